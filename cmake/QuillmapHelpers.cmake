@@ -1,0 +1,74 @@
+# Helper functions for the repeated kinds of target.
+
+# Flags every target of ours gets.
+add_library(quillmap_flags INTERFACE)
+target_compile_options(quillmap_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(quillmap_flags INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
+target_include_directories(quillmap_flags INTERFACE ${PROJECT_SOURCE_DIR})
+if(QUILLMAP_SANITIZE)
+  set(_qm_san -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+              -fno-omit-frame-pointer)
+  target_compile_options(quillmap_flags INTERFACE ${_qm_san})
+  target_link_options(quillmap_flags INTERFACE ${_qm_san})
+endif()
+
+# qm_platform_library(name SOURCES ... [LIBS ...])
+# A shared library of the platform layer: one copy of its state per process.
+function(qm_platform_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC quillmap_flags ${A_LIBS})
+endfunction()
+
+# qm_static_library(name SOURCES ... [LIBS ...])
+# Code linked into a module or program, or into the tests that look inside it.
+function(qm_static_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC quillmap_flags ${A_LIBS})
+endfunction()
+
+# qm_module(name SOURCES ... [LIBS ...])
+# An in-process component server: a .so that exports only its entry points.
+function(qm_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE quillmap_flags ${A_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "lib"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# qm_test(name SOURCES ... [LIBS ...])
+# A GoogleTest program run by CTest as one test.
+function(qm_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE quillmap_flags qm_testmain ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# qm_bench(name SOURCES ... [LIBS ...])
+function(qm_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE quillmap_flags benchmark::benchmark_main ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# qm_tool(name SOURCES ... [LIBS ...])
+function(qm_tool name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE quillmap_flags ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endfunction()
