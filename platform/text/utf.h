@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// UTF-8 and UTF-16 conversions (wchar_t is 32-bit here, so UTF-16 is char16_t throughout).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat::text {
+
+// Malformed UTF-8 sequences become U+FFFD, one per bad byte.
+std::u16string utf8ToUtf16(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string utf16ToUtf8(std::u16string_view utf16);
+
+} // namespace plat::text
