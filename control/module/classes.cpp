@@ -33,10 +33,11 @@ constexpr std::array<ClassRow, 17> kClasses{{
 
 } // namespace
 
-std::span<const ClassRow> classTable() { return kClasses; }
+std::span<const ClassRow> classTable() {
+    return kClasses;
+}
 
-const ClassRow* findClass(const CLSID& clsid)
-{
+const ClassRow* findClass(const CLSID& clsid) {
     for (const ClassRow& row : kClasses)
         if (*row.clsid == clsid)
             return &row;

@@ -12,12 +12,12 @@ namespace arbrix {
 
 struct ClassRow {
     const CLSID* clsid;
-    int registryScript;        // resource id of the class's registration script
+    int registryScript; // resource id of the class's registration script
     std::u16string_view progId;
     std::u16string_view versionIndependentProgId;
     std::u16string_view description;
-    bool programmable;         // writes the "Programmable" key
-    bool progIdUnderClsid;     // writes "ProgID"/"VersionIndependentProgID" under its CLSID key
+    bool programmable;     // writes the "Programmable" key
+    bool progIdUnderClsid; // writes "ProgID"/"VersionIndependentProgID" under its CLSID key
 };
 
 // The 17 rows, in table order.

@@ -69,8 +69,7 @@ constexpr std::array<StringEntry, 44> kStrings{{
 
 constexpr std::size_t kMaxDescription = 255;
 
-std::optional<std::u16string> defaultProgIdLookup(const CLSID& clsid)
-{
+std::optional<std::u16string> defaultProgIdLookup(const CLSID& clsid) {
     // A registered module writes a ProgID under the class key for every row but the two pages;
     // the installation's class is not ours and has none here.
     const ClassRow* row = findClass(clsid);
@@ -82,8 +81,7 @@ std::optional<std::u16string> defaultProgIdLookup(const CLSID& clsid)
 ProgIdLookup g_lookup = &defaultProgIdLookup;
 
 // The table's texts are plain ASCII, so widening from the ANSI code page is byte for byte.
-std::u16string widen(std::string_view s)
-{
+std::u16string widen(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     for (char c : s)
@@ -95,25 +93,26 @@ std::u16string widen(std::string_view s)
 
 const ErrorSource kInstallationSource{CLSID_ArInstallation};
 
-ErrorSource classSource(const CLSID& clsid) { return ErrorSource{clsid}; }
+ErrorSource classSource(const CLSID& clsid) {
+    return ErrorSource{clsid};
+}
 
-std::optional<std::string_view> moduleString(LONG id)
-{
+std::optional<std::string_view> moduleString(LONG id) {
     for (const StringEntry& e : kStrings)
         if (e.id == id)
             return e.text;
     return std::nullopt;
 }
 
-std::optional<std::u16string> progIdFromClsid(const CLSID& clsid) { return g_lookup(clsid); }
+std::optional<std::u16string> progIdFromClsid(const CLSID& clsid) {
+    return g_lookup(clsid);
+}
 
-ProgIdLookup setProgIdLookup(ProgIdLookup lookup)
-{
+ProgIdLookup setProgIdLookup(ProgIdLookup lookup) {
     return std::exchange(g_lookup, lookup ? lookup : &defaultProgIdLookup);
 }
 
-HRESULT reportModuleError(LONG id, REFIID iid, ErrorSource source)
-{
+HRESULT reportModuleError(LONG id, REFIID iid, ErrorSource source) {
     plat::com::clearErrorInfo();
     std::string_view text = moduleString(id).value_or(std::string_view{});
     if (text.size() > kMaxDescription)

@@ -19,8 +19,8 @@
 namespace arbrix {
 
 // Messages of the string table that no enumerator names.
-inline constexpr LONG kFirstErrorString = 8192;       // "First error string.", never reported
-inline constexpr LONG kOutOfMemoryMessage = 16390;    // "Out of memory!"
+inline constexpr LONG kFirstErrorString = 8192;          // "First error string.", never reported
+inline constexpr LONG kOutOfMemoryMessage = 16390;       // "Out of memory!"
 inline constexpr LONG kInvalidParentNodeMessage = 16391; // "Invalid Parent Node!  "
 inline constexpr LONG kInvalidChildNodeMessage = 16392;  // "Invalid Child Node!"
 
@@ -28,7 +28,9 @@ inline constexpr LONG kInvalidChildNodeMessage = 16392;  // "Invalid Child Node!
 std::optional<std::string_view> moduleString(LONG id);
 
 // 0x80040000 + id.
-inline constexpr HRESULT moduleErrorCode(LONG id) { return moduleError(static_cast<std::uint32_t>(id)); }
+inline constexpr HRESULT moduleErrorCode(LONG id) {
+    return moduleError(static_cast<std::uint32_t>(id));
+}
 
 // Which ProgID names the source of an error: the raising class's own (its CLSID), or the
 // installation's class, which the graph, its collections, the component assembly, the forwarder,

@@ -53,24 +53,24 @@ inline constexpr CLSID CLSID_ArPropStyle = guid("422C776D-C790-11D2-8135-00C04F6
 inline constexpr CLSID CLSID_ArInstallation = guid("A871F91F-52FA-11D1-AFDD-E4F6B4000000");
 
 // Interfaces of the type library (kind in the comment).
-inline constexpr IID IID_IArX = guid("E21EE2FE-E606-11D2-814A-00C04F6D8726");               // dual
-inline constexpr IID IID_IArEvents = guid("CD26BDE1-E70A-11D2-814B-00C04F6D8726");          // events
-inline constexpr IID IID_IArGraphEvents = guid("CD26BDE2-E70A-11D2-814B-00C04F6D8726");     // events
-inline constexpr IID IID_IArAsynch = guid("CD26BDE3-E70A-11D2-814B-00C04F6D8726");          // custom
-inline constexpr IID IID_IVBDataObjectFiles = guid("D94E6EE0-E650-11D2-814A-00C04F6D8726"); // dual
-inline constexpr IID IID_IVBDataObject = guid("D94E6EE1-E650-11D2-814A-00C04F6D8726");      // dual
-inline constexpr IID IID_IArGraphNodes = guid("D94E6EE2-E650-11D2-814A-00C04F6D8726");      // dual
-inline constexpr IID IID_IArGraphLinks = guid("D94E6EE3-E650-11D2-814A-00C04F6D8726");      // dual
-inline constexpr IID IID_IArImages = guid("D94E6EE4-E650-11D2-814A-00C04F6D8726");          // dual
-inline constexpr IID IID_IArSelectedNodes = guid("D94E6EE5-E650-11D2-814A-00C04F6D8726");   // dual
+inline constexpr IID IID_IArX = guid("E21EE2FE-E606-11D2-814A-00C04F6D8726");           // dual
+inline constexpr IID IID_IArEvents = guid("CD26BDE1-E70A-11D2-814B-00C04F6D8726");      // events
+inline constexpr IID IID_IArGraphEvents = guid("CD26BDE2-E70A-11D2-814B-00C04F6D8726"); // events
+inline constexpr IID IID_IArAsynch = guid("CD26BDE3-E70A-11D2-814B-00C04F6D8726");      // custom
+inline constexpr IID IID_IVBDataObjectFiles = guid("D94E6EE0-E650-11D2-814A-00C04F6D8726");  // dual
+inline constexpr IID IID_IVBDataObject = guid("D94E6EE1-E650-11D2-814A-00C04F6D8726");       // dual
+inline constexpr IID IID_IArGraphNodes = guid("D94E6EE2-E650-11D2-814A-00C04F6D8726");       // dual
+inline constexpr IID IID_IArGraphLinks = guid("D94E6EE3-E650-11D2-814A-00C04F6D8726");       // dual
+inline constexpr IID IID_IArImages = guid("D94E6EE4-E650-11D2-814A-00C04F6D8726");           // dual
+inline constexpr IID IID_IArSelectedNodes = guid("D94E6EE5-E650-11D2-814A-00C04F6D8726");    // dual
 inline constexpr IID IID_IArSpotlightedNodes = guid("D94E6EE6-E650-11D2-814A-00C04F6D8726"); // dual
-inline constexpr IID IID_IArGraph = guid("D94E6EE7-E650-11D2-814A-00C04F6D8726");           // dual
-inline constexpr IID IID_IArDataStandard = guid("D94E6EE8-E650-11D2-814A-00C04F6D8726");    // dual
-inline constexpr IID IID_IArPainterStandard = guid("D94E6EE9-E650-11D2-814A-00C04F6D8726"); // dual
-inline constexpr IID IID_IArWalker = guid("D94E6EEB-E650-11D2-814A-00C04F6D8726");          // custom
-inline constexpr IID IID_IArMath = guid("D94E6EF9-E650-11D2-814A-00C04F6D8726");            // custom
-inline constexpr IID IID_IArInputHandler = guid("D94E6EFA-E650-11D2-814A-00C04F6D8726");    // custom
-inline constexpr IID IID_IArSurrogateNodes = guid("592A4001-34B7-11D3-9EF4-00C04F6D87D4");  // dual
+inline constexpr IID IID_IArGraph = guid("D94E6EE7-E650-11D2-814A-00C04F6D8726");            // dual
+inline constexpr IID IID_IArDataStandard = guid("D94E6EE8-E650-11D2-814A-00C04F6D8726");     // dual
+inline constexpr IID IID_IArPainterStandard = guid("D94E6EE9-E650-11D2-814A-00C04F6D8726");  // dual
+inline constexpr IID IID_IArWalker = guid("D94E6EEB-E650-11D2-814A-00C04F6D8726");         // custom
+inline constexpr IID IID_IArMath = guid("D94E6EF9-E650-11D2-814A-00C04F6D8726");           // custom
+inline constexpr IID IID_IArInputHandler = guid("D94E6EFA-E650-11D2-814A-00C04F6D8726");   // custom
+inline constexpr IID IID_IArSurrogateNodes = guid("592A4001-34B7-11D3-9EF4-00C04F6D87D4"); // dual
 
 // The graph's extended interface; not in the type library, queried from the graph object.
 inline constexpr IID IID_IArGraph2 = guid("32E8EC3B-9BCC-497E-A168-3A44A9206876");

@@ -19,15 +19,18 @@ struct ErrorCase {
     const char16_t* text;
 };
 
-TEST(ModuleErrors, CodesAndMessages)
-{
+TEST(ModuleErrors, CodesAndMessages) {
     const ErrorCase cases[] = {
-        {arTypeMismatch, hr(0x80040005), u"Attempt to evaluate a VARIANT record resulted in a type mismatch"},
+        {arTypeMismatch, hr(0x80040005),
+         u"Attempt to evaluate a VARIANT record resulted in a type mismatch"},
         {arInvalidNodeID, hr(0x80042002), u"Invalid Node ID"},
-        {arLinkAlreadyExists, hr(0x80042004), u"There is already a link between the specified nodes"},
+        {arLinkAlreadyExists, hr(0x80042004),
+         u"There is already a link between the specified nodes"},
         {arCantRemoveRootLink, hr(0x80042007), u"The root link cannot be removed"},
-        {arSurrogateNodeIsAlwaysLeafNode, hr(0x80042017), u"Surrogate Node is always a leaf node. "},
-        {arNoInterface, hr(0x80044002), u"A needed COM Interface was not found execution could not continue"},
+        {arSurrogateNodeIsAlwaysLeafNode, hr(0x80042017),
+         u"Surrogate Node is always a leaf node. "},
+        {arNoInterface, hr(0x80044002),
+         u"A needed COM Interface was not found execution could not continue"},
         {arFail, hr(0x80044005), u"The method failed."},
         {kInvalidParentNodeMessage, hr(0x80044007), u"Invalid Parent Node!  "},
         {kInvalidChildNodeMessage, hr(0x80044008), u"Invalid Child Node!"},
@@ -45,19 +48,18 @@ TEST(ModuleErrors, CodesAndMessages)
     }
 }
 
-TEST(ModuleErrors, EveryEnumeratorHasItsMessage)
-{
-    const LONG ids[] = {5, 11, 14, 87, 100, 8193, 8194, 8195, 8196, 8197, 8198, 8199, 8200, 8201,
-                        8202, 8203, 8204, 8205, 8206, 8207, 8208, 8209, 8210, 8211, 8212, 8213,
-                        8214, 8215, 8216, 8217, 16385, 16386, 16389, 16390, 16391, 16392, 8192};
+TEST(ModuleErrors, EveryEnumeratorHasItsMessage) {
+    const LONG ids[] = {5,     11,    14,    87,    100,   8193,  8194, 8195, 8196, 8197,
+                        8198,  8199,  8200,  8201,  8202,  8203,  8204, 8205, 8206, 8207,
+                        8208,  8209,  8210,  8211,  8212,  8213,  8214, 8215, 8216, 8217,
+                        16385, 16386, 16389, 16390, 16391, 16392, 8192};
     for (LONG id : ids)
         EXPECT_TRUE(moduleString(id).has_value()) << id;
     EXPECT_FALSE(moduleString(6).has_value());
 }
 
 // The installation's class is not registered here, so the graph's path sets no source at all.
-TEST(ModuleErrors, InstallationPathHasNoSourceUnlessRegistered)
-{
+TEST(ModuleErrors, InstallationPathHasNoSourceUnlessRegistered) {
     EXPECT_EQ(reportModuleError(arInvalidLinkID, IID_IArGraph, kInstallationSource),
               hr(0x80042003));
     plat::com::ErrorRecord e;
@@ -77,14 +79,12 @@ TEST(ModuleErrors, InstallationPathHasNoSourceUnlessRegistered)
 }
 
 // The property pages write no ProgID under their class key, so their own path has no source.
-TEST(ModuleErrors, PagesHaveNoProgIdUnderTheirClass)
-{
+TEST(ModuleErrors, PagesHaveNoProgIdUnderTheirClass) {
     EXPECT_FALSE(progIdFromClsid(CLSID_ArPropGeneral));
     EXPECT_EQ(progIdFromClsid(CLSID_ArImages), std::u16string(u"Arbrix2.ArImages.1"));
 }
 
-TEST(ClassTable, SeventeenDistinctRowsInOrder)
-{
+TEST(ClassTable, SeventeenDistinctRowsInOrder) {
     auto rows = classTable();
     ASSERT_EQ(rows.size(), 17u);
     std::set<GUID> ids;
