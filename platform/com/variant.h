@@ -123,7 +123,8 @@ struct Variant {
     static Variant byRef(SHORT* p);
     static Variant byRef(float* p);
     static Variant byRef(double* p);
-    static Variant byRef(VARIANT_BOOL* p);
+    // VARIANT_BOOL and SHORT are one C++ type, so the boolean reference has its own name.
+    static Variant byRefBool(VARIANT_BOOL* p);
     static Variant byRef(Bstr* p);
     static Variant byRef(Variant* p);
     static Variant byRef(IDispatch** p);
