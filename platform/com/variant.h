@@ -148,6 +148,17 @@ HRESULT VariantCopyInd(Variant* dest, const Variant& src);
 // Answers DISP_E_TYPEMISMATCH for impossible conversions and bad strings, DISP_E_OVERFLOW for
 // out-of-range values, DISP_E_BADVARTYPE for a type outside the supported set; `dest` is left
 // unchanged on failure.
+//  - Reals and currency become integers rounded half to even (2.5 -> 2, 3.5 -> 4).
+//  - Strings hold decimal numbers with '.' ("1e3", " -7 ", ".5"); for VT_BOOL also "True" and
+//    "False" in any case. Doubles are written as the shortest text that reads back exactly.
+//  - VT_BOOL is -1/0 as a number (all bits set for unsigned types), "True"/"False" as text with
+//    VARIANT_ALPHABOOL, else "-1"/"0".
+//  - VT_EMPTY becomes 0, "", False, or a null interface; VT_NULL becomes only VT_EMPTY.
+//  - VT_ERROR converts to and from the integer types only.
+//  - VT_DISPATCH and VT_UNKNOWN convert to each other through QueryInterface (its failure is the
+//    answer); their default property is never read, so to any value they answer
+//    DISP_E_TYPEMISMATCH, with or without VARIANT_NOVALUEPROP.
+//  - An array converts only to its own type (a copy).
 HRESULT VariantChangeType(Variant* dest, const Variant& src, USHORT flags, VARTYPE vt);
 
 } // namespace plat::com
