@@ -1,0 +1,865 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gdi/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainterPath>
+#include <QRegion>
+
+#include "platform/gdi/color.h"
+
+namespace plat::gdi {
+
+namespace {
+
+std::atomic<long> g_canvases{0};
+
+QColor qcolor(COLORREF c) {
+    COLORREF rgb = rgbOf(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// Logical units per inch of the fixed map modes (MM_TEXT is the device itself).
+int unitsPerInch(int mode) {
+    switch (mode) {
+    case MM_LOMETRIC:
+        return 254;
+    case MM_HIMETRIC:
+        return 2540;
+    case MM_LOENGLISH:
+        return 100;
+    case MM_HIENGLISH:
+        return 1000;
+    case MM_TWIPS:
+        return 1440;
+    default:
+        return 0;
+    }
+}
+
+QPainter::CompositionMode ropMode(int rop) {
+    switch (rop) {
+    case R2_XORPEN:
+        return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT:
+        return QPainter::RasterOp_NotDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QRect normalized(int l, int t, int r, int b) {
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return QRect(l, t, r - l, b - t);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+Canvas::Canvas(int dpiX, int dpiY, int technology) {
+    init(dpiX, dpiY, technology);
+    m_memory = true;
+    m_state.bitmap = GdiObject::fromHandle(getStockObject(-1));
+    m_image = &static_cast<BitmapObject*>(m_state.bitmap)->image;
+}
+
+Canvas::Canvas(QImage* target, int dpiX, int dpiY, int technology) {
+    init(dpiX, dpiY, technology);
+    m_image = target;
+}
+
+Canvas::Canvas(QPaintDevice* device, int dpiX, int dpiY, int technology) {
+    init(dpiX, dpiY, technology);
+    m_device = device;
+}
+
+void Canvas::init(int dpiX, int dpiY, int technology) {
+    ++g_canvases;
+    m_dpiX = dpiX > 0 ? dpiX : 96;
+    m_dpiY = dpiY > 0 ? dpiY : 96;
+    m_technology = technology;
+    m_state.pen = GdiObject::fromHandle(getStockObject(BLACK_PEN));
+    m_state.brush = GdiObject::fromHandle(getStockObject(WHITE_BRUSH));
+    m_state.font = GdiObject::fromHandle(getStockObject(SYSTEM_FONT));
+}
+
+Canvas::~Canvas() {
+    endPainter();
+    for (State& s : m_saved)
+        holdState(s, -1);
+    m_saved.clear();
+    if (auto* bm = static_cast<BitmapObject*>(m_state.bitmap); bm && bm->selectedInto == this)
+        bm->selectedInto = nullptr;
+    holdState(m_state, -1);
+    --g_canvases;
+}
+
+long Canvas::liveCount() {
+    return g_canvases.load();
+}
+
+Canvas* Canvas::fromHdc(HDC hdc) {
+    return reinterpret_cast<Canvas*>(hdc);
+}
+
+void Canvas::retain(GdiObject* o) {
+    if (o)
+        o->addRef();
+}
+
+void Canvas::drop(GdiObject* o) {
+    if (o)
+        o->release();
+}
+
+void Canvas::holdState(const State& s, int delta) {
+    for (GdiObject* o : {s.pen, s.brush, s.font, s.bitmap})
+        delta > 0 ? retain(o) : drop(o);
+}
+
+QPainter* Canvas::painter() {
+    if (m_painter)
+        return m_painter.get();
+    QPaintDevice* dev = m_image ? static_cast<QPaintDevice*>(m_image) : m_device;
+    if (!dev)
+        return nullptr;
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(dev)) {
+        m_painter.reset();
+        return nullptr;
+    }
+    m_composition = -1;
+    return m_painter.get();
+}
+
+void Canvas::endPainter() {
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+}
+
+void Canvas::flush() {
+    endPainter();
+}
+
+// ---------------------------------------------------------------- objects and state
+
+HGDIOBJ Canvas::selectObject(HGDIOBJ object) {
+    GdiObject* o = GdiObject::fromHandle(object);
+    if (!o)
+        return 0;
+    GdiObject** slot = nullptr;
+    switch (o->kind()) {
+    case ObjectKind::Pen:
+        slot = &m_state.pen;
+        break;
+    case ObjectKind::Brush:
+        slot = &m_state.brush;
+        break;
+    case ObjectKind::Font:
+        slot = &m_state.font;
+        break;
+    case ObjectKind::Bitmap: {
+        auto* bm = static_cast<BitmapObject*>(o);
+        if (!m_memory || (bm->selectedInto && bm->selectedInto != this))
+            return 0;
+        endPainter();
+        auto* old = static_cast<BitmapObject*>(m_state.bitmap);
+        if (old && old->selectedInto == this)
+            old->selectedInto = nullptr;
+        if (!bm->isStock())
+            bm->selectedInto = this;
+        m_image = &bm->image;
+        slot = &m_state.bitmap;
+        break;
+    }
+    default:
+        return 0;
+    }
+    GdiObject* previous = *slot;
+    if (previous == o)
+        return object;
+    retain(o);
+    *slot = o;
+    HGDIOBJ answer = previous ? previous->handle() : 0;
+    drop(previous); // a deleted object that was selected goes now; its handle is only a token
+    return answer;
+}
+
+HGDIOBJ Canvas::currentObject(ObjectKind kind) const {
+    GdiObject* o = nullptr;
+    switch (kind) {
+    case ObjectKind::Pen:
+        o = m_state.pen;
+        break;
+    case ObjectKind::Brush:
+        o = m_state.brush;
+        break;
+    case ObjectKind::Font:
+        o = m_state.font;
+        break;
+    case ObjectKind::Bitmap:
+        o = m_state.bitmap;
+        break;
+    default:
+        break;
+    }
+    return o ? o->handle() : 0;
+}
+
+COLORREF Canvas::setTextColor(COLORREF c) {
+    return std::exchange(m_state.textColor, c);
+}
+COLORREF Canvas::setBkColor(COLORREF c) {
+    return std::exchange(m_state.bkColor, c);
+}
+
+int Canvas::setBkMode(int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE)
+        return 0;
+    return std::exchange(m_state.bkMode, mode);
+}
+
+int Canvas::setROP2(int rop) {
+    if (rop < R2_BLACK || rop > R2_WHITE)
+        return 0;
+    return std::exchange(m_state.rop2, rop);
+}
+
+UINT Canvas::setTextAlign(UINT align) {
+    return std::exchange(m_state.textAlign, align);
+}
+
+int Canvas::setMapMode(int mode) {
+    if (mode != MM_TEXT && unitsPerInch(mode) == 0)
+        return 0;
+    return std::exchange(m_state.mapMode, mode);
+}
+
+bool Canvas::setWindowOrgEx(int x, int y, POINT* old) {
+    if (old)
+        *old = m_state.windowOrg;
+    m_state.windowOrg = {x, y};
+    return true;
+}
+
+bool Canvas::setViewportOrgEx(int x, int y, POINT* old) {
+    if (old)
+        *old = m_state.viewportOrg;
+    m_state.viewportOrg = {x, y};
+    return true;
+}
+
+bool Canvas::setBrushOrgEx(int x, int y, POINT* old) {
+    if (old)
+        *old = m_state.brushOrg;
+    m_state.brushOrg = {x, y};
+    return true;
+}
+
+int Canvas::setStretchBltMode(int mode) {
+    if (mode < 1 || mode > 4)
+        return 0;
+    return std::exchange(m_state.stretchMode, mode);
+}
+
+int Canvas::getDeviceCaps(int index) const {
+    int w = 0, h = 0;
+    if (m_image) {
+        w = m_image->width();
+        h = m_image->height();
+    } else if (m_device) {
+        w = m_device->width();
+        h = m_device->height();
+    }
+    switch (index) {
+    case LOGPIXELSX:
+        return m_dpiX;
+    case LOGPIXELSY:
+        return m_dpiY;
+    case HORZRES:
+        return w;
+    case VERTRES:
+        return h;
+    case HORZSIZE:
+        return MulDiv(w, 254, m_dpiX * 10);
+    case VERTSIZE:
+        return MulDiv(h, 254, m_dpiY * 10);
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case TECHNOLOGY:
+        return m_technology;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT;
+    case NUMCOLORS:
+        return -1;
+    case SIZEPALETTE:
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+double Canvas::scaleX() const {
+    int u = unitsPerInch(m_state.mapMode);
+    return u ? double(m_dpiX) / u : 1.0;
+}
+
+double Canvas::scaleY() const {
+    int u = unitsPerInch(m_state.mapMode);
+    return u ? -double(m_dpiY) / u : 1.0;
+}
+
+QPointF Canvas::toDevice(double x, double y) const {
+    const State& s = m_state;
+    if (s.mapMode == MM_TEXT)
+        return QPointF(x - s.windowOrg.x + s.viewportOrg.x, y - s.windowOrg.y + s.viewportOrg.y);
+    return QPointF((x - s.windowOrg.x) * scaleX() + s.viewportOrg.x,
+                   (y - s.windowOrg.y) * scaleY() + s.viewportOrg.y);
+}
+
+QPoint Canvas::toDeviceRounded(int x, int y) const {
+    POINT p{x, y};
+    lPtoDP(&p, 1);
+    return QPoint(p.x, p.y);
+}
+
+QRect Canvas::toDeviceRect(int l, int t, int r, int b) const {
+    QPoint a = toDeviceRounded(l, t);
+    QPoint c = toDeviceRounded(r, b);
+    return normalized(a.x(), a.y(), c.x(), c.y());
+}
+
+bool Canvas::lPtoDP(POINT* points, int count) const {
+    if (!points || count < 0)
+        return false;
+    const State& s = m_state;
+    int u = unitsPerInch(s.mapMode);
+    for (int i = 0; i < count; ++i) {
+        POINT& p = points[i];
+        if (u == 0) {
+            p.x = p.x - s.windowOrg.x + s.viewportOrg.x;
+            p.y = p.y - s.windowOrg.y + s.viewportOrg.y;
+        } else {
+            p.x = MulDiv(p.x - s.windowOrg.x, m_dpiX, u) + s.viewportOrg.x;
+            p.y = -MulDiv(p.y - s.windowOrg.y, m_dpiY, u) + s.viewportOrg.y;
+        }
+    }
+    return true;
+}
+
+bool Canvas::dPtoLP(POINT* points, int count) const {
+    if (!points || count < 0)
+        return false;
+    const State& s = m_state;
+    int u = unitsPerInch(s.mapMode);
+    for (int i = 0; i < count; ++i) {
+        POINT& p = points[i];
+        if (u == 0) {
+            p.x = p.x - s.viewportOrg.x + s.windowOrg.x;
+            p.y = p.y - s.viewportOrg.y + s.windowOrg.y;
+        } else {
+            p.x = MulDiv(p.x - s.viewportOrg.x, u, m_dpiX) + s.windowOrg.x;
+            p.y = MulDiv(-(p.y - s.viewportOrg.y), u, m_dpiY) + s.windowOrg.y;
+        }
+    }
+    return true;
+}
+
+int Canvas::saveDC() {
+    holdState(m_state, +1);
+    m_saved.push_back(m_state);
+    return int(m_saved.size());
+}
+
+bool Canvas::restoreDC(int saved) {
+    int depth = int(m_saved.size());
+    int target = saved < 0 ? depth + saved : saved - 1; // index of the state to return to
+    if (target < 0 || target >= depth)
+        return false;
+    State restored = m_saved[target];
+    // The states above the target are dropped; the target itself becomes current.
+    for (int i = depth - 1; i > target; --i)
+        holdState(m_saved[i], -1);
+    m_saved.resize(target);
+    if (restored.bitmap != m_state.bitmap) {
+        auto* bm = static_cast<BitmapObject*>(restored.bitmap);
+        if (bm && bm->selectedInto && bm->selectedInto != this) {
+            holdState(restored, -1);
+            return false;
+        }
+        endPainter();
+        if (auto* old = static_cast<BitmapObject*>(m_state.bitmap);
+            old && old->selectedInto == this)
+            old->selectedInto = nullptr;
+        if (bm && !bm->isStock())
+            bm->selectedInto = this;
+        m_image = bm ? &bm->image : m_image;
+    }
+    holdState(m_state, -1);
+    m_state = restored; // keeps the references the saved copy held
+    return true;
+}
+
+// ---------------------------------------------------------------- painter set-up
+
+void Canvas::applyRop(QPainter* p, int rop) {
+    QPainter::CompositionMode mode = ropMode(rop);
+    if (m_composition != int(mode)) {
+        p->setCompositionMode(mode);
+        m_composition = int(mode);
+    }
+}
+
+void Canvas::applyPen(QPainter* p, bool) {
+    PenObject* pn = pen();
+    p->setRenderHint(QPainter::Antialiasing, m_antialias);
+    applyRop(p, m_state.rop2);
+    if (!pn || pn->style == PS_NULL) {
+        p->setPen(Qt::NoPen);
+        return;
+    }
+    COLORREF c = pn->color;
+    if (m_state.rop2 == R2_BLACK)
+        c = 0;
+    else if (m_state.rop2 == R2_WHITE)
+        c = RGB(255, 255, 255);
+    double w = pn->width * std::abs(scaleX());
+    if (pn->width <= 1 || w <= 1.0) {
+        QPen qp(qcolor(c), 0);
+        qp.setCapStyle(Qt::FlatCap);
+        qp.setJoinStyle(Qt::MiterJoin);
+        if (pn->style == PS_DOT)
+            qp.setDashPattern({1.0, 1.0});
+        else if (pn->style == PS_DASH)
+            qp.setDashPattern({6.0, 2.0});
+        p->setPen(qp);
+        bool opaqueGaps = pn->style != PS_SOLID && m_state.bkMode == OPAQUE;
+        p->setBackgroundMode(opaqueGaps ? Qt::OpaqueMode : Qt::TransparentMode);
+        if (opaqueGaps)
+            p->setBackground(qcolor(m_state.bkColor));
+    } else {
+        p->setPen(QPen(qcolor(c), std::round(w), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->setBackgroundMode(Qt::TransparentMode);
+    }
+}
+
+void Canvas::applyBrush(QPainter* p, BrushObject* b) {
+    if (!b || b->style == BS_NULL) {
+        p->setBrush(Qt::NoBrush);
+        return;
+    }
+    switch (b->style) {
+    case BS_PATTERN: {
+        QBrush qb(b->pattern);
+        p->setBrush(qb);
+        p->setBrushOrigin(m_state.brushOrg.x, m_state.brushOrg.y);
+        break;
+    }
+    case BS_HATCHED: {
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
+                                                 Qt::BDiagPattern, Qt::FDiagPattern,
+                                                 Qt::CrossPattern, Qt::DiagCrossPattern};
+        p->setBrush(QBrush(qcolor(b->color), hatches[b->hatch]));
+        break;
+    }
+    default: {
+        COLORREF c = b->color;
+        if (m_state.rop2 == R2_BLACK)
+            c = 0;
+        else if (m_state.rop2 == R2_WHITE)
+            c = RGB(255, 255, 255);
+        p->setBrush(qcolor(c));
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- lines and shapes
+
+bool Canvas::moveToEx(int x, int y, POINT* old) {
+    if (old)
+        *old = m_state.position;
+    m_state.position = {x, y};
+    return true;
+}
+
+bool Canvas::lineTo(int x, int y) {
+    POINT pts[2] = {m_state.position, {x, y}};
+    m_state.position = {x, y};
+    return Canvas::polyline(pts, 2);
+}
+
+bool Canvas::polyline(const POINT* points, int count) {
+    if (!points || count < 2)
+        return false;
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    applyPen(p);
+    if (p->pen().style() == Qt::NoPen)
+        return true;
+    std::vector<QPointF> pts(count);
+    bool thin = p->pen().widthF() == 0.0;
+    for (int i = 0; i < count; ++i) {
+        QPoint d = toDeviceRounded(points[i].x, points[i].y);
+        pts[i] = thin && !m_antialias ? QPointF(d) : QPointF(d) + QPointF(0.5, 0.5);
+    }
+    p->drawPolyline(pts.data(), count);
+    return true;
+}
+
+bool Canvas::polygon(const POINT* points, int count) {
+    if (!points || count < 2)
+        return false;
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    std::vector<QPointF> pts(count);
+    for (int i = 0; i < count; ++i)
+        pts[i] = QPointF(toDeviceRounded(points[i].x, points[i].y));
+    applyPen(p);
+    applyBrush(p, brush());
+    p->drawPolygon(pts.data(), count, Qt::OddEvenFill);
+    return true;
+}
+
+bool Canvas::rectangle(int left, int top, int right, int bottom) {
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect r = toDeviceRect(left, top, right, bottom);
+    if (r.width() < 1 || r.height() < 1)
+        return true;
+    applyPen(p);
+    // The outline runs through the outermost pixels; the fill of a pen-less rectangle stops one
+    // pixel short of the right and bottom edges, as the system's does.
+    QRectF path(r.x(), r.y(), r.width() - 1, r.height() - 1);
+    if (p->pen().style() == Qt::NoPen) {
+        BrushObject* b = brush();
+        if (b && b->style != BS_NULL) {
+            applyBrush(p, b);
+            p->fillRect(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), p->brush());
+        }
+        return true;
+    }
+    applyBrush(p, brush());
+    p->drawRect(path);
+    return true;
+}
+
+bool Canvas::ellipse(int left, int top, int right, int bottom) {
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect r = toDeviceRect(left, top, right, bottom);
+    if (r.width() < 1 || r.height() < 1)
+        return true;
+    applyPen(p);
+    applyBrush(p, brush());
+    p->drawEllipse(QRectF(r.x(), r.y(), r.width() - 1, r.height() - 1));
+    return true;
+}
+
+bool Canvas::arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect r = toDeviceRect(left, top, right, bottom);
+    if (r.width() < 1 || r.height() < 1)
+        return true;
+    applyPen(p);
+    if (p->pen().style() == Qt::NoPen)
+        return true;
+    QRectF box(r.x(), r.y(), r.width() - 1, r.height() - 1);
+    if (p->pen().widthF() > 0 || m_antialias)
+        box.translate(0.5, 0.5);
+    QPointF c = box.center();
+    double rx = box.width() / 2, ry = box.height() / 2;
+    // Angles of the rays through the two points, as parameters of the ellipse (y up).
+    auto angleOf = [&](int x, int y) {
+        QPointF d = toDevice(x, y) - c;
+        return std::atan2(-d.y() * rx, d.x() * ry) * 180.0 / M_PI;
+    };
+    double a0 = angleOf(xs, ys);
+    double a1 = angleOf(xe, ye);
+    double span = a1 - a0;
+    while (span <= 0)
+        span += 360.0;
+    QPainterPath path;
+    path.arcMoveTo(box, a0);
+    path.arcTo(box, a0, span);
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(path);
+    return true;
+}
+
+bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle) {
+    auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
+    if (!b)
+        return false;
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect r = toDeviceRect(rect.left, rect.top, rect.right, rect.bottom);
+    if (rect.right <= rect.left || (m_state.mapMode == MM_TEXT && rect.bottom <= rect.top))
+        return true;
+    if (b->style == BS_NULL)
+        return true;
+    applyRop(p, R2_COPYPEN);
+    if (b->style == BS_SOLID) {
+        p->fillRect(r, qcolor(b->color));
+        return true;
+    }
+    applyBrush(p, b);
+    p->fillRect(r, p->brush());
+    return true;
+}
+
+bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle) {
+    auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
+    if (!b || !points || count < 3)
+        return false;
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QPolygon poly(count);
+    for (int i = 0; i < count; ++i)
+        poly[i] = toDeviceRounded(points[i].x, points[i].y);
+    applyRop(p, R2_COPYPEN);
+    p->setRenderHint(QPainter::Antialiasing, m_antialias);
+    p->setPen(Qt::NoPen);
+    applyBrush(p, b);
+    p->drawPolygon(poly, Qt::OddEvenFill);
+    return true;
+}
+
+bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, int w, int h) {
+    auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
+    if (!b || !points || count < 3)
+        return false;
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QPolygon poly(count);
+    for (int i = 0; i < count; ++i)
+        poly[i] = toDeviceRounded(points[i].x, points[i].y);
+    int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
+    int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
+    // The border is the part of the region that a cross of the frame's size, moved over it,
+    // cannot cover without leaving the region.
+    QRegion region(poly, Qt::OddEvenFill);
+    QRegion inner = region & region.translated(dw, 0) & region.translated(-dw, 0) &
+                    region.translated(0, dh) & region.translated(0, -dh);
+    QRegion frame = region - inner;
+    applyRop(p, R2_COPYPEN);
+    applyBrush(p, b);
+    QBrush qb = p->brush();
+    for (const QRect& r : frame)
+        p->fillRect(r, qb);
+    return true;
+}
+
+bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop) {
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect r = toDeviceRect(x, y, x + w, y + h);
+    if (r.isEmpty())
+        return true;
+    switch (rop) {
+    case WHITENESS:
+        applyRop(p, R2_COPYPEN);
+        p->fillRect(r, Qt::white);
+        return true;
+    case BLACKNESS:
+        applyRop(p, R2_COPYPEN);
+        p->fillRect(r, Qt::black);
+        return true;
+    case DSTINVERT:
+        applyRop(p, R2_NOT);
+        p->fillRect(r, Qt::white);
+        return true;
+    case PATCOPY:
+    case PATINVERT: {
+        BrushObject* b = brush();
+        if (!b || b->style == BS_NULL)
+            return true;
+        applyRop(p, rop == PATCOPY ? R2_COPYPEN : R2_XORPEN);
+        applyBrush(p, b);
+        p->fillRect(r, p->brush());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                        DWORD rop) {
+    if (rop == WHITENESS || rop == BLACKNESS || rop == DSTINVERT || rop == PATCOPY ||
+        rop == PATINVERT)
+        return Canvas::patBlt(x, y, w, h, rop);
+    Canvas* src = fromHdc(source);
+    if (!src || !src->m_image)
+        return false;
+    if (src != this)
+        src->flush();
+    QPoint a = src->toDeviceRounded(sx, sy);
+    QPoint b = src->toDeviceRounded(sx + sw, sy + sh);
+    if (src == this) {
+        flush();
+        QImage copy = m_image->copy();
+        return Canvas::stretchImage(x, y, w, h, copy, a.x(), a.y(), b.x() - a.x(), b.y() - a.y(),
+                                    rop);
+    }
+    return Canvas::stretchImage(x, y, w, h, *src->m_image, a.x(), a.y(), b.x() - a.x(),
+                                b.y() - a.y(), rop);
+}
+
+bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy, int sw,
+                          int sh, DWORD rop) {
+    QPainter* p = painter();
+    if (!p || image.isNull())
+        return false;
+    QPoint a = toDeviceRounded(x, y);
+    QPoint b = toDeviceRounded(x + w, y + h);
+    int dw = b.x() - a.x(), dh = b.y() - a.y();
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
+        return true;
+    // Mirroring: a negative extent on one side only flips the image on that axis.
+    bool flipX = (dw < 0) != (sw < 0);
+    bool flipY = (dh < 0) != (sh < 0);
+    QRect target = normalized(a.x(), a.y(), b.x(), b.y());
+    QRect from = normalized(sx, sy, sx + sw, sy + sh);
+    QPainter::CompositionMode mode;
+    switch (rop) {
+    case SRCCOPY:
+        mode = image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                       : QPainter::CompositionMode_Source;
+        break;
+    case SRCINVERT:
+        mode = QPainter::RasterOp_SourceXorDestination;
+        break;
+    case SRCAND:
+        mode = QPainter::RasterOp_SourceAndDestination;
+        break;
+    case SRCPAINT:
+        mode = QPainter::RasterOp_SourceOrDestination;
+        break;
+    case NOTSRCCOPY:
+        mode = QPainter::RasterOp_NotSource;
+        break;
+    default:
+        return false;
+    }
+    p->setCompositionMode(mode);
+    m_composition = int(mode);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == 4);
+    if (flipX || flipY) {
+        p->save();
+        p->translate(flipX ? target.left() + target.right() + 1 : 0,
+                     flipY ? target.top() + target.bottom() + 1 : 0);
+        p->scale(flipX ? -1 : 1, flipY ? -1 : 1);
+        p->drawImage(target, image, from);
+        p->restore();
+        m_composition = -1;
+    } else {
+        p->drawImage(target, image, from);
+    }
+    return true;
+}
+
+bool Canvas::drawIconEx(int x, int y, HICON iconHandle, int cx, int cy) {
+    auto* icon = GdiObject::fromHandleAs<IconObject>(iconHandle);
+    if (!icon)
+        return false;
+    if (cx <= 0)
+        cx = icon->width();
+    if (cy <= 0)
+        cy = icon->height();
+    if (!icon->argb.isNull())
+        return Canvas::stretchImage(x, y, cx, cy, icon->argb, 0, 0, icon->width(), icon->height(),
+                                    SRCCOPY);
+    return Canvas::stretchImage(x, y, cx, cy, icon->mask, 0, 0, icon->width(), icon->height(),
+                                SRCAND) &&
+           Canvas::stretchImage(x, y, cx, cy, icon->color, 0, 0, icon->width(), icon->height(),
+                                SRCINVERT);
+}
+
+bool Canvas::playMetafile(HMETAFILE metafile, const RECT& rect) {
+    auto* mf = GdiObject::fromHandleAs<MetafileObject>(metafile);
+    if (!mf)
+        return false;
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect target = toDeviceRect(rect.left, rect.top, rect.right, rect.bottom);
+    QRect bounds = mf->picture.boundingRect();
+    if (bounds.isEmpty() || target.isEmpty())
+        return true;
+    p->save();
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->translate(target.topLeft());
+    p->scale(double(target.width()) / bounds.width(), double(target.height()) / bounds.height());
+    p->translate(-bounds.topLeft());
+    p->drawPicture(0, 0, mf->picture);
+    p->restore();
+    m_composition = -1;
+    return true;
+}
+
+COLORREF Canvas::setPixel(int x, int y, COLORREF c) {
+    QPoint d = toDeviceRounded(x, y);
+    if (!m_image || !m_image->rect().contains(d))
+        return CLR_INVALID;
+    flush();
+    COLORREF rgb = rgbOf(c);
+    m_image->setPixel(d, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+    return rgb;
+}
+
+COLORREF Canvas::getPixel(int x, int y) {
+    QPoint d = toDeviceRounded(x, y);
+    if (!m_image || !m_image->rect().contains(d))
+        return CLR_INVALID;
+    flush();
+    QRgb v = m_image->pixel(d);
+    return RGB(qRed(v), qGreen(v), qBlue(v));
+}
+
+HDC createCompatibleDC(HDC hdc) {
+    int dpiX = 96, dpiY = 96, tech = DT_RASDISPLAY;
+    if (hdc) {
+        Canvas* c = Canvas::fromHdc(hdc);
+        dpiX = c->getDeviceCaps(LOGPIXELSX);
+        dpiY = c->getDeviceCaps(LOGPIXELSY);
+        tech = c->getDeviceCaps(TECHNOLOGY);
+    }
+    return (new Canvas(dpiX, dpiY, tech))->hdc();
+}
+
+bool deleteDC(HDC hdc) {
+    if (!hdc)
+        return false;
+    delete Canvas::fromHdc(hdc);
+    return true;
+}
+
+HDC getScreenDC() {
+    return (new Canvas(96, 96, DT_RASDISPLAY))->hdc();
+}
+
+bool releaseDC(HDC hdc) {
+    return deleteDC(hdc);
+}
+
+} // namespace plat::gdi

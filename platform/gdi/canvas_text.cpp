@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+// The canvas's text: fonts at device sizes, metrics, ExtTextOut and DrawText.
+#include "platform/gdi/canvas.h"
+
+#include <cmath>
+
+#include "platform/gdi/color.h"
+#include "platform/gdi/fonts.h"
+
+namespace plat::gdi {
+
+namespace {
+
+QColor qcolor(COLORREF c) {
+    COLORREF rgb = rgbOf(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// The em height a font of lfHeight 0 gets: 8 points at 96 dpi.
+constexpr LONG defaultEmHeight = 11;
+
+} // namespace
+
+QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight) {
+    if (fo->cachedMetrics && fo->cachedHeight == deviceHeight)
+        return fo->cachedFont;
+    const LOGFONT& lf = fo->logFont;
+    QFont f(familyForFace(lf.lfFaceName));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setWeight(QFont::Weight(std::clamp<int>(lf.lfWeight <= 0 ? 400 : lf.lfWeight, 1, 1000)));
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    f.setKerning(false);
+    LONG h = deviceHeight == 0 ? -defaultEmHeight : deviceHeight;
+    if (h < 0) {
+        f.setPixelSize(std::max<LONG>(1, -h));
+    } else {
+        // A cell height: find the em size whose ascent + descent comes closest.
+        f.setPixelSize(std::max<LONG>(1, h));
+        QFontMetrics m(f);
+        int cell = m.ascent() + m.descent();
+        if (cell > 0)
+            f.setPixelSize(std::max<int>(1, int(std::lround(double(h) * h / cell))));
+    }
+    fo->cachedHeight = deviceHeight;
+    fo->cachedFont = f;
+    fo->cachedMetrics.emplace(f);
+    return f;
+}
+
+QFont Canvas::deviceFont() const {
+    FontObject* fo = font();
+    LONG h = std::lround(fo->logFont.lfHeight * std::abs(scaleY()));
+    return resolveFont(fo, h);
+}
+
+bool Canvas::getTextMetrics(TEXTMETRIC* tm) const {
+    if (!tm)
+        return false;
+    QFont f = deviceFont();
+    const QFontMetrics& m = *font()->cachedMetrics;
+    double s = std::abs(scaleY());
+    auto logical = [s](int v) { return LONG(std::lround(v / s)); };
+    tm->tmAscent = logical(m.ascent());
+    tm->tmDescent = logical(m.descent());
+    tm->tmHeight = logical(m.ascent() + m.descent());
+    tm->tmInternalLeading = logical(std::max(0, m.ascent() + m.descent() - f.pixelSize()));
+    tm->tmExternalLeading = logical(std::max(0, m.leading()));
+    tm->tmAveCharWidth = logical(m.averageCharWidth());
+    tm->tmMaxCharWidth = logical(m.maxWidth());
+    const LOGFONT& lf = font()->logFont;
+    tm->tmWeight = lf.lfWeight <= 0 ? FW_NORMAL : lf.lfWeight;
+    tm->tmItalic = lf.lfItalic;
+    tm->tmUnderlined = lf.lfUnderline;
+    tm->tmStruckOut = lf.lfStrikeOut;
+    tm->tmCharSet = lf.lfCharSet;
+    return true;
+}
+
+bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const {
+    if (!size)
+        return false;
+    deviceFont();
+    const QFontMetrics& m = *font()->cachedMetrics;
+    int w = text.empty()
+                ? 0
+                : m.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    size->cx = LONG(std::lround(w / std::abs(scaleX())));
+    size->cy = LONG(std::lround((m.ascent() + m.descent()) / std::abs(scaleY())));
+    return true;
+}
+
+void Canvas::drawTextLine(QPainter* p, const QFont& f, double x, double baseline,
+                          const QString& text, int underlineAt) {
+    p->setFont(f);
+    p->setPen(qcolor(m_state.textColor));
+    p->drawText(QPointF(x, baseline), text);
+    if (underlineAt >= 0 && underlineAt < text.size()) {
+        const QFontMetrics& m = *font()->cachedMetrics;
+        double x0 = x + m.horizontalAdvance(text.left(underlineAt));
+        double w = m.horizontalAdvance(text.at(underlineAt));
+        double y = baseline + std::max(1, m.underlinePos());
+        p->fillRect(QRectF(x0, y, w, std::max(1, m.lineWidth())), qcolor(m_state.textColor));
+    }
+}
+
+bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text) {
+    QPainter* p = painter();
+    if (!p)
+        return false;
+    QRect clip;
+    if (rect)
+        clip = toDeviceRect(rect->left, rect->top, rect->right, rect->bottom);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setRenderHint(QPainter::Antialiasing, false);
+    if (rect && (options & ETO_OPAQUE) && !clip.isEmpty())
+        p->fillRect(clip, qcolor(m_state.bkColor));
+    if (text.empty()) {
+        m_composition = -1;
+        return true;
+    }
+    QFont f = deviceFont();
+    const QFontMetrics& m = *font()->cachedMetrics;
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QPointF at = toDevice(x, y);
+    double width = m.horizontalAdvance(s);
+    double left = at.x();
+    UINT align = m_state.textAlign;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left -= width / 2;
+    else if (align & TA_RIGHT)
+        left -= width;
+    double baseline = at.y() + m.ascent();
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        baseline = at.y();
+    else if (align & TA_BOTTOM)
+        baseline = at.y() - m.descent();
+    QRectF cell(left, baseline - m.ascent(), width, m.ascent() + m.descent());
+    bool clipped = rect && (options & ETO_CLIPPED) && !clip.contains(cell.toAlignedRect());
+    if (clipped) {
+        if (clip.isEmpty()) {
+            m_composition = -1;
+            return true;
+        }
+        p->save();
+        p->setClipRect(clip);
+    }
+    if (m_state.bkMode == OPAQUE)
+        p->fillRect(cell, qcolor(m_state.bkColor));
+    drawTextLine(p, f, left, baseline, s, -1);
+    if (clipped)
+        p->restore();
+    m_composition = -1;
+    return true;
+}
+
+namespace {
+
+// Removes "&" prefixes: "&&" is "&", "&x" is x with its index noted for the underline.
+QString stripPrefixes(const QString& s, int* underlineAt) {
+    QString out;
+    out.reserve(s.size());
+    *underlineAt = -1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&' && i + 1 < s.size()) {
+            ++i;
+            if (s[i] != u'&')
+                *underlineAt = int(out.size());
+        } else if (s[i] == u'&') {
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+QString expandTabs(const QString& s, int tabWidthChars) {
+    QString out;
+    for (QChar c : s) {
+        if (c == u'\t') {
+            int n = tabWidthChars - int(out.size() % tabWidthChars);
+            out += QString(n, u' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString elide(const QFontMetrics& m, const QString& s, int width) {
+    if (m.horizontalAdvance(s) <= width)
+        return s;
+    const QString dots = QStringLiteral("...");
+    for (qsizetype n = s.size(); n > 0; --n) {
+        QString t = s.left(n - 1) + dots;
+        if (m.horizontalAdvance(t) <= width)
+            return t;
+    }
+    return dots;
+}
+
+} // namespace
+
+int Canvas::drawText(std::string_view text, RECT* rect, UINT format) {
+    if (!rect)
+        return 0;
+    QFont f = deviceFont();
+    const QFontMetrics& m = *font()->cachedMetrics;
+    QRect box = toDeviceRect(rect->left, rect->top, rect->right, rect->bottom);
+    if (rect->right < rect->left || (m_state.mapMode == MM_TEXT && rect->bottom < rect->top))
+        box = QRect(toDeviceRounded(rect->left, rect->top), QSize(0, 0)); // inverted: no room
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    int underlineAt = -1;
+    if (!(format & DT_NOPREFIX))
+        s = stripPrefixes(s, &underlineAt);
+    if (format & DT_EXPANDTABS)
+        s = expandTabs(s, 8);
+
+    // Lines: one for DT_SINGLELINE, else split at line ends and, with DT_WORDBREAK, at spaces.
+    struct Line {
+        QString text;
+        int underline;
+    };
+    std::vector<Line> lines;
+    if (format & DT_SINGLELINE) {
+        lines.push_back({s, underlineAt});
+    } else {
+        QString norm = s;
+        norm.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        norm.replace(u'\r', u'\n');
+        qsizetype offset = 0;
+        for (const QString& para : norm.split(u'\n')) {
+            auto push = [&](const QString& t, qsizetype start) {
+                int u = underlineAt >= start && underlineAt < start + t.size()
+                            ? int(underlineAt - start)
+                            : -1;
+                lines.push_back({t, u});
+            };
+            if (!(format & DT_WORDBREAK) || m.horizontalAdvance(para) <= box.width()) {
+                push(para, offset);
+            } else {
+                QString current;
+                qsizetype currentStart = offset;
+                qsizetype pos = offset;
+                for (const QString& word : para.split(u' ')) {
+                    QString candidate = current.isEmpty() ? word : current + u' ' + word;
+                    if (!current.isEmpty() && m.horizontalAdvance(candidate) > box.width()) {
+                        push(current, currentStart);
+                        current = word;
+                        currentStart = pos;
+                    } else {
+                        current = candidate;
+                    }
+                    pos += word.size() + 1;
+                }
+                push(current, currentStart);
+            }
+            offset += para.size() + 1;
+        }
+    }
+    int lineHeight = m.ascent() + m.descent();
+    int textHeight = lineHeight * int(lines.size());
+    int widest = 0;
+    for (Line& l : lines) {
+        if (format & DT_END_ELLIPSIS)
+            l.text = elide(m, l.text, box.width());
+        widest = std::max(widest, m.horizontalAdvance(l.text));
+    }
+    double s_y = std::abs(scaleY());
+    int logicalHeight = int(std::lround(textHeight / s_y));
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + LONG(std::lround(widest / std::abs(scaleX())));
+        rect->bottom = rect->top + (m_state.mapMode == MM_TEXT ? logicalHeight : -logicalHeight);
+        return logicalHeight;
+    }
+    QPainter* p = painter();
+    if (!p)
+        return 0;
+    double top = box.top();
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = box.top() + (box.height() - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = box.bottom() + 1 - lineHeight;
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setRenderHint(QPainter::Antialiasing, false);
+    bool clip = !(format & DT_NOCLIP);
+    if (clip) {
+        if (box.isEmpty()) {
+            m_composition = -1;
+            return logicalHeight;
+        }
+        p->save();
+        p->setClipRect(box);
+    }
+    for (const Line& l : lines) {
+        int w = m.horizontalAdvance(l.text);
+        double x = box.left();
+        if (format & DT_CENTER)
+            x = box.left() + (box.width() - w) / 2;
+        else if (format & DT_RIGHT)
+            x = box.left() + box.width() - w;
+        if (m_state.bkMode == OPAQUE)
+            p->fillRect(QRectF(x, top, w, lineHeight), qcolor(m_state.bkColor));
+        drawTextLine(p, f, x, top + m.ascent(), l.text, l.underline);
+        top += lineHeight;
+    }
+    if (clip)
+        p->restore();
+    m_composition = -1;
+    return logicalHeight;
+}
+
+} // namespace plat::gdi
