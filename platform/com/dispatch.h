@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// IDispatch: late-bound calls by dispatch id or by name.
+// IDispatch: late-bound calls by dispatch id or by name. Objects implement it from a dispatch
+// table (dispatchtable.h, dispatchimpl.h).
 #pragma once
 
 #include "platform/com/variant.h"

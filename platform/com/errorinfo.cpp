@@ -17,9 +17,11 @@ thread_local std::optional<ErrorRecord> t_error;
 class ErrorInfo : public Object<ErrorInfo, IErrorInfo> {
 public:
     explicit ErrorInfo(ErrorRecord r)
-        : m_r(std::move(r)) {}
+        : m_r(std::move(r))
+    {}
 
-    HRESULT GetGUID(GUID* p) override {
+    HRESULT GetGUID(GUID* p) override
+    {
         if (!p)
             return E_POINTER;
         *p = m_r.iid;
@@ -28,7 +30,8 @@ public:
     HRESULT GetSource(Bstr* p) override { return copy(m_r.source, p); }
     HRESULT GetDescription(Bstr* p) override { return copy(m_r.description, p); }
     HRESULT GetHelpFile(Bstr* p) override { return copy(m_r.helpFile, p); }
-    HRESULT GetHelpContext(DWORD* p) override {
+    HRESULT GetHelpContext(DWORD* p) override
+    {
         if (!p)
             return E_POINTER;
         *p = m_r.helpContext;
@@ -36,7 +39,8 @@ public:
     }
 
 private:
-    static HRESULT copy(const Bstr& from, Bstr* to) {
+    static HRESULT copy(const Bstr& from, Bstr* to)
+    {
         if (!to)
             return E_POINTER;
         *to = from;
@@ -48,12 +52,14 @@ private:
 
 } // namespace
 
-void setErrorInfo(const ErrorRecord& e) {
+void setErrorInfo(const ErrorRecord& e)
+{
     t_error = e;
 }
 
 HRESULT reportError(HRESULT h, REFIID iid, std::u16string_view description,
-                    std::u16string_view source) {
+                    std::u16string_view source)
+{
     ErrorRecord e;
     e.iid = iid;
     e.description = Bstr(description);
@@ -62,7 +68,8 @@ HRESULT reportError(HRESULT h, REFIID iid, std::u16string_view description,
     return h;
 }
 
-bool takeErrorInfo(ErrorRecord& out) {
+bool takeErrorInfo(ErrorRecord& out)
+{
     if (!t_error)
         return false;
     out = std::move(*t_error);
@@ -70,7 +77,8 @@ bool takeErrorInfo(ErrorRecord& out) {
     return true;
 }
 
-HRESULT GetErrorInfo(ULONG, IErrorInfo** ppErrorInfo) {
+HRESULT GetErrorInfo(ULONG, IErrorInfo** ppErrorInfo)
+{
     if (!ppErrorInfo)
         return E_POINTER;
     *ppErrorInfo = nullptr;
@@ -81,7 +89,8 @@ HRESULT GetErrorInfo(ULONG, IErrorInfo** ppErrorInfo) {
     return S_OK;
 }
 
-HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo) {
+HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo)
+{
     if (!perrinfo) {
         t_error.reset();
         return S_OK;
@@ -96,7 +105,8 @@ HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo) {
     return S_OK;
 }
 
-void clearErrorInfo() {
+void clearErrorInfo()
+{
     t_error.reset();
 }
 

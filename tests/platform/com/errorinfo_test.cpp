@@ -12,7 +12,8 @@ using namespace plat::com;
 
 constexpr IID kIid = guid("6B1C2A10-0000-4000-8000-000000000010");
 
-TEST(ErrorInfo, ReportedErrorIsTakenOnceWithItsFields) {
+TEST(ErrorInfo, ReportedErrorIsTakenOnceWithItsFields)
+{
     EXPECT_EQ(reportError(E_INVALIDARG, kIid, u"Invalid Node ID", u"Arbrix2.ArGraph.1"),
               E_INVALIDARG);
     ErrorRecord e;
@@ -23,7 +24,8 @@ TEST(ErrorInfo, ReportedErrorIsTakenOnceWithItsFields) {
     EXPECT_FALSE(takeErrorInfo(e));
 }
 
-TEST(ErrorInfo, ObjectRoundTripAndClear) {
+TEST(ErrorInfo, ObjectRoundTripAndClear)
+{
     IErrorInfo* p = reinterpret_cast<IErrorInfo*>(1);
     EXPECT_EQ(GetErrorInfo(0, &p), S_FALSE);
     EXPECT_EQ(p, nullptr);
@@ -52,7 +54,8 @@ TEST(ErrorInfo, ObjectRoundTripAndClear) {
     EXPECT_FALSE(takeErrorInfo(e));
 }
 
-TEST(ErrorInfo, EachThreadHasItsOwn) {
+TEST(ErrorInfo, EachThreadHasItsOwn)
+{
     reportError(E_FAIL, kIid, u"main", u"");
     bool otherSaw = true;
     std::thread([&] {
