@@ -416,4 +416,35 @@ TEST(EventSink, HandsCheckedArgumentsInDeclarationOrder)
     EXPECT_EQ(sink->QueryInterface(kEvents.iid(), byEventIid.putVoid()), S_OK);
 }
 
+// A host's sink written as a class of its own: its table binds its member functions.
+struct IWidgetEvents : IDispatch {
+    QM_INTERFACE(IDispatch, "6B1C2A10-0000-4000-8000-000000000102");
+};
+extern const plat::com::DispatchTable kHostSinkTable;
+class HostSink
+    : public plat::com::Object<HostSink,
+                               plat::com::DispatchImpl<HostSink, IWidgetEvents, kHostSinkTable>> {
+public:
+    std::vector<LONG> selected;
+    HRESULT onNodeSelected(LONG node, VARIANT_BOOL on)
+    {
+        selected.push_back(on ? node : -node);
+        return S_OK;
+    }
+};
+constexpr plat::com::DispEntry kHostSinkEntries[] = {
+    plat::com::DispBuilder<HostSink>::method<&HostSink::onNodeSelected>(182, u"NodeSelected"),
+};
+const plat::com::DispatchTable kHostSinkTable{IWidgetEvents::iid, kHostSinkEntries};
+
+TEST(EventSink, HostClassBindsItsOwnMembers)
+{
+    auto sink = plat::com::makeObject<HostSink>();
+    EXPECT_EQ(callDispatch(sink.get(), 182, DISPATCH_METHOD, {Variant(LONG(3)), Variant(true)}),
+              S_OK);
+    EXPECT_EQ(callDispatch(sink.get(), 182, DISPATCH_METHOD, {Variant(LONG(4)), Variant(false)}),
+              S_OK);
+    EXPECT_EQ(sink->selected, (std::vector<LONG>{3, -4}));
+}
+
 } // namespace
