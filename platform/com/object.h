@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
