@@ -15,13 +15,15 @@ namespace {
 
 std::atomic<long> g_canvases{0};
 
-QColor qcolor(COLORREF c) {
+QColor qcolor(COLORREF c)
+{
     COLORREF rgb = rgbOf(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
 // Logical units per inch of the fixed map modes (MM_TEXT is the device itself).
-int unitsPerInch(int mode) {
+int unitsPerInch(int mode)
+{
     switch (mode) {
     case MM_LOMETRIC:
         return 254;
@@ -38,7 +40,8 @@ int unitsPerInch(int mode) {
     }
 }
 
-QPainter::CompositionMode ropMode(int rop) {
+QPainter::CompositionMode ropMode(int rop)
+{
     switch (rop) {
     case R2_XORPEN:
         return QPainter::RasterOp_SourceXorDestination;
@@ -49,7 +52,8 @@ QPainter::CompositionMode ropMode(int rop) {
     }
 }
 
-QRect normalized(int l, int t, int r, int b) {
+QRect normalized(int l, int t, int r, int b)
+{
     if (l > r)
         std::swap(l, r);
     if (t > b)
@@ -61,24 +65,28 @@ QRect normalized(int l, int t, int r, int b) {
 
 // ---------------------------------------------------------------- construction
 
-Canvas::Canvas(int dpiX, int dpiY, int technology) {
+Canvas::Canvas(int dpiX, int dpiY, int technology)
+{
     init(dpiX, dpiY, technology);
     m_memory = true;
     m_state.bitmap = GdiObject::fromHandle(getStockObject(-1));
     m_image = &static_cast<BitmapObject*>(m_state.bitmap)->image;
 }
 
-Canvas::Canvas(QImage* target, int dpiX, int dpiY, int technology) {
+Canvas::Canvas(QImage* target, int dpiX, int dpiY, int technology)
+{
     init(dpiX, dpiY, technology);
     m_image = target;
 }
 
-Canvas::Canvas(QPaintDevice* device, int dpiX, int dpiY, int technology) {
+Canvas::Canvas(QPaintDevice* device, int dpiX, int dpiY, int technology)
+{
     init(dpiX, dpiY, technology);
     m_device = device;
 }
 
-void Canvas::init(int dpiX, int dpiY, int technology) {
+void Canvas::init(int dpiX, int dpiY, int technology)
+{
     ++g_canvases;
     m_dpiX = dpiX > 0 ? dpiX : 96;
     m_dpiY = dpiY > 0 ? dpiY : 96;
@@ -88,7 +96,8 @@ void Canvas::init(int dpiX, int dpiY, int technology) {
     m_state.font = GdiObject::fromHandle(getStockObject(SYSTEM_FONT));
 }
 
-Canvas::~Canvas() {
+Canvas::~Canvas()
+{
     endPainter();
     for (State& s : m_saved)
         holdState(s, -1);
@@ -99,30 +108,36 @@ Canvas::~Canvas() {
     --g_canvases;
 }
 
-long Canvas::liveCount() {
+long Canvas::liveCount()
+{
     return g_canvases.load();
 }
 
-Canvas* Canvas::fromHdc(HDC hdc) {
+Canvas* Canvas::fromHdc(HDC hdc)
+{
     return reinterpret_cast<Canvas*>(hdc);
 }
 
-void Canvas::retain(GdiObject* o) {
+void Canvas::retain(GdiObject* o)
+{
     if (o)
         o->addRef();
 }
 
-void Canvas::drop(GdiObject* o) {
+void Canvas::drop(GdiObject* o)
+{
     if (o)
         o->release();
 }
 
-void Canvas::holdState(const State& s, int delta) {
+void Canvas::holdState(const State& s, int delta)
+{
     for (GdiObject* o : {s.pen, s.brush, s.font, s.bitmap})
         delta > 0 ? retain(o) : drop(o);
 }
 
-QPainter* Canvas::painter() {
+QPainter* Canvas::painter()
+{
     if (m_painter)
         return m_painter.get();
     QPaintDevice* dev = m_image ? static_cast<QPaintDevice*>(m_image) : m_device;
@@ -137,20 +152,23 @@ QPainter* Canvas::painter() {
     return m_painter.get();
 }
 
-void Canvas::endPainter() {
+void Canvas::endPainter()
+{
     if (m_painter) {
         m_painter->end();
         m_painter.reset();
     }
 }
 
-void Canvas::flush() {
+void Canvas::flush()
+{
     endPainter();
 }
 
 // ---------------------------------------------------------------- objects and state
 
-HGDIOBJ Canvas::selectObject(HGDIOBJ object) {
+HGDIOBJ Canvas::selectObject(HGDIOBJ object)
+{
     GdiObject* o = GdiObject::fromHandle(object);
     if (!o)
         return 0;
@@ -192,7 +210,8 @@ HGDIOBJ Canvas::selectObject(HGDIOBJ object) {
     return answer;
 }
 
-HGDIOBJ Canvas::currentObject(ObjectKind kind) const {
+HGDIOBJ Canvas::currentObject(ObjectKind kind) const
+{
     GdiObject* o = nullptr;
     switch (kind) {
     case ObjectKind::Pen:
@@ -213,63 +232,74 @@ HGDIOBJ Canvas::currentObject(ObjectKind kind) const {
     return o ? o->handle() : 0;
 }
 
-COLORREF Canvas::setTextColor(COLORREF c) {
+COLORREF Canvas::setTextColor(COLORREF c)
+{
     return std::exchange(m_state.textColor, c);
 }
-COLORREF Canvas::setBkColor(COLORREF c) {
+COLORREF Canvas::setBkColor(COLORREF c)
+{
     return std::exchange(m_state.bkColor, c);
 }
 
-int Canvas::setBkMode(int mode) {
+int Canvas::setBkMode(int mode)
+{
     if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
     return std::exchange(m_state.bkMode, mode);
 }
 
-int Canvas::setROP2(int rop) {
+int Canvas::setROP2(int rop)
+{
     if (rop < R2_BLACK || rop > R2_WHITE)
         return 0;
     return std::exchange(m_state.rop2, rop);
 }
 
-UINT Canvas::setTextAlign(UINT align) {
+UINT Canvas::setTextAlign(UINT align)
+{
     return std::exchange(m_state.textAlign, align);
 }
 
-int Canvas::setMapMode(int mode) {
+int Canvas::setMapMode(int mode)
+{
     if (mode != MM_TEXT && unitsPerInch(mode) == 0)
         return 0;
     return std::exchange(m_state.mapMode, mode);
 }
 
-bool Canvas::setWindowOrgEx(int x, int y, POINT* old) {
+bool Canvas::setWindowOrgEx(int x, int y, POINT* old)
+{
     if (old)
         *old = m_state.windowOrg;
     m_state.windowOrg = {x, y};
     return true;
 }
 
-bool Canvas::setViewportOrgEx(int x, int y, POINT* old) {
+bool Canvas::setViewportOrgEx(int x, int y, POINT* old)
+{
     if (old)
         *old = m_state.viewportOrg;
     m_state.viewportOrg = {x, y};
     return true;
 }
 
-bool Canvas::setBrushOrgEx(int x, int y, POINT* old) {
+bool Canvas::setBrushOrgEx(int x, int y, POINT* old)
+{
     if (old)
         *old = m_state.brushOrg;
     m_state.brushOrg = {x, y};
     return true;
 }
 
-int Canvas::setStretchBltMode(int mode) {
+int Canvas::setStretchBltMode(int mode)
+{
     if (mode < 1 || mode > 4)
         return 0;
     return std::exchange(m_state.stretchMode, mode);
 }
 
-int Canvas::getDeviceCaps(int index) const {
+int Canvas::getDeviceCaps(int index) const
+{
     int w = 0, h = 0;
     if (m_image) {
         w = m_image->width();
@@ -308,17 +338,20 @@ int Canvas::getDeviceCaps(int index) const {
     }
 }
 
-double Canvas::scaleX() const {
+double Canvas::scaleX() const
+{
     int u = unitsPerInch(m_state.mapMode);
     return u ? double(m_dpiX) / u : 1.0;
 }
 
-double Canvas::scaleY() const {
+double Canvas::scaleY() const
+{
     int u = unitsPerInch(m_state.mapMode);
     return u ? -double(m_dpiY) / u : 1.0;
 }
 
-QPointF Canvas::toDevice(double x, double y) const {
+QPointF Canvas::toDevice(double x, double y) const
+{
     const State& s = m_state;
     if (s.mapMode == MM_TEXT)
         return QPointF(x - s.windowOrg.x + s.viewportOrg.x, y - s.windowOrg.y + s.viewportOrg.y);
@@ -326,19 +359,22 @@ QPointF Canvas::toDevice(double x, double y) const {
                    (y - s.windowOrg.y) * scaleY() + s.viewportOrg.y);
 }
 
-QPoint Canvas::toDeviceRounded(int x, int y) const {
+QPoint Canvas::toDeviceRounded(int x, int y) const
+{
     POINT p{x, y};
     lPtoDP(&p, 1);
     return QPoint(p.x, p.y);
 }
 
-QRect Canvas::toDeviceRect(int l, int t, int r, int b) const {
+QRect Canvas::toDeviceRect(int l, int t, int r, int b) const
+{
     QPoint a = toDeviceRounded(l, t);
     QPoint c = toDeviceRounded(r, b);
     return normalized(a.x(), a.y(), c.x(), c.y());
 }
 
-bool Canvas::lPtoDP(POINT* points, int count) const {
+bool Canvas::lPtoDP(POINT* points, int count) const
+{
     if (!points || count < 0)
         return false;
     const State& s = m_state;
@@ -356,7 +392,8 @@ bool Canvas::lPtoDP(POINT* points, int count) const {
     return true;
 }
 
-bool Canvas::dPtoLP(POINT* points, int count) const {
+bool Canvas::dPtoLP(POINT* points, int count) const
+{
     if (!points || count < 0)
         return false;
     const State& s = m_state;
@@ -374,13 +411,15 @@ bool Canvas::dPtoLP(POINT* points, int count) const {
     return true;
 }
 
-int Canvas::saveDC() {
+int Canvas::saveDC()
+{
     holdState(m_state, +1);
     m_saved.push_back(m_state);
     return int(m_saved.size());
 }
 
-bool Canvas::restoreDC(int saved) {
+bool Canvas::restoreDC(int saved)
+{
     int depth = int(m_saved.size());
     int target = saved < 0 ? depth + saved : saved - 1; // index of the state to return to
     if (target < 0 || target >= depth)
@@ -411,7 +450,8 @@ bool Canvas::restoreDC(int saved) {
 
 // ---------------------------------------------------------------- painter set-up
 
-void Canvas::applyRop(QPainter* p, int rop) {
+void Canvas::applyRop(QPainter* p, int rop)
+{
     QPainter::CompositionMode mode = ropMode(rop);
     if (m_composition != int(mode)) {
         p->setCompositionMode(mode);
@@ -419,7 +459,8 @@ void Canvas::applyRop(QPainter* p, int rop) {
     }
 }
 
-void Canvas::applyPen(QPainter* p, bool) {
+void Canvas::applyPen(QPainter* p, bool)
+{
     PenObject* pn = pen();
     p->setRenderHint(QPainter::Antialiasing, m_antialias);
     applyRop(p, m_state.rop2);
@@ -452,7 +493,8 @@ void Canvas::applyPen(QPainter* p, bool) {
     }
 }
 
-void Canvas::applyBrush(QPainter* p, BrushObject* b) {
+void Canvas::applyBrush(QPainter* p, BrushObject* b)
+{
     if (!b || b->style == BS_NULL) {
         p->setBrush(Qt::NoBrush);
         return;
@@ -485,20 +527,23 @@ void Canvas::applyBrush(QPainter* p, BrushObject* b) {
 
 // ---------------------------------------------------------------- lines and shapes
 
-bool Canvas::moveToEx(int x, int y, POINT* old) {
+bool Canvas::moveToEx(int x, int y, POINT* old)
+{
     if (old)
         *old = m_state.position;
     m_state.position = {x, y};
     return true;
 }
 
-bool Canvas::lineTo(int x, int y) {
+bool Canvas::lineTo(int x, int y)
+{
     POINT pts[2] = {m_state.position, {x, y}};
     m_state.position = {x, y};
     return Canvas::polyline(pts, 2);
 }
 
-bool Canvas::polyline(const POINT* points, int count) {
+bool Canvas::polyline(const POINT* points, int count)
+{
     if (!points || count < 2)
         return false;
     QPainter* p = painter();
@@ -517,7 +562,8 @@ bool Canvas::polyline(const POINT* points, int count) {
     return true;
 }
 
-bool Canvas::polygon(const POINT* points, int count) {
+bool Canvas::polygon(const POINT* points, int count)
+{
     if (!points || count < 2)
         return false;
     QPainter* p = painter();
@@ -532,7 +578,8 @@ bool Canvas::polygon(const POINT* points, int count) {
     return true;
 }
 
-bool Canvas::rectangle(int left, int top, int right, int bottom) {
+bool Canvas::rectangle(int left, int top, int right, int bottom)
+{
     QPainter* p = painter();
     if (!p)
         return false;
@@ -556,7 +603,8 @@ bool Canvas::rectangle(int left, int top, int right, int bottom) {
     return true;
 }
 
-bool Canvas::ellipse(int left, int top, int right, int bottom) {
+bool Canvas::ellipse(int left, int top, int right, int bottom)
+{
     QPainter* p = painter();
     if (!p)
         return false;
@@ -569,7 +617,8 @@ bool Canvas::ellipse(int left, int top, int right, int bottom) {
     return true;
 }
 
-bool Canvas::arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+bool Canvas::arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
+{
     QPainter* p = painter();
     if (!p)
         return false;
@@ -602,7 +651,8 @@ bool Canvas::arc(int left, int top, int right, int bottom, int xs, int ys, int x
     return true;
 }
 
-bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle) {
+bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
+{
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b)
         return false;
@@ -624,7 +674,8 @@ bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle) {
     return true;
 }
 
-bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle) {
+bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
+{
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b || !points || count < 3)
         return false;
@@ -642,7 +693,8 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle) {
     return true;
 }
 
-bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, int w, int h) {
+bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, int w, int h)
+{
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b || !points || count < 3)
         return false;
@@ -668,7 +720,8 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     return true;
 }
 
-bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop) {
+bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop)
+{
     QPainter* p = painter();
     if (!p)
         return false;
@@ -704,7 +757,8 @@ bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop) {
 }
 
 bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
-                        DWORD rop) {
+                        DWORD rop)
+{
     if (rop == WHITENESS || rop == BLACKNESS || rop == DSTINVERT || rop == PATCOPY ||
         rop == PATINVERT)
         return Canvas::patBlt(x, y, w, h, rop);
@@ -726,7 +780,8 @@ bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, 
 }
 
 bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy, int sw,
-                          int sh, DWORD rop) {
+                          int sh, DWORD rop)
+{
     QPainter* p = painter();
     if (!p || image.isNull())
         return false;
@@ -778,7 +833,8 @@ bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int s
     return true;
 }
 
-bool Canvas::drawIconEx(int x, int y, HICON iconHandle, int cx, int cy) {
+bool Canvas::drawIconEx(int x, int y, HICON iconHandle, int cx, int cy)
+{
     auto* icon = GdiObject::fromHandleAs<IconObject>(iconHandle);
     if (!icon)
         return false;
@@ -795,7 +851,8 @@ bool Canvas::drawIconEx(int x, int y, HICON iconHandle, int cx, int cy) {
                                 SRCINVERT);
 }
 
-bool Canvas::playMetafile(HMETAFILE metafile, const RECT& rect) {
+bool Canvas::playMetafile(HMETAFILE metafile, const RECT& rect)
+{
     auto* mf = GdiObject::fromHandleAs<MetafileObject>(metafile);
     if (!mf)
         return false;
@@ -817,7 +874,8 @@ bool Canvas::playMetafile(HMETAFILE metafile, const RECT& rect) {
     return true;
 }
 
-COLORREF Canvas::setPixel(int x, int y, COLORREF c) {
+COLORREF Canvas::setPixel(int x, int y, COLORREF c)
+{
     QPoint d = toDeviceRounded(x, y);
     if (!m_image || !m_image->rect().contains(d))
         return CLR_INVALID;
@@ -827,7 +885,8 @@ COLORREF Canvas::setPixel(int x, int y, COLORREF c) {
     return rgb;
 }
 
-COLORREF Canvas::getPixel(int x, int y) {
+COLORREF Canvas::getPixel(int x, int y)
+{
     QPoint d = toDeviceRounded(x, y);
     if (!m_image || !m_image->rect().contains(d))
         return CLR_INVALID;
@@ -836,7 +895,8 @@ COLORREF Canvas::getPixel(int x, int y) {
     return RGB(qRed(v), qGreen(v), qBlue(v));
 }
 
-HDC createCompatibleDC(HDC hdc) {
+HDC createCompatibleDC(HDC hdc)
+{
     int dpiX = 96, dpiY = 96, tech = DT_RASDISPLAY;
     if (hdc) {
         Canvas* c = Canvas::fromHdc(hdc);
@@ -847,18 +907,21 @@ HDC createCompatibleDC(HDC hdc) {
     return (new Canvas(dpiX, dpiY, tech))->hdc();
 }
 
-bool deleteDC(HDC hdc) {
+bool deleteDC(HDC hdc)
+{
     if (!hdc)
         return false;
     delete Canvas::fromHdc(hdc);
     return true;
 }
 
-HDC getScreenDC() {
+HDC getScreenDC()
+{
     return (new Canvas(96, 96, DT_RASDISPLAY))->hdc();
 }
 
-bool releaseDC(HDC hdc) {
+bool releaseDC(HDC hdc)
+{
     return deleteDC(hdc);
 }
 

@@ -113,7 +113,8 @@ public:
     virtual bool patBlt(int x, int y, int w, int h, DWORD rop);
     virtual bool stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
                             DWORD rop);
-    bool bitBlt(int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop) {
+    bool bitBlt(int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop)
+    {
         return stretchBlt(x, y, w, h, source, sx, sy, w, h, rop);
     }
     // Copies part of an image (negative source extents mirror it); SRCCOPY blends an image that

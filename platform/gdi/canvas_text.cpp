@@ -11,7 +11,8 @@ namespace plat::gdi {
 
 namespace {
 
-QColor qcolor(COLORREF c) {
+QColor qcolor(COLORREF c)
+{
     COLORREF rgb = rgbOf(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
@@ -21,7 +22,8 @@ constexpr LONG defaultEmHeight = 11;
 
 } // namespace
 
-QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight) {
+QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight)
+{
     if (fo->cachedMetrics && fo->cachedHeight == deviceHeight)
         return fo->cachedFont;
     const LOGFONT& lf = fo->logFont;
@@ -50,13 +52,15 @@ QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight) {
     return f;
 }
 
-QFont Canvas::deviceFont() const {
+QFont Canvas::deviceFont() const
+{
     FontObject* fo = font();
     LONG h = std::lround(fo->logFont.lfHeight * std::abs(scaleY()));
     return resolveFont(fo, h);
 }
 
-bool Canvas::getTextMetrics(TEXTMETRIC* tm) const {
+bool Canvas::getTextMetrics(TEXTMETRIC* tm) const
+{
     if (!tm)
         return false;
     QFont f = deviceFont();
@@ -79,7 +83,8 @@ bool Canvas::getTextMetrics(TEXTMETRIC* tm) const {
     return true;
 }
 
-bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const {
+bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const
+{
     if (!size)
         return false;
     deviceFont();
@@ -93,7 +98,8 @@ bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const {
 }
 
 void Canvas::drawTextLine(QPainter* p, const QFont& f, double x, double baseline,
-                          const QString& text, int underlineAt) {
+                          const QString& text, int underlineAt)
+{
     p->setFont(f);
     p->setPen(qcolor(m_state.textColor));
     p->drawText(QPointF(x, baseline), text);
@@ -106,7 +112,8 @@ void Canvas::drawTextLine(QPainter* p, const QFont& f, double x, double baseline
     }
 }
 
-bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text) {
+bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text)
+{
     QPainter* p = painter();
     if (!p)
         return false;
@@ -159,7 +166,8 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
 namespace {
 
 // Removes "&" prefixes: "&&" is "&", "&x" is x with its index noted for the underline.
-QString stripPrefixes(const QString& s, int* underlineAt) {
+QString stripPrefixes(const QString& s, int* underlineAt)
+{
     QString out;
     out.reserve(s.size());
     *underlineAt = -1;
@@ -176,7 +184,8 @@ QString stripPrefixes(const QString& s, int* underlineAt) {
     return out;
 }
 
-QString expandTabs(const QString& s, int tabWidthChars) {
+QString expandTabs(const QString& s, int tabWidthChars)
+{
     QString out;
     for (QChar c : s) {
         if (c == u'\t') {
@@ -189,7 +198,8 @@ QString expandTabs(const QString& s, int tabWidthChars) {
     return out;
 }
 
-QString elide(const QFontMetrics& m, const QString& s, int width) {
+QString elide(const QFontMetrics& m, const QString& s, int width)
+{
     if (m.horizontalAdvance(s) <= width)
         return s;
     const QString dots = QStringLiteral("...");
@@ -203,7 +213,8 @@ QString elide(const QFontMetrics& m, const QString& s, int width) {
 
 } // namespace
 
-int Canvas::drawText(std::string_view text, RECT* rect, UINT format) {
+int Canvas::drawText(std::string_view text, RECT* rect, UINT format)
+{
     if (!rect)
         return 0;
     QFont f = deviceFont();

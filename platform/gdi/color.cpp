@@ -50,13 +50,15 @@ constexpr COLORREF g_defaultPalette[defaultPaletteSize] = {
 
 } // namespace
 
-COLORREF GetSysColor(int index) {
+COLORREF GetSysColor(int index)
+{
     if (index < 0 || index >= systemColorCount)
         return 0;
     return g_systemColors[index];
 }
 
-HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE, COLORREF* out) {
+HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE, COLORREF* out)
+{
     COLORREF result = 0;
     switch (color >> 24) {
     case 0x00:
@@ -87,7 +89,8 @@ HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE, COLORREF* out) {
     return S_OK;
 }
 
-COLORREF rgbOf(COLORREF c) {
+COLORREF rgbOf(COLORREF c)
+{
     if ((c >> 24) == 0x01) {
         std::uint32_t index = c & 0xFFFFu;
         return index < defaultPaletteSize ? g_defaultPalette[index] : 0;
@@ -95,7 +98,8 @@ COLORREF rgbOf(COLORREF c) {
     return c & 0x00FFFFFFu;
 }
 
-LONG MulDiv(LONG a, LONG b, LONG c) {
+LONG MulDiv(LONG a, LONG b, LONG c)
+{
     if (c == 0)
         return -1;
     std::int64_t p = std::int64_t(a) * b;

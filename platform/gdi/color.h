@@ -8,8 +8,6 @@
 
 #include "platform/gdi/gdi.h"
 
-using OLE_COLOR = std::uint32_t;
-
 // System colour indices (the low byte of an OLE colour 0x800000nn).
 inline constexpr int COLOR_SCROLLBAR = 0;
 inline constexpr int COLOR_BACKGROUND = 1;

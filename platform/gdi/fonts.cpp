@@ -37,7 +37,8 @@ constexpr Substitute g_substitutes[] = {
 
 } // namespace
 
-QString familyForFace(std::string_view face) {
+QString familyForFace(std::string_view face)
+{
     if (face.empty())
         return QStringLiteral("Liberation Sans");
     QByteArray f(face.data(), qsizetype(face.size()));

@@ -22,19 +22,24 @@ using HENHMETAFILE = std::uintptr_t;
 // 0x00BBGGRR; the top byte 0x02 (palette-relative) is drawn as the plain RGB value.
 using COLORREF = std::uint32_t;
 
-inline constexpr COLORREF RGB(int r, int g, int b) {
+inline constexpr COLORREF RGB(int r, int g, int b)
+{
     return COLORREF(r & 0xFF) | (COLORREF(g & 0xFF) << 8) | (COLORREF(b & 0xFF) << 16);
 }
-inline constexpr int GetRValue(COLORREF c) {
+inline constexpr int GetRValue(COLORREF c)
+{
     return int(c & 0xFF);
 }
-inline constexpr int GetGValue(COLORREF c) {
+inline constexpr int GetGValue(COLORREF c)
+{
     return int((c >> 8) & 0xFF);
 }
-inline constexpr int GetBValue(COLORREF c) {
+inline constexpr int GetBValue(COLORREF c)
+{
     return int((c >> 16) & 0xFF);
 }
-inline constexpr COLORREF PALETTERGB(int r, int g, int b) {
+inline constexpr COLORREF PALETTERGB(int r, int g, int b)
+{
     return 0x02000000u | RGB(r, g, b);
 }
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;

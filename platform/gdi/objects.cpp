@@ -13,41 +13,48 @@ std::atomic<long> g_live{0};
 
 GdiObject::GdiObject(ObjectKind k)
     : m_kind(k)
-    , m_magic(liveMagic) {
+    , m_magic(liveMagic)
+{
     ++g_live;
 }
 
-GdiObject::~GdiObject() {
+GdiObject::~GdiObject()
+{
     m_magic = deadMagic;
     if (!m_stock)
         --g_live;
 }
 
-long GdiObject::liveCount() {
+long GdiObject::liveCount()
+{
     return g_live.load();
 }
 
-GdiObject* GdiObject::fromHandle(HGDIOBJ h) {
+GdiObject* GdiObject::fromHandle(HGDIOBJ h)
+{
     if (h == 0)
         return nullptr;
     auto* o = reinterpret_cast<GdiObject*>(h);
     return o->m_magic == liveMagic ? o : nullptr;
 }
 
-void GdiObject::release() {
+void GdiObject::release()
+{
     if (m_stock)
         return;
     if (--m_refs == 0)
         delete this;
 }
 
-GdiObject* makeStock(GdiObject* o) {
+GdiObject* makeStock(GdiObject* o)
+{
     o->m_stock = true;
     --g_live;
     return o;
 }
 
-bool deleteObject(HGDIOBJ object) {
+bool deleteObject(HGDIOBJ object)
+{
     GdiObject* o = GdiObject::fromHandle(object);
     if (!o)
         return false;
@@ -60,7 +67,8 @@ bool deleteObject(HGDIOBJ object) {
     return true;
 }
 
-HGDIOBJ getStockObject(int which) {
+HGDIOBJ getStockObject(int which)
+{
     static auto brush = [](COLORREF c, UINT style) {
         auto* b = new BrushObject;
         b->color = c;
@@ -102,19 +110,22 @@ HGDIOBJ getStockObject(int which) {
     return stock[which]->handle();
 }
 
-HPEN createPen(int style, int width, COLORREF color) {
+HPEN createPen(int style, int width, COLORREF color)
+{
     if (style != PS_SOLID && style != PS_DASH && style != PS_DOT && style != PS_NULL)
         return 0;
     return (new PenObject(style, width < 0 ? 0 : width, color))->handle();
 }
 
-HBRUSH createSolidBrush(COLORREF color) {
+HBRUSH createSolidBrush(COLORREF color)
+{
     auto* b = new BrushObject;
     b->color = color;
     return b->handle();
 }
 
-HBRUSH createHatchBrush(int hatch, COLORREF color) {
+HBRUSH createHatchBrush(int hatch, COLORREF color)
+{
     if (hatch < 0 || hatch > 5)
         return 0;
     auto* b = new BrushObject;
@@ -124,7 +135,8 @@ HBRUSH createHatchBrush(int hatch, COLORREF color) {
     return b->handle();
 }
 
-HBRUSH createPatternBrush(HBITMAP bitmap) {
+HBRUSH createPatternBrush(HBITMAP bitmap)
+{
     auto* bm = GdiObject::fromHandleAs<BitmapObject>(bitmap);
     if (!bm)
         return 0;
@@ -136,13 +148,15 @@ HBRUSH createPatternBrush(HBITMAP bitmap) {
     return b->handle();
 }
 
-HFONT createFontIndirect(const LOGFONT& font) {
+HFONT createFontIndirect(const LOGFONT& font)
+{
     LOGFONT f = font;
     f.lfFaceName[sizeof f.lfFaceName - 1] = 0;
     return (new FontObject(f))->handle();
 }
 
-HBITMAP createCompatibleBitmap(HDC, int width, int height) {
+HBITMAP createCompatibleBitmap(HDC, int width, int height)
+{
     if (width < 1 || height < 1 || width > 32767 || height > 32767)
         return 0;
     QImage image(width, height, QImage::Format_RGB32);
@@ -152,7 +166,8 @@ HBITMAP createCompatibleBitmap(HDC, int width, int height) {
     return (new BitmapObject(std::move(image)))->handle();
 }
 
-HBITMAP createBitmapFromImage(const QImage& image) {
+HBITMAP createBitmapFromImage(const QImage& image)
+{
     if (image.isNull())
         return 0;
     QImage copy = image.convertToFormat(
@@ -161,13 +176,15 @@ HBITMAP createBitmapFromImage(const QImage& image) {
 }
 
 namespace {
-bool maskBit(const BYTE* bits, int stride, int x, int y) {
+bool maskBit(const BYTE* bits, int stride, int x, int y)
+{
     return (bits[y * stride + x / 8] >> (7 - x % 8)) & 1;
 }
 } // namespace
 
 HICON createIcon(int cx, int cy, BYTE planes, BYTE bitsPerPixel, const BYTE* andBits,
-                 const BYTE* xorBits) {
+                 const BYTE* xorBits)
+{
     if (cx < 1 || cy < 1 || planes != 1 || !andBits || !xorBits ||
         (bitsPerPixel != 1 && bitsPerPixel != 32))
         return 0;
@@ -191,7 +208,8 @@ HICON createIcon(int cx, int cy, BYTE planes, BYTE bitsPerPixel, const BYTE* and
     return icon->handle();
 }
 
-HICON createIconFromImage(const QImage& image) {
+HICON createIconFromImage(const QImage& image)
+{
     if (image.isNull())
         return 0;
     auto* icon = new IconObject;
@@ -213,17 +231,20 @@ HICON createIconFromImage(const QImage& image) {
     return icon->handle();
 }
 
-bool destroyIcon(HICON icon) {
+bool destroyIcon(HICON icon)
+{
     if (!GdiObject::fromHandleAs<IconObject>(icon))
         return false;
     return deleteObject(icon);
 }
 
-HMETAFILE createMetafileFromPicture(const QPicture& picture) {
+HMETAFILE createMetafileFromPicture(const QPicture& picture)
+{
     return (new MetafileObject(picture))->handle();
 }
 
-bool getObject(HBITMAP bitmap, BITMAP* out) {
+bool getObject(HBITMAP bitmap, BITMAP* out)
+{
     auto* bm = GdiObject::fromHandleAs<BitmapObject>(bitmap);
     if (!bm || !out)
         return false;
@@ -235,7 +256,8 @@ bool getObject(HBITMAP bitmap, BITMAP* out) {
     return true;
 }
 
-bool getDIBits(HBITMAP bitmap, BITMAP* format, std::vector<BYTE>* bits) {
+bool getDIBits(HBITMAP bitmap, BITMAP* format, std::vector<BYTE>* bits)
+{
     BITMAP f;
     if (!getObject(bitmap, &f))
         return false;
@@ -259,12 +281,14 @@ bool getDIBits(HBITMAP bitmap, BITMAP* format, std::vector<BYTE>* bits) {
     return true;
 }
 
-const QImage* bitmapImage(HBITMAP bitmap) {
+const QImage* bitmapImage(HBITMAP bitmap)
+{
     auto* bm = GdiObject::fromHandleAs<BitmapObject>(bitmap);
     return bm ? &bm->image : nullptr;
 }
 
-int getSystemMetrics(int index) {
+int getSystemMetrics(int index)
+{
     switch (index) {
     case SM_CXICON:
     case SM_CYICON:

@@ -43,7 +43,8 @@ public:
     // The object a handle names, or null for 0 or a handle of the wrong kind.
     static GdiObject* fromHandle(HGDIOBJ h);
     template <class T>
-    static T* fromHandleAs(HGDIOBJ h) {
+    static T* fromHandleAs(HGDIOBJ h)
+    {
         GdiObject* o = fromHandle(h);
         return o && o->m_kind == T::objectKind ? static_cast<T*>(o) : nullptr;
     }
@@ -74,7 +75,8 @@ struct PenObject final : GdiObject {
         : GdiObject(objectKind)
         , style(s)
         , width(w)
-        , color(c) {}
+        , color(c)
+    {}
     int style;
     LONG width;
     COLORREF color;
@@ -83,7 +85,8 @@ struct PenObject final : GdiObject {
 struct BrushObject final : GdiObject {
     static constexpr ObjectKind objectKind = ObjectKind::Brush;
     BrushObject()
-        : GdiObject(objectKind) {}
+        : GdiObject(objectKind)
+    {}
     UINT style = BS_SOLID;
     COLORREF color = 0;
     int hatch = 0;
@@ -94,7 +97,8 @@ struct FontObject final : GdiObject {
     static constexpr ObjectKind objectKind = ObjectKind::Font;
     explicit FontObject(const LOGFONT& f)
         : GdiObject(objectKind)
-        , logFont(f) {}
+        , logFont(f)
+    {}
     LOGFONT logFont;
     // The resolved font and its metrics for one device height, kept for the last height asked.
     LONG cachedHeight = 0;
@@ -106,7 +110,8 @@ struct BitmapObject final : GdiObject {
     static constexpr ObjectKind objectKind = ObjectKind::Bitmap;
     explicit BitmapObject(QImage i)
         : GdiObject(objectKind)
-        , image(std::move(i)) {}
+        , image(std::move(i))
+    {}
     QImage image;
     Canvas* selectedInto = nullptr; // a bitmap is selected into one memory canvas at most
 };
@@ -116,7 +121,8 @@ struct BitmapObject final : GdiObject {
 struct IconObject final : GdiObject {
     static constexpr ObjectKind objectKind = ObjectKind::Icon;
     IconObject()
-        : GdiObject(objectKind) {}
+        : GdiObject(objectKind)
+    {}
     QImage mask;  // RGB32, white where the destination shows through
     QImage color; // RGB32
     QImage argb;  // set for icons made from images with alpha
@@ -129,7 +135,8 @@ struct MetafileObject final : GdiObject {
     static constexpr ObjectKind objectKind = ObjectKind::Metafile;
     explicit MetafileObject(QPicture p)
         : GdiObject(objectKind)
-        , picture(std::move(p)) {}
+        , picture(std::move(p))
+    {}
     QPicture picture;
 };
 

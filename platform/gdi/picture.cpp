@@ -21,11 +21,13 @@ public:
         , m_handle(handle)
         , m_own(own)
         , m_xExt(xExt)
-        , m_yExt(yExt) {
+        , m_yExt(yExt)
+    {
         ++g_pictures;
         readSize();
     }
-    ~Picture() override {
+    ~Picture() override
+    {
         if (m_curDC)
             Canvas::fromHdc(m_curDC)->selectObject(getStockObject(-1));
         if (m_own && m_handle)
@@ -34,31 +36,36 @@ public:
     }
 
     // ---- IPicture
-    HRESULT get_Handle(OLE_HANDLE* handle) override {
+    HRESULT get_Handle(OLE_HANDLE* handle) override
+    {
         if (!handle)
             return E_POINTER;
         *handle = m_handle;
         return S_OK;
     }
-    HRESULT get_hPal(OLE_HANDLE* palette) override {
+    HRESULT get_hPal(OLE_HANDLE* palette) override
+    {
         if (!palette)
             return E_POINTER;
         *palette = m_palette;
         return S_OK;
     }
-    HRESULT get_Type(SHORT* type) override {
+    HRESULT get_Type(SHORT* type) override
+    {
         if (!type)
             return E_POINTER;
         *type = m_type;
         return S_OK;
     }
-    HRESULT get_Width(OLE_XSIZE_HIMETRIC* width) override {
+    HRESULT get_Width(OLE_XSIZE_HIMETRIC* width) override
+    {
         if (!width)
             return E_POINTER;
         *width = m_width;
         return S_OK;
     }
-    HRESULT get_Height(OLE_YSIZE_HIMETRIC* height) override {
+    HRESULT get_Height(OLE_YSIZE_HIMETRIC* height) override
+    {
         if (!height)
             return E_POINTER;
         *height = m_height;
@@ -66,7 +73,8 @@ public:
     }
     HRESULT Render(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc,
                    OLE_YPOS_HIMETRIC ySrc, OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc,
-                   const RECT*) override {
+                   const RECT*) override
+    {
         Canvas* canvas = Canvas::fromHdc(hdc);
         if (!canvas || cx == 0 || cy == 0)
             return E_INVALIDARG;
@@ -104,17 +112,20 @@ public:
         }
         return S_OK;
     }
-    HRESULT set_hPal(OLE_HANDLE palette) override {
+    HRESULT set_hPal(OLE_HANDLE palette) override
+    {
         m_palette = palette;
         return S_OK;
     }
-    HRESULT get_CurDC(HDC* hdc) override {
+    HRESULT get_CurDC(HDC* hdc) override
+    {
         if (!hdc)
             return E_POINTER;
         *hdc = m_curDC;
         return S_OK;
     }
-    HRESULT SelectPicture(HDC hdcIn, HDC* hdcOut, OLE_HANDLE* bitmapOut) override {
+    HRESULT SelectPicture(HDC hdcIn, HDC* hdcOut, OLE_HANDLE* bitmapOut) override
+    {
         if (m_type != PICTYPE_BITMAP)
             return E_FAIL;
         Canvas* canvas = Canvas::fromHdc(hdcIn);
@@ -132,21 +143,25 @@ public:
             *bitmapOut = m_handle;
         return S_OK;
     }
-    HRESULT get_KeepOriginalFormat(BOOL* keep) override {
+    HRESULT get_KeepOriginalFormat(BOOL* keep) override
+    {
         if (!keep)
             return E_POINTER;
         *keep = m_keepOriginal;
         return S_OK;
     }
-    HRESULT put_KeepOriginalFormat(BOOL keep) override {
+    HRESULT put_KeepOriginalFormat(BOOL keep) override
+    {
         m_keepOriginal = keep ? TRUE : FALSE;
         return S_OK;
     }
-    HRESULT PictureChanged() override {
+    HRESULT PictureChanged() override
+    {
         readSize();
         return S_OK;
     }
-    HRESULT get_Attributes(DWORD* attributes) override {
+    HRESULT get_Attributes(DWORD* attributes) override
+    {
         if (!attributes)
             return E_POINTER;
         DWORD a = 0;
@@ -159,18 +174,21 @@ public:
     }
 
     // ---- IDispatch (the IPictureDisp face)
-    HRESULT GetTypeInfoCount(UINT* count) override {
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
         if (!count)
             return E_POINTER;
         *count = 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    {
         if (info)
             *info = nullptr;
         return DISP_E_BADINDEX;
     }
-    HRESULT GetIDsOfNames(REFIID, const DISPIDNAME* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT GetIDsOfNames(REFIID, const DISPIDNAME* names, UINT count, LCID, DISPID* ids) override
+    {
         static const struct {
             std::u16string_view name;
             DISPID id;
@@ -197,7 +215,8 @@ public:
         return h;
     }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, com::Variant* result,
-                   EXCEPINFO*, UINT* argErr) override {
+                   EXCEPINFO*, UINT* argErr) override
+    {
         UINT argc = params ? params->cArgs : 0;
         if (id == DISPID_PICT_RENDER) {
             if (!(flags & DISPATCH_METHOD))
@@ -258,7 +277,8 @@ public:
     }
 
 private:
-    void readSize() {
+    void readSize()
+    {
         m_width = m_height = 0;
         switch (m_type) {
         case PICTYPE_BITMAP:
@@ -301,24 +321,29 @@ private:
     BOOL m_keepOriginal = TRUE;
 };
 
-HRESULT hand(com::ComPtr<Picture> p, REFIID riid, void** out) {
+HRESULT hand(com::ComPtr<Picture> p, REFIID riid, void** out)
+{
     return p->QueryInterface(riid, out);
 }
 
 } // namespace
 
-LONG himetricToPixels(LONG himetric, int dpi) {
+LONG himetricToPixels(LONG himetric, int dpi)
+{
     return MulDiv(himetric, dpi, 2540);
 }
-LONG pixelsToHimetric(LONG pixels, int dpi) {
+LONG pixelsToHimetric(LONG pixels, int dpi)
+{
     return MulDiv(pixels, 2540, dpi);
 }
 
-long livePictureCount() {
+long livePictureCount()
+{
     return g_pictures.load();
 }
 
-HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL own, void** out) {
+HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL own, void** out)
+{
     if (!out)
         return E_POINTER;
     *out = nullptr;
@@ -353,7 +378,8 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL own, vo
     }
 }
 
-HRESULT createPictureFromImage(const QImage& image, IPicture** out) {
+HRESULT createPictureFromImage(const QImage& image, IPicture** out)
+{
     if (!out)
         return E_POINTER;
     *out = nullptr;
@@ -369,7 +395,8 @@ HRESULT createPictureFromImage(const QImage& image, IPicture** out) {
     return h;
 }
 
-HRESULT createIconPictureFromImage(const QImage& image, IPicture** out) {
+HRESULT createIconPictureFromImage(const QImage& image, IPicture** out)
+{
     if (!out)
         return E_POINTER;
     *out = nullptr;
@@ -385,7 +412,8 @@ HRESULT createIconPictureFromImage(const QImage& image, IPicture** out) {
     return h;
 }
 
-HRESULT loadPicture(const void* bytes, std::size_t size, IPicture** out) {
+HRESULT loadPicture(const void* bytes, std::size_t size, IPicture** out)
+{
     if (!out)
         return E_POINTER;
     *out = nullptr;

@@ -71,7 +71,8 @@ struct PICTDESC {
         } emf;
     };
     PICTDESC()
-        : bmp{0, 0} {}
+        : bmp{0, 0}
+    {}
 };
 
 struct IPicture : IUnknown {

@@ -17,7 +17,8 @@ struct Surface {
 
 } // namespace
 
-TEST(Canvas, FreshStateIsTheSystemDefault) {
+TEST(Canvas, FreshStateIsTheSystemDefault)
+{
     Canvas dc;
     EXPECT_EQ(dc.mapMode(), MM_TEXT);
     EXPECT_EQ(dc.textAlign(), TA_LEFT | TA_TOP);
@@ -31,7 +32,8 @@ TEST(Canvas, FreshStateIsTheSystemDefault) {
     EXPECT_EQ(dc.getDeviceCaps(RASTERCAPS) & RC_PALETTE, 0);
 }
 
-TEST(Canvas, RectangleFillsExcludeRightAndBottomEdges) {
+TEST(Canvas, RectangleFillsExcludeRightAndBottomEdges)
+{
     Surface s;
     HBRUSH red = createSolidBrush(0x020000FF); // palette-relative red
     s.canvas.fillRect(RECT{2, 3, 6, 8}, red);
@@ -43,7 +45,8 @@ TEST(Canvas, RectangleFillsExcludeRightAndBottomEdges) {
     deleteObject(red);
 }
 
-TEST(Canvas, HimetricMapModeConvertsWithRoundingAndFlipsY) {
+TEST(Canvas, HimetricMapModeConvertsWithRoundingAndFlipsY)
+{
     Canvas dc(96, 96);
     ASSERT_EQ(dc.setMapMode(MM_HIMETRIC), MM_TEXT);
     POINT p[2] = {{1000, -1000}, {2540, 0}};
@@ -60,7 +63,8 @@ TEST(Canvas, HimetricMapModeConvertsWithRoundingAndFlipsY) {
     EXPECT_EQ(dc.mapMode(), MM_HIMETRIC);
 }
 
-TEST(Canvas, BitmapSelectedIntoAMemoryCanvasReceivesTheDrawing) {
+TEST(Canvas, BitmapSelectedIntoAMemoryCanvasReceivesTheDrawing)
+{
     long before = GdiObject::liveCount();
     {
         Canvas dc;

@@ -5,7 +5,8 @@
 
 using namespace plat::gdi;
 
-TEST(OleColor, TranslatesEachKindOfColour) {
+TEST(OleColor, TranslatesEachKindOfColour)
+{
     struct Row {
         const char* name;
         OLE_COLOR in;
@@ -32,12 +33,14 @@ TEST(OleColor, TranslatesEachKindOfColour) {
     EXPECT_EQ(OleTranslateColor(0x80000005, 0, nullptr), S_OK);
 }
 
-TEST(OleColor, PaintedColourIgnoresThePaletteRelativeByte) {
+TEST(OleColor, PaintedColourIgnoresThePaletteRelativeByte)
+{
     EXPECT_EQ(rgbOf(0x020000FF), RGB(255, 0, 0));
     EXPECT_EQ(rgbOf(0x01000002), RGB(0, 128, 0));
 }
 
-TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
+TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero)
+{
     EXPECT_EQ(MulDiv(1000, 96, 2540), 38); // truncation would give 37
     EXPECT_EQ(MulDiv(-1000, 96, 2540), -38);
     EXPECT_EQ(MulDiv(5, 1, 2), 3);

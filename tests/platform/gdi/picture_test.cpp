@@ -13,7 +13,8 @@ using plat::com::ComPtr;
 namespace {
 
 // 4 x 2 pixels: top row red, green, blue, white; bottom row black.
-QImage sample() {
+QImage sample()
+{
     QImage img(4, 2, QImage::Format_RGB32);
     img.fill(Qt::black);
     img.setPixel(0, 0, qRgb(255, 0, 0));
@@ -32,7 +33,8 @@ struct Target {
 
 } // namespace
 
-TEST(Picture, BitmapPictureReportsTypeAndHimetricSize) {
+TEST(Picture, BitmapPictureReportsTypeAndHimetricSize)
+{
     ComPtr<IPicture> pic;
     ASSERT_EQ(createPictureFromImage(sample(), pic.put()), S_OK);
     SHORT type = 0;
@@ -52,7 +54,8 @@ TEST(Picture, BitmapPictureReportsTypeAndHimetricSize) {
     EXPECT_EQ(attributes, 0u);
 }
 
-TEST(Picture, RenderWithTheFlippedSourceIsUprightAndTheOtherIsUpsideDown) {
+TEST(Picture, RenderWithTheFlippedSourceIsUprightAndTheOtherIsUpsideDown)
+{
     ComPtr<IPicture> pic;
     ASSERT_EQ(createPictureFromImage(sample(), pic.put()), S_OK);
     LONG w, h;
@@ -75,7 +78,8 @@ TEST(Picture, RenderWithTheFlippedSourceIsUprightAndTheOtherIsUpsideDown) {
     EXPECT_EQ(flipped.at(0, 1), RGB(255, 0, 0));
 }
 
-TEST(Picture, RenderRefusesABadCanvasAndZeroSizes) {
+TEST(Picture, RenderRefusesABadCanvasAndZeroSizes)
+{
     ComPtr<IPicture> pic;
     ASSERT_EQ(createPictureFromImage(sample(), pic.put()), S_OK);
     Target t;
@@ -83,7 +87,8 @@ TEST(Picture, RenderRefusesABadCanvasAndZeroSizes) {
     EXPECT_EQ(pic->Render(t.canvas.hdc(), 0, 0, 0, 4, 0, 53, 106, -53, nullptr), E_INVALIDARG);
 }
 
-TEST(Picture, IconPictureLetsTheDestinationShowWhereTransparent) {
+TEST(Picture, IconPictureLetsTheDestinationShowWhereTransparent)
+{
     QImage img(2, 1, QImage::Format_ARGB32);
     img.setPixel(0, 0, qRgba(0, 0, 255, 255));
     img.setPixel(1, 0, qRgba(0, 0, 0, 0));
@@ -101,7 +106,8 @@ TEST(Picture, IconPictureLetsTheDestinationShowWhereTransparent) {
     EXPECT_EQ(t.at(1, 0), RGB(200, 200, 200));
 }
 
-TEST(Picture, IconFromMasksDrawsAndThenXors) {
+TEST(Picture, IconFromMasksDrawsAndThenXors)
+{
     // 2 x 1: pixel 0 opaque red (AND 0), pixel 1 inverts the destination (AND 1, XOR white).
     const BYTE andBits[4] = {0x40, 0, 0, 0};
     const BYTE xorBits[8] = {0, 0, 255, 0, 255, 255, 255, 0};
@@ -118,7 +124,8 @@ TEST(Picture, IconFromMasksDrawsAndThenXors) {
     EXPECT_EQ(t.at(1, 0), RGB(55, 55, 55));
 }
 
-TEST(Picture, OwningPictureDeletesItsHandleAndABorrowingOneDoesNot) {
+TEST(Picture, OwningPictureDeletesItsHandleAndABorrowingOneDoesNot)
+{
     long before = GdiObject::liveCount();
     HBITMAP owned = createBitmapFromImage(sample());
     HBITMAP borrowed = createBitmapFromImage(sample());
@@ -138,7 +145,8 @@ TEST(Picture, OwningPictureDeletesItsHandleAndABorrowingOneDoesNot) {
     EXPECT_EQ(GdiObject::liveCount(), before);
 }
 
-TEST(Picture, CreationChecksTheHandleKindAndTheInterface) {
+TEST(Picture, CreationChecksTheHandleKindAndTheInterface)
+{
     HBRUSH brush = createSolidBrush(0);
     PICTDESC d;
     d.picType = PICTYPE_BITMAP;
@@ -161,7 +169,8 @@ TEST(Picture, CreationChecksTheHandleKindAndTheInterface) {
     EXPECT_TRUE(plat::com::sameObject(disp.get(), empty.get()));
 }
 
-TEST(Picture, LoadsImageBytesAndRefusesOthers) {
+TEST(Picture, LoadsImageBytesAndRefusesOthers)
+{
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);

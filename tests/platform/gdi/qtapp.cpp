@@ -8,14 +8,16 @@ namespace {
 
 class QtEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         static int argc = 1;
         static char name[] = "platform_gdi_test";
         static char* argv[] = {name, nullptr};
         if (!QGuiApplication::instance())
             m_app = new QGuiApplication(argc, argv);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete m_app;
         m_app = nullptr;
     }
