@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: MIT
+// ArMath: the object, its record factory and the layout half of IArMath.
+#include "control/geometry/armath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "control/geometry/fnn.h"
+#include "control/module/errors.h"
+
+namespace arbrix {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kRootChildRadius = 0.7;
+constexpr double kRequestedRadius = 0.7;
+constexpr double kMinRingRadius = 0.3;
+constexpr double kMaxChildShare = 3.141492653589793; // pi - 0.0001
+constexpr double kWedgeTolerance = 1e-05;
+constexpr double kDiskEdge = 0.99999;
+
+HRESULT raise(LONG id) {
+    return reportModuleError(id, IArNodeInfo::iid, classSource(CLSID_ArMath));
+}
+
+Complex layoutPosition(const MathNodeRecord& r) {
+    return r.hasView ? r.view.position : kOne;
+}
+Complex layoutOrientation(const MathNodeRecord& r) {
+    return r.hasView ? r.view.orientation : kZero;
+}
+
+} // namespace
+
+ArMath::ArMath() {
+    // No rectangle yet: as if an empty one had been set, so nothing maps as visible.
+    SetMapRect(0, 0, 0, 0, tagSIZEL{0, 0});
+}
+
+ArMath::~ArMath() = default;
+
+HRESULT ArMath::GetNodeInfoFlag(BYTE* flag) {
+    *flag = 0;
+    return S_OK;
+}
+
+HRESULT ArMath::ReservedQuery(NodeInfoHandle, LONG, LONG* value) {
+    if (value)
+        *value = 0;
+    return raise(arNotImpl);
+}
+
+HRESULT ArMath::CreateNodeInfo(NodeInfoHandle* handle) {
+    auto* r = new (std::nothrow) MathNodeRecord{};
+    *handle = reinterpret_cast<NodeInfoHandle>(r);
+    if (!r)
+        return raise(arOutofMemory);
+    ++m_liveRecords;
+    return S_OK;
+}
+
+HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle) {
+    // A null handle stands for a record that was never made: nothing to free or count.
+    if (!handle)
+        return S_OK;
+    delete mathRecord(handle);
+    --m_liveRecords;
+    return S_OK;
+}
+
+HRESULT ArMath::GetNodeInfoCount(LONG* count) {
+    *count = m_liveRecords;
+    return S_OK;
+}
+
+HRESULT ArMath::ReservedTest(NodeInfoHandle, LONG, BYTE* flag) {
+    if (flag)
+        *flag = 1;
+    return raise(arNotImpl);
+}
+
+HRESULT ArMath::SetSecondaryResolution(double resolution) {
+    m_coarseResolution = resolution;
+    m_paintableSq = (1.0 - resolution) * (1.0 - resolution);
+    return S_OK;
+}
+
+HRESULT ArMath::GetSecondaryResolution(double* resolution) {
+    *resolution = m_coarseResolution;
+    return S_OK;
+}
+
+HRESULT ArMath::GetRequestedSpace(LONG childCount, double* angle, double* radius) {
+    // A negative count asks for no room rather than a negative wedge.
+    *angle = std::min(kPi, std::max<LONG>(childCount, 0) * kPi * 0.1);
+    *radius = kRequestedRadius;
+    return S_OK;
+}
+
+HRESULT ArMath::LayoutRoot(double angleWidth, BYTE, NodeInfoHandle rootInfo) {
+    MathNodeRecord& r = *mathRecord(rootInfo);
+    r.root = 1;
+    r.childRadius = static_cast<float>(kRootChildRadius);
+    r.halfWedge = static_cast<float>(angleWidth * 0.5);
+    return S_OK;
+}
+
+HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const double* angles,
+                               double* radii, const NodeInfoHandle* childInfos, BYTE* again) {
+    MathNodeRecord& parent = *mathRecord(parentInfo);
+    *again = 0;
+    if (count < 1) {
+        parent.childRadius = parent.root ? static_cast<float>(kRootChildRadius) : 0.0f;
+        return S_OK;
+    }
+    const double halfWedge = parent.halfWedge;
+    m_shares.resize(static_cast<std::size_t>(count));
+    double* share = m_shares.data();
+
+    // Each child asks for room in two metrics: its radius (as sinh) and its own wedge (as
+    // tan(angle / 4)). Between two neighbours the larger sum of the two metrics decides the gap,
+    // and each child's share is its value in the metric that decided its gaps.
+    double total = 0, sPrev = 0, tPrev = 0;
+    for (LONG k = 0; k < count; ++k) {
+        const double s = std::sinh(radii[k]);
+        const double t = std::tan(angles[k] * 0.25);
+        const double a = s + sPrev, b = t + tPrev;
+        double gap;
+        if (a <= b) {
+            gap = b;
+            share[k] = t;
+            if (k > 0 && tPrev < share[k - 1])
+                share[k - 1] = tPrev;
+        } else {
+            gap = a;
+            share[k] = s;
+            if (k > 0 && sPrev < share[k - 1])
+                share[k - 1] = sPrev;
+        }
+        radii[k] = gap;
+        total += gap;
+        sPrev = s;
+        tPrev = t;
+    }
+    const double last = std::max(sPrev, tPrev);
+    total += last;
+    share[count - 1] = std::min(share[count - 1], last);
+    if (!(total > 0)) {
+        // Every child asks for no room (a subtree shrunk to nothing while it animates): spread
+        // them as equal children would be spread, instead of dividing by zero.
+        for (LONG k = 0; k < count; ++k) {
+            radii[k] = k == 0 ? 1.0 : 2.0;
+            share[k] = 1.0;
+        }
+        total = 2.0 * count;
+    }
+
+    double ring = std::tanh(std::asinh(total / (2 * halfWedge)) * 0.5);
+    if (!(ring > kMinRingRadius))
+        ring = kMinRingRadius;
+    parent.childRadius = static_cast<float>(ring);
+
+    const Moebius toRing = Moebius::Translation(Complex(ring, 0.0));
+    double angle = -halfWedge;
+    for (LONG k = 0; k < count; ++k) {
+        MathNodeRecord& child = *mathRecord(childInfos[k]);
+        angle += radii[k] / total * (2 * halfWedge);
+        child.angle = static_cast<float>(angle);
+        child.root = 0;
+        const double theta = 2 * halfWedge * share[k] / total;
+
+        // The child's wedge: how wide its share of the ring looks from the child itself.
+        const double clipped = std::min(theta, kMaxChildShare);
+        double h = std::arg(toRing.Apply(Complex(std::cos(clipped), std::sin(clipped))));
+        if (h >= kPi / 2 || std::isnan(h))
+            h = kPi / 2;
+        if (std::fabs(child.halfWedge - h) > kWedgeTolerance)
+            *again = 1;
+        child.halfWedge = static_cast<float>(h);
+
+        double space = ring;
+        if (theta <= kPi / 2) {
+            // A child with no share of the ring has no room beside it (the limit of the formula,
+            // which would divide by sin 0).
+            if (theta > 0) {
+                const double q = ((1 - ring * ring) / (2 * ring)) / std::sin(theta);
+                space = std::sqrt(q * q + 1) - q;
+            } else {
+                space = 0;
+            }
+        }
+        child.spaceRadius = static_cast<float>(space);
+    }
+    return S_OK;
+}
+
+HRESULT ArMath::OrientRoot(double angle, NodeInfoHandle rootInfo) {
+    MathNodeRecord& r = *mathRecord(rootInfo);
+    r.hasView = true;
+    r.view.position = kZero;
+    r.view.orientation = Rotate(kI, angle, true);
+    return S_OK;
+}
+
+HRESULT ArMath::OrientChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo) {
+    const MathNodeRecord& parent = *mathRecord(parentInfo);
+    MathNodeRecord& child = *mathRecord(childInfo);
+    const Complex d = Rotate(layoutOrientation(parent), child.angle, true);
+    GeodesicPoint g = GeodesicStep(layoutPosition(parent), d, parent.childRadius);
+    if (std::norm(g.point) > kDiskEdge)
+        g.direction = UnitDirection(g.point);
+    if (!child.hasView) {
+        child.view = MathViewData{};
+        child.hasView = true;
+    }
+    child.view.orientation = g.direction;
+    child.view.position = g.point;
+    return S_OK;
+}
+
+HRESULT createArMath(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    auto* math = new (std::nothrow) ArMath;
+    if (!math)
+        return E_OUTOFMEMORY;
+    math->AddRef();
+    const HRESULT h = math->QueryInterface(riid, ppv);
+    math->Release();
+    return h;
+}
+
+} // namespace arbrix

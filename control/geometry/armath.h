@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// ArMath: the geometry component (class CLSID_ArMath). It offers IArMath and, as its record
+// factory, IArNodeInfo (with the two extra members of IArMathNodeInfo).
+//
+//   ComPtr<IArMath> math;
+//   createArMath(IArMath::iid, math.putVoid());
+//   ComPtr<IArNodeInfo> records = math.as<IArNodeInfo>();
+//
+// The layout half (records, requested space, spreading children, orientation) is in armath.cpp,
+// the mapping half (map rectangle, mapping, motion, trajectories) in armathmap.cpp and the
+// nearest-node search in fnn.cpp.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "control/geometry/moebius.h"
+#include "control/interfaces/math.h"
+#include "platform/com/object.h"
+
+namespace arbrix {
+
+// What a record holds of the node's place in the current view. The layout values are in the
+// disk, the mapped ones after the focus transforms and the stretch.
+struct MathViewData {
+    Complex position{};    // layout position
+    Complex orientation{}; // unit direction away from the parent
+    float mappedX = 0, mappedY = 0;
+    float spaceX = 0, spaceY = 0;         // centre of the node's room, mapped
+    float spaceHalfX = 0, spaceHalfY = 0; // half extents of that room, in disk units
+};
+
+// One node's geometry in one view. Its handle is its address. The layout results are kept in
+// single precision: callers see exactly the float values stored here.
+struct MathNodeRecord {
+    BYTE root = 0;         // 1 after LayoutRoot, 0 once laid out as a child
+    float halfWedge = 0;   // half the angle over which the children are spread
+    float childRadius = 0; // disk radius of the children, in the node's own frame
+    float spaceRadius = 0; // sideways room, from the node's wedge
+    float angle = 0;       // direction from the parent, relative to the parent's orientation
+    BYTE paintable = 0;    // set by the mapping: the node gets a room on screen
+    bool hasView = false;  // whether `view` is set; unset reads as position (1, 0), no direction
+    MathViewData view;
+};
+
+inline MathNodeRecord* mathRecord(NodeInfoHandle h) {
+    return reinterpret_cast<MathNodeRecord*>(h);
+}
+
+namespace internal {
+struct FnnIterator;
+}
+
+class ArMath : public plat::com::Object<ArMath, IArMathNodeInfo, IArMath> {
+public:
+    ArMath();
+    ~ArMath() override;
+
+    // IArNodeInfo
+    HRESULT GetNodeInfoFlag(BYTE* flag) override;
+    HRESULT ReservedQuery(NodeInfoHandle handle, LONG what, LONG* value) override;
+    HRESULT CreateNodeInfo(NodeInfoHandle* handle) override;
+    HRESULT DeleteNodeInfo(NodeInfoHandle handle) override;
+    HRESULT GetNodeInfoCount(LONG* count) override;
+    HRESULT ReservedTest(NodeInfoHandle handle, LONG what, BYTE* flag) override;
+    // IArMathNodeInfo
+    HRESULT SetSecondaryResolution(double resolution) override;
+    HRESULT GetSecondaryResolution(double* resolution) override;
+
+    // IArMath
+    HRESULT CalcStretch(float x, float y, float px, float py, double* stretch) override;
+    HRESULT FnnBegin(TreeNodeId root, NodeInfoHandle rootInfo, float x, float y,
+                     FnnIteratorHandle* iterator) override;
+    HRESULT FnnNext(FnnIteratorHandle iterator, const TreeNodeId* children,
+                    const NodeInfoHandle* childInfos, LONG count, BYTE* done,
+                    TreeNodeId* next) override;
+    HRESULT GetLinkPosition(NodeInfoHandle fromInfo, NodeInfoHandle toInfo, float* x, float* y,
+                            float* w, float* h, float* srcX, float* srcY, float* dstX,
+                            float* dstY) override;
+    HRESULT GetNodeGeometry(NodeInfoHandle info, BYTE* paintable, float* x, float* y, float* spaceX,
+                            float* spaceY, float* spaceW, float* spaceH) override;
+    HRESULT GetRequestedSpace(LONG childCount, double* angle, double* radius) override;
+    HRESULT GetVisibleResolution(double* resolution) override;
+    HRESULT IsNodeVisible(NodeInfoHandle info, BYTE* visible) override;
+    HRESULT LayoutChildren(NodeInfoHandle parentInfo, LONG count, const double* angles,
+                           double* radii, const NodeInfoHandle* childInfos, BYTE* again) override;
+    HRESULT LayoutRoot(double angleWidth, BYTE circleMode, NodeInfoHandle rootInfo) override;
+    HRESULT MapChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo, BYTE* visible,
+                     BYTE* precise) override;
+    HRESULT MapNode(float x, float y, double newStretch, NodeInfoHandle info,
+                    NodeInfoHandle rootInfo, BYTE* visible) override;
+    HRESULT MapNodeTrajectory(NodeInfoHandle info, float x, float y, double newStretch, LONG* steps,
+                              const NodeInfoHandle* frames) override;
+    HRESULT MapParent(NodeInfoHandle childInfo, NodeInfoHandle parentInfo, BYTE* visible,
+                      BYTE* precise) override;
+    HRESULT MapPointTrajectory(float x1, float y1, float x2, float y2, double newStretch,
+                               NodeInfoHandle nearInfo, LONG* steps,
+                               const NodeInfoHandle* frames) override;
+    HRESULT OrientChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo) override;
+    HRESULT OrientRoot(double angle, NodeInfoHandle rootInfo) override;
+    HRESULT GetMapRect(float* x, float* y, float* w, float* h, tagSIZEL* dot) override;
+    HRESULT SetMapRect(float x, float y, float w, float h, tagSIZEL dot) override;
+    HRESULT SetVisibleResolution(double resolution) override;
+    HRESULT ClearViewData(NodeInfoHandle info) override;
+
+private:
+    struct MapResult {
+        bool visible = false;
+        bool precise = false;
+    };
+
+    Complex screenToDisk(float x, float y) const;
+    Complex mapLayoutPoint(Complex p) const;
+    Complex unmapLayoutPoint(Complex p) const;
+    double screenX(double x) const { return m_halfWidth * (x + 1.0) + m_centreX; }
+    double screenY(double y) const { return m_halfHeight * (y + 1.0) + m_centreY; }
+    MapResult mapNodeCore(MathNodeRecord& r, double back, double side);
+    void nodeSpace(MathNodeRecord& r, Complex m, double back, double side);
+    void rootSpace(MathNodeRecord& r, double radius);
+    void trajectory(MathNodeRecord& node, Complex target, LONG* steps,
+                    const NodeInfoHandle* frames);
+    void releaseIterator(internal::FnnIterator* it);
+
+    // Resolutions: a dot's share of the half-size sets how near the rim nodes stay visible and
+    // paintable; the squares bound the mapped squared radius.
+    double m_resolution = 0;
+    double m_coarseResolution = 0;
+    double m_visibleSq = 1;
+    double m_paintableSq = 1;
+    // Map rectangle: the disk's centre is (m_centreX + m_halfWidth, m_centreY + m_halfHeight).
+    double m_border = 3.0;
+    float m_centreX = 0, m_centreY = 0, m_halfWidth = 0, m_halfHeight = 0;
+    tagSIZEL m_dot{1, 1};
+    bool m_hasRoom = false; // a rectangle with positive half-sizes inside the border
+    // Stretch and the focus transforms that apply it (A before the stretch, B after).
+    double m_stretch = 1.0;
+    Moebius m_focusA, m_focusB;
+    // Drag grip: where the dragged node sits relative to the pointer, and the last drag point.
+    Complex m_dragOffset{}, m_lastDragPoint{};
+
+    LONG m_liveRecords = 0;
+    std::vector<std::unique_ptr<internal::FnnIterator>> m_iterators;
+    std::vector<double> m_shares; // LayoutChildren's per-child shares, reused across calls
+};
+
+// Makes an ArMath and answers its interface `riid` in *ppv (the caller owns the reference).
+// E_NOINTERFACE for an interface it does not offer, E_POINTER for a null `ppv`.
+HRESULT createArMath(REFIID riid, void** ppv);
+
+} // namespace arbrix
