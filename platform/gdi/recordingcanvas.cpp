@@ -9,7 +9,10 @@ namespace plat::gdi {
 
 namespace {
 
-std::string num(long v) { return std::to_string(v); }
+std::string num(long v)
+{
+    return std::to_string(v);
+}
 
 std::string box(long l, long t, long r, long b)
 {
@@ -58,9 +61,9 @@ std::string ropText(DWORD rop)
 } // namespace
 
 RecordingCanvas::RecordingCanvas(int dpiX, int dpiY, bool render)
-    : Canvas(dpiX, dpiY, DT_RASDISPLAY), m_render(render)
-{
-}
+    : Canvas(dpiX, dpiY, DT_RASDISPLAY)
+    , m_render(render)
+{}
 
 std::vector<std::string> RecordingCanvas::callsStartingWith(std::string_view prefix) const
 {
@@ -189,8 +192,8 @@ bool RecordingCanvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx,
 bool RecordingCanvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy,
                                    int sw, int sh, DWORD rop)
 {
-    add("StretchBlt " + box(x, y, w, h) + " <- " + num(image.width()) + "x" +
-        num(image.height()) + " " + box(sx, sy, sw, sh) + " " + ropText(rop));
+    add("StretchBlt " + box(x, y, w, h) + " <- " + num(image.width()) + "x" + num(image.height()) +
+        " " + box(sx, sy, sw, sh) + " " + ropText(rop));
     return m_render ? Canvas::stretchImage(x, y, w, h, image, sx, sy, sw, sh, rop) : true;
 }
 
@@ -217,8 +220,8 @@ bool RecordingCanvas::extTextOut(int x, int y, UINT options, const RECT* rect,
     if (rect)
         s += " " + box(rect->left, rect->top, rect->right, rect->bottom);
     if (!text.empty())
-        s += " at " + num(x) + "," + num(y) + " \"" + std::string(text) + "\" fg=" +
-             colour(textColor());
+        s += " at " + num(x) + "," + num(y) + " \"" + std::string(text) +
+             "\" fg=" + colour(textColor());
     if ((options & ETO_OPAQUE) || (!text.empty() && bkMode() == OPAQUE))
         s += " bk=" + colour(bkColor());
     add(std::move(s));

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/com/connectionpoint.h"
 #include "platform/com/object.h"
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/objects.h"
@@ -29,12 +30,14 @@ struct FontProps {
     friend bool operator==(const FontProps&, const FontProps&) = default;
 };
 
-class Font final : public com::Object<Font, IFont, IFontDisp> {
+class Font final
+    : public com::Object<Font, IFont, IFontDisp, com::ConnectionPointContainerImpl> {
 public:
     explicit Font(FontProps p)
         : m_props(std::move(p))
     {
         ++g_fonts;
+        addConnectionPoint(&m_notify);
     }
     ~Font() override
     {
@@ -273,9 +276,6 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, com::Variant* result,
                    EXCEPINFO*, UINT* argErr) override;
 
-    // ---- change notification
-    void advise(IPropertyNotifySink* sink) { m_sinks.emplace_back(sink); }
-
 private:
     HRESULT getFlag(BOOL* out, bool v)
     {
@@ -298,10 +298,7 @@ private:
     }
     void changed(DISPID id)
     {
-        // A sink may disconnect itself while told: call a snapshot.
-        std::vector<com::ComPtr<IPropertyNotifySink>> sinks = m_sinks;
-        for (auto& s : sinks)
-            s->OnChanged(id);
+        m_notify.forEach<IPropertyNotifySink>([id](IPropertyNotifySink* s) { s->OnChanged(id); });
     }
 
     FontProps m_props;
@@ -310,7 +307,7 @@ private:
     HFONT m_hfont = 0;
     HDC m_hdc = 0;
     std::map<HFONT, int> m_held;
-    std::vector<com::ComPtr<IPropertyNotifySink>> m_sinks;
+    com::ConnectionPoint m_notify{this, IPropertyNotifySink::iid};
 };
 
 struct PropName {

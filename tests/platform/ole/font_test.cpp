@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "platform/com/comptr.h"
+#include "platform/com/connectionpoint.h"
+#include "platform/com/object.h"
 #include "platform/gdi/objects.h"
 #include "platform/ole/font.h"
 
@@ -141,4 +142,39 @@ TEST(StdFont, DispatchFacePutsAndGetsProperties)
               S_OK);
     EXPECT_EQ(result.vt, VT_CY);
     EXPECT_EQ(result.cyVal.int64, 82500);
+}
+
+namespace {
+
+class NotifySink final : public plat::com::Object<NotifySink, IPropertyNotifySink> {
+public:
+    std::vector<DISPID> changed;
+    HRESULT OnChanged(DISPID id) override
+    {
+        changed.push_back(id);
+        return S_OK;
+    }
+    HRESULT OnRequestEdit(DISPID) override { return S_OK; }
+};
+
+} // namespace
+
+TEST(StdFont, TellsConnectedSinksWhichPropertyChanged)
+{
+    ComPtr<IFont> f = standardFont();
+    ComPtr<IConnectionPointContainer> cpc = f.as<IConnectionPointContainer>();
+    ASSERT_TRUE(cpc);
+    ComPtr<IConnectionPoint> cp;
+    ASSERT_EQ(cpc->FindConnectionPoint(IPropertyNotifySink::iid, cp.put()), S_OK);
+    auto sink = plat::com::makeObject<NotifySink>();
+    DWORD cookie = 0;
+    ASSERT_EQ(cp->Advise(static_cast<IPropertyNotifySink*>(sink.get()), &cookie), S_OK);
+    f->put_Size(CY{100000});
+    f->put_Bold(TRUE);
+    f->put_Italic(FALSE); // no change, no word
+    EXPECT_EQ(sink->changed,
+              (std::vector<DISPID>{DISPID_FONT_SIZE, DISPID_FONT_WEIGHT, DISPID_FONT_BOLD}));
+    cp->Unadvise(cookie);
+    f->put_Italic(TRUE);
+    EXPECT_EQ(sink->changed.size(), 3u);
 }
