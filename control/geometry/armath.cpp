@@ -22,38 +22,45 @@ constexpr double kMaxChildShare = 3.141492653589793; // pi - 0.0001
 constexpr double kWedgeTolerance = 1e-05;
 constexpr double kDiskEdge = 0.99999;
 
-HRESULT raise(LONG id) {
+HRESULT raise(LONG id)
+{
     return reportModuleError(id, IArNodeInfo::iid, classSource(CLSID_ArMath));
 }
 
-Complex layoutPosition(const MathNodeRecord& r) {
+Complex layoutPosition(const MathNodeRecord& r)
+{
     return r.hasView ? r.view.position : kOne;
 }
-Complex layoutOrientation(const MathNodeRecord& r) {
+Complex layoutOrientation(const MathNodeRecord& r)
+{
     return r.hasView ? r.view.orientation : kZero;
 }
 
 } // namespace
 
-ArMath::ArMath() {
+ArMath::ArMath()
+{
     // No rectangle yet: as if an empty one had been set, so nothing maps as visible.
     SetMapRect(0, 0, 0, 0, tagSIZEL{0, 0});
 }
 
 ArMath::~ArMath() = default;
 
-HRESULT ArMath::GetNodeInfoFlag(BYTE* flag) {
+HRESULT ArMath::GetNodeInfoFlag(BYTE* flag)
+{
     *flag = 0;
     return S_OK;
 }
 
-HRESULT ArMath::ReservedQuery(NodeInfoHandle, LONG, LONG* value) {
+HRESULT ArMath::ReservedQuery(NodeInfoHandle, LONG, LONG* value)
+{
     if (value)
         *value = 0;
     return raise(arNotImpl);
 }
 
-HRESULT ArMath::CreateNodeInfo(NodeInfoHandle* handle) {
+HRESULT ArMath::CreateNodeInfo(NodeInfoHandle* handle)
+{
     auto* r = new (std::nothrow) MathNodeRecord{};
     *handle = reinterpret_cast<NodeInfoHandle>(r);
     if (!r)
@@ -62,7 +69,8 @@ HRESULT ArMath::CreateNodeInfo(NodeInfoHandle* handle) {
     return S_OK;
 }
 
-HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle) {
+HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle)
+{
     // A null handle stands for a record that was never made: nothing to free or count.
     if (!handle)
         return S_OK;
@@ -71,36 +79,42 @@ HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle) {
     return S_OK;
 }
 
-HRESULT ArMath::GetNodeInfoCount(LONG* count) {
+HRESULT ArMath::GetNodeInfoCount(LONG* count)
+{
     *count = m_liveRecords;
     return S_OK;
 }
 
-HRESULT ArMath::ReservedTest(NodeInfoHandle, LONG, BYTE* flag) {
+HRESULT ArMath::ReservedTest(NodeInfoHandle, LONG, BYTE* flag)
+{
     if (flag)
         *flag = 1;
     return raise(arNotImpl);
 }
 
-HRESULT ArMath::SetSecondaryResolution(double resolution) {
+HRESULT ArMath::SetSecondaryResolution(double resolution)
+{
     m_coarseResolution = resolution;
     m_paintableSq = (1.0 - resolution) * (1.0 - resolution);
     return S_OK;
 }
 
-HRESULT ArMath::GetSecondaryResolution(double* resolution) {
+HRESULT ArMath::GetSecondaryResolution(double* resolution)
+{
     *resolution = m_coarseResolution;
     return S_OK;
 }
 
-HRESULT ArMath::GetRequestedSpace(LONG childCount, double* angle, double* radius) {
+HRESULT ArMath::GetRequestedSpace(LONG childCount, double* angle, double* radius)
+{
     // A negative count asks for no room rather than a negative wedge.
     *angle = std::min(kPi, std::max<LONG>(childCount, 0) * kPi * 0.1);
     *radius = kRequestedRadius;
     return S_OK;
 }
 
-HRESULT ArMath::LayoutRoot(double angleWidth, BYTE, NodeInfoHandle rootInfo) {
+HRESULT ArMath::LayoutRoot(double angleWidth, BYTE, NodeInfoHandle rootInfo)
+{
     MathNodeRecord& r = *mathRecord(rootInfo);
     r.root = 1;
     r.childRadius = static_cast<float>(kRootChildRadius);
@@ -109,7 +123,8 @@ HRESULT ArMath::LayoutRoot(double angleWidth, BYTE, NodeInfoHandle rootInfo) {
 }
 
 HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const double* angles,
-                               double* radii, const NodeInfoHandle* childInfos, BYTE* again) {
+                               double* radii, const NodeInfoHandle* childInfos, BYTE* again)
+{
     MathNodeRecord& parent = *mathRecord(parentInfo);
     *again = 0;
     if (count < 1) {
@@ -197,7 +212,8 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
     return S_OK;
 }
 
-HRESULT ArMath::OrientRoot(double angle, NodeInfoHandle rootInfo) {
+HRESULT ArMath::OrientRoot(double angle, NodeInfoHandle rootInfo)
+{
     MathNodeRecord& r = *mathRecord(rootInfo);
     r.hasView = true;
     r.view.position = kZero;
@@ -205,7 +221,8 @@ HRESULT ArMath::OrientRoot(double angle, NodeInfoHandle rootInfo) {
     return S_OK;
 }
 
-HRESULT ArMath::OrientChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo) {
+HRESULT ArMath::OrientChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo)
+{
     const MathNodeRecord& parent = *mathRecord(parentInfo);
     MathNodeRecord& child = *mathRecord(childInfo);
     const Complex d = Rotate(layoutOrientation(parent), child.angle, true);
@@ -221,7 +238,8 @@ HRESULT ArMath::OrientChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo)
     return S_OK;
 }
 
-HRESULT createArMath(REFIID riid, void** ppv) {
+HRESULT createArMath(REFIID riid, void** ppv)
+{
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;

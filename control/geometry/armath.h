@@ -43,7 +43,8 @@ struct MathNodeRecord {
     MathViewData view;
 };
 
-inline MathNodeRecord* mathRecord(NodeInfoHandle h) {
+inline MathNodeRecord* mathRecord(NodeInfoHandle h)
+{
     return reinterpret_cast<MathNodeRecord*>(h);
 }
 

@@ -18,17 +18,21 @@ constexpr double kScreenEdge = 0.94999;  // ... to this squared radius
 constexpr double kOrientationProbe = 0.12; // length of the step that carries a node's direction
 constexpr double kFramesPerUnit = 8.333333333333334;
 
-Complex layoutPosition(const MathNodeRecord& r) {
+Complex layoutPosition(const MathNodeRecord& r)
+{
     return r.hasView ? r.view.position : kOne;
 }
-Complex layoutOrientation(const MathNodeRecord& r) {
+Complex layoutOrientation(const MathNodeRecord& r)
+{
     return r.hasView ? r.view.orientation : kZero;
 }
-Complex mappedPosition(const MathNodeRecord& r) {
+Complex mappedPosition(const MathNodeRecord& r)
+{
     return r.hasView ? Complex(r.view.mappedX, r.view.mappedY) : kOne;
 }
 
-MathViewData& view(MathNodeRecord& r) {
+MathViewData& view(MathNodeRecord& r)
+{
     if (!r.hasView) {
         r.view = MathViewData{};
         r.hasView = true;
@@ -36,18 +40,21 @@ MathViewData& view(MathNodeRecord& r) {
     return r.view;
 }
 
-bool finite(Complex z) {
+bool finite(Complex z)
+{
     return std::isfinite(z.real()) && std::isfinite(z.imag());
 }
 
 // A step ends so near the rim that its direction is lost: fall back on the radial direction.
-Complex directionOrRadial(const GeodesicPoint& g) {
+Complex directionOrRadial(const GeodesicPoint& g)
+{
     return finite(g.direction) ? g.direction : UnitDirection(g.point);
 }
 
 } // namespace
 
-HRESULT ArMath::SetMapRect(float x, float y, float w, float h, tagSIZEL dot) {
+HRESULT ArMath::SetMapRect(float x, float y, float w, float h, tagSIZEL dot)
+{
     if (dot.cx <= 0 || dot.cy <= 0)
         dot = tagSIZEL{1, 1};
     m_dot = dot;
@@ -69,7 +76,8 @@ HRESULT ArMath::SetMapRect(float x, float y, float w, float h, tagSIZEL dot) {
     return S_OK;
 }
 
-HRESULT ArMath::GetMapRect(float* x, float* y, float* w, float* h, tagSIZEL* dot) {
+HRESULT ArMath::GetMapRect(float* x, float* y, float* w, float* h, tagSIZEL* dot)
+{
     const auto b = static_cast<float>(m_border);
     *x = m_centreX - b;
     *y = m_centreY - b;
@@ -79,18 +87,21 @@ HRESULT ArMath::GetMapRect(float* x, float* y, float* w, float* h, tagSIZEL* dot
     return S_OK;
 }
 
-HRESULT ArMath::GetVisibleResolution(double* resolution) {
+HRESULT ArMath::GetVisibleResolution(double* resolution)
+{
     *resolution = m_resolution;
     return S_OK;
 }
 
-HRESULT ArMath::SetVisibleResolution(double resolution) {
+HRESULT ArMath::SetVisibleResolution(double resolution)
+{
     m_resolution = resolution;
     m_visibleSq = (1.0 - resolution) * (1.0 - resolution);
     return S_OK;
 }
 
-Complex ArMath::screenToDisk(float x, float y) const {
+Complex ArMath::screenToDisk(float x, float y) const
+{
     if (!m_hasRoom)
         return kZero;
     Complex p((x - m_centreX) / static_cast<double>(m_halfWidth) - 1.0,
@@ -101,20 +112,23 @@ Complex ArMath::screenToDisk(float x, float y) const {
     return p;
 }
 
-Complex ArMath::mapLayoutPoint(Complex p) const {
+Complex ArMath::mapLayoutPoint(Complex p) const
+{
     if (m_stretch == 1.0)
         return p;
     return m_focusB.Apply(RadialStretch(m_focusA.Apply(p), m_stretch));
 }
 
-Complex ArMath::unmapLayoutPoint(Complex p) const {
+Complex ArMath::unmapLayoutPoint(Complex p) const
+{
     if (m_stretch == 1.0)
         return p;
     return Moebius::Inverse(m_focusA).Apply(
         RadialStretch(Moebius::Inverse(m_focusB).Apply(p), 1.0 / m_stretch));
 }
 
-ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double side) {
+ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double side)
+{
     const Complex m = mapLayoutPoint(layoutPosition(r));
     const double d = std::norm(m);
     MathViewData& v = view(r);
@@ -135,7 +149,8 @@ ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double sid
 
 // The room of a node: an ellipse between the points half-way back to its parent and half-way on
 // to its children, as wide as its share of the parent's ring, all mapped to the view.
-void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side) {
+void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side)
+{
     MathViewData& v = r.view;
     const Complex pos = v.position, o = v.orientation;
     const double ahead = r.childRadius == 0 ? back : HalfRadius(r.childRadius);
@@ -169,7 +184,8 @@ void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side) {
 
 // The root's room: the box through the points at its children's half radius in the four axis
 // directions.
-void ArMath::rootSpace(MathNodeRecord& r, double radius) {
+void ArMath::rootSpace(MathNodeRecord& r, double radius)
+{
     MathViewData& v = r.view;
     const Complex pos = v.position;
     const Complex pm1 = mapLayoutPoint(GeodesicStep(pos, -kOne, radius).point);
@@ -183,7 +199,8 @@ void ArMath::rootSpace(MathNodeRecord& r, double radius) {
 }
 
 HRESULT ArMath::MapNode(float x, float y, double newStretch, NodeInfoHandle info,
-                        NodeInfoHandle rootInfo, BYTE* visible) {
+                        NodeInfoHandle rootInfo, BYTE* visible)
+{
     MathNodeRecord& node = *mathRecord(info);
     if (newStretch != 0)
         m_stretch = newStretch;
@@ -214,7 +231,8 @@ HRESULT ArMath::MapNode(float x, float y, double newStretch, NodeInfoHandle info
 }
 
 HRESULT ArMath::MapChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo, BYTE* visible,
-                         BYTE* precise) {
+                         BYTE* precise)
+{
     const MathNodeRecord& parent = *mathRecord(parentInfo);
     MathNodeRecord& child = *mathRecord(childInfo);
     const Complex d = Rotate(layoutOrientation(parent), child.angle, true);
@@ -229,7 +247,8 @@ HRESULT ArMath::MapChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo, BY
 }
 
 HRESULT ArMath::MapParent(NodeInfoHandle childInfo, NodeInfoHandle parentInfo, BYTE* visible,
-                          BYTE* precise) {
+                          BYTE* precise)
+{
     const MathNodeRecord& child = *mathRecord(childInfo);
     MathNodeRecord& parent = *mathRecord(parentInfo);
     const GeodesicPoint g =
@@ -244,13 +263,15 @@ HRESULT ArMath::MapParent(NodeInfoHandle childInfo, NodeInfoHandle parentInfo, B
     return S_OK;
 }
 
-HRESULT ArMath::IsNodeVisible(NodeInfoHandle info, BYTE* visible) {
+HRESULT ArMath::IsNodeVisible(NodeInfoHandle info, BYTE* visible)
+{
     *visible = std::norm(mapLayoutPoint(layoutPosition(*mathRecord(info)))) < m_visibleSq;
     return S_OK;
 }
 
 HRESULT ArMath::GetNodeGeometry(NodeInfoHandle info, BYTE* paintable, float* x, float* y,
-                                float* spaceX, float* spaceY, float* spaceW, float* spaceH) {
+                                float* spaceX, float* spaceY, float* spaceW, float* spaceH)
+{
     const MathNodeRecord& r = *mathRecord(info);
     const Complex m = mappedPosition(r);
     *x = static_cast<float>(screenX(m.real()));
@@ -269,7 +290,8 @@ HRESULT ArMath::GetNodeGeometry(NodeInfoHandle info, BYTE* paintable, float* x, 
 
 HRESULT ArMath::GetLinkPosition(NodeInfoHandle fromInfo, NodeInfoHandle toInfo, float* x, float* y,
                                 float* w, float* h, float* srcX, float* srcY, float* dstX,
-                                float* dstY) {
+                                float* dstY)
+{
     const Complex a = mappedPosition(*mathRecord(fromInfo));
     const Complex b = mappedPosition(*mathRecord(toInfo));
     const Complex c = GeodesicCentre(a, b).centre;
@@ -286,7 +308,8 @@ HRESULT ArMath::GetLinkPosition(NodeInfoHandle fromInfo, NodeInfoHandle toInfo, 
     return S_OK;
 }
 
-HRESULT ArMath::CalcStretch(float x, float y, float px, float py, double* stretch) {
+HRESULT ArMath::CalcStretch(float x, float y, float px, float py, double* stretch)
+{
     const double r = std::abs(screenToDisk(x, y));
     const double rp = std::abs(screenToDisk(px, py));
     // Both points at the centre: one radius, no stretch (the formula gives 0 / 0).
@@ -299,7 +322,8 @@ HRESULT ArMath::CalcStretch(float x, float y, float px, float py, double* stretc
 }
 
 void ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
-                        const NodeInfoHandle* frames) {
+                        const NodeInfoHandle* frames)
+{
     const Complex m = mappedPosition(node);
     const Moebius move = Moebius::FromPoints(m, target, kZero);
     if (*steps <= 0) {
@@ -340,14 +364,16 @@ void ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
 }
 
 HRESULT ArMath::MapNodeTrajectory(NodeInfoHandle info, float x, float y, double, LONG* steps,
-                                  const NodeInfoHandle* frames) {
+                                  const NodeInfoHandle* frames)
+{
     trajectory(*mathRecord(info), screenToDisk(x, y), steps, frames);
     return S_OK;
 }
 
 HRESULT ArMath::MapPointTrajectory(float x1, float y1, float x2, float y2, double,
                                    NodeInfoHandle nearInfo, LONG* steps,
-                                   const NodeInfoHandle* frames) {
+                                   const NodeInfoHandle* frames)
+{
     MathNodeRecord& nearNode = *mathRecord(nearInfo);
     const Complex p1 = screenToDisk(x1, y1), p2 = screenToDisk(x2, y2);
     if (p1 != m_lastDragPoint)
@@ -358,7 +384,8 @@ HRESULT ArMath::MapPointTrajectory(float x1, float y1, float x2, float y2, doubl
     return S_OK;
 }
 
-HRESULT ArMath::ClearViewData(NodeInfoHandle info) {
+HRESULT ArMath::ClearViewData(NodeInfoHandle info)
+{
     MathNodeRecord& r = *mathRecord(info);
     r.hasView = false;
     // The room that made the node paintable went with the view data.

@@ -16,7 +16,8 @@ namespace arbrix {
 
 namespace internal {
 
-bool FnnIterator::wasExpanded(TreeNodeId id) const {
+bool FnnIterator::wasExpanded(TreeNodeId id) const
+{
     return std::find(expanded.begin(), expanded.end(), id) != expanded.end();
 }
 
@@ -27,7 +28,8 @@ using internal::FnnSlot;
 
 namespace {
 
-Complex layoutPosition(NodeInfoHandle h) {
+Complex layoutPosition(NodeInfoHandle h)
+{
     const MathNodeRecord& r = *mathRecord(h);
     return r.hasView ? r.view.position : kOne;
 }
@@ -35,7 +37,8 @@ Complex layoutPosition(NodeInfoHandle h) {
 } // namespace
 
 HRESULT ArMath::FnnBegin(TreeNodeId root, NodeInfoHandle rootInfo, float x, float y,
-                         FnnIteratorHandle* iterator) {
+                         FnnIteratorHandle* iterator)
+{
     *iterator = 0;
     auto it = std::unique_ptr<FnnIterator>(new (std::nothrow) FnnIterator);
     if (!it)
@@ -50,13 +53,14 @@ HRESULT ArMath::FnnBegin(TreeNodeId root, NodeInfoHandle rootInfo, float x, floa
     return S_OK;
 }
 
-void ArMath::releaseIterator(FnnIterator* it) {
+void ArMath::releaseIterator(FnnIterator* it)
+{
     std::erase_if(m_iterators, [it](const auto& p) { return p.get() == it; });
 }
 
 HRESULT ArMath::FnnNext(FnnIteratorHandle iterator, const TreeNodeId* children,
-                        const NodeInfoHandle* childInfos, LONG count, BYTE* done,
-                        TreeNodeId* next) {
+                        const NodeInfoHandle* childInfos, LONG count, BYTE* done, TreeNodeId* next)
+{
     // Only iterators that are still running are accepted: a finished search's handle is stale.
     auto found = std::find_if(m_iterators.begin(), m_iterators.end(), [iterator](const auto& p) {
         return reinterpret_cast<FnnIteratorHandle>(p.get()) == iterator;

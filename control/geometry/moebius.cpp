@@ -7,24 +7,29 @@ namespace arbrix {
 
 Moebius::Moebius(Complex p, Complex o)
     : m_p(p)
-    , m_o(o / std::abs(o)) {}
+    , m_o(o / std::abs(o))
+{}
 
-Moebius Moebius::Translation(Complex z) {
+Moebius Moebius::Translation(Complex z)
+{
     return Moebius(-z, kOne);
 }
 
-Moebius Moebius::Compose(const Moebius& outer, const Moebius& inner) {
+Moebius Moebius::Compose(const Moebius& outer, const Moebius& inner)
+{
     const Complex p1 = outer.m_p, o1 = outer.m_o, p2 = inner.m_p, o2 = inner.m_o;
     const Complex den = kOne + o1 * std::conj(p1) * p2;
     return Moebius((o1 * p2 + p1) / den, o2 * (o1 + p1 * std::conj(p2)) / den);
 }
 
-Moebius Moebius::Inverse(const Moebius& m) {
+Moebius Moebius::Inverse(const Moebius& m)
+{
     const Complex oc = std::conj(m.m_o);
     return Moebius(-oc * m.m_p, oc);
 }
 
-Moebius Moebius::FromPoints(Complex a, Complex b, Complex c) {
+Moebius Moebius::FromPoints(Complex a, Complex b, Complex c)
+{
     const Moebius t = Translation(c);
     const Complex a1 = t.Apply(a);
     const Complex q = a1 * b;
@@ -35,7 +40,8 @@ Moebius Moebius::FromPoints(Complex a, Complex b, Complex c) {
     return Compose(Moebius(p, kOne), t);
 }
 
-Moebius Moebius::Root(const Moebius& m, int n) {
+Moebius Moebius::Root(const Moebius& m, int n)
+{
     const double a2 = std::norm(m.m_p);
     const double b2 = std::norm(m.m_o - kOne);
     const double c2 = std::norm(m.m_o + kOne);
@@ -67,7 +73,8 @@ Moebius Moebius::Root(const Moebius& m, int n) {
     return Moebius(s * m.m_p * std::sqrt(o1 / m.m_o), o1);
 }
 
-GeodesicPoint GeodesicStep(Complex a, Complex b) {
+GeodesicPoint GeodesicStep(Complex a, Complex b)
+{
     const Complex r = (a + b) / (kOne + std::conj(a) * b);
     const Complex u = UnitDirection(b);
     if (u == kZero)
@@ -77,7 +84,8 @@ GeodesicPoint GeodesicStep(Complex a, Complex b) {
     return {r, (x - r) / (kOne - std::conj(r) * x)};
 }
 
-GeodesicCircle GeodesicCentre(Complex a, Complex b) {
+GeodesicCircle GeodesicCentre(Complex a, Complex b)
+{
     double d = 2.0 * (b.imag() * a.real() - b.real() * a.imag());
     if (std::fabs(d) < 1e-6)
         d = 1e-6;
@@ -86,7 +94,8 @@ GeodesicCircle GeodesicCentre(Complex a, Complex b) {
     return {Complex(ka * b.imag() - kb * a.imag(), kb * a.real() - ka * b.real()), d > 0.0};
 }
 
-Complex RadialStretch(Complex z, double s) {
+Complex RadialStretch(Complex z, double s)
+{
     if (s == 1.0)
         return z;
     const double q = std::norm(z);
@@ -95,21 +104,25 @@ Complex RadialStretch(Complex z, double s) {
     return k * z;
 }
 
-double HalfRadius(double x) {
+double HalfRadius(double x)
+{
     return x / (std::sqrt(1.0 - x * x) + 1.0);
 }
 
-Complex Rotate(Complex z, double theta, bool counterClockwise) {
+Complex Rotate(Complex z, double theta, bool counterClockwise)
+{
     const double phi = counterClockwise ? theta : -theta;
     return z * Complex(std::cos(phi), std::sin(phi));
 }
 
-Complex UnitDirection(Complex z) {
+Complex UnitDirection(Complex z)
+{
     const double len = std::sqrt(z.real() * z.real() + z.imag() * z.imag());
     return len == 0.0 ? kZero : z / len;
 }
 
-bool ArcSideTest(double a, double b, double c, double d) {
+bool ArcSideTest(double a, double b, double c, double d)
+{
     int s = 1;
     if (a < 0) {
         c = -c;

@@ -26,7 +26,8 @@ public:
     // Stores P as given and O divided by its modulus.
     Moebius(Complex p, Complex o);
     Moebius(double px, double py, double ox, double oy)
-        : Moebius({px, py}, {ox, oy}) {}
+        : Moebius({px, py}, {ox, oy})
+    {}
 
     Complex P() const { return m_p; }
     Complex O() const { return m_o; }
@@ -59,7 +60,8 @@ struct GeodesicPoint {
 // unit direction of the geodesic at the new point; 0 when b is 0.
 GeodesicPoint GeodesicStep(Complex a, Complex b);
 // Walks from a in the unit direction d by the disk length s.
-inline GeodesicPoint GeodesicStep(Complex a, Complex d, double s) {
+inline GeodesicPoint GeodesicStep(Complex a, Complex d, double s)
+{
     return GeodesicStep(a, s * d);
 }
 

@@ -56,7 +56,8 @@ const LayoutCase kLayoutCases[] = {
 #include "tests/control/geometry_layout_table.inc"
 };
 
-TEST_F(MathFixture, LaysOutSmallTreesInEveryStyle) {
+TEST_F(MathFixture, LaysOutSmallTreesInEveryStyle)
+{
     for (const LayoutCase& c : kLayoutCases) {
         SCOPED_TRACE(c.name);
         const std::vector<NodeInfoHandle> h =
@@ -80,7 +81,8 @@ TEST_F(MathFixture, LaysOutSmallTreesInEveryStyle) {
     }
 }
 
-TEST_F(MathFixture, RequestedSpaceGrowsWithTheChildCountUpToHalfACircle) {
+TEST_F(MathFixture, RequestedSpaceGrowsWithTheChildCountUpToHalfACircle)
+{
     const struct {
         LONG children;
         double angle;
@@ -93,7 +95,8 @@ TEST_F(MathFixture, RequestedSpaceGrowsWithTheChildCountUpToHalfACircle) {
     }
 }
 
-TEST_F(MathFixture, LayoutOfNoChildrenAndRepeatedLayout) {
+TEST_F(MathFixture, LayoutOfNoChildrenAndRepeatedLayout)
+{
     const NodeInfoHandle root = make(), child = make();
     ASSERT_EQ(m_math->LayoutRoot(2 * kPi, 1, root), S_OK);
     BYTE again = 1;
@@ -127,7 +130,8 @@ TEST_F(MathFixture, LayoutOfNoChildrenAndRepeatedLayout) {
 }
 
 // A child placed on the rim has no geodesic direction left; it points away from the centre.
-TEST_F(MathFixture, ChildOnTheRimPointsRadially) {
+TEST_F(MathFixture, ChildOnTheRimPointsRadially)
+{
     const NodeInfoHandle parent = make(), child = make();
     MathNodeRecord& p = *mathRecord(parent);
     p.hasView = true;
@@ -147,7 +151,8 @@ TEST_F(MathFixture, ChildOnTheRimPointsRadially) {
 
 // Children that ask for no room at all (a subtree shrunk away while an edit animates) used to
 // get 0 / 0 as their angle and an infinite room; they are spread evenly and get no room.
-TEST_F(MathFixture, ZeroSizedChildrenGetFiniteAnglesAndNoRoom) {
+TEST_F(MathFixture, ZeroSizedChildrenGetFiniteAnglesAndNoRoom)
+{
     const NodeInfoHandle root = make();
     m_math->LayoutRoot(2 * kPi, 1, root);
     std::vector<NodeInfoHandle> kids{make(), make(), make(), make()};
@@ -168,7 +173,8 @@ TEST_F(MathFixture, ZeroSizedChildrenGetFiniteAnglesAndNoRoom) {
     EXPECT_EQ(mathRecord(kids[1])->angle, 0.0f);
 }
 
-TEST_F(MathFixture, RecordFactoryCountsAndAnswersItsReservedSlots) {
+TEST_F(MathFixture, RecordFactoryCountsAndAnswersItsReservedSlots)
+{
     LONG count = -1;
     m_nodeInfo->GetNodeInfoCount(&count);
     EXPECT_EQ(count, 0);

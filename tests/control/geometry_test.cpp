@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-::testing::AssertionResult near(Complex actual, Complex expected, double tol = 1e-12) {
+::testing::AssertionResult near(Complex actual, Complex expected, double tol = 1e-12)
+{
     if (std::abs(actual - expected) <= tol)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
@@ -25,7 +26,8 @@ constexpr double kPi = std::numbers::pi;
 // Points and motions drawn inside the disk, from a fixed seed.
 class DiskSampler {
 public:
-    Complex point(double maxRadius) {
+    Complex point(double maxRadius)
+    {
         return std::polar(maxRadius * std::sqrt(m_unit(m_rng)), 2 * kPi * m_unit(m_rng));
     }
     Moebius motion() { return Moebius(point(0.9), std::polar(1.0, 2 * kPi * m_unit(m_rng))); }
@@ -36,7 +38,8 @@ private:
     std::uniform_real_distribution<double> m_unit{0.0, 1.0};
 };
 
-TEST(Moebius, EdgeCases) {
+TEST(Moebius, EdgeCases)
+{
     const Complex z(0.31, -0.52);
     EXPECT_EQ(Moebius().Apply(z), z);
     EXPECT_TRUE(near(Moebius::Translation(z).Apply(z), kZero, 0));
@@ -61,7 +64,8 @@ TEST(Moebius, EdgeCases) {
     }
 }
 
-TEST(Moebius, FromPointsCarriesAToBInCsFrame) {
+TEST(Moebius, FromPointsCarriesAToBInCsFrame)
+{
     const Complex a(0.2, 0.1), b(-0.3, 0.45), c(0.1, -0.2);
     const Moebius f = Moebius::FromPoints(a, b, c);
     EXPECT_TRUE(near(f.Apply(a), b));
@@ -69,7 +73,8 @@ TEST(Moebius, FromPointsCarriesAToBInCsFrame) {
     EXPECT_TRUE(near(Moebius::FromPoints(a, b, kZero).O(), kOne));
 }
 
-TEST(DiskPrimitives, EdgeCases) {
+TEST(DiskPrimitives, EdgeCases)
+{
     const Complex b(0.3, -0.4);
     const GeodesicPoint g = GeodesicStep(kZero, b);
     EXPECT_TRUE(near(g.point, b));
@@ -112,7 +117,8 @@ TEST(DiskPrimitives, EdgeCases) {
 }
 
 // The circle through a and b meets the unit circle at right angles: |c|^2 = radius^2 + 1.
-TEST(DiskPrimitives, GeodesicCentreIsOrthogonalToTheRim) {
+TEST(DiskPrimitives, GeodesicCentreIsOrthogonalToTheRim)
+{
     DiskSampler s;
     for (int i = 0; i < 500; ++i) {
         const Complex a = s.point(0.95), b = s.point(0.95);
@@ -124,7 +130,8 @@ TEST(DiskPrimitives, GeodesicCentreIsOrthogonalToTheRim) {
     }
 }
 
-TEST(DiskPrimitives, MotionsAgreeAndStayInsideTheDisk) {
+TEST(DiskPrimitives, MotionsAgreeAndStayInsideTheDisk)
+{
     DiskSampler s;
     for (int i = 0; i < 4000; ++i) {
         const Moebius m1 = s.motion(), m2 = s.motion();
@@ -151,7 +158,8 @@ TEST(DiskPrimitives, MotionsAgreeAndStayInsideTheDisk) {
     }
 }
 
-TEST(DiskPrimitives, ArcSideTestFollowsTheSignRules) {
+TEST(DiskPrimitives, ArcSideTestFollowsTheSignRules)
+{
     struct Row {
         double a, b, c, d;
         bool expected;

@@ -24,15 +24,18 @@ struct TreeSpec {
     std::vector<Node> nodes;
 
     TreeSpec(std::initializer_list<Node> n)
-        : nodes(n) {}
-    std::vector<int> childrenOf(int i) const {
+        : nodes(n)
+    {}
+    std::vector<int> childrenOf(int i) const
+    {
         std::vector<int> out;
         for (int k = 0; k < static_cast<int>(nodes.size()); ++k)
             if (nodes[k].parent == i)
                 out.push_back(k);
         return out;
     }
-    int requested(int i) const {
+    int requested(int i) const
+    {
         const int r = nodes[i].requested;
         return r == kAllChildren ? static_cast<int>(childrenOf(i).size()) : r;
     }
@@ -40,12 +43,14 @@ struct TreeSpec {
 
 class MathFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(createArMath(IArMath::iid, m_math.putVoid()), S_OK);
         m_nodeInfo = m_math.as<IArMathNodeInfo>();
         ASSERT_TRUE(m_nodeInfo);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (NodeInfoHandle h : m_made)
             m_nodeInfo->DeleteNodeInfo(h);
         LONG count = -1;
@@ -53,20 +58,22 @@ protected:
         EXPECT_EQ(count, 0);
     }
 
-    NodeInfoHandle make() {
+    NodeInfoHandle make()
+    {
         NodeInfoHandle h = 0;
         EXPECT_EQ(m_nodeInfo->CreateNodeInfo(&h), S_OK);
         m_made.push_back(h);
         return h;
     }
     // Deletes a record made by make() before the test ends.
-    void forget(NodeInfoHandle h) {
+    void forget(NodeInfoHandle h)
+    {
         m_made.erase(std::find(m_made.begin(), m_made.end(), h));
         EXPECT_EQ(m_nodeInfo->DeleteNodeInfo(h), S_OK);
     }
 
-    std::vector<NodeInfoHandle> layOut(const TreeSpec& tree, double angleWidth,
-                                       double orientation) {
+    std::vector<NodeInfoHandle> layOut(const TreeSpec& tree, double angleWidth, double orientation)
+    {
         std::vector<NodeInfoHandle> h;
         for (std::size_t i = 0; i < tree.nodes.size(); ++i)
             h.push_back(make());
