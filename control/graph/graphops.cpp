@@ -1,0 +1,830 @@
+// SPDX-License-Identifier: MIT
+// ArGraph: structural edits, navigation and the commit.
+#include "control/graph/argraph.h"
+#include "control/graph/graphcollections.h"
+#include "control/graph/viewtree.h"
+#include "control/interfaces/paintdata.h"
+#include "control/module/errors.h"
+
+namespace arbrix {
+
+using plat::com::ComPtr;
+using plat::com::Variant;
+using namespace internal;
+
+namespace {
+
+bool isTrue(const Variant& v)
+{
+    if (v.vt == VT_BOOL)
+        return v.boolVal != 0;
+    if (v.vt == (VT_BYREF | VT_BOOL))
+        return v.pboolVal && *v.pboolVal != 0;
+    return false;
+}
+
+} // namespace
+
+// Creation ------------------------------------------------------------------------------------
+
+HRESULT ArGraph::AddChild(NodeId parent, const Variant& managed, NodeId* newChild)
+{
+    return addChildAt(parent, 0, managed, newChild);
+}
+
+HRESULT ArGraph::addChildAt(NodeId parent, NodeId at, const Variant& managed, NodeId* newChild)
+{
+    if (!newChild)
+        return E_POINTER;
+    *newChild = 0;
+    structuralEdit();
+    if (!isNode(parent))
+        return fail(arInvalidNodeID);
+    if (m_store.nodes[parent].flags & kNodeSurrogate)
+        return fail(arSurrogateNodeIsAlwaysLeafNode);
+    bool isManaged = isTrue(managed);
+    // No room for another managed node: no child and no error.
+    if (isManaged && FAILED(makeRoom())) {
+        plat::com::clearErrorInfo();
+        return S_OK;
+    }
+    LONG child = 0;
+    HRESULT hr = m_store.createNode(&child, at);
+    if (FAILED(hr)) {
+        if (hr == moduleError(arOutofMemory))
+            return fail(at ? arInvalidNodeID : arOutofMemory);
+        return hr;
+    }
+    LONG link = 0;
+    hr = AddLink(parent, child, &link);
+    if (FAILED(hr)) {
+        m_store.freeNode(child);
+        return hr;
+    }
+    if (isManaged)
+        enterManaged(child);
+    *newChild = child;
+    return hr;
+}
+
+HRESULT ArGraph::AddLink(NodeId fromNode, NodeId toNode, LinkId* link)
+{
+    if (!link)
+        return E_POINTER;
+    *link = 0;
+    structuralEdit();
+    if (!isNode(fromNode))
+        return fail(kInvalidParentNodeMessage);
+    if (!isNode(toNode))
+        return fail(kInvalidChildNodeMessage);
+    if (fromNode == toNode)
+        return fail(arInvalidNodeID);
+    if (toNode == m_store.root)
+        return fail(arCantUseRoot);
+    if (m_store.nodes[fromNode].flags & kNodeSurrogate)
+        return fail(arSurrogateNodeIsAlwaysLeafNode);
+    if (m_store.findLink(fromNode, toNode))
+        return fail(arLinkAlreadyExists);
+    LONG l = 0;
+    HRESULT hr = m_store.createLink(&l);
+    if (FAILED(hr))
+        return hr == moduleError(arOutofMemory) ? fail(arOutofMemory) : hr;
+    LinkRecord& r = m_store.links[l];
+    r.from = fromNode;
+    r.to = toNode;
+    m_store.appendChild(fromNode, l);
+    m_store.appendParent(toNode, l);
+    r.flags |= kLinkNew;
+    r.flags &= ~(kNodeMarked | kLinkSpotMark);
+    r.pendingPos = m_store.added.append(l);
+    m_store.refreshLinkMark(l);
+    LONG first = m_store.nodes[toNode].firstParent;
+    if (first != l)
+        for (auto& v : viewSnapshot())
+            v->parentLinkAdded(l, first);
+    *link = l;
+    return S_OK;
+}
+
+HRESULT ArGraph::InsertChild(NodeId parent, NodeId sibling, const Variant& managed,
+                             NodeId* newChild)
+{
+    return insertChildAt(parent, sibling, 0, managed, newChild);
+}
+
+HRESULT ArGraph::insertChildAt(NodeId parent, NodeId sibling, NodeId at, const Variant& managed,
+                               NodeId* newChild)
+{
+    if (!newChild)
+        return E_POINTER;
+    *newChild = 0;
+    if (!isNode(parent) || !isNode(sibling))
+        return fail(arInvalidNodeID);
+    if (!m_store.findLink(parent, sibling))
+        return fail(arMissingLink);
+    HRESULT hr = at ? AddChildWithId(parent, at, managed, newChild)
+                    : addChildAt(parent, 0, managed, newChild);
+    if (FAILED(hr) || *newChild == 0)
+        return hr;
+    return MoveChild(parent, *newChild, sibling);
+}
+
+// Queries -------------------------------------------------------------------------------------
+
+HRESULT ArGraph::GetLinkBetween(NodeId fromNode, NodeId toNode, LinkId* link)
+{
+    if (!link)
+        return E_POINTER;
+    *link = 0;
+    if (isNode(fromNode) && isNode(toNode)) {
+        LONG l = m_store.findLink(fromNode, toNode);
+        if (!l)
+            return fail(arMissingLink);
+        *link = l;
+        return S_OK;
+    }
+    if (fromNode == 0 && toNode != 0 && toNode == m_store.root) {
+        *link = m_store.rootLink;
+        return S_OK;
+    }
+    return fail(arInvalidNodeID);
+}
+
+HRESULT ArGraph::GetParentChild(LinkId link, NodeId* fromNode, NodeId* toNode)
+{
+    if (!fromNode || !toNode)
+        return E_POINTER;
+    if (!isLink(link))
+        return fail(arInvalidLinkID);
+    *fromNode = m_store.links[link].from;
+    *toNode = m_store.links[link].to;
+    return S_OK;
+}
+
+namespace {
+// Writes `value` in the caller's own variant type; false for a type that takes no number.
+bool writeTyped(Variant* v, LONG value)
+{
+    switch (v->vt) {
+    case VT_EMPTY:
+        // An empty variant (a script's unset by-reference variable) becomes a 32-bit integer,
+        // so the id is not lost.
+        v->vt = VT_I4;
+        v->lVal = value;
+        return true;
+    case VT_I4:
+        v->lVal = value;
+        return true;
+    case VT_I2:
+        v->iVal = static_cast<SHORT>(value);
+        return true;
+    case VT_R4:
+        v->fltVal = static_cast<float>(value);
+        return true;
+    case VT_R8:
+        v->dblVal = value;
+        return true;
+    case VT_BYREF | VT_I4:
+        *v->plVal = value;
+        return true;
+    case VT_BYREF | VT_I2:
+        *v->piVal = static_cast<SHORT>(value);
+        return true;
+    case VT_BYREF | VT_R4:
+        *v->pfltVal = static_cast<float>(value);
+        return true;
+    case VT_BYREF | VT_R8:
+        *v->pdblVal = value;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool takesNumber(const Variant& v)
+{
+    switch (v.vt) {
+    case VT_EMPTY:
+    case VT_I4:
+    case VT_I2:
+    case VT_R4:
+    case VT_R8:
+        return true;
+    case VT_BYREF | VT_I4:
+    case VT_BYREF | VT_I2:
+    case VT_BYREF | VT_R4:
+    case VT_BYREF | VT_R8:
+        return v.byref != nullptr;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+HRESULT ArGraph::GetLinkBetweenVariant(NodeId fromNode, NodeId toNode, Variant* link)
+{
+    if (!link)
+        return E_POINTER;
+    LONG l = 0;
+    HRESULT hr = GetLinkBetween(fromNode, toNode, &l);
+    if (FAILED(hr))
+        return hr;
+    if (!takesNumber(*link))
+        return fail(arFail);
+    writeTyped(link, l);
+    return S_OK;
+}
+
+HRESULT ArGraph::GetParentChildVariant(LinkId link, Variant* fromNode, Variant* toNode)
+{
+    if (!fromNode || !toNode)
+        return E_POINTER;
+    LONG from = 0;
+    LONG to = 0;
+    HRESULT hr = GetParentChild(link, &from, &to);
+    if (FAILED(hr))
+        return hr;
+    if (!takesNumber(*fromNode) || !takesNumber(*toNode))
+        return fail(arFail);
+    writeTyped(fromNode, from);
+    writeTyped(toNode, to);
+    return S_OK;
+}
+
+HRESULT ArGraph::get_FirstChild(NodeId parent, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    if (!isNode(parent))
+        return fail(arInvalidNodeID);
+    touchManaged(parent);
+    if (!isNode(parent))
+        return fail(arInvalidNodeID);
+    LONG l = m_store.nodes[parent].firstChild;
+    *node = l ? m_store.links[l].to : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_LastChild(NodeId parent, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    if (!isNode(parent))
+        return fail(arInvalidNodeID);
+    LONG l = m_store.nodes[parent].lastChild;
+    *node = l ? m_store.links[l].to : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_ChildCount(NodeId parent, LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    if (!isNode(parent))
+        return fail(arInvalidNodeID);
+    *count = m_store.nodes[parent].childCount;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_ParentCount(NodeId child, LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    if (child != 0 && child == m_store.root) {
+        *count = 0;
+        return S_OK;
+    }
+    if (!isNode(child))
+        return fail(arInvalidNodeID);
+    *count = m_store.nodes[child].parentCount;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_FirstParent(NodeId child, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    if (!isNode(child))
+        return fail(arInvalidNodeID);
+    LONG l = m_store.nodes[child].firstParent;
+    *node = l ? m_store.links[l].from : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_LastParent(NodeId child, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    if (!isNode(child))
+        return fail(arInvalidNodeID);
+    LONG l = m_store.nodes[child].lastParent;
+    *node = l ? m_store.links[l].from : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_NextChild(NodeId parent, NodeId curChild, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    LONG l = 0;
+    HRESULT hr = GetLinkBetween(parent, curChild, &l);
+    if (FAILED(hr))
+        return hr;
+    LONG next = m_store.links[l].nextSibling;
+    *node = next ? m_store.links[next].to : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_PrevChild(NodeId parent, NodeId curChild, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    LONG l = 0;
+    HRESULT hr = GetLinkBetween(parent, curChild, &l);
+    if (FAILED(hr))
+        return hr;
+    LONG prev = m_store.links[l].prevSibling;
+    *node = prev ? m_store.links[prev].to : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_NextParent(NodeId child, NodeId curParent, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    LONG l = 0;
+    HRESULT hr = GetLinkBetween(curParent, child, &l);
+    if (FAILED(hr))
+        return hr;
+    LONG next = m_store.links[l].nextParent;
+    *node = next ? m_store.links[next].from : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_PrevParent(NodeId child, NodeId curParent, NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    LONG l = 0;
+    HRESULT hr = GetLinkBetween(curParent, child, &l);
+    if (FAILED(hr))
+        return hr;
+    LONG prev = m_store.links[l].prevParent;
+    *node = prev ? m_store.links[prev].from : 0;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_Root(NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = m_store.root;
+    return S_OK;
+}
+
+HRESULT ArGraph::get_Data(IDispatch** data)
+{
+    if (!data)
+        return E_POINTER;
+    *data = nullptr;
+    if (!m_data)
+        return fail(arObjectImproperlyInitialized);
+    return m_data.copyTo(data);
+}
+
+HRESULT ArGraph::get_Links(IArGraphLinks** links)
+{
+    if (!links)
+        return E_POINTER;
+    return ComPtr<IArGraphLinks>(m_linksCollection.get()).copyTo(links);
+}
+
+HRESULT ArGraph::get_Nodes(IArGraphNodes** nodes)
+{
+    if (!nodes)
+        return E_POINTER;
+    return ComPtr<IArGraphNodes>(m_nodesCollection.get()).copyTo(nodes);
+}
+
+HRESULT ArGraph::get_MainParentMode(VARIANT_BOOL* mode)
+{
+    if (!mode)
+        return E_POINTER;
+    *mode = m_store.mainParentMode;
+    return S_OK;
+}
+
+HRESULT ArGraph::put_MainParentMode(VARIANT_BOOL mode)
+{
+    m_store.mainParentMode = mode;
+    return S_OK;
+}
+
+// Removal -------------------------------------------------------------------------------------
+
+HRESULT ArGraph::RemoveLink(LinkId link)
+{
+    structuralEdit();
+    if (link != 0 && link == m_store.rootLink)
+        return fail(arCantRemoveRootLink);
+    if (!isLink(link))
+        return fail(arInvalidLinkID);
+    for (auto& v : viewSnapshot())
+        v->linkRemoving(link);
+    LinkRecord& r = m_store.links[link];
+    if (r.flags & kLinkNew)
+        return deleteLink(link);
+    if (r.flags & kLinkRemoved)
+        return S_OK; // already waiting for the commit
+    r.flags |= kLinkRemoved;
+    r.pendingPos = m_store.removed.append(link);
+    return S_OK;
+}
+
+HRESULT ArGraph::deleteLink(LONG link)
+{
+    ComPtr<ArGraph> keepAlive(this);
+    m_store.clearLinkMark(link);
+    auto views = viewSnapshot();
+    for (auto& v : views)
+        v->linkDeleting(link);
+    std::vector<LONG> orphans;
+    detachLink(link, &orphans);
+    for (auto& v : views)
+        v->linkDeleted(link);
+    discardOrphans(orphans);
+    return S_OK;
+}
+
+void ArGraph::detachLink(LONG link, std::vector<LONG>* orphans)
+{
+    LinkRecord& r = m_store.links[link];
+    // A freed link leaves whichever pending list it is in, so a reused id is never mistaken for
+    // it by the commit.
+    if (r.flags & kLinkNew)
+        m_store.added.erase(r.pendingPos);
+    if (r.flags & kLinkRemoved)
+        m_store.removed.erase(r.pendingPos);
+    m_store.unlinkChild(link);
+    m_store.unlinkParent(link);
+    LONG child = r.to;
+    m_store.freeLink(link);
+    if (orphans && isNode(child) && isOrphan(child))
+        orphans->push_back(child);
+}
+
+bool ArGraph::isOrphan(LONG node)
+{
+    if (node == m_store.root)
+        return false;
+    NodeRecord& n = m_store.nodes[node];
+    if (!n.firstParent)
+        return true;
+    LONG stamp = ++m_store.upStampCounter;
+    n.upStamp = stamp;
+    std::vector<LONG> queue{node};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        for (LONG l = m_store.nodes[queue[i]].firstParent; l; l = m_store.links[l].nextParent) {
+            LONG p = m_store.links[l].from;
+            if (p == 0)
+                return false; // the root link
+            NodeRecord& pr = m_store.nodes[p];
+            if (pr.upStamp != stamp) {
+                pr.upStamp = stamp;
+                queue.push_back(p);
+            }
+        }
+    }
+    return true;
+}
+
+void ArGraph::discardOrphans(std::vector<LONG>& queue)
+{
+    ComPtr<ArGraph> keepAlive(this);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        LONG x = queue[i];
+        // A node may be queued twice, and a sink may have freed it, reused its id or given it a
+        // way back to the root: test again before every step.
+        if (!isNode(x) || !isOrphan(x))
+            continue;
+        bool rebuild = m_rebuildNodes.count(x) != 0;
+        if (!rebuild)
+            fireNodeOrphaned(x);
+        if (!isNode(x) || !isOrphan(x))
+            continue;
+        auto views = viewSnapshot();
+        // Every link of the orphan goes before its record: its children (which may become
+        // orphans in turn) and the links from parents that are orphans themselves.
+        for (LONG l; isNode(x) && (l = m_store.nodes[x].firstChild);) {
+            m_store.clearLinkMark(l);
+            for (auto& v : views)
+                v->linkDeleting(l);
+            detachLink(l, &queue);
+            for (auto& v : views)
+                v->linkDeleted(l);
+        }
+        for (LONG l; isNode(x) && (l = m_store.nodes[x].firstParent);) {
+            m_store.clearLinkMark(l);
+            for (auto& v : views)
+                v->linkDeleting(l);
+            detachLink(l, nullptr);
+            for (auto& v : views)
+                v->linkDeleted(l);
+        }
+        if (!isNode(x))
+            continue;
+        leaveManaged(x);
+        m_spotlighted->removeNode(x);
+        m_surrogates->removeNode(x);
+        m_store.freeNode(x);
+        m_rebuildNodes.erase(x);
+        for (auto& v : views)
+            v->nodeDeleted(x);
+    }
+}
+
+HRESULT ArGraph::removeParentLinks(LONG node, bool* anyCommitted)
+{
+    *anyCommitted = false;
+    for (LONG l = m_store.nodes[node].firstParent; l;) {
+        LONG next = m_store.links[l].nextParent;
+        if (!(m_store.links[l].flags & kLinkNew))
+            *anyCommitted = true;
+        HRESULT hr = RemoveLink(l);
+        if (FAILED(hr))
+            return hr;
+        // Deleting a new link at once may have discarded the node and its other links.
+        if (!isNode(node) || !isLink(next) || m_store.links[next].to != node)
+            break;
+        l = next;
+    }
+    return S_OK;
+}
+
+HRESULT ArGraph::RemoveNode(NodeId node)
+{
+    if (node != 0 && node == m_store.root)
+        return fail(arCantRemoveRootNode);
+    if (!isNode(node))
+        return fail(arInvalidNodeID);
+    if (m_justReserved == node) {
+        m_justReserved = 0;
+        return removeNodeAlone(node);
+    }
+    structuralEdit();
+    bool anyCommitted = false;
+    HRESULT hr = removeParentLinks(node, &anyCommitted);
+    if (FAILED(hr) || !anyCommitted || !isNode(node))
+        return hr;
+    NodeRecord& n = m_store.nodes[node];
+    std::vector<LONG> children;
+    children.reserve(static_cast<std::size_t>(n.childCount > 0 ? n.childCount : 0));
+    for (LONG l = n.firstChild; l && static_cast<LONG>(children.size()) < n.childCount;
+         l = m_store.links[l].nextSibling)
+        children.push_back(l);
+    for (LONG l : children) {
+        if (!isLink(l))
+            continue;
+        hr = RemoveLink(l);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT ArGraph::RemoveDescendents(NodeId node)
+{
+    if (node != 0 && node == m_store.root)
+        return fail(arCantRemoveRootNode);
+    if (!isNode(node))
+        return fail(arInvalidNodeID);
+    structuralEdit();
+    bool anyCommitted = false;
+    HRESULT hr = removeParentLinks(node, &anyCommitted);
+    if (FAILED(hr) || !anyCommitted || !isNode(node))
+        return hr;
+    LONG stamp = ++m_store.downStampCounter;
+    std::vector<LONG> queue{node};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        LONG x = queue[i];
+        if (!isNode(x) || m_store.nodes[x].downStamp == stamp)
+            continue;
+        bool committed = false;
+        hr = removeParentLinks(x, &committed);
+        if (FAILED(hr))
+            return hr;
+        if (!committed || !isNode(x))
+            continue;
+        for (LONG l = m_store.nodes[x].firstChild; l; l = m_store.links[l].nextSibling)
+            queue.push_back(m_store.links[l].to);
+        m_store.nodes[x].downStamp = stamp;
+    }
+    return S_OK;
+}
+
+// Moves ---------------------------------------------------------------------------------------
+
+HRESULT ArGraph::recordRebuild(LONG parent)
+{
+    // A temporary child whose link waits in the removed list makes the views rebuild the
+    // parent's children at the commit; the child itself goes without a word to anybody.
+    LONG child = 0;
+    HRESULT hr = AddChild(parent, Variant(false), &child);
+    if (FAILED(hr) || !child)
+        return hr;
+    m_rebuildNodes.insert(child);
+    LONG link = m_store.findLink(parent, child);
+    LinkRecord& r = m_store.links[link];
+    m_store.added.erase(r.pendingPos);
+    r.flags &= ~kLinkNew;
+    r.pendingPos = 0;
+    return RemoveLink(link);
+}
+
+HRESULT ArGraph::MoveChild(NodeId parent, NodeId child1, NodeId child2)
+{
+    structuralEdit();
+    if (!isNode(parent) || !isNode(child1) || !isNode(child2))
+        return fail(arInvalidNodeID);
+    LONG l1 = m_store.findLink(parent, child1);
+    LONG l2 = m_store.findLink(parent, child2);
+    if (!l1 || !l2)
+        return fail(arMissingLink);
+    if (l1 == l2)
+        return S_OK;
+    m_store.unlinkChild(l1);
+    m_store.insertChildBefore(l1, l2);
+    recordRebuild(parent);
+    plat::com::clearErrorInfo();
+    return S_OK;
+}
+
+HRESULT ArGraph::MoveParent(NodeId child, NodeId parent1, NodeId parent2)
+{
+    structuralEdit();
+    if (!isNode(child) || !isNode(parent1) || !isNode(parent2))
+        return fail(arInvalidNodeID);
+    LONG l1 = m_store.findLink(parent1, child);
+    LONG l2 = m_store.findLink(parent2, child);
+    if (!l1 || !l2)
+        return fail(arMissingLink);
+    if (l1 == l2)
+        return S_OK;
+    m_store.unlinkParent(l1);
+    m_store.insertParentBefore(l1, l2);
+    return S_OK;
+}
+
+HRESULT ArGraph::MoveParentToFront(NodeId child, NodeId parent)
+{
+    LONG first = 0;
+    HRESULT hr = get_FirstParent(child, &first);
+    if (FAILED(hr))
+        return hr;
+    return MoveParent(child, parent, first);
+}
+
+HRESULT ArGraph::MoveLink(LinkId link, NodeId fromNode)
+{
+    structuralEdit();
+    if (link != 0 && link == m_store.rootLink)
+        return fail(arCantMoveRootLink);
+    if (!isLink(link))
+        return fail(arInvalidLinkID);
+    LONG to = m_store.links[link].to;
+    LONG oldFrom = m_store.links[link].from;
+    if (!isNode(fromNode) || fromNode == to)
+        return fail(arInvalidNodeID);
+    if (m_store.nodes[fromNode].flags & kNodeSurrogate)
+        return fail(arSurrogateNodeIsAlwaysLeafNode);
+    // Checked before the duplicate test, which would otherwise find the link itself.
+    if (fromNode == oldFrom)
+        return S_OK;
+    if (m_store.findLink(fromNode, to))
+        return fail(arLinkAlreadyExists);
+
+    // The new parent must reach the root without passing through the moved link's child.
+    bool collapse = false;
+    if (fromNode != m_store.root) {
+        bool reached = false;
+        LONG stamp = ++m_store.upStampCounter;
+        m_store.nodes[fromNode].upStamp = stamp;
+        std::vector<LONG> queue{fromNode};
+        for (std::size_t i = 0; i < queue.size() && !reached; ++i) {
+            for (LONG pl = m_store.nodes[queue[i]].firstParent; pl;
+                 pl = m_store.links[pl].nextParent) {
+                LONG p = m_store.links[pl].from;
+                if (p == m_store.root) {
+                    reached = true;
+                    break;
+                }
+                if (p == 0 || m_store.nodes[p].upStamp == stamp)
+                    continue;
+                m_store.nodes[p].upStamp = stamp;
+                if (p == to) {
+                    if (m_store.viewFlags(0, pl) & kLinkExpanded)
+                        collapse = true;
+                    continue;
+                }
+                queue.push_back(p);
+            }
+        }
+        if (!reached)
+            return fail(arCyclicOrphanSubtreeNotAllowed);
+    }
+
+    // The spotlight mark leaves the old chain of ancestors and joins the new one.
+    m_store.clearLinkMark(link);
+    m_store.unlinkChild(link);
+    m_store.links[link].from = fromNode;
+    m_store.appendChild(fromNode, link);
+    if (collapse)
+        m_store.viewFlags(0, link) &= ~kLinkExpanded;
+    m_store.refreshLinkMark(link);
+    recordRebuild(oldFrom);
+    recordRebuild(fromNode);
+    plat::com::clearErrorInfo();
+    return S_OK;
+}
+
+// Clear and commit ----------------------------------------------------------------------------
+
+HRESULT ArGraph::Clear()
+{
+    structuralEdit();
+    return clearTo(0);
+}
+
+HRESULT ArGraph::clearTo(LONG rootId)
+{
+    m_managed.clear();
+    m_freeManagedSlots.clear();
+    m_managedHead = m_managedTail = m_managedCount = 0;
+    m_rebuildNodes.clear();
+    m_spotlighted->clear();
+    m_surrogates->clear();
+    m_store.clear();
+    HRESULT hr = S_OK;
+    if (m_store.dataInfo) {
+        hr = m_store.createRoot(rootId);
+        if (hr == moduleError(arOutofMemory))
+            hr = fail(rootId ? arInvalidNodeID : arOutofMemory);
+    }
+    for (auto& v : viewSnapshot())
+        v->graphCleared();
+    if (m_paintData)
+        m_paintData->SetColorTable(nullptr, 0);
+    m_store.downStampCounter = 0;
+    return hr;
+}
+
+HRESULT ArGraph::CommitEdits()
+{
+    structuralEdit();
+    ComPtr<ArGraph> keepAlive(this);
+    for (auto& v : viewSnapshot())
+        v->beginCommit();
+    bool touched = false;
+    // Sinks called while links go may remove further links: they join the list and are
+    // deleted in this same pass.
+    for (LONG pos = 1; pos <= m_store.removed.size(); ++pos) {
+        LONG l = m_store.removed.at(pos);
+        if (!l || !isLink(l))
+            continue;
+        LinkRecord& r = m_store.links[l];
+        if (r.pendingPos != pos || !(r.flags & kLinkRemoved))
+            continue;
+        touched = true;
+        HRESULT hr = deleteLink(l);
+        if (FAILED(hr))
+            return hr;
+    }
+    m_store.removed.clear();
+    for (auto& v : viewSnapshot())
+        v->endCommit();
+    for (LONG pos = 1; pos <= m_store.added.size(); ++pos) {
+        LONG l = m_store.added.at(pos);
+        if (!l || !isLink(l))
+            continue;
+        LinkRecord& r = m_store.links[l];
+        if (r.pendingPos != pos || !(r.flags & kLinkNew))
+            continue;
+        r.flags &= ~(kLinkToggled | kLinkNew | kLinkRemoved);
+        r.pendingPos = 0;
+        touched = true;
+    }
+    m_store.added.clear();
+    if (touched)
+        invalidateView();
+    return S_OK;
+}
+
+} // namespace arbrix

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// GraphStore: the records of the graph's nodes and links, their lists, the root, the per-view
+// slots and the spotlight marks. It knows nothing of events or views beyond their slots; the
+// operations of ArGraph are built on it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "arbrix/typelib.h"
+#include "control/graph/handletable.h"
+#include "control/interfaces/nodeinfo.h"
+#include "platform/com/comptr.h"
+
+namespace arbrix::internal {
+
+// Link flag bits.
+inline constexpr LONG kLinkToggled = 1;    // per view: expansion changed since the commit
+inline constexpr LONG kLinkExpanded = 2;   // per view
+inline constexpr LONG kLinkSelected = 4;   // per view
+inline constexpr LONG kLinkNew = 16;       // added since the last commit
+inline constexpr LONG kLinkRemoved = 32;   // removed, waiting for the commit
+inline constexpr LONG kLinkSpotMark = 128; // a spotlighted node lies below
+inline constexpr LONG kLinkCloneShown = 0x10000;
+inline constexpr LONG kLinkInShownClone = 0x20000;
+// Bits of a link's flags that live in each view's own word.
+inline constexpr LONG kPerViewMask = 0x101c0f;
+
+// Node flag bits.
+inline constexpr LONG kNodeSpotlighted = 64;
+inline constexpr LONG kNodeSpotChildren = 128;
+inline constexpr LONG kNodeSpotPending = 256;
+inline constexpr LONG kNodeMarked = kNodeSpotlighted | kNodeSpotPending;
+
+struct NodeRecord {
+    LONG firstParent = 0; // link ids
+    LONG firstChild = 0;
+    LONG lastParent = 0;
+    LONG lastChild = 0;
+    LONG parentCount = 0;
+    LONG childCount = 0;
+    NodeInfoHandle dataHandle = 0;
+    LONG downStamp = 0;
+    LONG upStamp = 0;
+    LONG flags = 0;
+    LONG markedChildren = 0; // child links carrying kLinkSpotMark
+    LONG managedPos = 0;     // 1-based slot in the managed list, 0 when not managed
+    LONG next = 0;           // all-nodes list (free list while free)
+    LONG prev = 0;
+};
+
+struct LinkRecord {
+    LONG from = 0; // 0 only for the root link
+    LONG prevSibling = 0;
+    LONG nextSibling = 0;
+    LONG to = 0;
+    LONG prevParent = 0;
+    LONG nextParent = 0;
+    NodeInfoHandle dataHandle = 0;
+    LONG flags = 0;
+    LONG pendingPos = 0; // 1-based position in the added or removed list, 0 when in neither
+    LONG next = 0;       // all-links list (free list while free)
+    LONG prev = 0;
+};
+
+// A view's entry for one link: its walker record, its own flag word, its place in the view's
+// list of toggled tree nodes.
+struct LinkViewEntry {
+    NodeInfoHandle handle = 0;
+    LONG flags = 0;
+    LONG listPos = 0;
+};
+
+// A view's entry for one node: the tree node under which it is expanded, and the one before.
+struct NodeViewEntry {
+    LONG expanded = 0;
+    LONG previous = 0;
+};
+
+// An array indexed by 1-based id, in blocks that follow a HandleTable's growth.
+template <class T>
+class BlockArray {
+public:
+    void cover(LONG capacity)
+    {
+        while (static_cast<LONG>(m_blocks.size()) * kTableStep < capacity)
+            m_blocks.push_back(std::make_unique<T[]>(kTableStep));
+    }
+    T& operator[](LONG id)
+    {
+        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)][(id - 1) % kTableStep];
+    }
+    std::size_t memoryUse() const { return m_blocks.size() * kTableStep * sizeof(T); }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+};
+
+// One view's slots for every node and link.
+struct ViewSlots {
+    BlockArray<LinkViewEntry> links;
+    BlockArray<NodeViewEntry> nodes;
+    plat::com::ComPtr<IArNodeInfo> walkerInfo; // null until the view is connected
+};
+
+// The added or removed list: link ids in order, with holes where a link left early.
+class PendingList {
+public:
+    LONG append(LONG link)
+    {
+        m_ids.push_back(link);
+        ++m_count;
+        return static_cast<LONG>(m_ids.size());
+    }
+    void erase(LONG pos)
+    {
+        if (pos >= 1 && pos <= static_cast<LONG>(m_ids.size()) && m_ids[pos - 1]) {
+            m_ids[pos - 1] = 0;
+            --m_count;
+        }
+    }
+    void clear()
+    {
+        m_ids.clear();
+        m_count = 0;
+    }
+    LONG count() const { return m_count; }
+    // Positions run 1..size(); an entry of 0 is a hole.
+    LONG size() const { return static_cast<LONG>(m_ids.size()); }
+    LONG at(LONG pos) const { return m_ids[pos - 1]; }
+    std::size_t memoryUse() const { return m_ids.capacity() * sizeof(LONG); }
+
+private:
+    std::vector<LONG> m_ids;
+    LONG m_count = 0;
+};
+
+class GraphStore {
+public:
+    GraphStore();
+
+    HandleTable<NodeRecord> nodes;
+    HandleTable<LinkRecord> links;
+    // Slot set 0 exists before any view does; the first view takes it over.
+    std::vector<ViewSlots> views;
+    PendingList added;
+    PendingList removed;
+    LONG root = 0;
+    LONG rootLink = 0;
+    VARIANT_BOOL mainParentMode = VARIANT_FALSE;
+    LONG downStampCounter = 0;
+    LONG upStampCounter = 1;
+    plat::com::ComPtr<IArNodeInfo> dataInfo;
+
+    NodeRecord* node(LONG id) { return nodes.find(id); }
+    LinkRecord* link(LONG id) { return links.find(id); }
+
+    // Record creation and release, with the data component's and each view's records.
+    // `at` non-zero asks for that exact node id. Errors: arOutofMemory for a failed allocation
+    // (also an unusable `at`), or the failure of a record factory.
+    HRESULT createNode(LONG* id, LONG at = 0);
+    HRESULT createLink(LONG* id);
+    void freeNode(LONG id);
+    void freeLink(LONG id);
+
+    // Child and parent lists.
+    void appendChild(LONG parent, LONG link);
+    void insertChildBefore(LONG link, LONG sibling);
+    void unlinkChild(LONG link);
+    void appendParent(LONG child, LONG link);
+    void insertParentBefore(LONG link, LONG sibling);
+    void unlinkParent(LONG link);
+    // The first link From -> To in To's parent list, 0 when none.
+    LONG findLink(LONG from, LONG to);
+
+    // The root link, then the root node (at `at` when non-zero).
+    HRESULT createRoot(LONG at = 0);
+    // Frees every link and node record; the root is gone afterwards.
+    void clear();
+
+    // Spotlight marks. A node is marked while it holds 64 or 256; a link carries 128 while its
+    // child is marked or has marked descendants; a node counts its marked child links and shows
+    // 128 while that count is above 0, unless it is spotlighted itself (64).
+    HRESULT setNodeFlags(LONG node, LONG mask, bool set);
+    // Brings the mark of `link` in line with its child and propagates upward.
+    void refreshLinkMark(LONG link);
+    // Takes the mark off `link` (before it is freed or moved) and propagates upward.
+    void clearLinkMark(LONG link);
+
+    // Per-view flag words.
+    LONG& viewFlags(std::size_t view, LONG link) { return views[view].links[link].flags; }
+    LONG combinedFlags(std::size_t view, LONG link)
+    {
+        return links[link].flags | views[view].links[link].flags;
+    }
+
+    std::size_t memoryUse() const;
+
+private:
+    bool upState(const NodeRecord& n) const
+    {
+        return (n.flags & (kNodeMarked | kNodeSpotChildren)) != 0;
+    }
+    bool linkWantsMark(LONG link);
+    void setLinkMark(LONG link, bool on, std::vector<LONG>& queue);
+    void propagateFrom(std::vector<LONG>& queue);
+    void coverViews();
+};
+
+} // namespace arbrix::internal

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// HandleTable: turns 1-based ids into records in constant time. Records live in blocks of
+// 10000 entries that are never moved, so growing the table copies nothing. Free entries form a
+// doubly linked list through the records' own `next`/`prev` fields: the id freed last is handed
+// out first, and an entry can also be taken out of the middle (creation at a given id). Reserved
+// ids are kept out of the free list until they are released.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/com/types.h"
+
+namespace arbrix::internal {
+
+inline constexpr LONG kTableStep = 10000;
+// How far beyond its capacity a table grows to create a record at a requested id.
+inline constexpr LONG kMaxGrowthAhead = 100 * kTableStep;
+
+// Record must have LONG fields `next` and `prev` (the all-records list while occupied, the free
+// list while free) and be value-initialisable to all zeros.
+template <class Record>
+class HandleTable {
+public:
+    enum class State : std::uint8_t { Free, Occupied, ReservedFree };
+
+    HandleTable() { grow(); }
+
+    LONG capacity() const { return static_cast<LONG>(m_blocks.size()) * kTableStep; }
+    LONG count() const { return m_count; }
+    LONG head() const { return m_head; }
+    LONG tail() const { return m_tail; }
+
+    bool isValid(LONG id) const
+    {
+        return id > 0 && id <= capacity() && state(id) == State::Occupied;
+    }
+    // The record of a valid id (unchecked).
+    Record& operator[](LONG id) { return block(id).records[slot(id)]; }
+    const Record& operator[](LONG id) const { return block(id).records[slot(id)]; }
+    Record* find(LONG id) { return isValid(id) ? &(*this)[id] : nullptr; }
+
+    // Takes the free entry handed out next (growing by one step when none is free) and makes a
+    // zeroed record in it, appended at the tail of the all-records list.
+    LONG allocate()
+    {
+        if (m_freeHead == 0)
+            grow();
+        LONG id = m_freeHead;
+        unlinkFree(id);
+        occupy(id);
+        return id;
+    }
+
+    // Makes a record at exactly `id` when the entry is free or reserved and free, growing the
+    // table to cover it. Answers false (nothing changes) for an occupied entry, an id < 1, or an
+    // id so far beyond the table that growing to it would be absurd.
+    bool allocateAt(LONG id)
+    {
+        if (id < 1 || id - capacity() > kMaxGrowthAhead)
+            return false;
+        while (id > capacity())
+            grow();
+        State s = state(id);
+        if (s == State::Occupied)
+            return false;
+        if (s == State::Free)
+            unlinkFree(id);
+        occupy(id);
+        return true;
+    }
+
+    // Frees the record; a reserved id stays out of the free list. Invalid ids are ignored.
+    void release(LONG id)
+    {
+        if (!isValid(id))
+            return;
+        Record& r = (*this)[id];
+        if (r.prev)
+            (*this)[r.prev].next = r.next;
+        else
+            m_head = r.next;
+        if (r.next)
+            (*this)[r.next].prev = r.prev;
+        else
+            m_tail = r.prev;
+        --m_count;
+        r = Record{};
+        if (m_reserved.count(id)) {
+            setState(id, State::ReservedFree);
+        } else {
+            setState(id, State::Free);
+            pushFreeHead(id);
+        }
+    }
+
+    // Reservation: the id is not handed out by allocate() until unreserve().
+    void reserve(LONG id)
+    {
+        if (id < 1)
+            return;
+        m_reserved.insert(id);
+        // An id beyond the table is kept out of the free list when growth reaches it.
+        if (id <= capacity() && state(id) == State::Free) {
+            unlinkFree(id);
+            setState(id, State::ReservedFree);
+        }
+    }
+    void unreserve(LONG id)
+    {
+        if (!m_reserved.erase(id))
+            return;
+        if (id <= capacity() && state(id) == State::ReservedFree) {
+            setState(id, State::Free);
+            pushFreeHead(id);
+        }
+    }
+    bool isReserved(LONG id) const { return m_reserved.count(id) != 0; }
+
+    // Bytes held by the table's blocks.
+    std::size_t memoryUse() const { return m_blocks.size() * sizeof(Block); }
+
+private:
+    struct Block {
+        Record records[kTableStep]{};
+        State states[kTableStep]{};
+    };
+
+    static LONG blockIndex(LONG id) { return (id - 1) / kTableStep; }
+    static LONG slot(LONG id) { return (id - 1) % kTableStep; }
+    Block& block(LONG id) { return *m_blocks[static_cast<std::size_t>(blockIndex(id))]; }
+    const Block& block(LONG id) const
+    {
+        return *m_blocks[static_cast<std::size_t>(blockIndex(id))];
+    }
+    State state(LONG id) const { return block(id).states[slot(id)]; }
+    void setState(LONG id, State s) { block(id).states[slot(id)] = s; }
+
+    // Adds one step of entries, chained in index order at the tail of the free list.
+    void grow()
+    {
+        LONG first = capacity() + 1;
+        m_blocks.push_back(std::make_unique<Block>());
+        for (LONG id = first; id < first + kTableStep; ++id) {
+            if (m_reserved.count(id)) {
+                setState(id, State::ReservedFree);
+                continue;
+            }
+            Record& r = (*this)[id];
+            r.prev = m_freeTail;
+            r.next = 0;
+            if (m_freeTail)
+                (*this)[m_freeTail].next = id;
+            else
+                m_freeHead = id;
+            m_freeTail = id;
+        }
+    }
+
+    void pushFreeHead(LONG id)
+    {
+        Record& r = (*this)[id];
+        r.prev = 0;
+        r.next = m_freeHead;
+        if (m_freeHead)
+            (*this)[m_freeHead].prev = id;
+        else
+            m_freeTail = id;
+        m_freeHead = id;
+    }
+
+    void unlinkFree(LONG id)
+    {
+        Record& r = (*this)[id];
+        if (r.prev)
+            (*this)[r.prev].next = r.next;
+        else
+            m_freeHead = r.next;
+        if (r.next)
+            (*this)[r.next].prev = r.prev;
+        else
+            m_freeTail = r.prev;
+    }
+
+    void occupy(LONG id)
+    {
+        Record& r = (*this)[id];
+        r = Record{};
+        setState(id, State::Occupied);
+        r.prev = m_tail;
+        if (m_tail)
+            (*this)[m_tail].next = id;
+        else
+            m_head = id;
+        m_tail = id;
+        ++m_count;
+    }
+
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    LONG m_freeHead = 0;
+    LONG m_freeTail = 0;
+    LONG m_head = 0;
+    LONG m_tail = 0;
+    LONG m_count = 0;
+    std::unordered_set<LONG> m_reserved;
+};
+
+} // namespace arbrix::internal

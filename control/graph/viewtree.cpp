@@ -1,0 +1,813 @@
+// SPDX-License-Identifier: MIT
+#include "control/graph/viewtree.h"
+
+#include "control/graph/argraph.h"
+#include "control/graph/graphcollections.h"
+#include "control/module/errors.h"
+
+namespace arbrix {
+
+using plat::com::ComPtr;
+using namespace internal;
+
+namespace {
+// Bare refusals of ExpandNode (the control turns the second into "Attempt to expand a graph
+// cycle").
+constexpr HRESULT kRefusedMainParent = hr(0x80044005);
+constexpr HRESULT kRefusedCycle = hr(0x80040423);
+constexpr LONG kStateMask = 0x139fcf;
+constexpr LONG kRootState = 0x200;
+} // namespace
+
+ArViewTree::ArViewTree()
+{
+    m_selected = plat::com::makeObject<ArSelectedNodes>();
+}
+
+ArViewTree::~ArViewTree()
+{
+    m_selected->disconnect();
+}
+
+GraphStore* ArViewTree::store() const
+{
+    return m_graph ? &m_graph->store() : nullptr;
+}
+
+bool ArViewTree::validLink(LONG link) const
+{
+    GraphStore* s = store();
+    return s && s->links.isValid(link) && m_index >= 0 &&
+           m_index < static_cast<int>(s->views.size());
+}
+
+LONG ArViewTree::flagsOf(LONG link) const
+{
+    GraphStore* s = store();
+    return s->links[link].flags | s->views[static_cast<std::size_t>(m_index)].links[link].flags;
+}
+
+LONG& ArViewTree::ownFlags(LONG link)
+{
+    return store()->views[static_cast<std::size_t>(m_index)].links[link].flags;
+}
+
+void ArViewTree::setFlags(LONG link, LONG mask, bool set)
+{
+    LONG& mine = ownFlags(link);
+    LONG& shared = store()->links[link].flags;
+    LONG own = mask & kPerViewMask;
+    LONG other = mask & ~kPerViewMask;
+    if (set) {
+        mine |= own;
+        shared |= other;
+    } else {
+        mine &= ~own;
+        shared &= ~other;
+    }
+}
+
+// Lists A (expanded since the commit) and B (collapsed since the commit): a link's entry keeps
+// its position, positive in A and negative in B.
+void ArViewTree::listAppend(bool listA, LONG link)
+{
+    LinkViewEntry& e = store()->views[static_cast<std::size_t>(m_index)].links[link];
+    e.listPos = listA ? m_listA.append(link) : -m_listB.append(link);
+}
+
+void ArViewTree::listRemove(LONG link)
+{
+    LinkViewEntry& e = store()->views[static_cast<std::size_t>(m_index)].links[link];
+    if (e.listPos > 0)
+        m_listA.erase(e.listPos);
+    else if (e.listPos < 0)
+        m_listB.erase(-e.listPos);
+    e.listPos = 0;
+}
+
+void ArViewTree::forgetLink(LONG link)
+{
+    if (validLink(link))
+        listRemove(link);
+}
+
+// IArView -------------------------------------------------------------------------------------
+
+HRESULT ArViewTree::SelectedNodes(IArSelectedNodes** nodes)
+{
+    if (!nodes)
+        return E_POINTER;
+    return ComPtr<IArSelectedNodes>(m_selected.get()).copyTo(nodes);
+}
+
+HRESULT ArViewTree::Connect(IUnknown* walker)
+{
+    ComPtr<IArNodeInfo> info;
+    ComPtr<IArViewEvents> events;
+    if (!walker || FAILED(walker->QueryInterface(IArNodeInfo::iid, info.putVoid())) ||
+        FAILED(walker->QueryInterface(IArViewEvents::iid, events.putVoid())))
+        return reportModuleError(arNoInterface, IArView::iid, kInstallationSource);
+    if (!m_graph)
+        return reportModuleError(arFail, IArView::iid, kInstallationSource);
+    m_walkerInfo = info;
+    m_viewEvents = events;
+    m_selected->connect(this);
+    return m_graph->addViewSlots(this, info.get());
+}
+
+HRESULT ArViewTree::Disconnect()
+{
+    m_selected->disconnect();
+    if (!m_graph)
+        return reportModuleError(arFail, IArView::iid, kInstallationSource);
+    ComPtr<ArViewTree> keepAlive(this);
+    return m_graph->removeViewSlots(this);
+}
+
+// IArNodeFlags --------------------------------------------------------------------------------
+
+HRESULT ArViewTree::GetNodeFlags(LONG, LONG*)
+{
+    return reportModuleError(arNotImpl, IArNodeFlags::iid, kInstallationSource);
+}
+
+HRESULT ArViewTree::SetNodeFlags(LONG node, LONG mask, BOOL set)
+{
+    GraphStore* s = store();
+    if (!s || !s->nodes.isValid(node) || m_index < 0)
+        return S_FALSE;
+    for (LONG l = s->nodes[node].firstParent; l; l = s->links[l].nextParent)
+        setFlags(l, mask, set != 0);
+    return S_OK;
+}
+
+HRESULT ArViewTree::IsValidNode(LONG node)
+{
+    GraphStore* s = store();
+    if (s && s->nodes.isValid(node))
+        return S_OK;
+    return reportModuleError(arInvalidArg, IArNodeFlags::iid, kInstallationSource);
+}
+
+// Expansion -----------------------------------------------------------------------------------
+
+bool ArViewTree::cycleCheckPasses(LONG treeNode)
+{
+    GraphStore* s = store();
+    LONG stamp = ++s->downStampCounter;
+    LONG cur = treeNode;
+    for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
+        if (cur == s->rootLink)
+            return true;
+        s->nodes[s->links[cur].to].downStamp = stamp;
+        LONG parent = 0;
+        ParentTreeNode(cur, &parent);
+        if (!parent)
+            return true;
+        if (s->nodes[s->links[parent].to].downStamp == stamp)
+            return false;
+        if (parent == s->rootLink)
+            return true;
+        cur = parent;
+    }
+    return false;
+}
+
+HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)
+{
+    if (!validLink(treeNode))
+        return E_HANDLE;
+    GraphStore* s = store();
+    LONG node = s->links[treeNode].to;
+    NodeViewEntry& entry = s->views[static_cast<std::size_t>(m_index)].nodes[node];
+    if (expand) {
+        if (s->mainParentMode && treeNode != s->nodes[node].firstParent)
+            return kRefusedMainParent;
+        if (!cycleCheckPasses(treeNode))
+            return kRefusedCycle;
+    }
+    LONG current = entry.expanded;
+    if (current && validLink(current) && s->links[current].to == node &&
+        (flagsOf(current) & kLinkExpanded)) {
+        LONG f = flagsOf(current);
+        if (f & kLinkToggled) {
+            setFlags(current, kLinkToggled | kLinkExpanded, false);
+            if (!(f & (kLinkNew | kLinkRemoved)))
+                listRemove(current);
+        } else {
+            setFlags(current, kLinkExpanded, false);
+            entry.previous = current;
+            if (!(f & (kLinkNew | kLinkRemoved))) {
+                setFlags(current, kLinkToggled, true);
+                listAppend(false, current);
+            }
+        }
+    }
+    if (expand) {
+        LONG before = flagsOf(treeNode);
+        if (before & kLinkToggled) {
+            listRemove(treeNode);
+            setFlags(treeNode, kLinkToggled, false);
+        }
+        setFlags(treeNode, kLinkExpanded, true);
+        if (!(before & (kLinkToggled | kLinkNew | kLinkRemoved))) {
+            setFlags(treeNode, kLinkToggled, true);
+            listAppend(true, treeNode);
+        }
+        entry.expanded = treeNode;
+    } else {
+        entry.expanded = 0;
+    }
+    return S_OK;
+}
+
+HRESULT ArViewTree::ExpandPath(LONG)
+{
+    return S_OK;
+}
+
+HRESULT ArViewTree::ParentTreeNode(LONG treeNode, LONG* parent)
+{
+    if (!parent)
+        return E_POINTER;
+    *parent = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG p = s->links[treeNode].from;
+    if (!s->nodes.isValid(p))
+        return S_FALSE;
+    LONG e = s->views[static_cast<std::size_t>(m_index)].nodes[p].expanded;
+    if (e && s->links.isValid(e) && s->links[e].to == p) {
+        LONG f = flagsOf(e);
+        if ((f & kLinkExpanded) && !(f & kLinkRemoved)) {
+            *parent = e;
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+HRESULT ArViewTree::FindVisibleNode(LONG treeNode, LONG* visible)
+{
+    if (!visible)
+        return E_POINTER;
+    *visible = 0;
+    if (!validLink(treeNode))
+        return E_HANDLE;
+    GraphStore* s = store();
+    LONG stamp = ++s->downStampCounter;
+    *visible = treeNode;
+    LONG cur = treeNode;
+    for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
+        if (cur == s->rootLink)
+            return S_OK;
+        LONG parent = 0;
+        ParentTreeNode(cur, &parent);
+        if (parent) {
+            cur = parent;
+            continue;
+        }
+        LONG p = s->links[cur].from;
+        LONG chosen = 0;
+        for (LONG l = s->nodes.isValid(p) ? s->nodes[p].firstParent : 0; l;
+             l = s->links[l].nextParent) {
+            LONG pp = s->links[l].from;
+            if (pp == 0) {
+                chosen = l;
+                break;
+            }
+            if (s->nodes[pp].downStamp != stamp) {
+                s->nodes[pp].downStamp = stamp;
+                chosen = l;
+                break;
+            }
+        }
+        if (!chosen) {
+            *visible = 0;
+            return E_HANDLE;
+        }
+        cur = chosen;
+        *visible = chosen;
+    }
+    *visible = 0;
+    return E_HANDLE;
+}
+
+HRESULT ArViewTree::VisibleAncestor(LONG treeNode, LONG* ancestor)
+{
+    if (!ancestor)
+        return E_POINTER;
+    GraphStore* s = store();
+    if (!s)
+        return E_HANDLE;
+    LONG fallback = *ancestor ? *ancestor : s->rootLink;
+    LONG cur = treeNode;
+    for (LONG guard = s->links.count() + 1; guard >= 0 && validLink(cur); --guard) {
+        LONG p = s->links[cur].from;
+        if (!s->nodes.isValid(p))
+            break;
+        LONG e = s->views[static_cast<std::size_t>(m_index)].nodes[p].expanded;
+        if (!e || !s->links.isValid(e))
+            break;
+        LONG f = flagsOf(e);
+        if (s->links[e].to == p && (f & kLinkExpanded) && !(f & kLinkRemoved)) {
+            *ancestor = e;
+            return S_OK;
+        }
+        cur = e;
+    }
+    *ancestor = fallback;
+    return S_OK;
+}
+
+// Navigation ----------------------------------------------------------------------------------
+
+bool ArViewTree::isLeaf(LONG link)
+{
+    GraphStore* s = store();
+    LONG first = s->nodes[s->links[link].to].firstChild;
+    if (m_showEdits)
+        return first == 0;
+    return first == 0 || (s->links[first].flags & kLinkNew);
+}
+
+void ArViewTree::expandState(LONG link, BYTE* expanded, BYTE* leaf)
+{
+    LONG f = flagsOf(link);
+    bool e = (f & kLinkExpanded) != 0;
+    if (!m_showEdits && (f & kLinkToggled))
+        e = !e;
+    if (expanded)
+        *expanded = e ? 1 : 0;
+    if (leaf)
+        *leaf = isLeaf(link) ? 1 : 0;
+}
+
+void ArViewTree::answerChild(LONG link, LONG* child, BYTE* expanded, BYTE* leaf)
+{
+    *child = link;
+    expandState(link, expanded, leaf);
+}
+
+HRESULT ArViewTree::GetExpandState(LONG treeNode, BYTE* expanded, BYTE* leaf)
+{
+    if (!validLink(treeNode))
+        return E_HANDLE;
+    expandState(treeNode, expanded, leaf);
+    return S_OK;
+}
+
+namespace {
+template <class Step>
+LONG skipNew(GraphStore* s, LONG l, bool showEdits, Step step)
+{
+    if (!showEdits)
+        while (l && (s->links[l].flags & kLinkNew))
+            l = step(l);
+    return l;
+}
+} // namespace
+
+HRESULT ArViewTree::FirstChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf)
+{
+    if (!child)
+        return E_POINTER;
+    *child = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG l = skipNew(s, s->nodes[s->links[treeNode].to].firstChild, m_showEdits,
+                     [s](LONG x) { return s->links[x].nextSibling; });
+    if (!l)
+        return S_FALSE;
+    answerChild(l, child, expanded, leaf);
+    return S_OK;
+}
+
+HRESULT ArViewTree::LastChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf)
+{
+    if (!child)
+        return E_POINTER;
+    *child = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG l = skipNew(s, s->nodes[s->links[treeNode].to].lastChild, m_showEdits,
+                     [s](LONG x) { return s->links[x].prevSibling; });
+    if (!l)
+        return S_FALSE;
+    answerChild(l, child, expanded, leaf);
+    return S_OK;
+}
+
+HRESULT ArViewTree::NextSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BYTE* leaf)
+{
+    if (!sibling)
+        return E_POINTER;
+    *sibling = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG l = skipNew(s, s->links[treeNode].nextSibling, m_showEdits,
+                     [s](LONG x) { return s->links[x].nextSibling; });
+    if (!l)
+        return S_FALSE;
+    answerChild(l, sibling, expanded, leaf);
+    return S_OK;
+}
+
+HRESULT ArViewTree::PrevSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BYTE* leaf)
+{
+    if (!sibling)
+        return E_POINTER;
+    *sibling = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG l = skipNew(s, s->links[treeNode].prevSibling, m_showEdits,
+                     [s](LONG x) { return s->links[x].prevSibling; });
+    if (!l)
+        return S_FALSE;
+    answerChild(l, sibling, expanded, leaf);
+    return S_OK;
+}
+
+namespace {
+HRESULT answer(LONG value, LONG* out)
+{
+    *out = value;
+    return value ? S_OK : S_FALSE;
+}
+} // namespace
+
+HRESULT ArViewTree::FirstParentLink(LONG treeNode, LONG* link)
+{
+    if (!link)
+        return E_POINTER;
+    *link = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG p = s->links[treeNode].from;
+    return answer(s->nodes.isValid(p) ? s->nodes[p].firstParent : 0, link);
+}
+
+HRESULT ArViewTree::LastParentLink(LONG treeNode, LONG* link)
+{
+    if (!link)
+        return E_POINTER;
+    *link = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG p = s->links[treeNode].from;
+    return answer(s->nodes.isValid(p) ? s->nodes[p].lastParent : 0, link);
+}
+
+HRESULT ArViewTree::NextClone(LONG treeNode, LONG* clone)
+{
+    if (!clone)
+        return E_POINTER;
+    *clone = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    return answer(store()->links[treeNode].nextParent, clone);
+}
+
+HRESULT ArViewTree::PrevClone(LONG treeNode, LONG* clone)
+{
+    if (!clone)
+        return E_POINTER;
+    *clone = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    return answer(store()->links[treeNode].prevParent, clone);
+}
+
+HRESULT ArViewTree::VisibleChildCount(LONG treeNode, LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    const NodeRecord& n = s->nodes[s->links[treeNode].to];
+    LONG c = n.childCount;
+    if (!m_showEdits)
+        for (LONG l = n.firstChild; l; l = s->links[l].nextSibling)
+            if (s->links[l].flags & kLinkNew)
+                --c;
+    *count = c;
+    return S_OK;
+}
+
+HRESULT ArViewTree::ExpandedChildCount(LONG treeNode, LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    if (!(flagsOf(treeNode) & kLinkExpanded))
+        return S_OK;
+    GraphStore* s = store();
+    const NodeRecord& n = s->nodes[s->links[treeNode].to];
+    LONG c = n.childCount;
+    for (LONG l = n.lastChild; l && (s->links[l].flags & kLinkRemoved); l = s->links[l].prevSibling)
+        --c;
+    *count = c;
+    return S_OK;
+}
+
+HRESULT ArViewTree::GetNodeCount(LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    GraphStore* s = store();
+    if (!s) {
+        *count = 0;
+        return S_OK;
+    }
+    *count =
+        m_showEdits ? s->added.count() + m_listA.count() : s->removed.count() + m_listB.count();
+    return S_OK;
+}
+
+HRESULT ArViewTree::ParentLinkCount(LONG treeNode, LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    LONG p = s->links[treeNode].from;
+    *count = s->nodes.isValid(p) ? s->nodes[p].parentCount : 0;
+    return S_OK;
+}
+
+HRESULT ArViewTree::CloneCount(LONG treeNode, LONG* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    *count = s->nodes[s->links[treeNode].to].parentCount;
+    return S_OK;
+}
+
+HRESULT ArViewTree::GetRoot(LONG* treeNode, BYTE* expanded, BYTE* leaf)
+{
+    if (!treeNode)
+        return E_POINTER;
+    *treeNode = 0;
+    GraphStore* s = store();
+    if (!s || !validLink(s->rootLink))
+        return S_FALSE;
+    answerChild(s->rootLink, treeNode, expanded, leaf);
+    return S_OK;
+}
+
+HRESULT ArViewTree::GetNodeInfo(LONG treeNode, NodeInfoHandle* handle)
+{
+    if (!handle)
+        return E_POINTER;
+    if (!validLink(treeNode))
+        return E_HANDLE;
+    *handle = store()->views[static_cast<std::size_t>(m_index)].links[treeNode].handle;
+    return S_OK;
+}
+
+HRESULT ArViewTree::GetNodeState(LONG treeNode, LONG* state)
+{
+    if (!state)
+        return E_POINTER;
+    if (!validLink(treeNode))
+        return E_HANDLE;
+    if (*state) {
+        ComPtr<ArGraph> graph(m_graph);
+        graph->touchManaged(store()->links[treeNode].to);
+        if (!validLink(treeNode))
+            return E_HANDLE;
+    }
+    GraphStore* s = store();
+    LONG f = flagsOf(treeNode);
+    if (isLeaf(treeNode))
+        f |= kNodeLeaf;
+    LONG st = (f & kStateMask) | s->nodes[s->links[treeNode].to].flags;
+    if (treeNode == s->rootLink)
+        st |= kRootState;
+    *state = st;
+    return S_OK;
+}
+
+HRESULT ArViewTree::SetShowEdits(BYTE showEdits)
+{
+    m_showEdits = showEdits;
+    return S_OK;
+}
+
+HRESULT ArViewTree::ShowCloneNodes(LONG treeNode, bool show)
+{
+    if (!treeNode || !validLink(treeNode))
+        return S_OK;
+    GraphStore* s = store();
+    LONG node = s->links[treeNode].to;
+    if (s->nodes[node].parentCount < 2)
+        return S_OK;
+    std::vector<LONG> clones;
+    for (LONG l = s->nodes[node].firstParent; l; l = s->links[l].nextParent) {
+        clones.push_back(l);
+        if (show)
+            s->links[l].flags |= kLinkCloneShown;
+    }
+    if (clones.size() >= 2) {
+        std::vector<LONG> stack;
+        for (LONG c : clones) {
+            stack.push_back(c);
+            while (!stack.empty()) {
+                LONG l = stack.back();
+                stack.pop_back();
+                for (LONG k = s->nodes[s->links[l].to].firstChild; k; k = s->links[k].nextSibling) {
+                    LONG& f = s->links[k].flags;
+                    if (show && !(f & (kLinkCloneShown | kLinkInShownClone))) {
+                        f |= kLinkInShownClone;
+                        stack.push_back(k);
+                    } else if (!show && (f & kLinkInShownClone) && !(f & kLinkCloneShown)) {
+                        f &= ~kLinkInShownClone;
+                        stack.push_back(k);
+                    }
+                }
+            }
+        }
+    }
+    if (!show)
+        for (LONG c : clones)
+            s->links[c].flags &= ~kLinkCloneShown;
+    return S_OK;
+}
+
+// Changed tree nodes --------------------------------------------------------------------------
+
+LONG ArViewTree::stateCode(LONG link)
+{
+    LONG f = flagsOf(link);
+    if (f & kLinkRemoved)
+        return kTreeNodeRemoved;
+    if (f & kLinkNew)
+        return (f & kLinkExpanded) ? kTreeNodeNewExpanded : kTreeNodeNew;
+    return (f & kLinkExpanded) ? kTreeNodeExpanded : kTreeNodeCollapsed;
+}
+
+// Walks the graph's list (added with show edits, else removed) and then this view's list (A,
+// else B) from a position: `fromPos` counts in the graph's list unless `inViewList`.
+LONG ArViewTree::walkChanged(LONG fromPos, bool inViewList, LONG* state, bool)
+{
+    GraphStore* s = store();
+    const PendingList& graphList = m_showEdits ? s->added : s->removed;
+    const PendingList& viewList = m_showEdits ? m_listA : m_listB;
+    LONG pos = fromPos;
+    if (!inViewList) {
+        for (; pos <= graphList.size(); ++pos) {
+            LONG l = graphList.at(pos);
+            if (l && s->links.isValid(l)) {
+                *state = stateCode(l);
+                return l;
+            }
+        }
+        pos = 1;
+    }
+    for (; pos <= viewList.size(); ++pos) {
+        LONG l = viewList.at(pos);
+        if (l && s->links.isValid(l)) {
+            *state = stateCode(l);
+            return l;
+        }
+    }
+    return 0;
+}
+
+HRESULT ArViewTree::FirstNode(LONG* treeNode, LONG* state)
+{
+    if (!treeNode || !state)
+        return E_POINTER;
+    *treeNode = 0;
+    *state = 0;
+    if (!store())
+        return S_FALSE;
+    return answer(walkChanged(1, false, state, true), treeNode);
+}
+
+HRESULT ArViewTree::NextNode(LONG treeNode, LONG* next, LONG* state)
+{
+    if (!next || !state)
+        return E_POINTER;
+    *next = 0;
+    *state = 0;
+    if (!validLink(treeNode))
+        return S_FALSE;
+    GraphStore* s = store();
+    const LinkRecord& r = s->links[treeNode];
+    LONG listMark = m_showEdits ? kLinkNew : kLinkRemoved;
+    if (r.pendingPos && (r.flags & listMark))
+        return answer(walkChanged(r.pendingPos + 1, false, state, false), next);
+    LONG pos = s->views[static_cast<std::size_t>(m_index)].links[treeNode].listPos;
+    if ((m_showEdits && pos > 0) || (!m_showEdits && pos < 0))
+        return answer(walkChanged((pos > 0 ? pos : -pos) + 1, true, state, false), next);
+    return S_FALSE;
+}
+
+// What the graph tells the view tree ------------------------------------------------------------
+
+void ArViewTree::beginCommit()
+{
+    if (m_viewEvents)
+        m_viewEvents->EditsCommitted(false);
+    GraphStore* s = store();
+    if (!s)
+        return;
+    for (LONG pos = 1; pos <= m_listB.size(); ++pos) {
+        LONG l = m_listB.at(pos);
+        if (l && validLink(l)) {
+            setFlags(l, kLinkToggled, false);
+            s->views[static_cast<std::size_t>(m_index)].links[l].listPos = 0;
+        }
+    }
+    m_listB.clear();
+}
+
+void ArViewTree::endCommit()
+{
+    if (m_viewEvents)
+        m_viewEvents->EditsCommitted(true);
+    GraphStore* s = store();
+    if (!s)
+        return;
+    for (LONG pos = 1; pos <= m_listA.size(); ++pos) {
+        LONG l = m_listA.at(pos);
+        if (l && validLink(l)) {
+            setFlags(l, kLinkToggled, false);
+            s->views[static_cast<std::size_t>(m_index)].links[l].listPos = 0;
+        }
+    }
+    m_listA.clear();
+}
+
+void ArViewTree::linkRemoving(LONG link)
+{
+    if (!validLink(link))
+        return;
+    listRemove(link);
+    setFlags(link, kLinkToggled, false);
+}
+
+void ArViewTree::linkDeleting(LONG link)
+{
+    ShowCloneNodes(link, false);
+    if (m_viewEvents)
+        m_viewEvents->LinkRemoving(link);
+    forgetLink(link);
+}
+
+void ArViewTree::linkDeleted(LONG link)
+{
+    if (m_viewEvents)
+        m_viewEvents->LinkRemoved(link);
+}
+
+void ArViewTree::nodeDeleted(LONG node)
+{
+    m_selected->removeNode(node);
+}
+
+void ArViewTree::parentLinkAdded(LONG newLink, LONG firstLink)
+{
+    if (!validLink(newLink) || !validLink(firstLink))
+        return;
+    // A new clone of a selected node is selected.
+    if (ownFlags(firstLink) & kLinkSelected)
+        ownFlags(newLink) |= kLinkSelected;
+}
+
+void ArViewTree::graphCleared()
+{
+    m_listA.clear();
+    m_listB.clear();
+    m_selected->clear();
+    if (m_viewEvents)
+        m_viewEvents->GraphCleared();
+}
+
+HRESULT ArViewTree::canDiscard(LONG link, bool* answer)
+{
+    *answer = true;
+    if (!m_viewEvents)
+        return S_OK;
+    return m_viewEvents->CanDiscardNode(link, answer);
+}
+
+} // namespace arbrix

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// ArViewTree: one control view's tree of tree nodes over the graph, with the view's expansion
+// and selection state, the lists of tree nodes whose expansion changed since the last commit, and
+// the show-edits switch. Created by the graph (IArGraphViews::CreateView).
+#pragma once
+
+#include "control/interfaces/nodeflags.h"
+#include "control/interfaces/viewevents.h"
+#include "control/interfaces/viewtree.h"
+#include "control/graph/graphstore.h"
+#include "platform/com/object.h"
+
+namespace arbrix {
+
+class ArGraph;
+class ArSelectedNodes;
+
+class ArViewTree : public plat::com::Object<ArViewTree, IArView, IArNodeFlags, IArViewTree> {
+public:
+    ArViewTree();
+    ~ArViewTree() override;
+
+    // IArView
+    HRESULT SelectedNodes(IArSelectedNodes** nodes) override;
+    HRESULT Connect(IUnknown* walker) override;
+    HRESULT Disconnect() override;
+
+    // IArNodeFlags
+    HRESULT GetNodeFlags(LONG node, LONG* flags) override;
+    HRESULT SetNodeFlags(LONG node, LONG mask, BOOL set) override;
+    HRESULT IsValidNode(LONG node) override;
+
+    // IArViewTree
+    HRESULT ExpandNode(LONG treeNode, bool expand) override;
+    HRESULT ExpandPath(LONG treeNode) override;
+    HRESULT FindVisibleNode(LONG treeNode, LONG* visible) override;
+    HRESULT VisibleAncestor(LONG treeNode, LONG* ancestor) override;
+    HRESULT FirstChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf) override;
+    HRESULT FirstNode(LONG* treeNode, LONG* state) override;
+    HRESULT FirstParentLink(LONG treeNode, LONG* link) override;
+    HRESULT LastChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf) override;
+    HRESULT LastParentLink(LONG treeNode, LONG* link) override;
+    HRESULT NextNode(LONG treeNode, LONG* next, LONG* state) override;
+    HRESULT NextClone(LONG treeNode, LONG* clone) override;
+    HRESULT NextSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BYTE* leaf) override;
+    HRESULT VisibleChildCount(LONG treeNode, LONG* count) override;
+    HRESULT ExpandedChildCount(LONG treeNode, LONG* count) override;
+    HRESULT GetNodeCount(LONG* count) override;
+    HRESULT ParentLinkCount(LONG treeNode, LONG* count) override;
+    HRESULT CloneCount(LONG treeNode, LONG* count) override;
+    HRESULT ParentTreeNode(LONG treeNode, LONG* parent) override;
+    HRESULT PrevSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BYTE* leaf) override;
+    HRESULT PrevClone(LONG treeNode, LONG* clone) override;
+    HRESULT GetRoot(LONG* treeNode, BYTE* expanded, BYTE* leaf) override;
+    HRESULT GetNodeInfo(LONG treeNode, NodeInfoHandle* handle) override;
+    HRESULT GetNodeState(LONG treeNode, LONG* state) override;
+    HRESULT GetExpandState(LONG treeNode, BYTE* expanded, BYTE* leaf) override;
+    HRESULT SetShowEdits(BYTE showEdits) override;
+    HRESULT ShowCloneNodes(LONG treeNode, bool show) override;
+
+    // What the graph tells its view trees.
+    void attach(ArGraph* graph, int index)
+    {
+        m_graph = graph;
+        m_index = index;
+    }
+    void detachGraph() { m_graph = nullptr; }
+    int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    IArNodeInfo* walkerInfo() const { return m_walkerInfo.get(); }
+    void beginCommit();
+    void endCommit();
+    void linkRemoving(LONG link);
+    void linkDeleting(LONG link);
+    void linkDeleted(LONG link);
+    void nodeDeleted(LONG node);
+    void parentLinkAdded(LONG newLink, LONG firstLink);
+    void graphCleared();
+    HRESULT canDiscard(LONG link, bool* answer);
+    // The list a link entry sits in is emptied when its record goes.
+    void forgetLink(LONG link);
+
+private:
+    internal::GraphStore* store() const;
+    bool validLink(LONG link) const;
+    LONG flagsOf(LONG link) const;
+    LONG& ownFlags(LONG link);
+    void setFlags(LONG link, LONG mask, bool set);
+    void answerChild(LONG link, LONG* child, BYTE* expanded, BYTE* leaf);
+    void expandState(LONG link, BYTE* expanded, BYTE* leaf);
+    bool isLeaf(LONG link);
+    void listAppend(bool listA, LONG link);
+    void listRemove(LONG link);
+    bool cycleCheckPasses(LONG treeNode);
+    LONG stateCode(LONG link);
+    LONG walkChanged(LONG fromPos, bool startOfB, LONG* state, bool first);
+
+    ArGraph* m_graph = nullptr; // not owned: the graph holds its view trees
+    int m_index = -1;
+    plat::com::ComPtr<IArNodeInfo> m_walkerInfo;
+    plat::com::ComPtr<IArViewEvents> m_viewEvents;
+    plat::com::ComPtr<ArSelectedNodes> m_selected;
+    internal::PendingList m_listA; // expanded since the last commit
+    internal::PendingList m_listB; // collapsed since the last commit
+    BYTE m_showEdits = 1;
+};
+
+} // namespace arbrix

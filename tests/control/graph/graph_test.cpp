@@ -1,0 +1,566 @@
+// SPDX-License-Identifier: MIT
+// The graph store, its operations and the commit model.
+#include "tests/control/graph/graphfixture.h"
+
+#include "control/graph/graphstore.h"
+
+namespace arbrix::test {
+namespace {
+
+using GraphStoreTest = GraphFixture;
+using GraphOpsTest = GraphFixture;
+
+TEST_F(GraphStoreTest, IdsStartAtOneAndTheIdFreedLastComesBackFirst)
+{
+    EXPECT_EQ(root, 1);
+    EXPECT_EQ(graph->store().rootLink, 1);
+    NodeId a = add(root);
+    NodeId b = add(root);
+    NodeId c = add(root);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 3);
+    EXPECT_EQ(c, 4);
+    EXPECT_EQ(between(root, a), 2);
+    commit();
+    ASSERT_EQ(graph->RemoveNode(b), S_OK);
+    ASSERT_EQ(graph->RemoveNode(c), S_OK);
+    commit();
+    // c went last, so its ids come back first.
+    EXPECT_EQ(add(root), c);
+    EXPECT_EQ(add(root), b);
+}
+
+TEST_F(GraphStoreTest, ClearFreesEverythingAndMakesANewRoot)
+{
+    for (int i = 0; i < 4; ++i)
+        add(root);
+    ASSERT_EQ(graph->Clear(), S_OK);
+    NodeId newRoot = 0;
+    graph->get_Root(&newRoot);
+    // Nodes 1..5 were freed in order, so the new root takes 5.
+    EXPECT_EQ(newRoot, 5);
+    LONG count = -1;
+    ComPtr<IArGraphNodes> nodes;
+    graph->get_Nodes(nodes.put());
+    nodes->get_Count(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(data->live, 2); // the root and its link
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(GraphStoreTest, TableGrowsBeyondItsFirstStepAndKeepsEveryId)
+{
+    std::vector<NodeId> ids;
+    for (int i = 0; i < 10001; ++i)
+        ids.push_back(add(root));
+    EXPECT_EQ(graph->store().nodes.capacity(), 20000);
+    for (NodeId id : ids)
+        ASSERT_EQ(graph->IsValidNode(id), S_OK);
+}
+
+TEST_F(GraphStoreTest, InvalidIdsFailTheValidityTest)
+{
+    NodeId gone = add(root);
+    commit();
+    graph->RemoveNode(gone);
+    commit();
+    for (LONG id : {0, -1, 20001, static_cast<LONG>(gone)}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(graph->IsValidNode(id), hr(0x80042002));
+        plat::com::ErrorRecord e;
+        ASSERT_TRUE(plat::com::takeErrorInfo(e));
+        EXPECT_EQ(e.iid, IID_IArGraph);
+        EXPECT_EQ(e.description.view(), u"Invalid Node ID");
+        LONG f = 77;
+        EXPECT_EQ(graph->GetNodeFlags(id, &f), S_FALSE);
+        EXPECT_EQ(f, 77);
+    }
+    NodeInfoHandle h = 0;
+    EXPECT_EQ(graph->GetLinkDataHandle(999, &h), hr(0x80042003));
+    EXPECT_EQ(graph->GetNodeDataHandle(root, &h), S_OK);
+    EXPECT_NE(h, 0u);
+}
+
+TEST_F(GraphStoreTest, LeafIsReportedNotStored)
+{
+    EXPECT_EQ(flags(root), kNodeLeaf);
+    NodeId a = add(root);
+    EXPECT_EQ(flags(root), 0);
+    EXPECT_EQ(flags(a), kNodeLeaf);
+}
+
+// Spotlight marks: root -> A -> {B, B2}.
+class SpotlightTest : public GraphFixture {
+protected:
+    void SetUp() override
+    {
+        GraphFixture::SetUp();
+        a = add(root);
+        b = add(a);
+        b2 = add(a);
+    }
+    void spot(NodeId n, bool on) { ASSERT_EQ(graph->SetNodeFlags(n, 64, on), S_OK); }
+    bool marked(NodeId n) { return flags(n) & 128; }
+    NodeId a = 0, b = 0, b2 = 0;
+};
+
+TEST_F(SpotlightTest, MarksClimbToTheRootAndGoWithTheLastSpotlight)
+{
+    spot(b, true);
+    EXPECT_TRUE(marked(a));
+    EXPECT_TRUE(marked(root));
+    EXPECT_TRUE(graph->store().links[between(root, a)].flags & 128);
+    spot(b2, true);
+    EXPECT_EQ(graph->store().nodes[a].markedChildren, 2);
+    spot(b, false);
+    EXPECT_TRUE(marked(a));
+    EXPECT_TRUE(marked(root));
+    spot(b2, false);
+    EXPECT_FALSE(marked(a));
+    EXPECT_FALSE(marked(root));
+    EXPECT_FALSE(graph->store().links[between(root, a)].flags & 128);
+}
+
+TEST_F(SpotlightTest, SpotlightedParentStopsTheClimb)
+{
+    spot(a, true);
+    spot(b, true);
+    EXPECT_EQ(flags(a) & 0x1C0, 64);
+    EXPECT_TRUE(marked(root));
+}
+
+// Regression: clearing one of two spotlighted nodes on one chain stripped the marks above the
+// other one.
+TEST_F(SpotlightTest, ClearingOneSpotlightKeepsTheMarksOfAnother)
+{
+    struct Case {
+        const char* name;
+        bool spotAFirst;
+        bool clearA;
+    } cases[] = {{"B then A, clear B", false, false},
+                 {"B then A, clear A", false, true},
+                 {"A then B, clear B", true, false},
+                 {"A then B, clear A", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spot(c.spotAFirst ? a : b, true);
+        spot(c.spotAFirst ? b : a, true);
+        spot(c.clearA ? a : b, false);
+        EXPECT_TRUE(marked(root));
+        EXPECT_TRUE(graph->store().links[between(root, a)].flags & 128);
+        if (c.clearA) {
+            EXPECT_TRUE(marked(a)); // B below still lights it
+        }
+        spot(a, false);
+        spot(b, false);
+        EXPECT_FALSE(marked(root));
+        EXPECT_FALSE(marked(a));
+    }
+}
+
+TEST_F(SpotlightTest, OnlyMarkingBitsPropagate)
+{
+    // 128 alone is not the caller's to set; 0x100000 and other bits do not light the chain.
+    EXPECT_EQ(graph->SetNodeFlags(b, 128, TRUE), S_OK);
+    EXPECT_EQ(flags(b) & 128, 0);
+    EXPECT_FALSE(marked(root));
+    EXPECT_EQ(graph->SetNodeFlags(b, 0x100000, TRUE), S_OK);
+    EXPECT_EQ(flags(b), 0x100000 | kNodeLeaf);
+    EXPECT_EQ(graph->SetNodeFlags(b, 0x8000, TRUE), S_OK);
+    EXPECT_FALSE(marked(a));
+    EXPECT_EQ(graph->SetNodeFlags(b, 256, TRUE), S_OK);
+    EXPECT_TRUE(marked(root));
+}
+
+TEST_F(SpotlightTest, NewLinkToAMarkedNodeCarriesItsMark)
+{
+    NodeId other = add(root);
+    spot(b, true);
+    LinkId l = link(other, b);
+    EXPECT_TRUE(graph->store().links[l].flags & 128);
+    EXPECT_TRUE(marked(other));
+    commit();
+    graph->RemoveLink(l);
+    commit();
+    EXPECT_FALSE(marked(other));
+}
+
+// Regression: MoveLink carried the mark without telling either chain of ancestors.
+TEST_F(SpotlightTest, MoveLinkMovesTheMarksToTheNewAncestors)
+{
+    NodeId other = add(root);
+    spot(b, true);
+    commit();
+    ASSERT_EQ(graph->MoveLink(between(a, b), other), S_OK);
+    EXPECT_FALSE(marked(a) && graph->store().nodes[a].markedChildren != 0);
+    EXPECT_TRUE(marked(other));
+    commit();
+    spot(b, false);
+    EXPECT_FALSE(marked(other));
+    EXPECT_FALSE(marked(root));
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<HRESULT(GraphFixture&, NodeId a, NodeId b, NodeId surrogate)> call;
+    HRESULT expected;
+};
+
+class GraphErrorTest : public GraphFixture {};
+
+TEST_F(GraphErrorTest, RefusalsCarryTheirExactCodes)
+{
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId s = add(root);
+    ASSERT_EQ(graph->SetNodeFlags(s, kNodeSurrogate, TRUE), S_OK);
+    commit();
+    LinkId l = 0;
+    LinkId rootLink = graph->store().rootLink;
+    struct Row {
+        const char* name;
+        std::function<HRESULT()> call;
+        HRESULT expected;
+    } rows[] = {
+        {"AddLink to itself", [&] { return graph->AddLink(a, a, &l); }, hr(0x80042002)},
+        {"AddLink twice", [&] { return graph->AddLink(a, b, &l); }, hr(0x80042004)},
+        {"AddLink to the root", [&] { return graph->AddLink(b, root, &l); }, hr(0x80042011)},
+        {"AddLink from a surrogate", [&] { return graph->AddLink(s, b, &l); }, hr(0x80042017)},
+        {"AddLink from 0", [&] { return graph->AddLink(0, b, &l); }, hr(0x80044007)},
+        {"AddLink to 0", [&] { return graph->AddLink(a, 0, &l); }, hr(0x80044008)},
+        {"AddChild under a surrogate",
+         [&] {
+             NodeId c;
+             return graph->AddChild(s, Variant(), &c);
+         },
+         hr(0x80042017)},
+        {"RemoveLink of the root link", [&] { return graph->RemoveLink(rootLink); },
+         hr(0x80042007)},
+        {"RemoveNode of the root", [&] { return graph->RemoveNode(root); }, hr(0x80042006)},
+        {"MoveLink of the root link", [&] { return graph->MoveLink(rootLink, a); }, hr(0x80042014)},
+        {"GetLinkBetween unlinked", [&] { return graph->GetLinkBetween(b, a, &l); },
+         hr(0x80042005)},
+        {"GetLinkBetween invalid", [&] { return graph->GetLinkBetween(-3, a, &l); },
+         hr(0x80042002)},
+        {"PendingChildren on the root", [&] { return graph->put_PendingChildren(root, -1); },
+         hr(0x80042011)},
+        {"PendingChildren unmanaged", [&] { return graph->put_PendingChildren(a, -1); },
+         hr(0x80040057)},
+        {"MaxManagedNodes negative", [&] { return graph->put_MaxManagedNodes(-1); },
+         hr(0x80040057)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string before = dump();
+        EXPECT_EQ(row.call(), row.expected);
+        plat::com::ErrorRecord e;
+        EXPECT_TRUE(plat::com::takeErrorInfo(e));
+        EXPECT_EQ(e.iid, IID_IArGraph);
+        EXPECT_EQ(dump(), before);
+    }
+    plat::com::ErrorRecord e;
+    graph->AddLink(0, b, &l);
+    ASSERT_TRUE(plat::com::takeErrorInfo(e));
+    EXPECT_EQ(e.description.view(), u"Invalid Parent Node!  ");
+}
+
+TEST_F(GraphErrorTest, MoveLinkBelowItsOwnChildLeavesTheGraphUnchanged)
+{
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId c = add(b);
+    commit();
+    std::string before = dump();
+    EXPECT_EQ(graph->MoveLink(between(a, b), c), hr(0x80042019));
+    EXPECT_EQ(graph->MoveLink(between(a, b), b), hr(0x80042002));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(graph->addedCount() + graph->removedCount(), 0);
+}
+
+TEST_F(GraphOpsTest, RootLinkAndNavigation)
+{
+    NodeId a = add(root);
+    NodeId b = add(root);
+    NodeId c = add(root);
+    EXPECT_EQ(between(0, root), graph->store().rootLink);
+    NodeId n = -1;
+    graph->get_FirstChild(root, &n);
+    EXPECT_EQ(n, a);
+    graph->get_NextChild(root, a, &n);
+    EXPECT_EQ(n, b);
+    graph->get_PrevChild(root, b, &n);
+    EXPECT_EQ(n, a);
+    graph->get_LastChild(root, &n);
+    EXPECT_EQ(n, c);
+    graph->get_NextChild(root, c, &n);
+    EXPECT_EQ(n, 0);
+    LONG count = -1;
+    graph->get_ParentCount(root, &count);
+    EXPECT_EQ(count, 0);
+    graph->get_FirstParent(root, &n);
+    EXPECT_EQ(n, 0);
+    link(a, c);
+    graph->get_ParentCount(c, &count);
+    EXPECT_EQ(count, 2);
+    graph->get_NextParent(c, root, &n);
+    EXPECT_EQ(n, a);
+    ASSERT_EQ(graph->MoveParentToFront(c, a), S_OK);
+    graph->get_FirstParent(c, &n);
+    EXPECT_EQ(n, a);
+    graph->get_LastParent(c, &n);
+    EXPECT_EQ(n, root);
+}
+
+TEST_F(GraphOpsTest, InsertAndMoveChildKeepTheOrder)
+{
+    NodeId a = add(root);
+    NodeId c = add(root);
+    NodeId b = 0;
+    ASSERT_EQ(graph->InsertChild(root, c, Variant(), &b), S_OK);
+    commit();
+    clearLogs();
+    EXPECT_EQ(dump().substr(0, dump().find(';')),
+              "1: " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    ASSERT_EQ(graph->MoveChild(root, c, a), S_OK);
+    commit();
+    EXPECT_EQ(dump().substr(0, dump().find(';')),
+              "1: " + std::to_string(c) + " " + std::to_string(a) + " " + std::to_string(b));
+    EXPECT_EQ(graph->MoveChild(root, c, c), S_OK);
+    // Regression: the temporary child that makes the views rebuild was reported as orphaned.
+    EXPECT_EQ(calls(), (CallLog{"Invalidate"}));
+    LONG count = 0;
+    ComPtr<IArGraphNodes> nodes;
+    graph->get_Nodes(nodes.put());
+    nodes->get_Count(&count);
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(GraphOpsTest, MoveLinkToAnotherBranchKeepsIdAndChild)
+{
+    NodeId a = add(root);
+    NodeId b = add(root);
+    NodeId c = add(a);
+    commit();
+    LinkId l = between(a, c);
+    clearLogs();
+    ASSERT_EQ(graph->MoveLink(l, b), S_OK);
+    commit();
+    EXPECT_EQ(between(b, c), l);
+    NodeId from = 0, to = 0;
+    graph->GetParentChild(l, &from, &to);
+    EXPECT_EQ(from, b);
+    EXPECT_EQ(to, c);
+    EXPECT_EQ(calls(), (CallLog{"Invalidate"}));
+}
+
+TEST_F(GraphOpsTest, RemoveAndCommitOrphansBreadthFirstThenOneInvalidate)
+{
+    // root -> A -> {B -> D, C}; E under B and under root survives.
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId c = add(a);
+    NodeId d = add(b);
+    NodeId e = add(root);
+    link(b, e);
+    commit();
+    clearLogs();
+    ASSERT_EQ(graph->RemoveNode(a), S_OK);
+    EXPECT_TRUE(calls().empty());
+    LONG count = 0;
+    graph->get_ChildCount(a, &count); // still readable before the commit
+    EXPECT_EQ(count, 2);
+    commit();
+    auto n = [](NodeId id) { return std::to_string(id); };
+    EXPECT_EQ(events->log, (CallLog{"Event 219 " + n(a), "Event 219 " + n(b), "Event 219 " + n(c),
+                                    "Event 219 " + n(d)}));
+    EXPECT_EQ(asynch->log, (CallLog{"Orphaned " + n(a), "Orphaned " + n(b), "Orphaned " + n(c),
+                                    "Orphaned " + n(d), "Invalidate"}));
+    EXPECT_EQ(graph->IsValidNode(e), S_OK);
+    EXPECT_EQ(graph->IsValidNode(d), hr(0x80042002));
+    graph->get_ParentCount(e, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(data->live, 4); // root, E and their links
+}
+
+TEST_F(GraphOpsTest, NothingToCommitCallsNoSink)
+{
+    commit();
+    NodeId a = add(root);
+    commit();
+    clearLogs();
+    NodeId b = add(a);
+    LinkId l = between(a, b);
+    ASSERT_EQ(graph->RemoveLink(l), S_OK);
+    // The new link went at once and took its orphaned child with it.
+    EXPECT_EQ(calls(),
+              (CallLog{"Event 219 " + std::to_string(b), "Orphaned " + std::to_string(b)}));
+    clearLogs();
+    commit();
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(GraphOpsTest, RemoveDescendentsTakesEveryReachableLink)
+{
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId c = add(b);
+    NodeId keep = add(root);
+    link(keep, c); // c has a parent outside the subtree, but its links all go
+    commit();
+    ASSERT_EQ(graph->RemoveDescendents(a), S_OK);
+    commit();
+    EXPECT_EQ(graph->IsValidNode(c), hr(0x80042002));
+    EXPECT_EQ(graph->IsValidNode(keep), S_OK);
+}
+
+// Regression: an orphan was freed while a link from another orphan still pointed at it.
+TEST_F(GraphOpsTest, OrphansWithLinksBetweenThemAreFreedCleanly)
+{
+    // root -> A; A -> B; A -> C; C -> B; and a cycle X <-> Y below A.
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId c = add(a);
+    link(c, b);
+    NodeId x = add(a);
+    NodeId y = add(x);
+    link(y, x);
+    commit();
+    ASSERT_EQ(graph->RemoveLink(between(root, a)), S_OK);
+    commit();
+    for (NodeId n : {a, b, c, x, y})
+        EXPECT_EQ(graph->IsValidNode(n), hr(0x80042002));
+    EXPECT_EQ(graph->store().links.count(), 1);
+    EXPECT_EQ(data->live, 2);
+    // The freed ids are sound for reuse.
+    NodeId fresh = add(root);
+    EXPECT_EQ(flags(fresh), kNodeLeaf);
+}
+
+// Sinks that edit the graph while it works must never make it touch a freed record.
+TEST_F(GraphOpsTest, SinksThatEditTheGraphDuringCommit)
+{
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId c = add(b);
+    add(c);
+    NodeId d = add(a);
+    commit();
+    NodeId made = 0;
+    asynch->onCall = [&](const std::string& what, NodeId node) {
+        if (what != "Orphaned")
+            return;
+        if (node == b) {
+            graph->RemoveNode(d);                    // a node already queued
+            graph->AddChild(root, Variant(), &made); // takes a freed id
+            graph->RemoveLink(between(c, c + 1));
+        }
+        if (node == c)
+            graph->CommitEdits(); // a commit inside the commit
+    };
+    ASSERT_EQ(graph->RemoveNode(a), S_OK);
+    commit();
+    asynch->onCall = nullptr;
+    EXPECT_EQ(graph->IsValidNode(made), S_OK);
+    NodeId first = 0;
+    graph->get_FirstChild(root, &first);
+    EXPECT_EQ(first, made);
+    EXPECT_EQ(graph->store().nodes.count(), 2);
+    EXPECT_EQ(graph->store().links.count(), 2);
+}
+
+// Regression: a link freed by orphan processing stayed in the removed list; its id, reused by a
+// sink's new link, was then deleted by the same commit.
+TEST_F(GraphOpsTest, ReusedLinkIdIsNotDeletedByTheCommit)
+{
+    NodeId a = add(root);
+    NodeId b = add(a);
+    commit();
+    graph->RemoveNode(a); // removes root->A and A->B
+    LinkId made = 0;
+    asynch->onCall = [&](const std::string& what, NodeId) {
+        if (what == "Orphaned" && !made) {
+            NodeId n = 0;
+            graph->AddChild(root, Variant(), &n);
+            made = between(root, n);
+        }
+    };
+    commit();
+    asynch->onCall = nullptr;
+    EXPECT_TRUE(graph->store().links.isValid(made));
+    (void)b;
+}
+
+TEST_F(GraphOpsTest, VariantGettersAnswerInTheCallersType)
+{
+    NodeId a = add(root);
+    LinkId l = between(root, a);
+    Variant empty;
+    ASSERT_EQ(graph->GetLinkBetweenVariant(root, a, &empty), S_OK);
+    // Regression: an empty variant kept its type and lost the id.
+    EXPECT_EQ(empty.vt, VT_I4);
+    EXPECT_EQ(empty.lVal, l);
+    Variant i2(SHORT(0));
+    graph->GetLinkBetweenVariant(root, a, &i2);
+    EXPECT_EQ(i2.vt, VT_I2);
+    EXPECT_EQ(i2.iVal, l);
+    Variant r8(0.0);
+    graph->GetLinkBetweenVariant(root, a, &r8);
+    EXPECT_EQ(r8.dblVal, l);
+    LONG target = 0;
+    Variant ref = Variant::byRef(&target);
+    Variant from = Variant::byRef(&target);
+    Variant to(0.0f);
+    ASSERT_EQ(graph->GetParentChildVariant(l, &from, &to), S_OK);
+    EXPECT_EQ(target, root);
+    EXPECT_EQ(to.fltVal, float(a));
+    Variant text(u"x");
+    EXPECT_EQ(graph->GetLinkBetweenVariant(root, a, &text), hr(0x80044005));
+    (void)ref;
+}
+
+TEST_F(GraphOpsTest, CopySubTreeCopiesADiamondOnce)
+{
+    // A -> {B, C}, B -> D, C -> D.
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId c = add(a);
+    NodeId d = add(b);
+    link(c, d);
+    NodeId target = add(root);
+    commit();
+    LONG before = graph->store().nodes.count();
+    ASSERT_EQ(graph->CopySubTree(a, target, nullptr), S_OK);
+    commit();
+    EXPECT_EQ(graph->store().nodes.count(), before + 4);
+    NodeId copyA = 0;
+    graph->get_FirstChild(target, &copyA);
+    ASSERT_NE(copyA, 0);
+    NodeId copyB = 0, copyC = 0, copyD = 0, copyD2 = 0;
+    graph->get_FirstChild(copyA, &copyB);
+    graph->get_NextChild(copyA, copyB, &copyC);
+    graph->get_FirstChild(copyB, &copyD);
+    graph->get_FirstChild(copyC, &copyD2);
+    EXPECT_EQ(copyD, copyD2);
+    LONG parents = 0;
+    graph->get_ParentCount(copyD, &parents);
+    EXPECT_EQ(parents, 2);
+    EXPECT_EQ(graph->CopySubTree(root, target, nullptr), hr(0x80042011));
+}
+
+TEST_F(GraphOpsTest, CopySubTreeIntoAnotherGraph)
+{
+    NodeId a = add(root);
+    add(a);
+    add(a);
+    auto other = createArGraph();
+    auto otherData = plat::com::makeObject<FakeData>();
+    ASSERT_EQ(other->ConnectData(static_cast<IArNodeInfo*>(otherData.get())), S_OK);
+    NodeId otherRoot = 0;
+    other->get_Root(&otherRoot);
+    ASSERT_EQ(graph->CopySubTree(a, otherRoot, static_cast<IArGraph*>(other.get())), S_OK);
+    EXPECT_EQ(other->store().nodes.count(), 4);
+    EXPECT_EQ(graph->store().nodes.count(), 4);
+}
+
+} // namespace
+} // namespace arbrix::test
