@@ -48,6 +48,9 @@ HRESULT ArGraph::addChildAt(NodeId parent, NodeId at, const Variant& managed, No
         plat::com::clearErrorInfo();
         return S_OK;
     }
+    // Making room may have discarded the parent; its id must not come back as the new child's.
+    if (isManaged && !isNode(parent))
+        return fail(kInvalidParentNodeMessage);
     LONG child = 0;
     HRESULT hr = m_store.createNode(&child, at);
     if (FAILED(hr)) {
