@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// qm-regsvr: registers component modules the way an installer does.
+//
+//   qm-regsvr <module.so>...                  calls each module's DllRegisterServer
+//   qm-regsvr /u <module.so>...               calls DllUnregisterServer (also --unregister)
+//   qm-regsvr --list                          prints every registered class: CLSID, ProgID and
+//                                             InprocServer32, separated by tabs
+//
+// The registry is the one the environment names (QUILLMAP_REGISTRY_DIR, else the user's).
+// Exit status: 0 success, 2 bad arguments, 3 a module could not be loaded or lacks the entry
+// point, 4 the entry point failed.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/com/types.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+namespace reg = plat::registry;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: qm-regsvr [/u | --unregister] <module.so>...\n"
+                         "       qm-regsvr --list\n");
+    return 2;
+}
+
+int runEntryPoint(std::string path, const char* entryName)
+{
+    // A bare file name means the file here, not a search of the library path.
+    if (path.find('/') == std::string::npos)
+        path = "./" + path;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "qm-regsvr: cannot load %s: %s\n", path.c_str(), dlerror());
+        return 3;
+    }
+    auto entry = reinterpret_cast<HRESULT (*)()>(dlsym(module, entryName));
+    if (!entry) {
+        std::fprintf(stderr, "qm-regsvr: %s has no %s\n", path.c_str(), entryName);
+        dlclose(module);
+        return 3;
+    }
+    HRESULT h = entry();
+    dlclose(module);
+    if (FAILED(h)) {
+        std::fprintf(stderr, "qm-regsvr: %s in %s failed: 0x%08X\n", entryName, path.c_str(),
+                     static_cast<unsigned>(h));
+        return 4;
+    }
+    std::printf("%s in %s succeeded.\n", entryName, path.c_str());
+    return 0;
+}
+
+int list()
+{
+    reg::Key classes;
+    LONG r = reg::RegOpenKeyEx(reg::HKEY_CLASSES_ROOT, "CLSID", 0, reg::KEY_READ, classes.put());
+    if (r == reg::ERROR_FILE_NOT_FOUND)
+        return 0;
+    if (r != reg::ERROR_SUCCESS) {
+        std::fprintf(stderr, "qm-regsvr: cannot read the registry (error %d)\n", r);
+        return 3;
+    }
+    DWORD maxName = 0;
+    reg::RegQueryInfoKey(classes.get(), nullptr, &maxName, nullptr, nullptr, nullptr);
+    std::vector<char> name(maxName + 1);
+    for (DWORD i = 0;; ++i) {
+        DWORD len = static_cast<DWORD>(name.size());
+        if (reg::RegEnumKeyEx(classes.get(), i, name.data(), &len) != reg::ERROR_SUCCESS)
+            break;
+        std::string clsid(name.data(), len);
+        auto server = reg::queryString(classes.get(), clsid + "\\InprocServer32", "");
+        if (!server)
+            continue;
+        auto progId = reg::queryString(classes.get(), clsid + "\\ProgID", "");
+        std::printf("%s\t%s\t%s\n", clsid.c_str(), progId ? progId->c_str() : "-", server->c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* entry = "DllRegisterServer";
+    std::vector<std::string> modules;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--list") || !std::strcmp(argv[i], "/list"))
+            return argc == 2 ? list() : usage();
+        if (!std::strcmp(argv[i], "/u") || !std::strcmp(argv[i], "--unregister"))
+            entry = "DllUnregisterServer";
+        else if (argv[i][0] == '-')
+            return usage();
+        else
+            modules.emplace_back(argv[i]);
+    }
+    if (modules.empty())
+        return usage();
+    for (const std::string& m : modules)
+        if (int status = runEntryPoint(m, entry))
+            return status;
+    return 0;
+}
