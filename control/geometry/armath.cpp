@@ -178,7 +178,6 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
         ring = kMinRingRadius;
     parent.childRadius = static_cast<float>(ring);
 
-    const Moebius toRing = Moebius::Translation(Complex(ring, 0.0));
     double angle = -halfWedge;
     for (LONG k = 0; k < count; ++k) {
         MathNodeRecord& child = *mathRecord(childInfos[k]);
@@ -187,9 +186,14 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
         child.root = 0;
         const double theta = 2 * halfWedge * share[k] / total;
 
-        // The child's wedge: how wide its share of the ring looks from the child itself.
+        // The child's wedge: how wide its share of the ring looks from the child itself, the
+        // argument of the ring point e^(i theta) carried by the translation that takes the ring
+        // radius to the origin. (The argument of a quotient is taken as that of the numerator
+        // times the conjugate denominator, which saves the division.)
         const double clipped = std::min(theta, kMaxChildShare);
-        double h = std::arg(toRing.Apply(Complex(std::cos(clipped), std::sin(clipped))));
+        const double sinClipped = std::sin(clipped);
+        const Complex e(std::cos(clipped), sinClipped);
+        double h = std::arg((e - ring) * std::conj(kOne - ring * e));
         if (h >= kPi / 2 || std::isnan(h))
             h = kPi / 2;
         if (std::fabs(child.halfWedge - h) > kWedgeTolerance)
@@ -201,7 +205,7 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
             // A child with no share of the ring has no room beside it (the limit of the formula,
             // which would divide by sin 0).
             if (theta > 0) {
-                const double q = ((1 - ring * ring) / (2 * ring)) / std::sin(theta);
+                const double q = ((1 - ring * ring) / (2 * ring)) / sinClipped;
                 space = std::sqrt(q * q + 1) - q;
             } else {
                 space = 0;

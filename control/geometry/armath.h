@@ -111,7 +111,9 @@ private:
     };
 
     Complex screenToDisk(float x, float y) const;
-    Complex mapLayoutPoint(Complex p) const;
+    // Layout frame to view: untouched while unstretched, else through the focus transforms.
+    Complex mapLayoutPoint(Complex p) const { return m_stretch == 1.0 ? p : stretched(p); }
+    Complex stretched(Complex p) const;
     Complex unmapLayoutPoint(Complex p) const;
     double screenX(double x) const { return m_halfWidth * (x + 1.0) + m_centreX; }
     double screenY(double y) const { return m_halfHeight * (y + 1.0) + m_centreY; }

@@ -112,10 +112,8 @@ Complex ArMath::screenToDisk(float x, float y) const
     return p;
 }
 
-Complex ArMath::mapLayoutPoint(Complex p) const
+Complex ArMath::stretched(Complex p) const
 {
-    if (m_stretch == 1.0)
-        return p;
     return m_focusB.Apply(RadialStretch(m_focusA.Apply(p), m_stretch));
 }
 

@@ -73,17 +73,6 @@ Moebius Moebius::Root(const Moebius& m, int n)
     return Moebius(s * m.m_p * std::sqrt(o1 / m.m_o), o1);
 }
 
-GeodesicPoint GeodesicStep(Complex a, Complex b)
-{
-    const Complex r = (a + b) / (kOne + std::conj(a) * b);
-    const Complex u = UnitDirection(b);
-    if (u == kZero)
-        return {r, kZero};
-    // The rim point reached from a in b's direction, seen again from r, gives the direction at r.
-    const Complex x = (a + u) / (kOne + std::conj(a) * u);
-    return {r, (x - r) / (kOne - std::conj(r) * x)};
-}
-
 GeodesicCircle GeodesicCentre(Complex a, Complex b)
 {
     double d = 2.0 * (b.imag() * a.real() - b.real() * a.imag());
@@ -102,23 +91,6 @@ Complex RadialStretch(Complex z, double s)
     const double d = 1.0 - q;
     const double k = 2.0 * s / (std::sqrt(d * d + 4.0 * q * s * s) + d);
     return k * z;
-}
-
-double HalfRadius(double x)
-{
-    return x / (std::sqrt(1.0 - x * x) + 1.0);
-}
-
-Complex Rotate(Complex z, double theta, bool counterClockwise)
-{
-    const double phi = counterClockwise ? theta : -theta;
-    return z * Complex(std::cos(phi), std::sin(phi));
-}
-
-Complex UnitDirection(Complex z)
-{
-    const double len = std::sqrt(z.real() * z.real() + z.imag() * z.imag());
-    return len == 0.0 ? kZero : z / len;
 }
 
 bool ArcSideTest(double a, double b, double c, double d)

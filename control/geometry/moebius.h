@@ -8,6 +8,7 @@
 //   auto [r, dir] = GeodesicStep(p, direction, 0.3); // walk 0.3 (disk radius) from p
 #pragma once
 
+#include <cmath>
 #include <complex>
 
 namespace arbrix {
@@ -58,7 +59,20 @@ struct GeodesicPoint {
 
 // Walks from a by the displacement b (a vector at the origin carried to a). The direction is the
 // unit direction of the geodesic at the new point; 0 when b is 0.
-GeodesicPoint GeodesicStep(Complex a, Complex b);
+inline GeodesicPoint GeodesicStep(Complex a, Complex b)
+{
+    // R = (a + b) / (1 + conj(a) b). The direction at R is where the rim point X reached from a
+    // in b's direction lies seen from R, (X - R) / (1 - conj(R) X); composing the two motions
+    // reduces it to u w / conj(w) with u = b / |b| and w = 1 + a conj(b), so one real division
+    // serves both results (and the direction stays defined for a step that ends on the rim).
+    const double len = std::sqrt(b.real() * b.real() + b.imag() * b.imag());
+    if (len == 0.0)
+        return {a, kZero};
+    const Complex u = b * (1.0 / len);
+    const Complex w = kOne + a * std::conj(b);
+    const double inv = 1.0 / std::norm(w);
+    return {(a + b) * w * inv, u * (w * w) * inv};
+}
 // Walks from a in the unit direction d by the disk length s.
 inline GeodesicPoint GeodesicStep(Complex a, Complex d, double s)
 {
@@ -80,13 +94,24 @@ Complex RadialStretch(Complex z, double s);
 
 // Disk radius of the point half-way (in hyperbolic distance) between the origin and a point at
 // disk radius x, 0 <= x < 1.
-double HalfRadius(double x);
+inline double HalfRadius(double x)
+{
+    return x / (std::sqrt(1.0 - x * x) + 1.0);
+}
 
 // z turned by the angle theta, counter-clockwise when `counterClockwise` is set.
-Complex Rotate(Complex z, double theta, bool counterClockwise);
+inline Complex Rotate(Complex z, double theta, bool counterClockwise)
+{
+    const double phi = counterClockwise ? theta : -theta;
+    return z * Complex(std::cos(phi), std::sin(phi));
+}
 
 // z scaled to modulus 1; 0 stays 0.
-Complex UnitDirection(Complex z);
+inline Complex UnitDirection(Complex z)
+{
+    const double len = std::sqrt(z.real() * z.real() + z.imag() * z.imag());
+    return len == 0.0 ? kZero : z / len;
+}
 
 // Which side of a link's arc a point falls on, from four signed quantities the painter computes;
 // true when the final sign is positive.

@@ -149,8 +149,15 @@ TEST(DiskPrimitives, MotionsAgreeAndStayInsideTheDisk)
             acc = Moebius::Compose(root, acc);
         EXPECT_TRUE(near(acc.Apply(z), m1.Apply(z), 1e-8)) << "sample " << i << ", n " << n;
 
+        // The geodesic step against its defining formulas: b carried to a, and the rim point
+        // reached from a in b's direction seen again from the new point.
         const Complex a = s.point(0.95);
-        const GeodesicPoint g = GeodesicStep(a, UnitDirection(s.point(1.0)), s.uniform(0.0, 0.99));
+        const Complex b = s.uniform(0.0, 0.99) * UnitDirection(s.point(1.0));
+        const GeodesicPoint g = GeodesicStep(a, b);
+        const Complex r = (a + b) / (kOne + std::conj(a) * b);
+        const Complex x = (a + UnitDirection(b)) / (kOne + std::conj(a) * UnitDirection(b));
+        EXPECT_TRUE(near(g.point, r, 1e-12));
+        EXPECT_TRUE(near(g.direction, (x - r) / (kOne - std::conj(r) * x), 1e-9));
         EXPECT_LT(std::norm(g.point), 1.0);
         EXPECT_NEAR(std::abs(g.direction), 1.0, 1e-9);
 
