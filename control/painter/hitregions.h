@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The regions a drawing pass painted, newest first, for hit tests.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "arbrix/typelib.h"
+
+namespace arbrix::internal {
+
+enum RegionShape : int { shapeRectangle = 0, shapeEllipse = 1, shapeWedge = 2, shapeDiamond = 3 };
+
+struct HitRegion {
+    TreeNodeId node = 0;
+    int shape = shapeRectangle;
+    LONG mask = 0; // ArHitMasks, or 128 for the small marks
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+// Whether the region contains (px, py). Rectangles include their edges; an ellipse is the one
+// inscribed in the box; a wedge has its apex at the left middle and its base on the right edge;
+// a diamond has its corners at the side midpoints. Wedge and diamond compare the vertical
+// distance from the middle truncated to a whole number. Other shapes contain nothing.
+bool regionContains(const HitRegion& r, float px, float py);
+
+class HitRegions {
+public:
+    void add(const HitRegion& r);
+    void clear();
+    bool empty() const { return m_regions.empty(); }
+    std::size_t size() const { return m_regions.size(); }
+    // The node of the newest region containing the point, 0 for none.
+    TreeNodeId hitTest(float px, float py) const;
+    // The masks of the node's regions containing the point, ORed; false when the node has none.
+    bool hitTestNode(float px, float py, TreeNodeId node, LONG* flags) const;
+    // The node's newest region with exactly this mask, or null.
+    const HitRegion* newest(TreeNodeId node, LONG mask) const;
+    // All regions, oldest first.
+    const std::vector<HitRegion>& all() const { return m_regions; }
+
+private:
+    std::vector<HitRegion> m_regions;                                  // oldest first
+    std::unordered_map<TreeNodeId, std::vector<std::size_t>> m_byNode; // oldest first
+};
+
+} // namespace arbrix::internal
