@@ -2,6 +2,7 @@
 #include "control/graph/graphcopydata.h"
 
 #include "arbrix/data.h"
+#include "platform/com/errorinfo.h"
 
 namespace arbrix::internal {
 
