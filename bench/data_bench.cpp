@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// The node data at scale: a graph of N nodes with the node data connected, every text and
+// colour attribute set on every node (texts empty), then read back through the vtable.
+// bytes_per_node: heap bytes of graph plus node data per node; reads_per_s: attribute reads.
+#include <malloc.h>
+
+#include <benchmark/benchmark.h>
+
+#include "control/data/datastandard.h"
+#include "control/graph/argraph.h"
+#include "control/interfaces/datasource.h"
+#include "control/interfaces/graphviews.h"
+
+namespace {
+
+using namespace arbrix;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+std::size_t heapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Sets every text (empty) and colour attribute of `node`, reached through `link`.
+void setAll(IArDataStandard* data, NodeId node, LinkId link, OLE_COLOR c)
+{
+    const Bstr empty(u"");
+    data->put_Text(node, empty);
+    data->put_Text2(node, empty);
+    data->put_ToolTipText(node, empty);
+    data->put_Tag(node, empty);
+    data->put_FillColor(node, c);
+    data->put_TextColor(node, c + 1);
+    data->put_QuantityColor(node, c + 2);
+    data->put_LinkColor(link, c + 3);
+}
+
+void BM_Attributes(benchmark::State& state)
+{
+    const auto count = static_cast<LONG>(state.range(0));
+    const std::size_t before = heapInUse();
+
+    ComPtr<ArGraph> graph = createArGraph();
+    ComPtr<IArDataStandard> data = createArDataStandard();
+    auto views = graph.as<IArGraphViews>();
+    views->ConnectData(data.get());
+    data.as<IArDataSource>()->Connect(graph->identity());
+
+    // A tree of fan-out 8, built breadth first.
+    std::vector<NodeId> nodes{0};
+    std::vector<LinkId> links{0};
+    graph->get_Root(&nodes[0]);
+    graph->GetLinkBetween(0, nodes[0], &links[0]);
+    nodes.reserve(count);
+    links.reserve(count);
+    for (LONG i = 1; i < count; ++i) {
+        NodeId parent = nodes[(i - 1) / 8], child = 0;
+        LinkId link = 0;
+        graph->AddChild(parent, Variant(), &child);
+        graph->GetLinkBetween(parent, child, &link);
+        nodes.push_back(child);
+        links.push_back(link);
+    }
+    graph->CommitEdits();
+    for (LONG i = 0; i < count; ++i)
+        setAll(data.get(), nodes[i], links[i], static_cast<OLE_COLOR>(i % 200));
+    const std::size_t after = heapInUse();
+    // The two id lists are the benchmark's own.
+    const std::size_t own = (nodes.capacity() + links.capacity()) * sizeof(LONG);
+
+    std::int64_t reads = 0;
+    for (auto _ : state) {
+        for (LONG i = 0; i < count; ++i) {
+            Bstr s;
+            OLE_COLOR c = 0;
+            data->get_Text(nodes[i], &s);
+            data->get_Text2(nodes[i], &s);
+            data->get_ToolTipText(nodes[i], &s);
+            data->get_Tag(nodes[i], &s);
+            data->get_FillColor(nodes[i], &c);
+            data->get_TextColor(nodes[i], &c);
+            data->get_QuantityColor(nodes[i], &c);
+            data->get_LinkColor(links[i], &c);
+            benchmark::DoNotOptimize(c);
+            benchmark::DoNotOptimize(s);
+        }
+        reads += 8 * std::int64_t(count);
+    }
+    state.counters["bytes_per_node"] = double(after - before - own) / count;
+    state.counters["reads_per_s"] = benchmark::Counter(double(reads), benchmark::Counter::kIsRate);
+
+    views->DisconnectData();
+}
+BENCHMARK(BM_Attributes)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
