@@ -71,22 +71,36 @@ HRESULT ArPainterStandard::fetchPicture(TreeNodeId treeNode, LONG flags, bool th
     h = data->get_Images(images.put());
     if (FAILED(h) || !images)
         return FAILED(h) ? h : E_FAIL;
-    using Getter = HRESULT (IArDataStandard::*)(NodeId, Variant*);
-    Getter order[3];
+    // The image references to try, in order: 0 Icon, 1 ExpandedIcon, 2 SelectedIcon,
+    // 3 Thumbnail.
+    int order[3];
     int n = 0;
     if (thumbnail) {
-        order[n++] = &IArDataStandard::get_Thumbnail;
+        order[n++] = 3;
     } else {
         if (flags & 2)
-            order[n++] = &IArDataStandard::get_ExpandedIcon;
+            order[n++] = 1;
         if (flags & 4)
-            order[n++] = &IArDataStandard::get_SelectedIcon;
-        order[n++] = &IArDataStandard::get_Icon;
+            order[n++] = 2;
+        order[n++] = 0;
     }
     h = E_FAIL;
     for (int i = 0; i < n; ++i) {
         Variant index;
-        h = (data.get()->*order[i])(child, &index);
+        switch (order[i]) {
+        case 1:
+            h = data->get_ExpandedIcon(child, &index);
+            break;
+        case 2:
+            h = data->get_SelectedIcon(child, &index);
+            break;
+        case 3:
+            h = data->get_Thumbnail(child, &index);
+            break;
+        default:
+            h = data->get_Icon(child, &index);
+            break;
+        }
         if (FAILED(h))
             continue;
         ComPtr<IPicture> pic;
