@@ -564,4 +564,29 @@ HRESULT ArSurrogateNodes::put_ExternalFlags(NodeId node, LONG flags)
     return S_OK;
 }
 
+plat::com::ComPtr<ArGraphNodes> createArGraphNodes()
+{
+    return plat::com::makeObject<ArGraphNodes>(nullptr);
+}
+
+plat::com::ComPtr<ArGraphLinks> createArGraphLinks()
+{
+    return plat::com::makeObject<ArGraphLinks>(nullptr);
+}
+
+plat::com::ComPtr<ArSpotlightedNodes> createArSpotlightedNodes()
+{
+    return plat::com::makeObject<ArSpotlightedNodes>();
+}
+
+plat::com::ComPtr<ArSelectedNodes> createArSelectedNodes()
+{
+    return plat::com::makeObject<ArSelectedNodes>();
+}
+
+plat::com::ComPtr<ArSurrogateNodes> createArSurrogateNodes()
+{
+    return plat::com::makeObject<ArSurrogateNodes>();
+}
+
 } // namespace arbrix

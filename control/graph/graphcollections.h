@@ -18,6 +18,7 @@
 #include "control/interfaces/nodeflags.h"
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 
 namespace arbrix {
@@ -29,12 +30,17 @@ template <class Interface, bool Links>
 class GraphRecords
     : public plat::com::Object<GraphRecords<Interface, Links>,
                                plat::com::DispatchImpl<GraphRecords<Interface, Links>, Interface,
-                                                       internal::kRecordsTable<Interface>>> {
+                                                       internal::kRecordsTable<Interface>>,
+                               ISupportErrorInfo> {
 public:
     explicit GraphRecords(ArGraph* graph)
         : m_graph(graph)
     {}
     void detachGraph() { m_graph = nullptr; }
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override
+    {
+        return riid == Interface::iid ? S_OK : S_FALSE;
+    }
 
     HRESULT get__NewEnum(IUnknown** enumerator) override;
     HRESULT get_ControlDefault(LONG* id) override;
@@ -43,7 +49,7 @@ public:
     HRESULT get_Item(LONG index, LONG* id) override;
 
 private:
-    ArGraph* m_graph; // not owned: the graph owns this collection
+    ArGraph* m_graph = nullptr; // not owned: the graph owns this collection
 };
 
 class ArGraphNodes : public GraphRecords<IArGraphNodes, false> {
@@ -60,8 +66,13 @@ template <class Interface, LONG MemberFlag>
 class KeyedNodes
     : public plat::com::Object<KeyedNodes<Interface, MemberFlag>,
                                plat::com::DispatchImpl<KeyedNodes<Interface, MemberFlag>, Interface,
-                                                       internal::kKeyedTable<Interface>>> {
+                                                       internal::kKeyedTable<Interface>>,
+                               ISupportErrorInfo> {
 public:
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override
+    {
+        return riid == Interface::iid ? S_OK : S_FALSE;
+    }
     // Binds the face that keeps the member flags (not owned).
     void connect(IArNodeFlags* flags) { m_flags = flags; }
     // Forgets every member without touching flags and drops the binding.
@@ -108,9 +119,13 @@ class ArSurrogateNodes
     : public plat::com::Object<
           ArSurrogateNodes,
           plat::com::DispatchImpl<ArSurrogateNodes, IArSurrogateNodes, internal::kSurrogateTable>,
-          plat::com::ConnectionPointContainerImpl> {
+          ISupportErrorInfo, plat::com::ConnectionPointContainerImpl> {
 public:
     ArSurrogateNodes() { addConnectionPoint(&m_asynchPoint); }
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override
+    {
+        return riid == IID_IArSurrogateNodes ? S_OK : S_FALSE;
+    }
 
     // Binds the graph's flags face and the graph that answers for the asynch sinks (not owned).
     void connect(IArNodeFlags* flags, ArGraph* graph)
@@ -156,5 +171,13 @@ private:
     std::vector<Entry> m_entries;
     plat::com::ConnectionPoint m_asynchPoint{this, IID_IArAsynch};
 };
+
+// Creators for the module's class table. A collection made alone belongs to no graph (or view)
+// and answers "Object improperly initialized" until one binds it.
+plat::com::ComPtr<ArGraphNodes> createArGraphNodes();
+plat::com::ComPtr<ArGraphLinks> createArGraphLinks();
+plat::com::ComPtr<ArSpotlightedNodes> createArSpotlightedNodes();
+plat::com::ComPtr<ArSelectedNodes> createArSelectedNodes();
+plat::com::ComPtr<ArSurrogateNodes> createArSurrogateNodes();
 
 } // namespace arbrix

@@ -80,9 +80,9 @@ HRESULT ArGraph::CopySubTree(NodeId srcNode, NodeId destParentNodeId, IDispatch*
                     return hr;
             }
             // Sinks of the destination may have edited this graph meanwhile.
-            LONG next = m_store.links.isValid(l) ? m_store.links[l].nextSibling : 0;
-            if (!isNode(from) || !m_store.links.isValid(l))
+            if (!isNode(from) || !m_store.links.isValid(l) || m_store.links[l].from != from)
                 return fail(arInvalidNodeID);
+            LONG next = m_store.links[l].nextSibling;
             l = next;
         }
     }

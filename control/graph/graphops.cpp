@@ -594,7 +594,8 @@ HRESULT ArGraph::RemoveNode(NodeId node)
          l = m_store.links[l].nextSibling)
         children.push_back(l);
     for (LONG l : children) {
-        if (!isLink(l))
+        // A sink may have freed the link and given its id to a link of its own.
+        if (!isLink(l) || m_store.links[l].from != node)
             continue;
         hr = RemoveLink(l);
         if (FAILED(hr))

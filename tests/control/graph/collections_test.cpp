@@ -163,6 +163,13 @@ TEST_F(CollectionsTest, CollectionOutlivingItsGraph)
     LONG count = 0;
     EXPECT_EQ(all->get_Count(&count), hr(0x80042001));
     EXPECT_EQ(spots->Add(1, Variant()), hr(0x80042001));
+    // Made alone by the module's class table, a collection belongs to nobody yet.
+    auto alone = createArSelectedNodes();
+    EXPECT_EQ(alone->put_IsItem(1, VARIANT_TRUE), hr(0x80042001));
+    auto info = ComPtr<IArSelectedNodes>(alone.get()).as<ISupportErrorInfo>();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IArSelectedNodes), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IArGraph), S_FALSE);
 }
 
 // The graph answers late-bound callers by the type library's dispatch ids.
