@@ -22,7 +22,8 @@ struct IArNodeInfo : IUnknown {
     virtual HRESULT ReservedQuery(NodeInfoHandle handle, LONG what, LONG* value) = 0;
     // Makes a new record; the caller owns the handle.
     virtual HRESULT CreateNodeInfo(NodeInfoHandle* handle) = 0;
-    // Frees a record made by CreateNodeInfo (0 is accepted and counted).
+    // Frees a record made by CreateNodeInfo; 0 is accepted and frees nothing (whether it is
+    // counted is each component's own rule).
     virtual HRESULT DeleteNodeInfo(NodeInfoHandle handle) = 0;
     // Number of records made and not yet deleted.
     virtual HRESULT GetNodeInfoCount(LONG* count) = 0;
