@@ -2,7 +2,8 @@
 
 # Flags every target of ours gets.
 add_library(quillmap_flags INTERFACE)
-target_compile_options(quillmap_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# -Wrestrict misfires on "literal" + std::string in GCC 12's own headers.
+target_compile_options(quillmap_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-restrict)
 target_compile_definitions(quillmap_flags INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
 target_include_directories(quillmap_flags INTERFACE ${PROJECT_SOURCE_DIR})
