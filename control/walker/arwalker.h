@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+// ArWalker: the walker component (class CLSID_ArWalker). It walks one view's tree of tree nodes,
+// decides which are laid out, mapped and drawn, and answers position and hit-test questions. It
+// offers IArNodeInfo (primary: the factory of its per-node records), IArWalker, IArWalkerInit and
+// IArViewEvents.
+//
+//   ComPtr<IArWalker> walker;
+//   createArWalker(IArWalker::iid, walker.putVoid());
+//   walker.as<IArWalkerInit>()->Init(viewTree, painter, math);
+//   view->Connect(walker.get());                // the view tree asks for records and events
+//
+// The drawing pass is in walkerdraw.cpp, the animations in walkeranimate.cpp.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "control/interfaces/math.h"
+#include "control/interfaces/nodeinfo.h"
+#include "control/interfaces/paint.h"
+#include "control/interfaces/paintbatch.h"
+#include "control/interfaces/painthittest.h"
+#include "control/interfaces/viewevents.h"
+#include "control/interfaces/viewtree.h"
+#include "control/interfaces/walker.h"
+#include "control/interfaces/walkerinit.h"
+#include "platform/com/object.h"
+
+namespace arbrix {
+
+// One tree node's walker record. Its handle is its address. The marks compare against the
+// walker's epochs, so emptying the laid-out set or a phase's sets is one increment, not a sweep.
+struct WalkerNodeRecord {
+    NodeInfoHandle math = 0; // the geometry's record of the same tree node
+    LONG stamp = 0;          // the drawing pass that last reached the node
+    std::uint32_t laidOut = 0;                // == the layout epoch: in the laid-out set
+    std::array<std::uint32_t, 2> scaled{};    // == a phase's epoch: in that phase's scaled set
+    std::array<std::uint32_t, 2> startListed{}; // == a phase's epoch: in its start list
+};
+
+inline WalkerNodeRecord* walkerRecord(NodeInfoHandle h)
+{
+    return reinterpret_cast<WalkerNodeRecord*>(h);
+}
+
+class ArWalker final
+    : public plat::com::Object<ArWalker, IArNodeInfo, IArWalker, IArWalkerInit, IArViewEvents> {
+public:
+    ArWalker();
+    ~ArWalker() override;
+
+    // ---- IArNodeInfo
+    HRESULT GetNodeInfoFlag(BYTE* flag) override;
+    HRESULT ReservedQuery(NodeInfoHandle handle, LONG what, LONG* value) override;
+    HRESULT CreateNodeInfo(NodeInfoHandle* handle) override;
+    HRESULT DeleteNodeInfo(NodeInfoHandle handle) override;
+    HRESULT GetNodeInfoCount(LONG* count) override;
+    HRESULT ReservedTest(NodeInfoHandle handle, LONG what, BYTE* flag) override;
+
+    // ---- IArWalker
+    HRESULT AnimateEditsBegin(LONG* steps) override;
+    HRESULT AnimateEditsNext(HDC hdc, LONG* stepsLeft) override;
+    HRESULT AnimateNodeToPointBegin(TreeNodeId node, float x, float y, double stretch,
+                                    LONG* steps) override;
+    HRESULT AnimateNodeToPointNext(HDC hdc, LONG* stepsLeft) override;
+    HRESULT AnimatePointToPointBegin(float x1, float y1, float x2, float y2, double stretch,
+                                     LONG* steps) override;
+    HRESULT AnimatePointToPointNext(HDC hdc, LONG* stepsLeft) override;
+    HRESULT CalcStretch(float x, float y, float px, float py, double* stretch) override;
+    HRESULT DrawBackground(HDC hdc) override;
+    HRESULT DrawNode(HDC hdc, TreeNodeId node) override;
+    HRESULT DrawTree(HDC hdc, double newStretch) override;
+    HRESULT ExpandNode(TreeNodeId node, bool expand) override;
+    HRESULT ExpandPath(TreeNodeId node, bool* visible) override;
+    HRESULT GetFirstToLast(bool* firstToLast) override;
+    HRESULT GetHighlight(TreeNodeId* node) override;
+    HRESULT GetInitialNode(TreeNodeId* node, float* x, float* y) override;
+    HRESULT GetInMotion(bool* inMotion) override;
+    HRESULT GetLayout(double* fraction, bool* circleMode) override;
+    HRESULT GetNodePosition(TreeNodeId node, float* x, float* y, double* stretch) override;
+    HRESULT GetNearestNode(float x, float y, TreeNodeId* node) override;
+    HRESULT GetNodeSpace(TreeNodeId node, float* x, float* y, float* w, float* h) override;
+    HRESULT GetOrientation(double* angle) override;
+    HRESULT GetTextRect(TreeNodeId node, float* x, float* y, float* w, float* h) override;
+    HRESULT GetViewRect(float* x, float* y, float* w, float* h, tagSIZEL* dot) override;
+    HRESULT HitTest(float x, float y, TreeNodeId* node) override;
+    HRESULT HitTestNode(float x, float y, TreeNodeId node, LONG* hitFlags) override;
+    HRESULT IsNodeVisible(TreeNodeId node, bool* visible) override;
+    HRESULT IsNodeExpanded(TreeNodeId node, bool* expanded) override;
+    HRESULT SetFirstToLast(bool firstToLast) override;
+    HRESULT SetHighlight(TreeNodeId node) override;
+    HRESULT SetInitialNode(TreeNodeId node, float x, float y) override;
+    HRESULT SetInMotion(bool inMotion) override;
+    HRESULT SetLayout(double fraction, bool circleMode) override;
+    HRESULT SetOrientation(double angle) override;
+    HRESULT SetViewRect(float x, float y, float w, float h, tagSIZEL dot) override;
+    HRESULT ShowCloneNodes(TreeNodeId node, bool show) override;
+    HRESULT ShowSelection(bool show) override;
+    HRESULT SecretFunc(ArHitMasks, ArErrorConstants, ArOLEDragOverConstants,
+                       ArOLEDropEffectConstants, ArMouseButtonMasks, ArShiftMasks,
+                       ArSpotlightMasks, ArStyleMasks, ArUseGlobalMasks, ArMiscConstants,
+                       arShowExternalURLMasks, arActuateSurrogateNodeMasks) override;
+
+    // ---- IArWalkerInit
+    HRESULT Init(IUnknown* viewTree, IUnknown* painter, IUnknown* math) override;
+    HRESULT Uninit() override;
+
+    // ---- IArViewEvents
+    HRESULT CanDiscardNode(LONG treeNode, bool* canDiscard) override;
+    HRESULT GraphCleared() override;
+    HRESULT EditsCommitted(bool display) override;
+    HRESULT LinkRemoved(LONG treeNode) override;
+    HRESULT LinkRemoving(LONG treeNode) override;
+
+    // The top node of the last pass (0 before the first).
+    TreeNodeId topNode() const { return m_top; }
+
+private:
+    // Frames of one animation (see walkeranimate.cpp).
+    struct Stepper {
+        LONG count = 0;
+        LONG current = 0;
+        bool active = false;
+        std::vector<NodeInfoHandle> frames; // trajectory frames, geometry records we own
+        float targetX = 0, targetY = 0;
+        double stretchStart = 1.0, stretchEnd = 1.0, stretchStep = 0, stretch = 1.0;
+    };
+    // An edit phase's start list and scaled set (the set lives in the records' marks).
+    struct EditPhase {
+        std::vector<TreeNodeId> starts;
+        std::uint32_t epoch = 0;
+    };
+    // The children of one node as listed for layout or search.
+    struct ChildList {
+        std::vector<TreeNodeId> ids;
+        std::vector<NodeInfoHandle> handles;
+        std::vector<double> angles, radii;
+        std::vector<BYTE> stop; // do not descend: a leaf or collapsed
+    };
+
+    HRESULT record(TreeNodeId node, WalkerNodeRecord** r);
+    HRESULT rootNode(TreeNodeId* root);
+    bool onPath(TreeNodeId node) const;
+    float centreX() const { return m_viewX + m_viewW / 2; }
+    float centreY() const { return m_viewY + m_viewH / 2; }
+    // The node's position, with an unplaced (0, 0) answer moved to the centre of the view.
+    HRESULT anchorPosition(TreeNodeId node, float* x, float* y);
+    // The node's state bits with the walker's changes that hold for every node.
+    HRESULT adjustState(TreeNodeId node, LONG* state);
+
+    // Drawing (walkerdraw.cpp).
+    HRESULT drawPass(HDC hdc, double newStretch, BYTE editDisplay);
+    HRESULT rootLayoutStep();
+    HRESULT layoutFrom(TreeNodeId start, int scaledPhase, double factor);
+    HRESULT traverse(HDC hdc);
+    HRESULT discardPass();
+    HRESULT paintTop(HDC hdc);
+    HRESULT listChildren(TreeNodeId parent, bool forward, ChildList& list, LONG* count);
+    void resetLaidOut() { ++m_layoutEpoch; }
+
+    // Animations (walkeranimate.cpp).
+    HRESULT collectPhase(int phase);
+    HRESULT relayoutPhase(int phase, double factor);
+    HRESULT addStart(int phase, TreeNodeId node, TreeNodeId root);
+    HRESULT addScaled(int phase, TreeNodeId node);
+    HRESULT editFrame(int phase, HDC hdc);
+    HRESULT trajectoryNext(HDC hdc, LONG* stepsLeft);
+    HRESULT makeFrames(Stepper& s, LONG n);
+    void resetStepper(Stepper& s);
+    void resetAllSteppers();
+    HRESULT failed(LONG id);
+
+    // Wiring.
+    plat::com::ComPtr<IArViewTree> m_tree;
+    plat::com::ComPtr<IArPaint> m_paint;
+    plat::com::ComPtr<IArPaintBatch> m_batch;
+    plat::com::ComPtr<IArPaintHitTest> m_hitTest;
+    plat::com::ComPtr<IArMath> m_math;
+    plat::com::ComPtr<IArNodeInfo> m_mathInfo;
+    // The geometry's record factory stays with us while records of ours hold geometry records,
+    // so a view torn down after Uninit still frees them.
+    plat::com::ComPtr<IArNodeInfo> m_recordFactory;
+    LONG m_liveRecords = 0;
+
+    // View.
+    float m_viewX = 0, m_viewY = 0, m_viewW = 0, m_viewH = 0;
+    tagSIZEL m_dot{0, 0};
+    double m_stretch = 1.0;
+    TreeNodeId m_initial = 0;
+    float m_initialX = 0, m_initialY = 0;
+    TreeNodeId m_replacement = 0;
+    TreeNodeId m_top = 0;
+    double m_angleWidth = 6.283185307179586;
+    bool m_circleMode = true;
+    double m_orientation = 0.0;
+    bool m_firstToLast = true;
+    bool m_orderChanged = false;
+    bool m_rootLayoutPending = true;
+    bool m_fullRelayoutPending = false;
+    bool m_showSelection = true;
+    bool m_inMotion = false;
+    TreeNodeId m_highlight = 0;
+    LONG m_stamp = 1;
+    std::uint32_t m_layoutEpoch = 1;
+
+    // Scratch, reused across passes; it grows and is never shrunk.
+    std::vector<TreeNodeId> m_path;    // initial node up to the root
+    std::vector<TreeNodeId> m_queue;   // breadth-first queue (read from m_queueHead)
+    std::vector<TreeNodeId> m_front;   // draw list, front half (painted last-in first)
+    std::vector<TreeNodeId> m_back;    // draw list, back half (painted in order)
+    std::vector<TreeNodeId> m_reached; // nodes the current pass reached
+    std::vector<TreeNodeId> m_reachedBefore; // nodes the previous pass reached
+    ChildList m_children;
+
+    // Animations: 0 shrink, 1 grow, 2 trajectories.
+    std::array<Stepper, 3> m_steppers;
+    std::array<EditPhase, 2> m_phases;
+    std::optional<std::pair<float, float>> m_dragEnd; // where the last drag step ended
+    TreeNodeId m_dragNode = 0;                        // the node that drag carries
+};
+
+// Makes an ArWalker and answers its interface `riid` in *ppv (the caller owns the reference).
+// E_NOINTERFACE for an interface it does not offer, E_POINTER for a null `ppv`.
+HRESULT createArWalker(REFIID riid, void** ppv);
+
+} // namespace arbrix

@@ -1,0 +1,537 @@
+// SPDX-License-Identifier: MIT
+// ArWalker: the drawing pass, the lazy layout and the painting of single nodes.
+//
+// A pass anchors the initial node at its screen point, maps up its path for as long as the
+// mapping keeps precision (that fixes the top node), then walks breadth-first down from the top
+// node. Only nodes reached from there are mapped, stamped and painted, so the work of a pass
+// follows what is on screen, not the size of the tree; every list it uses is a member that
+// keeps its capacity from pass to pass.
+#include <algorithm>
+#include <new>
+
+#include "control/module/errors.h"
+#include "control/walker/arwalker.h"
+
+namespace arbrix {
+
+namespace {
+
+// Node state bits the walker reads or changes.
+constexpr LONG kSelected = 0x4;
+constexpr LONG kHighlighted = 0x8;
+constexpr LONG kSpotlighted = 0x40;
+constexpr LONG kSpotlightedChildren = 0x80;
+constexpr LONG kTiny = 0x200;
+constexpr LONG kPaintable = 0x800;
+constexpr LONG kInCloneSubtree = 0x20000;
+constexpr LONG kHasClones = 0x40000;
+
+// Link flags.
+constexpr LONG kLinkInMotion = 1;
+constexpr LONG kLinkOutside = 2;
+constexpr LONG kLinkFromTop = 4;
+
+} // namespace
+
+HRESULT ArWalker::listChildren(TreeNodeId parent, bool forward, ChildList& list, LONG* count)
+{
+    *count = 0;
+    TreeNodeId child = 0;
+    BYTE expanded = 0, leaf = 0;
+    HRESULT h = forward ? m_tree->FirstChild(parent, &child, &expanded, &leaf)
+                        : m_tree->LastChild(parent, &child, &expanded, &leaf);
+    LONG n = 0;
+    try {
+        while (h == S_OK && child) {
+            if (static_cast<std::size_t>(n) == list.ids.size()) {
+                const std::size_t grown = std::max<std::size_t>(8, list.ids.size() * 2);
+                list.ids.resize(grown);
+                list.handles.resize(grown);
+                list.angles.resize(grown);
+                list.radii.resize(grown);
+                list.stop.resize(grown);
+            }
+            list.ids[n] = child;
+            list.stop[n] = (leaf || !expanded) ? 1 : 0;
+            ++n;
+            h = forward ? m_tree->NextSibling(child, &child, &expanded, &leaf)
+                        : m_tree->PrevSibling(child, &child, &expanded, &leaf);
+        }
+    } catch (const std::bad_alloc&) {
+        list = ChildList{};
+        return reportModuleError(arOutofMemory, IArWalker::iid, classSource(CLSID_ArWalker));
+    }
+    if (FAILED(h))
+        return h;
+    *count = n;
+    return S_OK;
+}
+
+HRESULT ArWalker::rootLayoutStep()
+{
+    TreeNodeId root = 0;
+    HRESULT h = rootNode(&root);
+    if (FAILED(h))
+        return h;
+    WalkerNodeRecord* r = nullptr;
+    h = record(root, &r);
+    if (FAILED(h))
+        return h;
+    h = m_math->LayoutRoot(m_angleWidth, m_circleMode ? 1 : 0, r->math);
+    if (FAILED(h))
+        return h;
+    m_rootLayoutPending = false;
+    return S_OK;
+}
+
+// Lays out the children of `start` and, where the geometry says their wedges changed, the
+// levels below. Children of a node are laid out once until the laid-out set is emptied.
+// `scaledPhase` (0 or 1, or -1 for none) names the edit phase whose scaled set shrinks or grows
+// its members' requested space by `factor`.
+HRESULT ArWalker::layoutFrom(TreeNodeId start, int scaledPhase, double factor)
+{
+    WalkerNodeRecord* r = nullptr;
+    HRESULT h = record(start, &r);
+    if (FAILED(h))
+        return h;
+    if (r->laidOut != m_layoutEpoch && m_orderChanged) {
+        // The new child order moves every node: keep the one the view is anchored at in place.
+        TreeNodeId root = 0;
+        h = rootNode(&root);
+        if (FAILED(h))
+            return h;
+        if (m_initial && m_initial != root) {
+            float x = 0, y = 0;
+            double stretch = 0;
+            h = GetNodePosition(m_initial, &x, &y, &stretch);
+            if (FAILED(h))
+                return h;
+            SetInitialNode(m_initial, x, y);
+        }
+    }
+
+    // The layout lists children in the order opposite to the drawing walk.
+    const bool forward = m_firstToLast;
+    m_queue.clear();
+    m_queue.push_back(start);
+    for (std::size_t head = 0; head < m_queue.size(); ++head) {
+        const TreeNodeId node = m_queue[head];
+        h = record(node, &r);
+        if (FAILED(h))
+            return h;
+        if (r->laidOut == m_layoutEpoch)
+            continue;
+        r->laidOut = m_layoutEpoch;
+        const NodeInfoHandle parentMath = r->math;
+        LONG n = 0;
+        h = listChildren(node, forward, m_children, &n);
+        if (FAILED(h))
+            return h;
+        for (LONG i = 0; i < n; ++i) {
+            const TreeNodeId child = m_children.ids[i];
+            LONG grandChildren = 0;
+            h = m_tree->ExpandedChildCount(child, &grandChildren);
+            if (FAILED(h))
+                return h;
+            h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
+                                          &m_children.radii[i]);
+            if (FAILED(h))
+                return h;
+            WalkerNodeRecord* c = nullptr;
+            h = record(child, &c);
+            if (FAILED(h))
+                return h;
+            m_children.handles[i] = c->math;
+            if (scaledPhase >= 0 && c->scaled[scaledPhase] == m_phases[scaledPhase].epoch) {
+                m_children.angles[i] *= factor;
+                m_children.radii[i] *= factor;
+            }
+        }
+        BYTE again = 0;
+        h = m_math->LayoutChildren(parentMath, n, m_children.angles.data(),
+                                   m_children.radii.data(), m_children.handles.data(), &again);
+        if (FAILED(h))
+            return h;
+        if (!m_orderChanged && !again)
+            continue;
+        for (LONG i = 0; i < n; ++i) {
+            if (!m_children.stop[i]) {
+                m_queue.push_back(m_children.ids[i]);
+            } else {
+                WalkerNodeRecord* c = nullptr;
+                h = record(m_children.ids[i], &c);
+                if (FAILED(h))
+                    return h;
+                c->laidOut = m_layoutEpoch;
+            }
+        }
+    }
+    return S_OK;
+}
+
+HRESULT ArWalker::DrawTree(HDC hdc, double newStretch)
+{
+    return drawPass(hdc, newStretch, 1);
+}
+
+HRESULT ArWalker::drawPass(HDC hdc, double newStretch, BYTE editDisplay)
+{
+    if (!m_tree || !m_math || !m_paint)
+        return reportModuleError(arObjectImproperlyInitialized, IArWalker::iid,
+                                 kInstallationSource);
+    if (newStretch != 0.0)
+        m_stretch = newStretch;
+    HRESULT h = m_tree->SetShowEdits(editDisplay);
+    if (FAILED(h))
+        return h;
+    TreeNodeId root = 0;
+    h = rootNode(&root);
+    if (FAILED(h))
+        return h;
+    if (!m_top)
+        m_top = root;
+    if (!m_initial)
+        m_initial = root;
+
+    if (m_rootLayoutPending) {
+        h = rootLayoutStep();
+        if (FAILED(h))
+            return h;
+    }
+    if (m_fullRelayoutPending) {
+        resetLaidOut();
+        h = rootLayoutStep();
+        if (FAILED(h))
+            return h;
+        h = layoutFrom(root, -1, 1.0);
+        if (FAILED(h))
+            return h;
+        m_fullRelayoutPending = false;
+        m_orderChanged = false;
+    }
+
+    // Anchor check: the initial node may have been hidden (a collapsed ancestor, a clone
+    // expanded elsewhere); its visible representative takes its place where it is now.
+    TreeNodeId shown = 0;
+    if (FAILED(m_tree->FindVisibleNode(m_initial, &shown)) || !shown)
+        shown = root;
+    if (shown != m_initial) {
+        float x = 0, y = 0;
+        h = anchorPosition(shown, &x, &y);
+        if (FAILED(h))
+            return h;
+        SetInitialNode(shown, x, y);
+    }
+
+    const bool batch = m_batch && hdc;
+    if (batch) {
+        h = m_batch->BeginDraw(hdc, m_inMotion ? 1 : 0);
+        if (FAILED(h))
+            return h;
+    }
+    h = traverse(hdc);
+    if (FAILED(h))
+        return h;
+    if (batch)
+        return m_batch->EndDraw(hdc);
+    return S_OK;
+}
+
+// Frees the view data of nodes an earlier pass reached that neither the last pass reached nor
+// the current path holds. Only those can have become stale, so the cost follows the drawn region
+// rather than the tree; every other node's view data is rewritten before it is read, since a
+// pass maps each node it reaches from its parent (or, on the path, from its child).
+HRESULT ArWalker::discardPass()
+{
+    for (const TreeNodeId node : m_reachedBefore) {
+        WalkerNodeRecord* r = nullptr;
+        if (FAILED(record(node, &r)))
+            continue; // the link has gone since
+        bool discard = false;
+        HRESULT h = CanDiscardNode(node, &discard);
+        if (FAILED(h))
+            return h;
+        if (discard) {
+            h = m_math->ClearViewData(r->math);
+            if (FAILED(h))
+                return h;
+        }
+    }
+    m_reachedBefore.clear();
+    return S_OK;
+}
+
+HRESULT ArWalker::traverse(HDC hdc)
+{
+    // 1. The path from the initial node up to the root, oriented from the root down.
+    m_path.clear();
+    for (TreeNodeId at = m_initial; at;) {
+        m_path.push_back(at);
+        TreeNodeId parent = 0;
+        const HRESULT h = m_tree->ParentTreeNode(at, &parent);
+        if (FAILED(h))
+            return h;
+        if (h != S_OK || parent == at)
+            break;
+        at = parent;
+    }
+    HRESULT h = S_OK;
+    if (!m_inMotion) {
+        h = discardPass();
+        if (FAILED(h))
+            return h;
+    }
+    // Math handles along the path (index as in m_path).
+    auto mathOf = [this](TreeNodeId node, NodeInfoHandle* out) {
+        WalkerNodeRecord* r = nullptr;
+        const HRESULT hr = record(node, &r);
+        *out = r ? r->math : 0;
+        return hr;
+    };
+    NodeInfoHandle parentMath = 0, childMath = 0;
+    h = mathOf(m_path.back(), &parentMath);
+    if (FAILED(h))
+        return h;
+    h = m_math->OrientRoot(m_orientation, parentMath);
+    if (FAILED(h))
+        return h;
+    for (std::size_t i = m_path.size() - 1; i > 0; --i) {
+        h = mathOf(m_path[i - 1], &childMath);
+        if (FAILED(h))
+            return h;
+        h = m_math->OrientChild(parentMath, childMath);
+        if (FAILED(h))
+            return h;
+        parentMath = childMath;
+    }
+    m_top = m_path.back();
+
+    // 2. Anchor the initial node and map upwards while precision lasts.
+    NodeInfoHandle initialMath = 0, topMath = 0;
+    h = mathOf(m_initial, &initialMath);
+    if (FAILED(h))
+        return h;
+    h = mathOf(m_top, &topMath);
+    if (FAILED(h))
+        return h;
+    BYTE visible = 0, precise = 0;
+    h = m_math->MapNode(m_initialX, m_initialY, m_stretch, initialMath, topMath, &visible);
+    if (FAILED(h))
+        return h;
+    m_top = m_initial;
+    childMath = initialMath;
+    for (std::size_t i = 1; i < m_path.size(); ++i) {
+        h = mathOf(m_path[i], &parentMath);
+        if (FAILED(h))
+            return h;
+        h = m_math->MapParent(childMath, parentMath, &visible, &precise);
+        if (FAILED(h))
+            return h;
+        if (!precise)
+            break;
+        m_top = m_path[i];
+        childMath = parentMath;
+    }
+
+    // 3. A new pass: stamp the top node and start the walk there.
+    m_stamp = static_cast<LONG>(static_cast<std::uint32_t>(m_stamp) + 1u);
+    std::swap(m_reached, m_reachedBefore);
+    m_reached.clear();
+    m_front.clear();
+    m_back.clear();
+    m_queue.clear();
+    WalkerNodeRecord* topRecord = nullptr;
+    h = record(m_top, &topRecord);
+    if (FAILED(h))
+        return h;
+    topRecord->stamp = m_stamp;
+    m_reached.push_back(m_top);
+    {
+        BYTE expanded = 0, leaf = 0;
+        h = m_tree->GetExpandState(m_top, &expanded, &leaf);
+        if (FAILED(h))
+            return h;
+        if (expanded && !leaf)
+            m_queue.push_back(m_top);
+    }
+
+    // 4. Breadth-first walk.
+    const bool forward = !m_firstToLast;
+    const LONG motionBit = m_inMotion ? kLinkInMotion : 0;
+    for (std::size_t head = 0; head < m_queue.size(); ++head) {
+        const TreeNodeId parent = m_queue[head];
+        WalkerNodeRecord* pr = nullptr;
+        h = record(parent, &pr);
+        if (FAILED(h))
+            return h;
+        BYTE parentVisible = 0;
+        h = m_math->IsNodeVisible(pr->math, &parentVisible);
+        if (FAILED(h))
+            return h;
+        const LONG topBit = parent == m_top ? kLinkFromTop : 0;
+        TreeNodeId child = 0;
+        BYTE expanded = 0, leaf = 0;
+        HRESULT nav = forward ? m_tree->FirstChild(parent, &child, &expanded, &leaf)
+                              : m_tree->LastChild(parent, &child, &expanded, &leaf);
+        while (nav == S_OK && child) {
+            WalkerNodeRecord* cr = nullptr;
+            h = record(child, &cr);
+            if (FAILED(h))
+                return h;
+            cr->stamp = m_stamp;
+            m_reached.push_back(child);
+            BYTE childVisible = 0, childPrecise = 0;
+            h = m_math->MapChild(pr->math, cr->math, &childVisible, &childPrecise);
+            if (FAILED(h))
+                return h;
+            // A non-zero request touches a managed node, so the nodes on screen stay the most
+            // recently used and their pending children are asked for.
+            LONG state = 1;
+            h = m_tree->GetNodeState(child, &state);
+            if (FAILED(h))
+                return h;
+            LONG linkFlags = -1;
+            if (childVisible) {
+                ((state & (kSelected | kSpotlighted)) ? m_back : m_front).push_back(child);
+                linkFlags = motionBit | topBit;
+            } else if (parentVisible) {
+                ((state & (kSelected | kSpotlighted | kSpotlightedChildren)) ? m_back : m_front)
+                    .push_back(child);
+                linkFlags = kLinkOutside | motionBit | topBit;
+            } else if (!m_inMotion) {
+                bool discard = false;
+                h = CanDiscardNode(child, &discard);
+                if (FAILED(h))
+                    return h;
+                if (discard) {
+                    h = m_math->ClearViewData(cr->math);
+                    if (FAILED(h))
+                        return h;
+                }
+            }
+            if (linkFlags >= 0 && hdc) {
+                float bx = 0, by = 0, bw = 0, bh = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                h = m_math->GetLinkPosition(pr->math, cr->math, &bx, &by, &bw, &bh, &x1, &y1,
+                                            &x2, &y2);
+                if (FAILED(h))
+                    return h;
+                h = m_paint->DrawLink(hdc, child, bx, by, bw, bh, x1, y1, x2, y2, linkFlags);
+                if (FAILED(h))
+                    return h;
+            }
+            if (expanded && !leaf && childPrecise && !(!childVisible && parentVisible))
+                m_queue.push_back(child);
+            nav = forward ? m_tree->NextSibling(child, &child, &expanded, &leaf)
+                          : m_tree->PrevSibling(child, &child, &expanded, &leaf);
+        }
+        if (FAILED(nav))
+            return nav;
+    }
+    if (!hdc)
+        return S_OK;
+
+    // 5. The draw list from the front: plain nodes deepest first, then the selected and
+    // spotlighted ones in the order they were found.
+    for (auto it = m_front.rbegin(); it != m_front.rend(); ++it) {
+        h = DrawNode(hdc, *it);
+        if (FAILED(h))
+            return h;
+    }
+    for (const TreeNodeId node : m_back) {
+        h = DrawNode(hdc, node);
+        if (FAILED(h))
+            return h;
+    }
+    // 6. The top node last.
+    return paintTop(hdc);
+}
+
+HRESULT ArWalker::adjustState(TreeNodeId node, LONG* state)
+{
+    if (node == m_highlight)
+        *state |= kHighlighted;
+    if (!m_showSelection)
+        *state &= ~kSelected;
+    LONG clones = 0;
+    const HRESULT h = m_tree->CloneCount(node, &clones);
+    if (FAILED(h))
+        return h;
+    if (clones > 1)
+        *state |= kHasClones;
+    return S_OK;
+}
+
+HRESULT ArWalker::DrawNode(HDC hdc, TreeNodeId node)
+{
+    WalkerNodeRecord* r = nullptr;
+    HRESULT h = record(node, &r);
+    if (FAILED(h))
+        return h;
+    BYTE visible = 0;
+    h = m_math->IsNodeVisible(r->math, &visible);
+    if (FAILED(h))
+        return h;
+    LONG state = 0;
+    h = m_tree->GetNodeState(node, &state);
+    if (FAILED(h))
+        return h;
+    BYTE paintable = 0;
+    float x = 0, y = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+    h = m_math->GetNodeGeometry(r->math, &paintable, &x, &y, &sx, &sy, &sw, &sh);
+    if (FAILED(h))
+        return h;
+    if (paintable)
+        state |= kPaintable;
+    // The spotlighted-children mark and the clone-subtree cue show what an expanded node's own
+    // children show already.
+    if ((state & (kSpotlightedChildren | kInCloneSubtree)) && (paintable || visible)) {
+        bool expanded = false;
+        h = IsNodeExpanded(node, &expanded);
+        if (FAILED(h))
+            return h;
+        if (expanded)
+            state &= ~(kSpotlightedChildren | kInCloneSubtree);
+    }
+    h = adjustState(node, &state);
+    if (FAILED(h))
+        return h;
+    return m_paint->DrawNode(hdc, node, x, y, sx, sy, sw, sh, state);
+}
+
+// The top node is painted last, over its children. It is the root unless the mapping lost
+// precision on the way up; then the root lies beyond the rim and the top node stands for it, so
+// the top node is painted with its own id and geometry.
+HRESULT ArWalker::paintTop(HDC hdc)
+{
+    WalkerNodeRecord* r = nullptr;
+    HRESULT h = record(m_top, &r);
+    if (FAILED(h))
+        return h;
+    LONG state = 0;
+    h = m_tree->GetNodeState(m_top, &state);
+    if (FAILED(h))
+        return h;
+    BYTE paintable = 0;
+    float x = 0, y = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+    h = m_math->GetNodeGeometry(r->math, &paintable, &x, &y, &sx, &sy, &sw, &sh);
+    if (FAILED(h))
+        return h;
+    if (paintable) {
+        state |= kPaintable;
+        BYTE expanded = 0, leaf = 0;
+        h = m_tree->GetExpandState(m_top, &expanded, &leaf);
+        if (FAILED(h))
+            return h;
+        if (expanded)
+            state &= ~kSpotlightedChildren;
+    }
+    state &= ~kInCloneSubtree;
+    if (m_top == m_highlight)
+        state |= kHighlighted;
+    if (!m_showSelection)
+        state &= ~kSelected;
+    state |= kTiny;
+    return m_paint->DrawNode(hdc, m_top, x, y, sx, sy, sw, sh, state);
+}
+
+} // namespace arbrix
