@@ -151,8 +151,8 @@ HRESULT ArPainterStandard::drawNodeFull(Canvas* c, const NodeInput& in, const No
     const bool withText = (m_style & arText) != 0;
     std::string text;
     if (withText) {
-        Bstr display;
-        if (SUCCEEDED(m_data->GetNodeTexts(in.node, nullptr, &display)) && !display.isNull())
+        Bstr tip, display; // the store fills both and refuses a missing one
+        if (SUCCEEDED(m_data->GetNodeTexts(in.node, &tip, &display)) && !display.isNull())
             text = std::string(display.bytes());
     }
     HGDIOBJ oldFont = withText ? selectNodeFont(c, m_font) : 0;

@@ -272,8 +272,9 @@ TEST_F(NodeDrawing, SmallForms)
         EXPECT_EQ(r.x, X - row.w / 2.0f) << row.name;
         EXPECT_EQ(r.w, row.w) << row.name;
         EXPECT_EQ(r.h, row.h) << row.name;
-        if (!row.calls.empty())
+        if (!row.calls.empty()) {
             EXPECT_EQ(rec.calls(), row.calls) << row.name;
+        }
         EXPECT_EQ(hit(X, Y), 5) << row.name;
         EXPECT_EQ(hit(X + row.w / 2.0f + 0.5f, Y), 0) << row.name;
     }

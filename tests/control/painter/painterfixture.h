@@ -77,11 +77,12 @@ public:
     }
     HRESULT GetNodeTexts(LONG node, Bstr* tip, Bstr* display) override
     {
+        if (!tip || !display)
+            return E_POINTER; // as the real store: both out values are required
         auto it = nodes.find(node);
         if (it == nodes.end())
             return arbrix::moduleErrorCode(arbrix::arInvalidNodeID);
-        if (display)
-            *display = Bstr::fromBytes(it->second.display);
+        *display = Bstr::fromBytes(it->second.display);
         return S_OK;
     }
     HRESULT GetNodeThumbnail(LONG, LONG, float, float, IPictureDisp**) override { return E_FAIL; }

@@ -210,6 +210,19 @@ TEST_F(RealData, RootIsFilledWithTheRootMarkerColour)
     EXPECT_EQ(rec.calls()[4], strip(t.left, t.top, t.right, t.bottom, "00FF00"));
 }
 
+// Regression: the painter asked the store for the display text without a tool-tip slot, which
+// the store refuses, so no node over the real data ever showed its text.
+TEST_F(RealData, DisplayTextOfTheNodeDataIsDrawn)
+{
+    painter->put_Style(arText);
+    data->put_ToolTipText(a, Bstr(u"a tip"));
+    beginPass();
+    ASSERT_EQ(draw(linkA, 2048), S_OK);
+    auto texts = rec.callsStartingWith("ExtTextOut opaque clipped");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("\"Hello\" fg=000000 bk=C0C0C0"), std::string::npos) << texts[0];
+}
+
 TEST_F(RealData, AnIconBesideARowOutsideTheChordLeavesNoTextWidth)
 {
     painter->put_Style(arText | arIcons);
