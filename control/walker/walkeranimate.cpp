@@ -144,6 +144,13 @@ HRESULT ArWalker::relayoutPhase(int phase, double factor)
     const EditPhase& p = m_phases[phase];
     if (p.starts.empty())
         return S_OK;
+    // Edits can come before the first pass: the root's wedge must be set before anything is
+    // spread over it.
+    if (m_rootLayoutPending) {
+        const HRESULT h = rootLayoutStep();
+        if (FAILED(h))
+            return h;
+    }
     resetLaidOut();
     for (std::size_t i = 0; i < p.starts.size(); ++i) {
         const HRESULT h = layoutFrom(p.starts[i], phase, factor);
