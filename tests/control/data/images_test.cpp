@@ -295,6 +295,72 @@ TEST_F(NodeImages, PutByKeyNumberAndNone)
     EXPECT_EQ(styleBits(linkB), 0);
 }
 
+// Each image attribute by its dispatch id and by the vtable: what one path puts, the other reads;
+// the collection itself is reached through the data's dispatch id as well.
+TEST_F(NodeImages, ImageAttributesRoundTripThroughDispatchAndVtable)
+{
+    using Get = HRESULT (IArDataStandard::*)(NodeId, Variant*);
+    using Put = HRESULT (IArDataStandard::*)(NodeId, const Variant&);
+    struct Row {
+        const char* name;
+        DISPID dispid;
+        Get get;
+        Put put;
+        LONG presence; // the style bit GetNodeColors reports while the attribute is set
+    } rows[] = {
+        {"Icon", dispidDataIcon, &IArDataStandard::get_Icon, &IArDataStandard::put_Icon, 0x80},
+        {"ExpandedIcon", dispidDataExpandedIcon, &IArDataStandard::get_ExpandedIcon,
+         &IArDataStandard::put_ExpandedIcon, 0x80},
+        {"SelectedIcon", dispidDataSelectedIcon, &IArDataStandard::get_SelectedIcon,
+         &IArDataStandard::put_SelectedIcon, 0x80},
+        {"Thumbnail", dispidDataThumbnail, &IArDataStandard::get_Thumbnail,
+         &IArDataStandard::put_Thumbnail, 0x40},
+    };
+    auto dispGet = [&](DISPID dispid, LONG node) {
+        Variant out;
+        EXPECT_EQ(plat::com::callDispatch(data.get(), dispid, DISPATCH_PROPERTYGET, {Variant(node)},
+                                          &out),
+                  S_OK);
+        return out;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // By key through the dispatch id, read through the vtable.
+        ASSERT_EQ(plat::com::callDispatch(data.get(), r.dispid, DISPATCH_PROPERTYPUT,
+                                          {Variant(b), key(u"two")}),
+                  S_OK);
+        EXPECT_EQ(icon(b, VT_EMPTY, r.get), "'two'");
+        EXPECT_EQ(styleBits(linkB), r.presence);
+        // By number through the vtable, read through the dispatch id.
+        ASSERT_EQ((data.get()->*r.put)(c, pos(3)), S_OK);
+        Variant read = dispGet(r.dispid, c);
+        EXPECT_EQ(read.vt, VT_I4);
+        EXPECT_EQ(read.lVal, 3);
+        // Unset through the dispatch id: both paths read nothing.
+        ASSERT_EQ(plat::com::callDispatch(data.get(), r.dispid, DISPATCH_PROPERTYPUT,
+                                          {Variant(b), Variant()}),
+                  S_OK);
+        EXPECT_EQ(icon(b, VT_I4, r.get), "-1");
+        EXPECT_EQ(dispGet(r.dispid, b).vt, VT_EMPTY);
+        EXPECT_EQ(styleBits(linkB), 0);
+        // A bad key through the dispatch id fails with the same code as through the vtable.
+        EXPECT_EQ(plat::com::callDispatch(data.get(), r.dispid, DISPATCH_PROPERTYPUT,
+                                          {Variant(c), key(u"nine")}),
+                  kBadIndex);
+        EXPECT_EQ((data.get()->*r.put)(c, key(u"nine")), kBadIndex);
+        EXPECT_EQ(icon(c, VT_I4, r.get), "3");
+        ASSERT_EQ((data.get()->*r.put)(c, pos(-1)), S_OK);
+    }
+    Variant collection;
+    ASSERT_EQ(plat::com::callDispatch(data.get(), dispidDataImages, DISPATCH_PROPERTYGET, {},
+                                      &collection),
+              S_OK);
+    ASSERT_EQ(collection.vt, VT_DISPATCH);
+    ComPtr<IArImages> reached;
+    ASSERT_EQ(collection.pdispVal->QueryInterface(IArImages::iid, reached.putVoid()), S_OK);
+    EXPECT_EQ(identity(reached.get()), identity(images.get()));
+}
+
 TEST_F(NodeImages, BadPositionOrKeyLeavesTheNodeAsItWas)
 {
     ASSERT_EQ(data->put_SelectedIcon(b, key(u"one")), S_OK);
