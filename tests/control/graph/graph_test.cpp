@@ -217,51 +217,76 @@ TEST_F(GraphErrorTest, RefusalsCarryTheirExactCodes)
     commit();
     LinkId l = 0;
     LinkId rootLink = graph->store().rootLink;
+    const std::u16string invalidNode = u"Invalid Node ID";
+    const std::u16string root8209 = u"The root node is not a valid argument";
+    const std::u16string surrogate = u"Surrogate Node is always a leaf node. ";
+    const std::u16string badArg = u"The method was called with an invalid argument";
     struct Row {
         const char* name;
         std::function<HRESULT()> call;
         HRESULT expected;
+        std::u16string message;
     } rows[] = {
-        {"AddLink to itself", [&] { return graph->AddLink(a, a, &l); }, hr(0x80042002)},
-        {"AddLink twice", [&] { return graph->AddLink(a, b, &l); }, hr(0x80042004)},
-        {"AddLink to the root", [&] { return graph->AddLink(b, root, &l); }, hr(0x80042011)},
-        {"AddLink from a surrogate", [&] { return graph->AddLink(s, b, &l); }, hr(0x80042017)},
-        {"AddLink from 0", [&] { return graph->AddLink(0, b, &l); }, hr(0x80044007)},
-        {"AddLink to 0", [&] { return graph->AddLink(a, 0, &l); }, hr(0x80044008)},
+        {"AddLink to itself", [&] { return graph->AddLink(a, a, &l); }, hr(0x80042002),
+         invalidNode},
+        {"AddLink twice", [&] { return graph->AddLink(a, b, &l); }, hr(0x80042004),
+         u"There is already a link between the specified nodes"},
+        {"AddLink to the root", [&] { return graph->AddLink(b, root, &l); }, hr(0x80042011),
+         root8209},
+        {"AddLink from a surrogate", [&] { return graph->AddLink(s, b, &l); }, hr(0x80042017),
+         surrogate},
+        {"AddLink from 0", [&] { return graph->AddLink(0, b, &l); }, hr(0x80044007),
+         u"Invalid Parent Node!  "},
+        {"AddLink to 0", [&] { return graph->AddLink(a, 0, &l); }, hr(0x80044008),
+         u"Invalid Child Node!"},
         {"AddChild under a surrogate",
          [&] {
              NodeId c;
              return graph->AddChild(s, Variant(), &c);
          },
-         hr(0x80042017)},
+         hr(0x80042017), surrogate},
+        {"MoveLink onto a surrogate", [&] { return graph->MoveLink(between(a, b), s); },
+         hr(0x80042017), surrogate},
         {"RemoveLink of the root link", [&] { return graph->RemoveLink(rootLink); },
-         hr(0x80042007)},
-        {"RemoveNode of the root", [&] { return graph->RemoveNode(root); }, hr(0x80042006)},
-        {"MoveLink of the root link", [&] { return graph->MoveLink(rootLink, a); }, hr(0x80042014)},
+         hr(0x80042007), u"The root link cannot be removed"},
+        {"RemoveLink of no link", [&] { return graph->RemoveLink(999); }, hr(0x80042003),
+         u"Invalid Link ID"},
+        {"RemoveNode of the root", [&] { return graph->RemoveNode(root); }, hr(0x80042006),
+         u"The root node cannot be removed"},
+        {"RemoveDescendents of the root", [&] { return graph->RemoveDescendents(root); },
+         hr(0x80042006), u"The root node cannot be removed"},
+        {"MoveLink of the root link", [&] { return graph->MoveLink(rootLink, a); },
+         hr(0x80042014), u"The root link can not be moved."},
         {"GetLinkBetween unlinked", [&] { return graph->GetLinkBetween(b, a, &l); },
-         hr(0x80042005)},
+         hr(0x80042005), u"There is no link between the specified nodes"},
         {"GetLinkBetween invalid", [&] { return graph->GetLinkBetween(-3, a, &l); },
-         hr(0x80042002)},
+         hr(0x80042002), invalidNode},
+        {"MoveChild of a non-child", [&] { return graph->MoveChild(root, b, a); },
+         hr(0x80042005), u"There is no link between the specified nodes"},
         {"PendingChildren on the root", [&] { return graph->put_PendingChildren(root, -1); },
-         hr(0x80042011)},
+         hr(0x80042011), root8209},
         {"PendingChildren unmanaged", [&] { return graph->put_PendingChildren(a, -1); },
-         hr(0x80040057)},
+         hr(0x80040057), badArg},
         {"MaxManagedNodes negative", [&] { return graph->put_MaxManagedNodes(-1); },
-         hr(0x80040057)},
+         hr(0x80040057), badArg},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string before = dump();
         EXPECT_EQ(row.call(), row.expected);
         plat::com::ErrorRecord e;
-        EXPECT_TRUE(plat::com::takeErrorInfo(e));
+        ASSERT_TRUE(plat::com::takeErrorInfo(e));
         EXPECT_EQ(e.iid, IID_IArGraph);
+        EXPECT_EQ(e.description.view(), row.message);
         EXPECT_EQ(dump(), before);
     }
+    // A graph whose node data was never connected has no Data to give.
+    auto bare = createArGraph();
+    ComPtr<IDispatch> none;
+    EXPECT_EQ(bare->get_Data(none.put()), hr(0x80042001));
     plat::com::ErrorRecord e;
-    graph->AddLink(0, b, &l);
     ASSERT_TRUE(plat::com::takeErrorInfo(e));
-    EXPECT_EQ(e.description.view(), u"Invalid Parent Node!  ");
+    EXPECT_EQ(e.description.view(), u"Object improperly initialized");
 }
 
 TEST_F(GraphErrorTest, MoveLinkBelowItsOwnChildLeavesTheGraphUnchanged)
