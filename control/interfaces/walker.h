@@ -41,8 +41,8 @@ struct IArWalker : IUnknown {
     virtual HRESULT AnimateNodeToPointNext(HDC hdc, LONG* stepsLeft) = 0;
     // Prepares a drag of the tree from (x1, y1) to (x2, y2). Fails with 0x80044005 for
     // *steps <= 0 or when the node under the start point was not drawn in the last pass.
-    virtual HRESULT AnimatePointToPointBegin(float x1, float y1, float x2, float y2,
-                                             double stretch, LONG* steps) = 0;
+    virtual HRESULT AnimatePointToPointBegin(float x1, float y1, float x2, float y2, double stretch,
+                                             LONG* steps) = 0;
     // As AnimateNodeToPointNext (both moves share one stepper).
     virtual HRESULT AnimatePointToPointNext(HDC hdc, LONG* stepsLeft) = 0;
     // The stretch a stretch drag from (px, py) to (x, y) gives, times the current stretch.
@@ -117,11 +117,11 @@ struct IArWalker : IUnknown {
     virtual HRESULT ShowSelection(bool show) = 0;
     // Does nothing; its parameters carry the published enumerations.
     virtual HRESULT SecretFunc(ArHitMasks hitMasks, ArErrorConstants errors,
-                               ArOLEDragOverConstants dragOver,
-                               ArOLEDropEffectConstants dropEffect, ArMouseButtonMasks buttons,
-                               ArShiftMasks shifts, ArSpotlightMasks spotlights,
-                               ArStyleMasks styles, ArUseGlobalMasks useGlobals,
-                               ArMiscConstants misc, arShowExternalURLMasks showUrl,
+                               ArOLEDragOverConstants dragOver, ArOLEDropEffectConstants dropEffect,
+                               ArMouseButtonMasks buttons, ArShiftMasks shifts,
+                               ArSpotlightMasks spotlights, ArStyleMasks styles,
+                               ArUseGlobalMasks useGlobals, ArMiscConstants misc,
+                               arShowExternalURLMasks showUrl,
                                arActuateSurrogateNodeMasks actuate) = 0;
 };
 

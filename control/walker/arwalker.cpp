@@ -460,8 +460,7 @@ HRESULT ArWalker::GetNearestNode(float x, float y, TreeNodeId* node)
         if (FAILED(h))
             break;
         BYTE done = 0;
-        h = m_math->FnnNext(it, m_children.ids.data(), m_children.handles.data(), kept, &done,
-                            &at);
+        h = m_math->FnnNext(it, m_children.ids.data(), m_children.handles.data(), kept, &done, &at);
         if (FAILED(h))
             return h;
         if (done) {

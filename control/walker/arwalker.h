@@ -32,10 +32,10 @@ namespace arbrix {
 // One tree node's walker record. Its handle is its address. The marks compare against the
 // walker's epochs, so emptying the laid-out set or a phase's sets is one increment, not a sweep.
 struct WalkerNodeRecord {
-    NodeInfoHandle math = 0; // the geometry's record of the same tree node
-    LONG stamp = 0;          // the drawing pass that last reached the node
-    std::uint32_t laidOut = 0;                // == the layout epoch: in the laid-out set
-    std::array<std::uint32_t, 2> scaled{};    // == a phase's epoch: in that phase's scaled set
+    NodeInfoHandle math = 0;                    // the geometry's record of the same tree node
+    LONG stamp = 0;                             // the drawing pass that last reached the node
+    std::uint32_t laidOut = 0;                  // == the layout epoch: in the laid-out set
+    std::array<std::uint32_t, 2> scaled{};      // == a phase's epoch: in that phase's scaled set
     std::array<std::uint32_t, 2> startListed{}; // == a phase's epoch: in its start list
 };
 
@@ -98,9 +98,9 @@ public:
     HRESULT ShowCloneNodes(TreeNodeId node, bool show) override;
     HRESULT ShowSelection(bool show) override;
     HRESULT SecretFunc(ArHitMasks, ArErrorConstants, ArOLEDragOverConstants,
-                       ArOLEDropEffectConstants, ArMouseButtonMasks, ArShiftMasks,
-                       ArSpotlightMasks, ArStyleMasks, ArUseGlobalMasks, ArMiscConstants,
-                       arShowExternalURLMasks, arActuateSurrogateNodeMasks) override;
+                       ArOLEDropEffectConstants, ArMouseButtonMasks, ArShiftMasks, ArSpotlightMasks,
+                       ArStyleMasks, ArUseGlobalMasks, ArMiscConstants, arShowExternalURLMasks,
+                       arActuateSurrogateNodeMasks) override;
 
     // ---- IArWalkerInit
     HRESULT Init(IUnknown* viewTree, IUnknown* painter, IUnknown* math) override;
@@ -205,11 +205,11 @@ private:
     std::uint32_t m_layoutEpoch = 1;
 
     // Scratch, reused across passes; it grows and is never shrunk.
-    std::vector<TreeNodeId> m_path;    // initial node up to the root
-    std::vector<TreeNodeId> m_queue;   // breadth-first queue (read from m_queueHead)
-    std::vector<TreeNodeId> m_front;   // draw list, front half (painted last-in first)
-    std::vector<TreeNodeId> m_back;    // draw list, back half (painted in order)
-    std::vector<TreeNodeId> m_reached; // nodes the current pass reached
+    std::vector<TreeNodeId> m_path;          // initial node up to the root
+    std::vector<TreeNodeId> m_queue;         // breadth-first queue (read from m_queueHead)
+    std::vector<TreeNodeId> m_front;         // draw list, front half (painted last-in first)
+    std::vector<TreeNodeId> m_back;          // draw list, back half (painted in order)
+    std::vector<TreeNodeId> m_reached;       // nodes the current pass reached
     std::vector<TreeNodeId> m_reachedBefore; // nodes the previous pass reached
     ChildList m_children;
 

@@ -227,8 +227,8 @@ HRESULT ArWalker::editFrame(int phase, HDC hdc)
     Stepper& s = m_steppers[phase];
     if (s.count == 0)
         return failed(arFail);
-    const double factor = phase == 0 ? double(s.count - s.current) / s.count
-                                     : double(s.current + 1) / (s.count + 1);
+    const double factor =
+        phase == 0 ? double(s.count - s.current) / s.count : double(s.current + 1) / (s.count + 1);
     HRESULT h = relayoutPhase(phase, factor);
     if (FAILED(h))
         return h;
@@ -414,8 +414,8 @@ HRESULT ArWalker::trajectoryNext(HDC hdc, LONG* stepsLeft)
     float x = 0, y = 0, sx = 0, sy = 0, sw = 0, sh = 0;
     if (*stepsLeft < 0) {
         // A frame the caller skips: the anchor still moves on.
-        const HRESULT h = m_math->GetNodeGeometry(s.frames[s.current], &paintable, &x, &y, &sx,
-                                                  &sy, &sw, &sh);
+        const HRESULT h =
+            m_math->GetNodeGeometry(s.frames[s.current], &paintable, &x, &y, &sx, &sy, &sw, &sh);
         if (FAILED(h))
             return h;
         SetInitialNode(m_initial, x, y);
@@ -426,8 +426,8 @@ HRESULT ArWalker::trajectoryNext(HDC hdc, LONG* stepsLeft)
             x = s.targetX;
             y = s.targetY;
         } else {
-            const HRESULT h = m_math->GetNodeGeometry(s.frames[s.current], &paintable, &x, &y,
-                                                      &sx, &sy, &sw, &sh);
+            const HRESULT h = m_math->GetNodeGeometry(s.frames[s.current], &paintable, &x, &y, &sx,
+                                                      &sy, &sw, &sh);
             if (FAILED(h))
                 return h;
         }

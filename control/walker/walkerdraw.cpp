@@ -148,8 +148,8 @@ HRESULT ArWalker::layoutFrom(TreeNodeId start, int scaledPhase, double factor)
             }
         }
         BYTE again = 0;
-        h = m_math->LayoutChildren(parentMath, n, m_children.angles.data(),
-                                   m_children.radii.data(), m_children.handles.data(), &again);
+        h = m_math->LayoutChildren(parentMath, n, m_children.angles.data(), m_children.radii.data(),
+                                   m_children.handles.data(), &again);
         if (FAILED(h))
             return h;
         if (!m_orderChanged && !again)
@@ -411,8 +411,8 @@ HRESULT ArWalker::traverse(HDC hdc)
             }
             if (linkFlags >= 0 && hdc) {
                 float bx = 0, by = 0, bw = 0, bh = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-                h = m_math->GetLinkPosition(pr->math, cr->math, &bx, &by, &bw, &bh, &x1, &y1,
-                                            &x2, &y2);
+                h = m_math->GetLinkPosition(pr->math, cr->math, &bx, &by, &bw, &bh, &x1, &y1, &x2,
+                                            &y2);
                 if (FAILED(h))
                     return h;
                 h = m_paint->DrawLink(hdc, child, bx, by, bw, bh, x1, y1, x2, y2, linkFlags);

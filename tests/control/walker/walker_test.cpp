@@ -73,8 +73,8 @@ public:
 
     HRESULT DrawBackground(HDC, float x, float y, float w, float h) override
     {
-        log.push_back("Background " + std::to_string(int(x)) + "," + std::to_string(int(y)) +
-                      "," + std::to_string(int(w)) + "," + std::to_string(int(h)));
+        log.push_back("Background " + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
+                      std::to_string(int(w)) + "," + std::to_string(int(h)));
         return S_OK;
     }
     HRESULT GetTextRect(TreeNodeId, float* x, float* y, float* w, float* h) override
@@ -452,7 +452,8 @@ TEST_F(WalkerTest, InitNeedsTheViewTreeThePainterAndTheGeometry)
         ComPtr<IArWalkerInit> other;
         ASSERT_EQ(createArWalker(IArWalkerInit::iid, other.putVoid()), S_OK);
         EXPECT_EQ(other->Init(r.tree, r.paint, r.geometry), HRESULT(0x80044002));
-        EXPECT_EQ(other.as<IArWalker>()->DrawTree(kHdc, 0), moduleErrorCode(arObjectImproperlyInitialized))
+        EXPECT_EQ(other.as<IArWalker>()->DrawTree(kHdc, 0),
+                  moduleErrorCode(arObjectImproperlyInitialized))
             << "nothing was kept";
     }
     // The batch and hit-test faces are optional: without them a pass has no bracket and hit
