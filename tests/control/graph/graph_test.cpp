@@ -493,6 +493,72 @@ TEST_F(GraphOpsTest, SinksThatEditTheGraphDuringCommit)
     EXPECT_EQ(graph->store().links.count(), 2);
 }
 
+// Sinks that throw the whole graph away, or rebuild it around another root, in the middle of an
+// operation: the operation ends on the graph as the sink left it.
+TEST_F(GraphOpsTest, SinksThatClearTheGraphMidOperation)
+{
+    auto g2 = graph.as<IArGraph2>();
+    struct Row {
+        const char* name;
+        const char* when; // the sink call that acts
+        std::function<void()> action;
+        std::function<HRESULT(NodeId a, NodeId managedChild)> operation;
+    } rows[] = {
+        {"Clear while orphans go", "Orphaned", [&] { graph->Clear(); },
+         [&](NodeId a, NodeId) {
+             graph->RemoveNode(a);
+             return graph->CommitEdits();
+         }},
+        {"ResetToRoot while orphans go", "Orphaned", [&] { g2->ResetToRoot(77); },
+         [&](NodeId a, NodeId) {
+             graph->RemoveLink(between(root, a));
+             return graph->CommitEdits();
+         }},
+        {"Clear while children are asked for", "Provide", [&] { graph->Clear(); },
+         [&](NodeId, NodeId m) {
+             NodeId first = 0;
+             return graph->get_FirstChild(m, &first);
+         }},
+        {"Clear while a node is asked to go", "Removing", [&] { graph->Clear(); },
+         [&](NodeId, NodeId m) {
+             NodeId child = 0;
+             return graph->AddChild(m, Variant(true), &child);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(graph->Clear(), S_OK);
+        graph->get_Root(&root);
+        ASSERT_EQ(graph->put_MaxManagedNodes(2), S_OK);
+        NodeId a = add(root);
+        NodeId b = add(a);
+        add(b);
+        link(root, b);
+        NodeId m = add(a, true);
+        add(m, true);
+        ASSERT_EQ(graph->put_PendingChildren(m, VARIANT_TRUE), S_OK);
+        commit();
+        bool acted = false;
+        asynch->onCall = [&](const std::string& what, NodeId) {
+            if (what == row.when && !acted) {
+                acted = true;
+                row.action();
+            }
+        };
+        row.operation(a, m);
+        asynch->onCall = nullptr;
+        EXPECT_TRUE(acted);
+        // One root and its link are left, and the graph works on.
+        EXPECT_EQ(graph->store().nodes.count(), 1);
+        EXPECT_EQ(graph->store().links.count(), 1);
+        graph->get_Root(&root);
+        NodeId fresh = add(root);
+        commit();
+        EXPECT_EQ(graph->IsValidNode(fresh), S_OK);
+        ASSERT_EQ(graph->put_MaxManagedNodes(1000), S_OK);
+    }
+}
+
 // Regression: a link freed by orphan processing stayed in the removed list; its id, reused by a
 // sink's new link, was then deleted by the same commit.
 TEST_F(GraphOpsTest, ReusedLinkIdIsNotDeletedByTheCommit)
