@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job over a finished build: registers the built modules into a registry of its own
-# and prints what was registered.
+# The main job over a finished build: registers the built modules into a registry of its own and
+# prints what was registered, then draws a sample 200-node tree to sample.png in the build folder
+# and prints the picture's path.
 set -euo pipefail
 build=$1
 export QUILLMAP_REGISTRY_DIR=${QUILLMAP_REGISTRY_DIR:-$build/registry}
@@ -9,9 +10,10 @@ shopt -s nullglob
 mods=("$build"/modules/*.so)
 if ((${#mods[@]} == 0)); then
   echo "no modules built yet"
-  exit 0
+else
+  for m in "${mods[@]}"; do
+    "$build/tools/qm-regsvr" "$m"
+  done
+  "$build/tools/qm-regsvr" --list
 fi
-for m in "${mods[@]}"; do
-  "$build/tools/qm-regsvr" "$m"
-done
-"$build/tools/qm-regsvr" --list
+"$build/tools/qm-render" --nodes 200 --out "$build/sample.png"
