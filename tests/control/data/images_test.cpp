@@ -361,6 +361,51 @@ TEST_F(NodeImages, ImageAttributesRoundTripThroughDispatchAndVtable)
     EXPECT_EQ(identity(reached.get()), identity(images.get()));
 }
 
+// Every member's name resolves to the dispatch id the type library gives it.
+TEST_F(NodeImages, DispatchIdsByName)
+{
+    struct Face {
+        const char* name;
+        IDispatch* disp;
+        std::vector<std::pair<const char16_t*, DISPID>> members;
+    };
+    const Face faces[] = {
+        {"IArDataStandard",
+         data.as<IDispatch>().get(),
+         {{u"ReadFile", 109},      {u"WriteFile", 150},      {u"ClientLinkData", 19},
+          {u"ClientNodeData", 20}, {u"FillColor", 35},       {u"ExpandedIcon", 34},
+          {u"Icon", 53},           {u"Images", 54},          {u"LinkColor", 72},
+          {u"LinkStyle", 74},      {u"LinkThickness", 75},   {u"ToolTipText", 77},
+          {u"SelectedIcon", 121},  {u"Tag", 139},            {u"Text", 140},
+          {u"Text2", 170},         {u"TextColor", 141},      {u"Thumbnail", 156},
+          {u"TopOrder", 143},      {u"QuantityColor", 146},  {u"QuantityValue", 147},
+          {u"UseGlobals", 210},    {u"ImageIndexReset", 216}}},
+        {"IArImages",
+         images.as<IDispatch>().get(),
+         {{u"Add", 1},
+          {u"Clear", 113},
+          {u"Remove", 112},
+          {u"_NewEnum", -4},
+          {u"ControlDefault", 0},
+          {u"Count", 23},
+          {u"Item", 59},
+          {u"FindKey", 217},
+          {u"PainterGetImage", 179},
+          {u"TranslateIndex", 180},
+          {u"TranslateKey", 215}}},
+    };
+    for (const Face& face : faces) {
+        ASSERT_NE(face.disp, nullptr) << face.name;
+        for (const auto& [name, expected] : face.members) {
+            SCOPED_TRACE(std::string(face.name) + "." +
+                         std::string(name, name + std::char_traits<char16_t>::length(name)));
+            DISPID id = 12345;
+            EXPECT_EQ(face.disp->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id), S_OK);
+            EXPECT_EQ(id, expected);
+        }
+    }
+}
+
 TEST_F(NodeImages, BadPositionOrKeyLeavesTheNodeAsItWas)
 {
     ASSERT_EQ(data->put_SelectedIcon(b, key(u"one")), S_OK);

@@ -206,6 +206,83 @@ TEST_F(CollectionsTest, GraphByDispatchId)
               S_OK);
 }
 
+// Every member's name resolves to the dispatch id the type library gives it: late-bound hosts
+// and scripts depend on these numbers.
+TEST_F(CollectionsTest, DispatchIdsByName)
+{
+    struct Face {
+        const char* name;
+        IDispatch* disp;
+        std::vector<std::pair<const char16_t*, DISPID>> members;
+    };
+    ComPtr<IArGraphNodes> all;
+    ComPtr<IArGraphLinks> links;
+    graph->get_Nodes(all.put());
+    graph->get_Links(links.put());
+    const std::vector<std::pair<const char16_t*, DISPID>> records = {
+        {u"_NewEnum", -4}, {u"ControlDefault", 0}, {u"Count", 23}, {u"IsItem", 58}, {u"Item", 59}};
+    const std::vector<std::pair<const char16_t*, DISPID>> keyed = {
+        {u"Add", 1},           {u"Clear", 113},       {u"Remove", 112}, {u"_NewEnum", -4},
+        {u"ControlDefault", 0}, {u"Count", 23},       {u"IsItem", 58},  {u"Item", 59}};
+    auto surrogateMembers = keyed;
+    surrogateMembers.push_back({u"ExternalURL", 211});
+    surrogateMembers.push_back({u"ExternalFlags", 212});
+    const Face faces[] = {
+        {"IArGraph",
+         static_cast<IArGraph*>(graph.get()),
+         {{u"AddChild", 3},
+          {u"AddLink", 4},
+          {u"Clear", 113},
+          {u"CommitEdits", 22},
+          {u"GetLinkBetween", 40},
+          {u"GetParentChild", 44},
+          {u"InsertChild", 57},
+          {u"RemoveDescendents", 114},
+          {u"RemoveLink", 115},
+          {u"RemoveNode", 116},
+          {u"MoveChild", 137},
+          {u"MoveParent", 138},
+          {u"MoveParentToFront", 164},
+          {u"FirstChild", 16},
+          {u"ChildCount", 17},
+          {u"Data", 25},
+          {u"LastChild", 169},
+          {u"LastParent", 66},
+          {u"Links", 76},
+          {u"MainParentMode", 78},
+          {u"MaxManagedNodes", 81},
+          {u"NextChild", 167},
+          {u"NextParent", 86},
+          {u"Nodes", 89},
+          {u"FirstParent", 101},
+          {u"ParentCount", 102},
+          {u"PendingChildren", 104},
+          {u"PrevChild", 168},
+          {u"PrevParent", 106},
+          {u"Root", 118},
+          {u"MoveLink", 178},
+          {u"GetLinkBetweenVariant", 188},
+          {u"GetParentChildVariant", 189},
+          {u"IsManagedNode", 190},
+          {u"GetManagedNodeCount", 191},
+          {u"CopySubTree", 193}}},
+        {"IArGraphNodes", all.as<IDispatch>().get(), records},
+        {"IArGraphLinks", links.as<IDispatch>().get(), records},
+        {"IArSpotlightedNodes", spots.as<IDispatch>().get(), keyed},
+        {"IArSurrogateNodes", surrogates.as<IDispatch>().get(), surrogateMembers},
+    };
+    for (const Face& face : faces) {
+        ASSERT_NE(face.disp, nullptr) << face.name;
+        for (const auto& [name, expected] : face.members) {
+            SCOPED_TRACE(std::string(face.name) + "." +
+                         std::string(name, name + std::char_traits<char16_t>::length(name)));
+            DISPID id = 12345;
+            EXPECT_EQ(face.disp->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id), S_OK);
+            EXPECT_EQ(id, expected);
+        }
+    }
+}
+
 // A host's sink built from the event table hears NodeOrphaned and answers ProvideChildren.
 TEST_F(CollectionsTest, EventSinkFromTheEventTable)
 {
