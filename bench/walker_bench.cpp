@@ -3,7 +3,8 @@
 // node data) for trees of 10^3 to 10^6 nodes, branching 5, at 1024 x 768: with the root in focus
 // and with a deepest leaf in focus. A frame is what the control does on paint: the background,
 // then the drawing pass (laying out what is pending, mapping, painting). The tree is built once
-// per size; the first frames lay it out, the steady state is what the figures show.
+// per size; the first frames lay it out, the steady state is what the figures show. The
+// "reached" counter is the number of nodes the drawing pass reached in that frame.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -62,6 +63,16 @@ void frames(benchmark::State& state, bool deep)
         state.SkipWithError("drawing failed");
         return;
     }
+    // How many nodes a frame reaches: the work a frame does should follow this, not the size.
+    long reached = 0;
+    for (arbrix::NodeId node : view->nodes()) {
+        arbrix::TreeNodeId treeNode = 0;
+        bool visible = false;
+        if (SUCCEEDED(view->treeNodeOf(node, &treeNode)) &&
+            SUCCEEDED(view->walker()->IsNodeVisible(treeNode, &visible)) && visible)
+            ++reached;
+    }
+    state.counters["reached"] = double(reached);
     for (auto _ : state) {
         if (FAILED(view->drawFrame(&image))) {
             state.SkipWithError("drawing failed");

@@ -67,7 +67,7 @@ TEST_F(HandViewTest, GeneratedTreeFillsEachLevelBeforeTheNext)
     EXPECT_EQ(icon.lVal, 0);
     plat::com::Bstr text;
     ASSERT_EQ(view.data()->get_Text(view.nodes()[39], &text), S_OK);
-    EXPECT_EQ(text.toUtf8(), "Node 39");
+    EXPECT_EQ(text.toUtf8(), "Node " + std::to_string(view.nodes()[39]));
     double q = 0;
     ASSERT_EQ(view.data()->get_QuantityValue(view.nodes()[39], &q), S_OK);
     EXPECT_GT(q, 0.0);

@@ -173,7 +173,8 @@ HRESULT HandView::addIcon()
 
 HRESULT HandView::decorate(NodeId node, int index, int branch, bool inner)
 {
-    std::string text = index == 0 ? std::string("Root") : "Node " + std::to_string(index);
+    // Labelled with the graph's id, the id qm-render's --centre takes.
+    std::string text = index == 0 ? std::string("Root") : "Node " + std::to_string(node);
     HRESULT hr = m_data->put_Text(node, Bstr::fromUtf8(text));
     if (SUCCEEDED(hr))
         hr = m_data->put_FillColor(

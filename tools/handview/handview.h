@@ -40,8 +40,9 @@ public:
     HRESULT status() const { return m_status; }
 
     // Adds `nodes` - 1 nodes under the root, breadth first, each parent taking up to `branching`
-    // children, so the tree is as shallow as that branching allows. Every node gets a text and
-    // its branch's fill colour; inner nodes get the icon, every third node a quantity value.
+    // children, so the tree is as shallow as that branching allows. Every node gets a text
+    // ("Node <id>", the root "Root") and its branch's fill colour; inner nodes get the icon,
+    // every third node a quantity value.
     // E_INVALIDARG for nodes < 1 or branching < 1; E_UNEXPECTED when a tree was built already.
     HRESULT buildTree(int nodes, int branching);
     // The graph's node ids in the order buildTree made them; [0] is the root.
