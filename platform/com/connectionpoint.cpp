@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/com/connectionpoint.h"
 
+#include <new>
+
 #include "platform/com/enumvariant.h"
 
 namespace plat::com {
@@ -107,7 +109,12 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
             free = std::move(s);
             return S_OK;
         }
-    m_slots.push_back(std::move(s));
+    try {
+        m_slots.push_back(std::move(s));
+    } catch (const std::bad_alloc&) {
+        *cookie = 0;
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 
@@ -129,11 +136,16 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** out)
 {
     if (!out)
         return E_POINTER;
-    auto list = std::make_shared<std::vector<Connection>>();
-    for (const Slot& s : m_slots)
-        if (s.cookie)
-            list->push_back({s.reference, s.cookie});
-    *out = makeObject<ConnectionEnum>(std::move(list)).detach();
+    *out = nullptr;
+    try {
+        auto list = std::make_shared<std::vector<Connection>>();
+        for (const Slot& s : m_slots)
+            if (s.cookie)
+                list->push_back({s.reference, s.cookie});
+        *out = makeObject<ConnectionEnum>(std::move(list)).detach();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 
@@ -170,21 +182,40 @@ void ConnectionPoint::visit(void (*call)(void* ctx, void* sink), void* ctx)
         void* sink;
     };
     std::vector<Entry> entries;
-    for (const Slot& s : m_slots)
-        if (s.cookie)
-            entries.push_back({s.cookie, s.reference, s.sink});
+    try {
+        for (const Slot& s : m_slots)
+            if (s.cookie)
+                entries.push_back({s.cookie, s.reference, s.sink});
+    } catch (const std::bad_alloc&) {
+        return; // no room for the snapshot: no one hears this event
+    }
     if (entries.empty())
         return;
     std::shared_ptr<bool> alive = m_alive;
     for (const Entry& e : entries) {
         if (!*alive)
             return;
-        if (isAdvised(e.cookie))
+        if (!isAdvised(e.cookie))
+            continue;
+        // A sink is a host's code: one that throws has failed, like one that returns an error,
+        // and the others still hear the event; the exception never reaches the firing object.
+        try {
             call(ctx, e.sink);
+        } catch (...) {
+        }
     }
 }
 
 HRESULT ConnectionPoint::fire(DISPID dispid, std::span<const Variant> args)
+{
+    try {
+        return fireEvent(dispid, args);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY; // the arguments could not be copied: no one was called
+    }
+}
+
+HRESULT ConnectionPoint::fireEvent(DISPID dispid, std::span<const Variant> args)
 {
     if (!m_events)
         return E_UNEXPECTED;
@@ -231,10 +262,15 @@ HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints
 {
     if (!out)
         return E_POINTER;
-    auto list = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>();
-    for (ConnectionPoint* p : m_points)
-        list->emplace_back(p);
-    *out = makeObject<EnumPoints>(std::move(list)).detach();
+    *out = nullptr;
+    try {
+        auto list = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>();
+        for (ConnectionPoint* p : m_points)
+            list->emplace_back(p);
+        *out = makeObject<EnumPoints>(std::move(list)).detach();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 

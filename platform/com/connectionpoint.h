@@ -108,9 +108,10 @@ public:
     // synchronously, in slot order. `args` come in declaration order, each converted to its
     // declared type (by-reference ones must be of exactly that type); every sink gets a fresh
     // copy, so by-reference arguments carry what each sink writes to the next and to the
-    // caller. A sink's failure does not stop the others. Answers S_OK, or before calling
-    // anyone E_UNEXPECTED without an event table, DISP_E_MEMBERNOTFOUND for a dispid the table
-    // lacks, DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH for arguments that do not fit.
+    // caller. A sink's failure (an error or an exception) does not stop the others. Answers S_OK,
+    // or before calling anyone E_UNEXPECTED without an event table, DISP_E_MEMBERNOTFOUND for a
+    // dispid the table lacks, DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH for arguments that do
+    // not fit, E_OUTOFMEMORY when they cannot be copied.
     HRESULT fire(DISPID dispid, std::span<const Variant> args = {});
     HRESULT fire(DISPID dispid, std::initializer_list<Variant> args)
     {
@@ -137,6 +138,7 @@ private:
         void* sink = nullptr;       // the same pointer, untyped
     };
 
+    HRESULT fireEvent(DISPID dispid, std::span<const Variant> args);
     void visit(void (*call)(void* ctx, void* sink), void* ctx);
     bool isAdvised(DWORD cookie) const;
 

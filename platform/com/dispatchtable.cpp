@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/com/dispatchtable.h"
 
+#include <new>
 #include <vector>
 
 #include "platform/com/dispatchimpl.h"
@@ -193,9 +194,11 @@ HRESULT DispatchTable::getIDsOfNames(REFIID riid, const DISPIDNAME* names, UINT 
     return h;
 }
 
-HRESULT DispatchTable::invoke(const DispTarget& target, DISPID dispid, REFIID riid, WORD flags,
-                              DISPPARAMS* dp, Variant* result, EXCEPINFO* excepInfo,
-                              UINT* argErr) const
+namespace {
+
+HRESULT invokeEntry(const DispatchTable& table, const DispTarget& target, DISPID dispid,
+                    REFIID riid, WORD flags, DISPPARAMS* dp, Variant* result, EXCEPINFO* excepInfo,
+                    UINT* argErr)
 {
     if (riid != GUID_NULL)
         return DISP_E_UNKNOWNINTERFACE;
@@ -210,7 +213,7 @@ HRESULT DispatchTable::invoke(const DispTarget& target, DISPID dispid, REFIID ri
     for (WORD k :
          {DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT})
         if (!e && (flags & k))
-            e = find(dispid, k);
+            e = table.find(dispid, k);
     if (!e)
         return DISP_E_MEMBERNOTFOUND;
     void* self = nullptr;
@@ -335,6 +338,24 @@ HRESULT DispatchTable::invoke(const DispTarget& target, DISPID dispid, REFIID ri
     if (e->retval != VT_EMPTY && result)
         *result = std::move(local[n]);
     return h;
+}
+
+} // namespace
+
+HRESULT DispatchTable::invoke(const DispTarget& target, DISPID dispid, REFIID riid, WORD flags,
+                              DISPPARAMS* dp, Variant* result, EXCEPINFO* excepInfo,
+                              UINT* argErr) const
+{
+    // Invoke is where callers in other modules (hosts, scripts, event sources) meet members
+    // written in C++: an exception thrown by a member, a host's event handler or a conversion
+    // that runs out of memory becomes an HRESULT here and never unwinds into the caller.
+    try {
+        return invokeEntry(*this, target, dispid, riid, flags, dp, result, excepInfo, argErr);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 HRESULT callDispatch(IDispatch* target, DISPID dispid, WORD flags, std::span<const Variant> args,

@@ -206,7 +206,8 @@ public:
 
     // IDispatch::GetIDsOfNames: the member first, then its parameters (their 0-based positions).
     HRESULT getIDsOfNames(REFIID riid, const DISPIDNAME* names, UINT count, DISPID* ids) const;
-    // IDispatch::Invoke against `target`.
+    // IDispatch::Invoke against `target`. A member that throws answers E_OUTOFMEMORY for
+    // std::bad_alloc and E_UNEXPECTED for anything else; no exception leaves Invoke.
     HRESULT invoke(const DispTarget& target, DISPID dispid, REFIID riid, WORD flags,
                    DISPPARAMS* params, Variant* result, EXCEPINFO* excepInfo, UINT* argErr) const;
 

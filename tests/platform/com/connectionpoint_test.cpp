@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,71 @@ TEST(ConnectionPoint, VtableSinksAreWalkedTheSameWay)
     EXPECT_EQ(heard, std::vector<LONG>{4});
     EXPECT_EQ(src->callbacks.sinkCount(), 1u);
     src->callbacks.unadviseAll();
+}
+
+// A host's sink that throws must not unwind into the object firing the event (nor past any other
+// interface): Invoke turns the exception into its answer, and a walk over the sinks treats a
+// throwing sink as a failed one and goes on to the next.
+TEST(ConnectionPoint, ExceptionsFromSinksNeverCrossTheInterface)
+{
+    const struct {
+        const char* name;
+        void (*raise)();
+        HRESULT answer;
+    } rows[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+        {"runtime_error", [] { throw std::runtime_error("host"); }, E_UNEXPECTED},
+        {"int", [] { throw 42; }, E_UNEXPECTED},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto thrower = sink([&](const DispEntry&, auto) -> HRESULT {
+            row.raise();
+            return S_OK;
+        });
+        LONG v = 0;
+        EXPECT_EQ(plat::com::callDispatch(thrower.get(), 15, DISPATCH_METHOD, {Variant::byRef(&v)}),
+                  row.answer);
+    }
+
+    // A dispatch sink of the host's own making, whose Invoke itself throws, among sinks that
+    // answer normally.
+    class ThrowingDispatch : public qmtest::BareDispatch {
+    public:
+        HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*,
+                       UINT*) override
+        {
+            throw std::runtime_error("host");
+        }
+    };
+    auto src = makeObject<Source>();
+    auto foreign = makeObject<ThrowingDispatch>();
+    int heard = 0;
+    auto counter = sink([&](const DispEntry&, auto args) {
+        *args[0]->plVal += 1;
+        return ++heard, S_OK;
+    });
+    advise(src->events, foreign.get());
+    advise(src->events, counter.get());
+    LONG v = 0;
+    EXPECT_EQ(src->events.fire(15, {Variant::byRef(&v)}), S_OK);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(v, 1);
+
+    auto first = makeObject<Callback>();
+    auto second = makeObject<Callback>();
+    first->onPing = [](LONG) { throw std::bad_alloc(); };
+    std::vector<LONG> pinged;
+    second->onPing = [&](LONG n) { pinged.push_back(n); };
+    advise(src->callbacks, first.get());
+    advise(src->callbacks, second.get());
+    src->callbacks.forEach<ICallback>([](ICallback* s) { s->Ping(6); });
+    EXPECT_EQ(pinged, std::vector<LONG>{6});
+
+    src->events.unadviseAll();
+    src->callbacks.unadviseAll();
+    EXPECT_EQ(qmtest::refs(foreign.get()), 1u);
+    EXPECT_EQ(qmtest::refs(first.get()), 1u);
 }
 
 } // namespace
