@@ -35,8 +35,9 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     qm::render::ParseResult parsed = qm::render::parseOptions(args);
     if (!parsed.error.empty()) {
+        fail(2, parsed.error);
         std::fputs(qm::render::usage().c_str(), stderr);
-        return fail(2, parsed.error);
+        return 2;
     }
     const qm::render::Options& o = parsed.options;
     if (o.help) {
