@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The graph under load: build a tree (branching 5) through IArGraph, walk it with
 // FirstChild/NextChild, remove half of it and commit.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,6 +13,13 @@
 namespace {
 
 using arbrix::NodeId;
+
+// Bytes the C library's allocator has handed out and not yet taken back.
+std::size_t heapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 using plat::com::Variant;
 
 // The node data component reduced to what the graph asks of it.
@@ -55,6 +64,7 @@ void BM_BuildWalkRemoveCommit(benchmark::State& state)
     const LONG total = static_cast<LONG>(state.range(0));
     double bytesPerNode = 0;
     for (auto _ : state) {
+        const std::size_t heapBefore = heapInUse();
         auto graph = arbrix::createArGraph();
         auto data = plat::com::makeObject<NullData>();
         graph->ConnectData(static_cast<arbrix::IArNodeInfo*>(data.get()));
@@ -73,7 +83,10 @@ void BM_BuildWalkRemoveCommit(benchmark::State& state)
                 order.push_back(child);
             }
         g->CommitEdits();
-        bytesPerNode = static_cast<double>(graph->memoryUse()) / total;
+        // Everything the graph holds on the heap, without this bench's own list of ids.
+        const std::size_t held =
+            heapInUse() - heapBefore - order.capacity() * sizeof(NodeId);
+        bytesPerNode = static_cast<double>(held) / total;
 
         // Depth first through FirstChild/NextChild.
         LONG visited = 0;
@@ -105,6 +118,10 @@ void BM_BuildWalkRemoveCommit(benchmark::State& state)
     state.counters["nodes_per_s"] = benchmark::Counter(
         static_cast<double>(total), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes_per_node"] = bytesPerNode;
+    // Time per node, to compare the cost at a million nodes with the cost at ten thousand.
+    state.counters["s_per_node"] = benchmark::Counter(
+        static_cast<double>(total),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_BuildWalkRemoveCommit)

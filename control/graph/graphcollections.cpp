@@ -246,7 +246,8 @@ HRESULT KeyedNodes<Interface, MemberFlag>::get__NewEnum(IUnknown** enumerator)
     items.reserve(m_items.size());
     for (const Item& item : m_items)
         items.emplace_back(item.node);
-    return plat::com::newEnumVariant(std::move(items), enumerator);
+    HRESULT hr = plat::com::newEnumVariant(std::move(items), enumerator);
+    return hr == E_OUTOFMEMORY ? fail(arOutofMemory) : hr;
 }
 
 template <class Interface, LONG MemberFlag>
@@ -459,7 +460,8 @@ HRESULT ArSurrogateNodes::get__NewEnum(IUnknown** enumerator)
     items.reserve(m_entries.size());
     for (const Entry& e : m_entries)
         items.emplace_back(e.node);
-    return plat::com::newEnumVariant(std::move(items), enumerator);
+    HRESULT hr = plat::com::newEnumVariant(std::move(items), enumerator);
+    return hr == E_OUTOFMEMORY ? fail(arOutofMemory) : hr;
 }
 
 HRESULT ArSurrogateNodes::get_ControlDefault(NodeId*)

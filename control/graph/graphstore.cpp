@@ -87,8 +87,8 @@ void GraphStore::freeNode(LONG id)
         return;
     if (dataInfo)
         dataInfo->DeleteNodeInfo(n->dataHandle);
-    for (ViewSlots& v : views)
-        v.nodes[id] = NodeViewEntry{};
+    // The views' entries are left as they are: nothing reads them for a freed id, and creation
+    // resets them (a large graph is torn down without touching one more array per node).
     nodes.release(id);
 }
 
@@ -99,11 +99,9 @@ void GraphStore::freeLink(LONG id)
         return;
     if (dataInfo)
         dataInfo->DeleteNodeInfo(l->dataHandle);
-    for (ViewSlots& v : views) {
+    for (ViewSlots& v : views)
         if (v.walkerInfo)
             v.walkerInfo->DeleteNodeInfo(v.links[id].handle);
-        v.links[id] = LinkViewEntry{};
-    }
     links.release(id);
 }
 
