@@ -3,6 +3,7 @@
 // nearest-node search, driven through IArMath as the walker drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -143,6 +144,59 @@ TEST_F(MapFixture, MapRectSetsTheVisibleAndPaintableDisks)
     EXPECT_EQ(h, 200);
     EXPECT_EQ(dot.cx, 1);
     EXPECT_EQ(dot.cy, 1);
+}
+
+// One drawing pass worked out by an independent script (tests/control/geometry_layout_map_ref.py):
+// per node what GetNodeGeometry answers (paintable, x, y, and the room's x, y, w, h when
+// paintable), and per link from its parent the box of the link's arc.
+struct MapCase {
+    int anchor;
+    float x, y;
+    double stretch;
+    float nodes[11][7];
+    float links[10][4];
+};
+const MapCase kMapCases[] = {
+#include "tests/control/geometry_layout_map_table.inc"
+};
+
+TEST_F(MapFixture, DrawingPassMatchesFiguresWorkedOutIndependently)
+{
+    // Rounding differences of the last bit in double precision are all that may separate the
+    // two; a formula slip moves a figure by whole pixels.
+    auto close = [](float actual, float expected) {
+        return std::fabs(actual - expected) <= std::max(2e-3, 1e-5 * std::fabs(expected));
+    };
+    for (const MapCase& c : kMapCases) {
+        SCOPED_TRACE(testing::Message() << "anchor " << c.anchor << " stretch " << c.stretch);
+        // Each pass starts from a fresh layout: the anchored node's old place sets the focus.
+        const std::vector<NodeInfoHandle> h = layOut(kTree, 2 * kPi, 0.0);
+        mapAround(h, c.anchor, c.x, c.y, c.stretch);
+        int paintable = 0;
+        for (std::size_t i = 0; i < h.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Geometry g = geometry(h[i]);
+            const float* e = c.nodes[i];
+            ASSERT_EQ(g.paintable, e[0]);
+            paintable += g.paintable;
+            EXPECT_PRED2(close, g.x, e[1]);
+            EXPECT_PRED2(close, g.y, e[2]);
+            if (g.paintable) {
+                EXPECT_PRED2(close, g.spaceX, e[3]);
+                EXPECT_PRED2(close, g.spaceY, e[4]);
+                EXPECT_PRED2(close, g.spaceW, e[5]);
+                EXPECT_PRED2(close, g.spaceH, e[6]);
+            }
+            if (i == 0)
+                continue;
+            float box[4], ends[4];
+            m_math->GetLinkPosition(h[kTree.nodes[i].parent], h[i], &box[0], &box[1], &box[2],
+                                    &box[3], &ends[0], &ends[1], &ends[2], &ends[3]);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_PRED2(close, box[k], c.links[i - 1][k]) << "link box " << k;
+        }
+        EXPECT_GT(paintable, 1); // the table is worth something only if rooms were computed
+    }
 }
 
 // The root is the node the view is anchored at until the user moves: it must get its room then,
