@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// CopySubTree carries node and link attributes through both graphs' node data.
+// The graph with the control's own node data: records follow nodes and links, Clear empties the
+// colour table, CopySubTree carries attributes through both graphs' node data.
 #include <gtest/gtest.h>
 
 #include "arbrix/data.h"
 #include "control/data/datastandard.h"
 #include "control/graph/argraph.h"
 #include "control/interfaces/datasource.h"
+#include "control/interfaces/nodeinfo.h"
+#include "control/interfaces/paintdata.h"
 
 namespace arbrix {
 namespace {
@@ -42,6 +45,56 @@ struct WiredGraph {
     ComPtr<IArDataStandard> data;
     NodeId root = 0;
 };
+
+LONG liveRecords(IArDataStandard* data)
+{
+    LONG n = -1;
+    EXPECT_EQ(ComPtr<IArDataStandard>(data).as<IArNodeInfo>()->GetNodeInfoCount(&n), S_OK);
+    return n;
+}
+
+// A node's attributes go with it: an id handed out again starts from the defaults, and Clear
+// leaves the node data with the new root, its link and an empty colour table.
+TEST(GraphWithNodeData, RecordsFollowNodesAndClearEmptiesTheColourTable)
+{
+    WiredGraph w;
+    EXPECT_EQ(liveRecords(w.data.get()), 2);
+    NodeId a = w.add(w.root);
+    NodeId b = w.add(a);
+    ASSERT_EQ(w.data->put_Text(b, Bstr(u"old")), S_OK);
+    ASSERT_EQ(w.data->put_FillColor(b, 0x00102030), S_OK);
+    ASSERT_EQ(w.data->put_LinkStyle(w.between(a, b), 1), S_OK);
+    ASSERT_EQ(w.graph->CommitEdits(), S_OK);
+    EXPECT_EQ(liveRecords(w.data.get()), 6);
+
+    ASSERT_EQ(w.graph->RemoveNode(b), S_OK);
+    ASSERT_EQ(w.graph->CommitEdits(), S_OK);
+    EXPECT_EQ(liveRecords(w.data.get()), 4);
+    NodeId again = w.add(a);
+    ASSERT_EQ(again, b); // the id freed last comes back first
+    Bstr text(u"x");
+    ASSERT_EQ(w.data->get_Text(again, &text), S_OK);
+    EXPECT_TRUE(text.isNull());
+    LONG use = 0, style = -1;
+    ASSERT_EQ(w.data->get_UseGlobals(again, a, &use), S_OK);
+    EXPECT_EQ(use, 63);
+    ASSERT_EQ(w.data->get_LinkStyle(w.between(a, again), &style), S_OK);
+    EXPECT_EQ(style, 0);
+
+    ASSERT_EQ(w.graph->Clear(), S_OK);
+    EXPECT_EQ(liveRecords(w.data.get()), 2);
+    auto paint = w.data.as<IArPaintData>();
+    std::unique_ptr<OLE_COLOR[]> table;
+    BYTE count = 99, changed = 0;
+    ASSERT_EQ(paint->GetColorTable(&table, &count, &changed), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(changed, 1);
+    NodeId root = 0;
+    w.graph->get_Root(&root);
+    OLE_COLOR fill = 0;
+    ASSERT_EQ(w.data->get_FillColor(root, &fill), S_OK);
+    EXPECT_EQ(fill, 0x020000FFu); // the root marker colour, not a leftover
+}
 
 TEST(CopySubTreeData, AttributesFollowTheCopyIntoAnotherGraph)
 {
