@@ -459,13 +459,17 @@ void Canvas::applyRop(QPainter* p, int rop)
     }
 }
 
-void Canvas::applyPen(QPainter* p, bool)
+void Canvas::applyPen(QPainter* p, bool, Qt::PenCapStyle thinCap)
 {
     PenObject* pn = pen();
-    p->setRenderHint(QPainter::Antialiasing, m_antialias);
+    // Every state change makes the paint engine re-derive its pen and blending set-up, which
+    // costs more than the short lines themselves: only what differs is handed on.
+    if (p->testRenderHint(QPainter::Antialiasing) != m_antialias)
+        p->setRenderHint(QPainter::Antialiasing, m_antialias);
     applyRop(p, m_state.rop2);
     if (!pn || pn->style == PS_NULL) {
-        p->setPen(Qt::NoPen);
+        if (p->pen().style() != Qt::NoPen)
+            p->setPen(Qt::NoPen);
         return;
     }
     COLORREF c = pn->color;
@@ -476,20 +480,26 @@ void Canvas::applyPen(QPainter* p, bool)
     double w = pn->width * std::abs(scaleX());
     if (pn->width <= 1 || w <= 1.0) {
         QPen qp(qcolor(c), 0);
-        qp.setCapStyle(Qt::FlatCap);
+        qp.setCapStyle(thinCap);
         qp.setJoinStyle(Qt::MiterJoin);
         if (pn->style == PS_DOT)
             qp.setDashPattern({1.0, 1.0});
         else if (pn->style == PS_DASH)
             qp.setDashPattern({6.0, 2.0});
-        p->setPen(qp);
+        if (p->pen() != qp)
+            p->setPen(qp);
         bool opaqueGaps = pn->style != PS_SOLID && m_state.bkMode == OPAQUE;
-        p->setBackgroundMode(opaqueGaps ? Qt::OpaqueMode : Qt::TransparentMode);
+        Qt::BGMode mode = opaqueGaps ? Qt::OpaqueMode : Qt::TransparentMode;
+        if (p->backgroundMode() != mode)
+            p->setBackgroundMode(mode);
         if (opaqueGaps)
             p->setBackground(qcolor(m_state.bkColor));
     } else {
-        p->setPen(QPen(qcolor(c), std::round(w), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p->setBackgroundMode(Qt::TransparentMode);
+        QPen qp(qcolor(c), std::round(w), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        if (p->pen() != qp)
+            p->setPen(qp);
+        if (p->backgroundMode() != Qt::TransparentMode)
+            p->setBackgroundMode(Qt::TransparentMode);
     }
 }
 
@@ -549,11 +559,32 @@ bool Canvas::polyline(const POINT* points, int count)
     QPainter* p = painter();
     if (!p)
         return false;
-    applyPen(p);
+    const bool ownEnds = m_image && !m_antialias; // see below
+    applyPen(p, false, ownEnds ? Qt::SquareCap : Qt::FlatCap);
     if (p->pen().style() == Qt::NoPen)
         return true;
-    std::vector<QPointF> pts(count);
     bool thin = p->pen().widthF() == 0.0;
+    if (thin && ownEnds) {
+        // The engine leaves out the last pixel of a flat-capped cosmetic line in its own
+        // drawing order, which is the start pixel for lines it draws backwards. The system
+        // always leaves out the end pixel: draw both ends, then put the end pixel back.
+        QPoint first = toDeviceRounded(points[0].x, points[0].y);
+        QPoint end = toDeviceRounded(points[count - 1].x, points[count - 1].y);
+        bool restore = end != first && m_image->rect().contains(end);
+        QRgb saved = restore ? m_image->pixel(end) : 0;
+        if (count == 2) {
+            p->drawLine(first, end);
+        } else {
+            QPolygon poly(count);
+            for (int i = 0; i < count; ++i)
+                poly[i] = toDeviceRounded(points[i].x, points[i].y);
+            p->drawPolyline(poly);
+        }
+        if (restore)
+            m_image->setPixel(end, saved);
+        return true;
+    }
+    std::vector<QPointF> pts(count);
     for (int i = 0; i < count; ++i) {
         QPoint d = toDeviceRounded(points[i].x, points[i].y);
         pts[i] = thin && !m_antialias ? QPointF(d) : QPointF(d) + QPointF(0.5, 0.5);
@@ -706,17 +737,41 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
         poly[i] = toDeviceRounded(points[i].x, points[i].y);
     int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
     int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
-    // The border is the part of the region that a cross of the frame's size, moved over it,
-    // cannot cover without leaving the region.
-    QRegion region(poly, Qt::OddEvenFill);
-    QRegion inner = region & region.translated(dw, 0) & region.translated(-dw, 0) &
-                    region.translated(0, dh) & region.translated(0, -dh);
-    QRegion frame = region - inner;
+    // The frame depends only on the polygon's shape and the frame's size, and callers frame the
+    // same few marks at many places: its rectangles are kept relative to the first vertex.
+    std::vector<int> key;
+    key.reserve(std::size_t(2 + 2 * count));
+    key.push_back(dw);
+    key.push_back(dh);
+    const QPoint origin = poly[0];
+    for (const QPoint& q : poly) {
+        key.push_back(q.x() - origin.x());
+        key.push_back(q.y() - origin.y());
+    }
+    auto it = m_frames.find(key);
+    if (it == m_frames.end()) {
+        if (m_frames.size() >= 256)
+            m_frames.clear();
+        // The border is the part of the region that a cross of the frame's size, moved over
+        // it, cannot cover without leaving the region.
+        QRegion region(poly.translated(-origin), Qt::OddEvenFill);
+        QRegion inner = region & region.translated(dw, 0) & region.translated(-dw, 0) &
+                        region.translated(0, dh) & region.translated(0, -dh);
+        QRegion frame = region - inner;
+        it = m_frames.emplace(std::move(key), std::vector<QRect>(frame.begin(), frame.end()))
+                 .first;
+    }
     applyRop(p, R2_COPYPEN);
+    if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE) {
+        QColor colour = qcolor(b->color);
+        for (const QRect& r : it->second)
+            p->fillRect(r.translated(origin), colour);
+        return true;
+    }
     applyBrush(p, b);
     QBrush qb = p->brush();
-    for (const QRect& r : frame)
-        p->fillRect(r, qb);
+    for (const QRect& r : it->second)
+        p->fillRect(r.translated(origin), qb);
     return true;
 }
 

@@ -28,6 +28,7 @@
 // setAntialiasing(true) curves, wide lines and polygons are smoothed (the geometry is the same).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -189,7 +190,8 @@ private:
     void init(int dpiX, int dpiY, int technology);
     QPainter* painter();
     void endPainter();
-    void applyPen(QPainter* p, bool forFill = false);
+    // Thin pens get `thinCap`: flat leaves out a line's last pixel, square keeps both ends.
+    void applyPen(QPainter* p, bool forFill = false, Qt::PenCapStyle thinCap = Qt::FlatCap);
     void applyBrush(QPainter* p, BrushObject* b);
     void applyRop(QPainter* p, int rop);
     void setTarget(QImage* image);
@@ -210,6 +212,8 @@ private:
     int m_dpiY = 96;
     int m_technology = DT_RASDISPLAY;
     int m_composition = -1;
+    // Frames of polygons already worked out, by frame size and shape (see framePolygon).
+    std::map<std::vector<int>, std::vector<QRect>> m_frames;
 };
 
 // A new memory canvas with the device's resolution (CreateCompatibleDC); 0 for a bad handle.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <QTextLayout>
+
 #include "platform/gdi/color.h"
 #include "platform/gdi/fonts.h"
 
@@ -49,8 +51,53 @@ QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight)
     fo->cachedHeight = deviceHeight;
     fo->cachedFont = f;
     fo->cachedMetrics.emplace(f);
+    fo->runs.clear();
     return f;
 }
+
+namespace {
+
+constexpr std::size_t maxCachedRuns = 16384;
+
+FontObject::TextRun& runOf(FontObject* fo, std::string_view text)
+{
+    if (fo->runs.size() >= maxCachedRuns)
+        fo->runs.clear();
+    return fo->runs.try_emplace(std::string(text)).first->second;
+}
+
+int advanceOf(FontObject* fo, std::string_view text)
+{
+    FontObject::TextRun& run = runOf(fo, text);
+    if (run.advance < 0)
+        run.advance = fo->cachedMetrics->horizontalAdvance(
+            QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return run.advance;
+}
+
+// The shaped glyphs of a single line, laid out once.
+const FontObject::TextRun& glyphsOf(FontObject* fo, const QFont& f, std::string_view text,
+                                 const QString& s)
+{
+    FontObject::TextRun& run = runOf(fo, text);
+    if (!run.shaped) {
+        QTextLayout layout(s, f);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(1e6);
+        layout.endLayout();
+        run.glyphs = layout.glyphRuns();
+        run.ascent = line.isValid() ? line.ascent() : 0;
+        run.shaped = true;
+    }
+    return run;
+}
+
+} // namespace
 
 QFont Canvas::deviceFont() const
 {
@@ -89,9 +136,7 @@ bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const
         return false;
     deviceFont();
     const QFontMetrics& m = *font()->cachedMetrics;
-    int w = text.empty()
-                ? 0
-                : m.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    int w = text.empty() ? 0 : advanceOf(font(), text);
     size->cx = LONG(std::lround(w / std::abs(scaleX())));
     size->cy = LONG(std::lround((m.ascent() + m.descent()) / std::abs(scaleY())));
     return true;
@@ -120,19 +165,18 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     QRect clip;
     if (rect)
         clip = toDeviceRect(rect->left, rect->top, rect->right, rect->bottom);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setRenderHint(QPainter::Antialiasing, false);
+    applyRop(p, R2_COPYPEN);
+    if (p->testRenderHint(QPainter::Antialiasing))
+        p->setRenderHint(QPainter::Antialiasing, false);
     if (rect && (options & ETO_OPAQUE) && !clip.isEmpty())
         p->fillRect(clip, qcolor(m_state.bkColor));
-    if (text.empty()) {
-        m_composition = -1;
+    if (text.empty())
         return true;
-    }
     QFont f = deviceFont();
     const QFontMetrics& m = *font()->cachedMetrics;
     QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     QPointF at = toDevice(x, y);
-    double width = m.horizontalAdvance(s);
+    double width = advanceOf(font(), text);
     double left = at.x();
     UINT align = m_state.textAlign;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -147,19 +191,27 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     QRectF cell(left, baseline - m.ascent(), width, m.ascent() + m.descent());
     bool clipped = rect && (options & ETO_CLIPPED) && !clip.contains(cell.toAlignedRect());
     if (clipped) {
-        if (clip.isEmpty()) {
-            m_composition = -1;
+        if (clip.isEmpty())
             return true;
-        }
-        p->save();
+        // The canvas keeps no clip of its own between calls, so switching it off afterwards
+        // restores the state without the cost of a full save and restore.
         p->setClipRect(clip);
     }
     if (m_state.bkMode == OPAQUE)
         p->fillRect(cell, qcolor(m_state.bkColor));
-    drawTextLine(p, f, left, baseline, s, -1);
+    if (f.underline() || f.strikeOut()) {
+        drawTextLine(p, f, left, baseline, s, -1);
+    } else {
+        // Shaped once per font and text; the glyph positions are those drawText would use.
+        QColor ink = qcolor(m_state.textColor);
+        if (p->pen() != QPen(ink))
+            p->setPen(ink);
+        const FontObject::TextRun& shaped = glyphsOf(font(), f, text, s);
+        for (const QGlyphRun& run : shaped.glyphs)
+            p->drawGlyphRun(QPointF(left, baseline - shaped.ascent), run);
+    }
     if (clipped)
-        p->restore();
-    m_composition = -1;
+        p->setClipping(false);
     return true;
 }
 

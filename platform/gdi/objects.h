@@ -17,10 +17,13 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPicture>
 
@@ -104,6 +107,16 @@ struct FontObject final : GdiObject {
     LONG cachedHeight = 0;
     QFont cachedFont;
     std::optional<QFontMetrics> cachedMetrics;
+    // Texts already measured or shaped in that font: labels are drawn again every frame, and
+    // shaping is most of the cost of text. Emptied when the height changes, and when it grows
+    // past a bound so that a stream of different texts cannot hoard memory.
+    struct TextRun {
+        int advance = -1;             // device pixels; -1 until measured
+        bool shaped = false;
+        QList<QGlyphRun> glyphs;      // relative to the top of the line
+        double ascent = 0;            // the line's baseline below its top
+    };
+    std::unordered_map<std::string, TextRun> runs;
 };
 
 struct BitmapObject final : GdiObject {

@@ -81,3 +81,64 @@ TEST(Canvas, BitmapSelectedIntoAMemoryCanvasReceivesTheDrawing)
     }
     EXPECT_EQ(GdiObject::liveCount(), before);
 }
+
+// A thin LineTo leaves out its end pixel in every direction, and a dotted one draws every
+// other pixel from its start; both move the current position to the end.
+TEST(Canvas, LineToLeavesOutTheEndPixel)
+{
+    struct Row {
+        const char* name;
+        POINT from, to;
+        POINT lastDrawn, left;
+    };
+    const Row rows[] = {
+        {"right", {2, 5}, {9, 5}, {8, 5}, {9, 5}},
+        {"left", {9, 6}, {2, 6}, {3, 6}, {2, 6}},
+        {"down", {4, 10}, {4, 20}, {4, 19}, {4, 20}},
+        {"diagonal", {10, 10}, {20, 20}, {19, 19}, {20, 20}},
+    };
+    for (const Row& row : rows) {
+        Surface s;
+        s.canvas.moveToEx(row.from.x, row.from.y);
+        s.canvas.lineTo(row.to.x, row.to.y);
+        EXPECT_EQ(s.at(row.from.x, row.from.y), RGB(0, 0, 0)) << row.name;
+        EXPECT_EQ(s.at(row.lastDrawn.x, row.lastDrawn.y), RGB(0, 0, 0)) << row.name;
+        EXPECT_EQ(s.at(row.left.x, row.left.y), RGB(255, 255, 255)) << row.name;
+        POINT now{};
+        s.canvas.moveToEx(0, 0, &now);
+        EXPECT_EQ(now.x, row.to.x) << row.name;
+    }
+    Surface s;
+    HPEN dot = createPen(PS_DOT, 1, RGB(0, 0, 255));
+    s.canvas.setBkMode(TRANSPARENT);
+    HGDIOBJ old = s.canvas.selectObject(dot);
+    s.canvas.moveToEx(2, 5);
+    s.canvas.lineTo(12, 5);
+    s.canvas.selectObject(old);
+    for (int x = 2; x < 12; ++x)
+        EXPECT_EQ(s.at(x, 5), (x - 2) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 255)) << x;
+    deleteObject(dot);
+}
+
+// A polygon's frame lies inside the polygon, w wide at the sides and h high at top and bottom,
+// and the same shape framed elsewhere gets the same pixels moved along.
+TEST(Canvas, FramePolygonIsTheInnerBorderWherever)
+{
+    Surface s;
+    HBRUSH red = createSolidBrush(RGB(255, 0, 0));
+    auto framed = [&](int ox, int oy) {
+        POINT square[] = {{ox, oy}, {ox + 10, oy}, {ox + 10, oy + 10}, {ox, oy + 10}};
+        s.canvas.framePolygon(square, 4, red, 2, 1);
+    };
+    framed(2, 2);
+    framed(22, 25);
+    for (auto [ox, oy] : {std::pair{2, 2}, std::pair{22, 25}}) {
+        EXPECT_EQ(s.at(ox, oy + 5), RGB(255, 0, 0)) << ox;
+        EXPECT_EQ(s.at(ox + 1, oy + 5), RGB(255, 0, 0)) << ox;
+        EXPECT_EQ(s.at(ox + 2, oy + 5), RGB(255, 255, 255)) << ox;
+        EXPECT_EQ(s.at(ox + 5, oy), RGB(255, 0, 0)) << ox;
+        EXPECT_EQ(s.at(ox + 5, oy + 1), RGB(255, 255, 255)) << ox;
+        EXPECT_EQ(s.at(ox + 5, oy - 1), RGB(255, 255, 255)) << ox << " outside";
+    }
+    deleteObject(red);
+}
