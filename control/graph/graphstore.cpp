@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "control/graph/graphstore.h"
 
+#include <unordered_map>
+
 namespace arbrix::internal {
 
 GraphStore::GraphStore()
@@ -266,51 +268,131 @@ bool GraphStore::linkWantsMark(LONG l)
     return c && upState(*c);
 }
 
-void GraphStore::setLinkMark(LONG l, bool on, std::vector<LONG>& queue)
+void GraphStore::markLinkOn(LONG l, std::vector<LONG>& queue)
 {
     LinkRecord& r = links[l];
-    if (((r.flags & kLinkSpotMark) != 0) == on)
+    if (r.flags & kLinkSpotMark)
         return;
-    if (on)
-        r.flags |= kLinkSpotMark;
-    else
-        r.flags &= ~kLinkSpotMark;
+    r.flags |= kLinkSpotMark;
     NodeRecord* p = node(r.from);
     if (!p)
         return;
     bool before = upState(*p);
-    p->markedChildren += on ? 1 : -1;
+    ++p->markedChildren;
     refreshOwnMark(*p);
-    if (upState(*p) != before)
+    if (!before)
         queue.push_back(r.from);
 }
 
-void GraphStore::propagateFrom(std::vector<LONG>& queue)
+void GraphStore::propagateOn(std::vector<LONG>& queue)
 {
-    // First in, first out: each node is queued only when its own state changed, so the walk ends
-    // even where links form a cycle.
+    // First in, first out: a node is queued only when it turned on, so the walk ends even where
+    // links form a cycle.
     for (std::size_t i = 0; i < queue.size(); ++i) {
         NodeRecord* x = node(queue[i]);
-        if (!x)
+        if (!x || !upState(*x))
             continue;
-        bool want = upState(*x);
         for (LONG l = x->firstParent; l; l = links[l].nextParent)
-            setLinkMark(l, want, queue);
+            markLinkOn(l, queue);
     }
+}
+
+// A mark can go only where nothing marked is left below. Counting alone cannot tell that where
+// marked links form a cycle (each node of the cycle counts the link from the next one), so the
+// question is settled for every node above `start` at once: its own mark, or a marked child
+// outside that set, keeps a node lit, and a lit node lights its parents within the set.
+void GraphStore::settleOff(LONG start, LONG leaving)
+{
+    if (!node(start))
+        return;
+    const LONG stamp = ++upStampCounter;
+    std::vector<LONG> set{start};
+    std::unordered_map<LONG, std::size_t> position{{start, 0}};
+    nodes[start].upStamp = stamp;
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (LONG l = nodes[set[i]].firstParent; l; l = links[l].nextParent) {
+            LONG p = links[l].from;
+            if (!(links[l].flags & kLinkSpotMark) || !node(p) || nodes[p].upStamp == stamp)
+                continue;
+            nodes[p].upStamp = stamp;
+            position.emplace(p, set.size());
+            set.push_back(p);
+        }
+
+    // Marked child links that stay inside the set, per node of the set.
+    std::vector<LONG> inside(set.size(), 0);
+    for (LONG n : set)
+        for (LONG l = nodes[n].firstParent; l; l = links[l].nextParent)
+            if (links[l].flags & kLinkSpotMark) {
+                auto found = position.find(links[l].from);
+                if (found != position.end())
+                    ++inside[found->second];
+            }
+    std::vector<char> lit(set.size(), 0);
+    std::vector<std::size_t> queue;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const NodeRecord& n = nodes[set[i]];
+        if ((n.flags & kNodeMarked) || n.markedChildren > inside[i]) {
+            lit[i] = 1;
+            queue.push_back(i);
+        }
+    }
+    for (std::size_t k = 0; k < queue.size(); ++k)
+        for (LONG l = nodes[set[queue[k]]].firstParent; l; l = links[l].nextParent) {
+            if (l == leaving)
+                continue;
+            auto found = position.find(links[l].from);
+            if (found != position.end() && !lit[found->second]) {
+                lit[found->second] = 1;
+                queue.push_back(found->second);
+            }
+        }
+
+    // Every link above a node of the set now says whether that node is lit; a parent outside
+    // the set can only be turned on by this (a marked link would have put it in the set).
+    std::vector<LONG> turnedOn;
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (LONG l = nodes[set[i]].firstParent; l; l = links[l].nextParent) {
+            LinkRecord& r = links[l];
+            if (l == leaving || ((r.flags & kLinkSpotMark) != 0) == (lit[i] != 0))
+                continue;
+            if (lit[i]) {
+                markLinkOn(l, turnedOn);
+                continue;
+            }
+            r.flags &= ~kLinkSpotMark;
+            if (NodeRecord* p = node(r.from))
+                --p->markedChildren;
+        }
+    for (LONG n : set)
+        refreshOwnMark(nodes[n]);
+    propagateOn(turnedOn);
 }
 
 void GraphStore::refreshLinkMark(LONG l)
 {
+    if (!linkWantsMark(l)) {
+        clearLinkMark(l);
+        return;
+    }
     std::vector<LONG> queue;
-    setLinkMark(l, linkWantsMark(l), queue);
-    propagateFrom(queue);
+    markLinkOn(l, queue);
+    propagateOn(queue);
 }
 
 void GraphStore::clearLinkMark(LONG l)
 {
-    std::vector<LONG> queue;
-    setLinkMark(l, false, queue);
-    propagateFrom(queue);
+    LinkRecord& r = links[l];
+    if (!(r.flags & kLinkSpotMark))
+        return;
+    r.flags &= ~kLinkSpotMark;
+    NodeRecord* p = node(r.from);
+    if (!p)
+        return;
+    --p->markedChildren;
+    refreshOwnMark(*p);
+    // The link is on its way out (freed or moved): it must not light its parent again.
+    settleOff(r.from, l);
 }
 
 HRESULT GraphStore::setNodeFlags(LONG id, LONG mask, bool set)
@@ -322,15 +404,19 @@ HRESULT GraphStore::setNodeFlags(LONG id, LONG mask, bool set)
     LONG m = mask & ~kNodeSpotChildren;
     if (!m)
         return S_OK;
-    bool before = upState(*n);
+    const bool before = upState(*n);
+    const bool ownBefore = (n->flags & kNodeMarked) != 0;
     if (set)
         n->flags |= m;
     else
         n->flags &= ~m;
     refreshOwnMark(*n);
-    if (upState(*n) != before) {
+    if (!before && upState(*n)) {
         std::vector<LONG> queue{id};
-        propagateFrom(queue);
+        propagateOn(queue);
+    } else if (ownBefore && !(n->flags & kNodeMarked)) {
+        // What lit the node's own chain may have been this mark alone.
+        settleOff(id);
     }
     return S_OK;
 }

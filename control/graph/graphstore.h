@@ -202,8 +202,13 @@ private:
         return (n.flags & (kNodeMarked | kNodeSpotChildren)) != 0;
     }
     bool linkWantsMark(LONG link);
-    void setLinkMark(LONG link, bool on, std::vector<LONG>& queue);
-    void propagateFrom(std::vector<LONG>& queue);
+    // Marks `link`; its parent joins `queue` when it turned on by it.
+    void markLinkOn(LONG link, std::vector<LONG>& queue);
+    // Marks the links above every queued node that is on, and above every node that turns on.
+    void propagateOn(std::vector<LONG>& queue);
+    // After a mark went below `start`: takes the marks off every node above it that has nothing
+    // marked below it any more. `leaving` names a link on its way out, which counts for nothing.
+    void settleOff(LONG start, LONG leaving = 0);
     void coverViews();
 };
 

@@ -4,6 +4,9 @@
 
 #include "control/graph/graphstore.h"
 
+#include <random>
+#include <set>
+
 namespace arbrix::test {
 namespace {
 
@@ -155,6 +158,111 @@ TEST_F(SpotlightTest, ClearingOneSpotlightKeepsTheMarksOfAnother)
         spot(b, false);
         EXPECT_FALSE(marked(root));
         EXPECT_FALSE(marked(a));
+    }
+}
+
+// Regression: in a cycle of links the marks held each other up after the last spotlight went.
+TEST_F(SpotlightTest, MarksInACycleGoWithTheLastSpotlight)
+{
+    // A -> B -> C -> B (a cycle below A), and C -> D.
+    NodeId c = add(b);
+    link(c, b);
+    NodeId d = add(c);
+    struct Case {
+        const char* name;
+        NodeId spotted;
+    } cases[] = {{"spotlight inside the cycle", c}, {"spotlight below the cycle", d}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        spot(k.spotted, true);
+        EXPECT_TRUE(marked(root));
+        EXPECT_TRUE(marked(b));
+        spot(k.spotted, false);
+        for (NodeId n : {root, a, b, c, d})
+            EXPECT_FALSE(marked(n)) << n;
+        for (LONG l = graph->store().links.head(); l; l = graph->store().links[l].next)
+            EXPECT_FALSE(graph->store().links[l].flags & 128) << "link " << l;
+        for (NodeId n : {root, a, b, c, d})
+            EXPECT_EQ(graph->store().nodes[n].markedChildren, 0) << n;
+    }
+    // Cutting the only link into a marked cycle takes its marks off the old ancestors too.
+    spot(d, true);
+    commit();
+    ASSERT_EQ(graph->RemoveLink(between(a, b)), S_OK);
+    commit();
+    EXPECT_FALSE(marked(a));
+    EXPECT_FALSE(marked(root));
+}
+
+// The marks after any mix of edits are what a plain search would find: a link is marked exactly
+// when its child is marked or reaches a marked node, and a node shows 128 exactly when one of its
+// child links is marked and it is not spotlighted itself. Links may form cycles here.
+TEST_F(SpotlightTest, MarksMatchASearchAfterRandomEdits)
+{
+    auto& store = graph->store();
+    std::mt19937 random(20261212);
+    auto pick = [&](auto& table) {
+        std::vector<LONG> ids;
+        for (LONG id = table.head(); id; id = table[id].next)
+            ids.push_back(id);
+        return ids[random() % ids.size()];
+    };
+    for (int i = 0; i < 12; ++i)
+        add(pick(store.nodes));
+    commit();
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        LONG n = pick(store.nodes);
+        LONG other = pick(store.nodes);
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            graph->SetNodeFlags(n, random() % 2 ? 64 : 256, random() % 3 != 0);
+            break;
+        case 2: {
+            LinkId l = 0;
+            graph->AddLink(n, other, &l);
+            break;
+        }
+        case 3:
+            add(n);
+            break;
+        case 4:
+            graph->RemoveLink(pick(store.links));
+            break;
+        case 5:
+            graph->MoveLink(pick(store.links), n);
+            break;
+        }
+        plat::com::clearErrorInfo();
+        if (step % 3 == 0)
+            commit();
+        // Reference: nodes that are marked or reach a marked node through child links.
+        std::set<LONG> reaches;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (LONG x = store.nodes.head(); x; x = store.nodes[x].next) {
+                if (reaches.count(x))
+                    continue;
+                bool on = store.nodes[x].flags & (64 | 256);
+                for (LONG l = store.nodes[x].firstChild; l && !on; l = store.links[l].nextSibling)
+                    on = reaches.count(store.links[l].to) != 0;
+                if (on) {
+                    reaches.insert(x);
+                    grew = true;
+                }
+            }
+        }
+        for (LONG l = store.links.head(); l; l = store.links[l].next)
+            ASSERT_EQ((store.links[l].flags & 128) != 0, reaches.count(store.links[l].to) != 0)
+                << "link " << l;
+        for (LONG x = store.nodes.head(); x; x = store.nodes[x].next) {
+            bool childOn = false;
+            for (LONG l = store.nodes[x].firstChild; l; l = store.links[l].nextSibling)
+                childOn = childOn || reaches.count(store.links[l].to) != 0;
+            bool spotlighted = store.nodes[x].flags & 64;
+            ASSERT_EQ((flags(x) & 128) != 0, childOn && !spotlighted) << "node " << x;
+        }
     }
 }
 
