@@ -667,6 +667,148 @@ TEST_F(GraphOpsTest, SinksThatClearTheGraphMidOperation)
     }
 }
 
+// Any mix of edits, commits and NodeOrphaned sinks that edit back leaves sound lists: every link
+// sits in its parent's child list and its child's parent list, counts match the lists, and after
+// a commit every node reaches the root, nothing is left marked as added or removed and the node
+// data holds one record per node and link.
+TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
+{
+    auto& store = graph->store();
+    auto g2 = graph.as<IArGraph2>();
+    std::mt19937 random(1212);
+    auto pick = [&](auto& table) {
+        std::vector<LONG> ids;
+        for (LONG id = table.head(); id; id = table[id].next)
+            ids.push_back(id);
+        return ids[random() % ids.size()];
+    };
+    // Now and then a sink answers a lost node by adding under the root.
+    asynch->onCall = [&](const std::string& what, NodeId) {
+        if (what == "Orphaned" && random() % 4 == 0) {
+            NodeId n = 0;
+            graph->AddChild(root, Variant(), &n);
+        }
+    };
+    auto check = [&](bool committed) {
+        LONG nodeCount = 0, linkCount = 0;
+        for (LONG n = store.nodes.head(); n; n = store.nodes[n].next, ++nodeCount) {
+            const internal::NodeRecord& r = store.nodes[n];
+            LONG children = 0, parents = 0;
+            for (LONG l = r.firstChild, prev = 0; l; prev = l, l = store.links[l].nextSibling) {
+                ASSERT_TRUE(store.links.isValid(l));
+                ASSERT_EQ(store.links[l].from, n);
+                ASSERT_EQ(store.links[l].prevSibling, prev);
+                ++children;
+            }
+            for (LONG l = r.firstParent, prev = 0; l; prev = l, l = store.links[l].nextParent) {
+                ASSERT_TRUE(store.links.isValid(l));
+                ASSERT_EQ(store.links[l].to, n);
+                ASSERT_EQ(store.links[l].prevParent, prev);
+                ++parents;
+            }
+            ASSERT_EQ(children, r.childCount) << "node " << n;
+            ASSERT_EQ(parents, r.parentCount) << "node " << n;
+            if (committed && n != root) {
+                ASSERT_TRUE(parents > 0) << "node " << n;
+                NodeId first = 0;
+                ASSERT_EQ(graph->get_FirstParent(n, &first), S_OK);
+            }
+        }
+        for (LONG l = store.links.head(); l; l = store.links[l].next, ++linkCount) {
+            const internal::LinkRecord& r = store.links[l];
+            ASSERT_TRUE(store.nodes.isValid(r.to)) << "link " << l;
+            ASSERT_TRUE(r.from == 0 ? l == store.rootLink : store.nodes.isValid(r.from));
+            if (committed)
+                ASSERT_EQ(r.flags & (internal::kLinkNew | internal::kLinkRemoved), 0) << "link " << l;
+        }
+        ASSERT_EQ(nodeCount, store.nodes.count());
+        ASSERT_EQ(linkCount, store.links.count());
+        if (committed) {
+            ASSERT_EQ(graph->addedCount() + graph->removedCount(), 0);
+            ASSERT_EQ(data->live, nodeCount + linkCount);
+            // Every node reaches the root.
+            for (LONG n = store.nodes.head(); n; n = store.nodes[n].next) {
+                std::set<LONG> seen{n};
+                std::vector<LONG> up{n};
+                bool rooted = false;
+                for (std::size_t i = 0; i < up.size() && !rooted; ++i)
+                    for (LONG l = store.nodes[up[i]].firstParent; l; l = store.links[l].nextParent) {
+                        LONG p = store.links[l].from;
+                        rooted = rooted || p == 0;
+                        if (p && seen.insert(p).second)
+                            up.push_back(p);
+                    }
+                ASSERT_TRUE(rooted) << "node " << n;
+            }
+        }
+    };
+    for (int i = 0; i < 10; ++i)
+        add(pick(store.nodes));
+    commit();
+    std::vector<NodeId> reserved;
+    for (int step = 0; step < 500; ++step) {
+        SCOPED_TRACE(step);
+        NodeId n = pick(store.nodes);
+        NodeId other = pick(store.nodes);
+        NodeId made = 0;
+        LinkId l = 0;
+        switch (random() % 15) {
+        default:
+            graph->AddChild(n, Variant(), &made);
+            break;
+        case 2:
+            graph->GetLinkBetween(n, other, &l);
+            graph->InsertChild(n, other, Variant(), &made);
+            break;
+        case 3:
+            graph->AddLink(n, other, &l);
+            break;
+        case 4:
+            graph->RemoveLink(pick(store.links));
+            break;
+        case 5:
+            graph->RemoveNode(n);
+            break;
+        case 6:
+            graph->RemoveDescendents(n);
+            break;
+        case 7: {
+            NodeId first = 0, last = 0;
+            graph->get_FirstChild(n, &first);
+            graph->get_LastChild(n, &last);
+            graph->MoveChild(n, last, first);
+            break;
+        }
+        case 8:
+            graph->MoveLink(pick(store.links), n);
+            break;
+        case 9:
+            graph->MoveParentToFront(n, other);
+            break;
+        case 10:
+            // Delete Only Selected Node, and later its undo under the kept id.
+            if (g2->ReserveNodeId(n) == S_OK && g2->RemoveNode(n) == S_OK && n != root)
+                reserved.push_back(n);
+            break;
+        case 11:
+            if (!reserved.empty()) {
+                NodeId back = 0;
+                if (g2->AddChildWithId(other, reserved.back(), Variant(), &back) == S_OK)
+                    ASSERT_EQ(back, reserved.back());
+                g2->ReleaseNodeId(reserved.back());
+                reserved.pop_back();
+            }
+            break;
+        }
+        plat::com::clearErrorInfo();
+        ASSERT_NO_FATAL_FAILURE(check(false));
+        if (step % 4 == 3) {
+            commit();
+            ASSERT_NO_FATAL_FAILURE(check(true));
+        }
+    }
+}
+
 // Regression: a link freed by orphan processing stayed in the removed list; its id, reused by a
 // sink's new link, was then deleted by the same commit.
 TEST_F(GraphOpsTest, ReusedLinkIdIsNotDeletedByTheCommit)
