@@ -718,8 +718,9 @@ TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
             const internal::LinkRecord& r = store.links[l];
             ASSERT_TRUE(store.nodes.isValid(r.to)) << "link " << l;
             ASSERT_TRUE(r.from == 0 ? l == store.rootLink : store.nodes.isValid(r.from));
-            if (committed)
+            if (committed) {
                 ASSERT_EQ(r.flags & (internal::kLinkNew | internal::kLinkRemoved), 0) << "link " << l;
+            }
         }
         ASSERT_EQ(nodeCount, store.nodes.count());
         ASSERT_EQ(linkCount, store.links.count());
@@ -793,8 +794,9 @@ TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
         case 11:
             if (!reserved.empty()) {
                 NodeId back = 0;
-                if (g2->AddChildWithId(other, reserved.back(), Variant(), &back) == S_OK)
+                if (g2->AddChildWithId(other, reserved.back(), Variant(), &back) == S_OK) {
                     ASSERT_EQ(back, reserved.back());
+                }
                 g2->ReleaseNodeId(reserved.back());
                 reserved.pop_back();
             }
