@@ -84,8 +84,7 @@ void BM_BuildWalkRemoveCommit(benchmark::State& state)
             }
         g->CommitEdits();
         // Everything the graph holds on the heap, without this bench's own list of ids.
-        const std::size_t held =
-            heapInUse() - heapBefore - order.capacity() * sizeof(NodeId);
+        const std::size_t held = heapInUse() - heapBefore - order.capacity() * sizeof(NodeId);
         bytesPerNode = static_cast<double>(held) / total;
 
         // Depth first through FirstChild/NextChild.

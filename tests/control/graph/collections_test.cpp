@@ -222,8 +222,9 @@ TEST_F(CollectionsTest, DispatchIdsByName)
     const std::vector<std::pair<const char16_t*, DISPID>> records = {
         {u"_NewEnum", -4}, {u"ControlDefault", 0}, {u"Count", 23}, {u"IsItem", 58}, {u"Item", 59}};
     const std::vector<std::pair<const char16_t*, DISPID>> keyed = {
-        {u"Add", 1},           {u"Clear", 113},       {u"Remove", 112}, {u"_NewEnum", -4},
-        {u"ControlDefault", 0}, {u"Count", 23},       {u"IsItem", 58},  {u"Item", 59}};
+        {u"Add", 1},       {u"Clear", 113},        {u"Remove", 112},
+        {u"_NewEnum", -4}, {u"ControlDefault", 0}, {u"Count", 23},
+        {u"IsItem", 58},   {u"Item", 59}};
     auto surrogateMembers = keyed;
     surrogateMembers.push_back({u"ExternalURL", 211});
     surrogateMembers.push_back({u"ExternalFlags", 212});

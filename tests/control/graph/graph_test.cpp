@@ -355,28 +355,28 @@ TEST_F(GraphErrorTest, RefusalsCarryTheirExactCodes)
          hr(0x80042017), surrogate},
         {"MoveLink onto a surrogate", [&] { return graph->MoveLink(between(a, b), s); },
          hr(0x80042017), surrogate},
-        {"RemoveLink of the root link", [&] { return graph->RemoveLink(rootLink); },
-         hr(0x80042007), u"The root link cannot be removed"},
+        {"RemoveLink of the root link", [&] { return graph->RemoveLink(rootLink); }, hr(0x80042007),
+         u"The root link cannot be removed"},
         {"RemoveLink of no link", [&] { return graph->RemoveLink(999); }, hr(0x80042003),
          u"Invalid Link ID"},
         {"RemoveNode of the root", [&] { return graph->RemoveNode(root); }, hr(0x80042006),
          u"The root node cannot be removed"},
         {"RemoveDescendents of the root", [&] { return graph->RemoveDescendents(root); },
          hr(0x80042006), u"The root node cannot be removed"},
-        {"MoveLink of the root link", [&] { return graph->MoveLink(rootLink, a); },
-         hr(0x80042014), u"The root link can not be moved."},
-        {"GetLinkBetween unlinked", [&] { return graph->GetLinkBetween(b, a, &l); },
-         hr(0x80042005), u"There is no link between the specified nodes"},
-        {"GetLinkBetween invalid", [&] { return graph->GetLinkBetween(-3, a, &l); },
-         hr(0x80042002), invalidNode},
-        {"MoveChild of a non-child", [&] { return graph->MoveChild(root, b, a); },
-         hr(0x80042005), u"There is no link between the specified nodes"},
+        {"MoveLink of the root link", [&] { return graph->MoveLink(rootLink, a); }, hr(0x80042014),
+         u"The root link can not be moved."},
+        {"GetLinkBetween unlinked", [&] { return graph->GetLinkBetween(b, a, &l); }, hr(0x80042005),
+         u"There is no link between the specified nodes"},
+        {"GetLinkBetween invalid", [&] { return graph->GetLinkBetween(-3, a, &l); }, hr(0x80042002),
+         invalidNode},
+        {"MoveChild of a non-child", [&] { return graph->MoveChild(root, b, a); }, hr(0x80042005),
+         u"There is no link between the specified nodes"},
         {"PendingChildren on the root", [&] { return graph->put_PendingChildren(root, -1); },
          hr(0x80042011), root8209},
         {"PendingChildren unmanaged", [&] { return graph->put_PendingChildren(a, -1); },
          hr(0x80040057), badArg},
-        {"MaxManagedNodes negative", [&] { return graph->put_MaxManagedNodes(-1); },
-         hr(0x80040057), badArg},
+        {"MaxManagedNodes negative", [&] { return graph->put_MaxManagedNodes(-1); }, hr(0x80040057),
+         badArg},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -719,7 +719,8 @@ TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
             ASSERT_TRUE(store.nodes.isValid(r.to)) << "link " << l;
             ASSERT_TRUE(r.from == 0 ? l == store.rootLink : store.nodes.isValid(r.from));
             if (committed) {
-                ASSERT_EQ(r.flags & (internal::kLinkNew | internal::kLinkRemoved), 0) << "link " << l;
+                ASSERT_EQ(r.flags & (internal::kLinkNew | internal::kLinkRemoved), 0)
+                    << "link " << l;
             }
         }
         ASSERT_EQ(nodeCount, store.nodes.count());
@@ -733,7 +734,8 @@ TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
                 std::vector<LONG> up{n};
                 bool rooted = false;
                 for (std::size_t i = 0; i < up.size() && !rooted; ++i)
-                    for (LONG l = store.nodes[up[i]].firstParent; l; l = store.links[l].nextParent) {
+                    for (LONG l = store.nodes[up[i]].firstParent; l;
+                         l = store.links[l].nextParent) {
                         LONG p = store.links[l].from;
                         rooted = rooted || p == 0;
                         if (p && seen.insert(p).second)
