@@ -2,7 +2,8 @@
 // One drawing pass of the painter over the real node data: background and caption, 10^4 links
 // and 10^4 nodes of mixed kinds (text, icon, thermometer, selected, expanded, spotlighted, tiny,
 // dot, spotlight-only) into a 1024 x 768 image, through IArPaint and IArPaintBatch as the walker
-// drives them. Time per pass in milliseconds.
+// drives them. Time per pass in milliseconds. With QM_PAINTER_BENCH_IMAGE=<file.png> the pass's
+// picture is written there, so that two builds can be checked to draw the same pixels.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -184,6 +185,8 @@ void BM_Paint10k(benchmark::State& state)
     plat::gdi::Canvas canvas(&image);
     scene.draw(canvas.hdc()); // warm the caches and the font engine
     canvas.flush();
+    if (const QByteArray out = qgetenv("QM_PAINTER_BENCH_IMAGE"); !out.isEmpty())
+        image.save(QString::fromLocal8Bit(out), "PNG");
     for (auto _ : state) {
         scene.draw(canvas.hdc());
         canvas.flush();

@@ -361,6 +361,9 @@ QPointF Canvas::toDevice(double x, double y) const
 
 QPoint Canvas::toDeviceRounded(int x, int y) const
 {
+    const State& s = m_state;
+    if (s.mapMode == MM_TEXT)
+        return QPoint(x - s.windowOrg.x + s.viewportOrg.x, y - s.windowOrg.y + s.viewportOrg.y);
     POINT p{x, y};
     lPtoDP(&p, 1);
     return QPoint(p.x, p.y);
@@ -449,6 +452,41 @@ bool Canvas::restoreDC(int saved)
 }
 
 // ---------------------------------------------------------------- painter set-up
+
+bool Canvas::directPixels() const
+{
+    if (!m_image || m_image->devicePixelRatio() != 1.0)
+        return false;
+    switch (m_image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Canvas::fillSolid(QRect r, COLORREF colour)
+{
+    // A small opaque rectangle costs the painter far more in set-up than in pixels, and nodes
+    // are made of many of them. Between calls the painter holds no clip and no transform, and
+    // an opaque colour copies the same under every composition the canvas uses for fills, so
+    // writing the pixels gives exactly what the painter would. (Qt copies an image that is
+    // being painted on rather than share it, so the pixels written are the painter's.)
+    if (!directPixels())
+        return false;
+    r &= m_image->rect();
+    if (r.isEmpty())
+        return true;
+    const COLORREF rgb = rgbOf(colour);
+    const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    const qsizetype stride = m_image->bytesPerLine();
+    uchar* row = m_image->bits() + r.top() * stride + qsizetype(r.left()) * 4;
+    for (int y = 0; y < r.height(); ++y, row += stride)
+        std::fill_n(reinterpret_cast<quint32*>(row), r.width(), value);
+    return true;
+}
 
 void Canvas::applyRop(QPainter* p, int rop)
 {
@@ -623,6 +661,9 @@ bool Canvas::rectangle(int left, int top, int right, int bottom)
     QRectF path(r.x(), r.y(), r.width() - 1, r.height() - 1);
     if (p->pen().style() == Qt::NoPen) {
         BrushObject* b = brush();
+        if (b && b->style == BS_SOLID && m_state.rop2 == R2_COPYPEN &&
+            fillSolid(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), b->color))
+            return true;
         if (b && b->style != BS_NULL) {
             applyBrush(p, b);
             p->fillRect(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), p->brush());
@@ -695,6 +736,8 @@ bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
         return true;
     if (b->style == BS_NULL)
         return true;
+    if (b->style == BS_SOLID && fillSolid(r, b->color))
+        return true;
     applyRop(p, R2_COPYPEN);
     if (b->style == BS_SOLID) {
         p->fillRect(r, qcolor(b->color));
@@ -761,6 +804,12 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
         it = m_frames.emplace(std::move(key), std::vector<QRect>(frame.begin(), frame.end()))
                  .first;
     }
+    if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE &&
+        directPixels()) {
+        for (const QRect& r : it->second)
+            fillSolid(r.translated(origin), b->color);
+        return true;
+    }
     applyRop(p, R2_COPYPEN);
     if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE) {
         QColor colour = qcolor(b->color);
@@ -785,10 +834,14 @@ bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop)
         return true;
     switch (rop) {
     case WHITENESS:
+        if (fillSolid(r, RGB(255, 255, 255)))
+            return true;
         applyRop(p, R2_COPYPEN);
         p->fillRect(r, Qt::white);
         return true;
     case BLACKNESS:
+        if (fillSolid(r, 0))
+            return true;
         applyRop(p, R2_COPYPEN);
         p->fillRect(r, Qt::black);
         return true;

@@ -195,9 +195,25 @@ private:
     void applyBrush(QPainter* p, BrushObject* b);
     void applyRop(QPainter* p, int rop);
     void setTarget(QImage* image);
+    // Whether the target is an image whose pixels the canvas may write itself (32 bits per
+    // pixel, no device pixel ratio that would scale the painter).
+    bool directPixels() const;
+    // Fills a device rectangle (clipped to the image) with an opaque colour, writing the pixels
+    // straight into the image; false, with nothing drawn, when !directPixels() and the caller
+    // must go through the painter.
+    bool fillSolid(QRect r, COLORREF colour);
     void holdState(const State& s, int delta);
     static void retain(GdiObject* o);
     static void drop(GdiObject* o);
+    // The text's cell (OPAQUE mode) and glyphs at a device position, through the painter.
+    void drawTextAt(QPainter* p, const QFont& f, std::string_view text, const QString& s,
+                    double left, double baseline, const QRectF& cell);
+    // The pixels of a label of `size` with the text at (textX, baseline) in it, in the current
+    // colours and background mode, rendered on first use and kept with the font.
+    const QImage& labelOf(FontObject* fo, const QFont& f, std::string_view text, const QString& s,
+                          QSize size, double textX, double baseline);
+    // Copies an image of the target's format into the target at `at`, clipped to the target.
+    void blit(const QImage& image, QPoint at);
     void drawTextLine(QPainter* p, const QFont& f, double x, double baseline, const QString& text,
                       int underlineAt);
 

@@ -3,6 +3,7 @@
 #include "platform/gdi/canvas.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <QTextLayout>
 
@@ -52,6 +53,7 @@ QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight)
     fo->cachedFont = f;
     fo->cachedMetrics.emplace(f);
     fo->runs.clear();
+    fo->labelBytes = 0;
     return f;
 }
 
@@ -61,8 +63,10 @@ constexpr std::size_t maxCachedRuns = 16384;
 
 FontObject::TextRun& runOf(FontObject* fo, std::string_view text)
 {
-    if (fo->runs.size() >= maxCachedRuns)
+    if (fo->runs.size() >= maxCachedRuns) {
         fo->runs.clear();
+        fo->labelBytes = 0;
+    }
     return fo->runs.try_emplace(std::string(text)).first->second;
 }
 
@@ -92,10 +96,15 @@ const FontObject::TextRun& glyphsOf(FontObject* fo, const QFont& f, std::string_
         layout.endLayout();
         run.glyphs = layout.glyphRuns();
         run.ascent = line.isValid() ? line.ascent() : 0;
+        for (const QGlyphRun& g : run.glyphs)
+            run.ink |= g.boundingRect();
         run.shaped = true;
     }
     return run;
 }
+
+// Labels of one font together hold at most this many bytes of pixels; past it they all go.
+constexpr std::size_t maxLabelBytes = 8u << 20;
 
 } // namespace
 
@@ -165,18 +174,19 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     QRect clip;
     if (rect)
         clip = toDeviceRect(rect->left, rect->top, rect->right, rect->bottom);
-    applyRop(p, R2_COPYPEN);
-    if (p->testRenderHint(QPainter::Antialiasing))
-        p->setRenderHint(QPainter::Antialiasing, false);
-    if (rect && (options & ETO_OPAQUE) && !clip.isEmpty())
-        p->fillRect(clip, qcolor(m_state.bkColor));
-    if (text.empty())
+    const bool opaque = rect && (options & ETO_OPAQUE) && !clip.isEmpty();
+    if (text.empty()) {
+        if (opaque && !fillSolid(clip, m_state.bkColor)) {
+            applyRop(p, R2_COPYPEN);
+            p->fillRect(clip, qcolor(m_state.bkColor));
+        }
         return true;
+    }
     QFont f = deviceFont();
-    const QFontMetrics& m = *font()->cachedMetrics;
-    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    FontObject* fo = font();
+    const QFontMetrics& m = *fo->cachedMetrics;
     QPointF at = toDevice(x, y);
-    double width = advanceOf(font(), text);
+    double width = advanceOf(fo, text);
     double left = at.x();
     UINT align = m_state.textAlign;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -190,13 +200,46 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         baseline = at.y() - m.descent();
     QRectF cell(left, baseline - m.ascent(), width, m.ascent() + m.descent());
     bool clipped = rect && (options & ETO_CLIPPED) && !clip.contains(cell.toAlignedRect());
-    if (clipped) {
-        if (clip.isEmpty())
+    if (clipped && clip.isEmpty())
+        return true;
+    const bool plain = !f.underline() && !f.strikeOut();
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (opaque && plain && directPixels()) {
+        // A label on its own opaque rectangle looks the same wherever it is drawn: render it
+        // once and copy its pixels after. Only when nothing of the text falls outside the
+        // rectangle, or is cut off at it, is the copy the whole drawing.
+        const FontObject::TextRun& shaped = glyphsOf(fo, f, text, s);
+        QRect ink = shaped.ink.translated(left, baseline - shaped.ascent)
+                        .toAlignedRect()
+                        .adjusted(-1, -1, 1, 1); // antialiased edges
+        bool inside = clip.contains(ink) &&
+                      (m_state.bkMode != OPAQUE || clip.contains(cell.toAlignedRect()));
+        if (clipped || inside) {
+            const QImage& label = labelOf(fo, f, text, s, clip.size(), left - clip.x(),
+                                          baseline - clip.y());
+            blit(label, clip.topLeft());
             return true;
+        }
+    }
+    applyRop(p, R2_COPYPEN);
+    if (p->testRenderHint(QPainter::Antialiasing))
+        p->setRenderHint(QPainter::Antialiasing, false);
+    if (opaque && !fillSolid(clip, m_state.bkColor))
+        p->fillRect(clip, qcolor(m_state.bkColor));
+    if (clipped) {
         // The canvas keeps no clip of its own between calls, so switching it off afterwards
         // restores the state without the cost of a full save and restore.
         p->setClipRect(clip);
     }
+    drawTextAt(p, f, text, s, left, baseline, cell);
+    if (clipped)
+        p->setClipping(false);
+    return true;
+}
+
+void Canvas::drawTextAt(QPainter* p, const QFont& f, std::string_view text, const QString& s,
+                        double left, double baseline, const QRectF& cell)
+{
     if (m_state.bkMode == OPAQUE)
         p->fillRect(cell, qcolor(m_state.bkColor));
     if (f.underline() || f.strikeOut()) {
@@ -210,9 +253,57 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         for (const QGlyphRun& run : shaped.glyphs)
             p->drawGlyphRun(QPointF(left, baseline - shaped.ascent), run);
     }
-    if (clipped)
-        p->setClipping(false);
-    return true;
+}
+
+const QImage& Canvas::labelOf(FontObject* fo, const QFont& f, std::string_view text,
+                              const QString& s, QSize size, double textX, double baseline)
+{
+    const COLORREF ink = rgbOf(m_state.textColor), paper = rgbOf(m_state.bkColor);
+    const int format = int(m_image->format());
+    {
+        FontObject::TextRun& run = runOf(fo, text);
+        for (auto it = run.labels.rbegin(); it != run.labels.rend(); ++it)
+            if (it->width == size.width() && it->height == size.height() &&
+                it->textX == textX && it->baseline == baseline && it->ink == ink &&
+                it->paper == paper && it->bkMode == m_state.bkMode && it->format == format)
+                return it->image;
+    }
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    if (fo->labelBytes + bytes > maxLabelBytes) {
+        for (auto& [key, r] : fo->runs)
+            r.labels.clear();
+        fo->labelBytes = 0;
+    }
+    // Drawn as the painter draws on the target: the same opaque fill, the same glyph runs at
+    // the same fractions of a pixel, moved by whole pixels only.
+    QImage image(size, m_image->format());
+    image.fill(qcolor(paper));
+    {
+        QPainter lp(&image);
+        lp.setRenderHint(QPainter::Antialiasing, false);
+        QRectF cell(textX, baseline - fo->cachedMetrics->ascent(), advanceOf(fo, text),
+                    fo->cachedMetrics->ascent() + fo->cachedMetrics->descent());
+        drawTextAt(&lp, f, text, s, textX, baseline, cell);
+    }
+    fo->labelBytes += bytes;
+    // Shaping above may have emptied the runs (a full cache): look the run up afresh.
+    FontObject::TextRun& run = runOf(fo, text);
+    run.labels.push_back(FontObject::Label{size.width(), size.height(), textX, baseline, ink,
+                                           paper, m_state.bkMode, format, std::move(image)});
+    return run.labels.back().image;
+}
+
+void Canvas::blit(const QImage& image, QPoint at)
+{
+    QRect target = QRect(at, image.size()) & m_image->rect();
+    if (target.isEmpty())
+        return;
+    const qsizetype stride = m_image->bytesPerLine();
+    const std::size_t rowBytes = std::size_t(target.width()) * 4;
+    uchar* to = m_image->bits() + target.top() * stride + qsizetype(target.left()) * 4;
+    for (int y = target.top(); y <= target.bottom(); ++y, to += stride)
+        std::memcpy(to, image.constScanLine(y - at.y()) + qsizetype(target.left() - at.x()) * 4,
+                    rowBytes);
 }
 
 namespace {

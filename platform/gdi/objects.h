@@ -110,13 +110,27 @@ struct FontObject final : GdiObject {
     // Texts already measured or shaped in that font: labels are drawn again every frame, and
     // shaping is most of the cost of text. Emptied when the height changes, and when it grows
     // past a bound so that a stream of different texts cannot hoard memory.
+    // A label as ExtTextOut left it on its opaque rectangle: the rectangle's size, the text's
+    // place in it, the colours and the background mode name it; `image` holds its pixels.
+    struct Label {
+        int width = 0, height = 0;
+        double textX = 0, baseline = 0;
+        COLORREF ink = 0, paper = 0;
+        int bkMode = 0;
+        int format = 0;
+        QImage image;
+    };
     struct TextRun {
         int advance = -1;             // device pixels; -1 until measured
         bool shaped = false;
         QList<QGlyphRun> glyphs;      // relative to the top of the line
         double ascent = 0;            // the line's baseline below its top
+        QRectF ink;                   // the glyphs' bounds, relative to the top-left of the line
+        std::vector<Label> labels;    // newest last
     };
     std::unordered_map<std::string, TextRun> runs;
+    // Bytes held by the labels of all runs, kept under a cap.
+    std::size_t labelBytes = 0;
 };
 
 struct BitmapObject final : GdiObject {

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <cstdio>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "platform/gdi/canvas.h"
@@ -141,4 +144,79 @@ TEST(Canvas, FramePolygonIsTheInnerBorderWherever)
         EXPECT_EQ(s.at(ox + 5, oy - 1), RGB(255, 255, 255)) << ox << " outside";
     }
     deleteObject(red);
+}
+
+// Labels drawn on their opaque rectangle are rendered once and copied after. Whatever changes
+// between two drawings at the same place, the result must be exactly what the painter draws on
+// a canvas that copies nothing (a canvas on a plain paint device).
+TEST(Canvas, LabelsShowEveryChangeAndMatchThePainter)
+{
+    struct Look {
+        const char* text;
+        COLORREF ink, paper;
+        LONG height;
+        RECT box;
+        int x;
+    };
+    const Look base{"Gamma node", RGB(0, 0, 0), RGB(255, 255, 192), -11, {4, 4, 70, 22}, 8};
+    auto with = [&](auto change) {
+        Look l = base;
+        change(l);
+        return l;
+    };
+    struct Row {
+        const char* name;
+        Look second;
+    };
+    const Row rows[] = {
+        {"same", base},
+        {"text colour", with([](Look& l) { l.ink = RGB(200, 0, 0); })},
+        {"background", with([](Look& l) { l.paper = RGB(192, 255, 192); })},
+        {"font", with([](Look& l) { l.height = -14; })},
+        {"text", with([](Look& l) { l.text = "Gamma nodf"; })},
+        {"narrower box, text cut", with([](Look& l) { l.box.right = 40; })},
+        {"text moved in its box", with([](Look& l) { l.x = 9; })},
+    };
+    // Font objects by height, kept through the whole run as a painter keeps its node font: what
+    // a font remembers of its labels must not leak into the next drawing.
+    std::map<LONG, HFONT> fonts;
+    auto fontOf = [&](LONG height) {
+        HFONT& f = fonts[height];
+        if (!f) {
+            LOGFONT lf;
+            lf.lfHeight = height;
+            std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+            f = createFontIndirect(lf);
+        }
+        return f;
+    };
+    auto draw = [&](Canvas& c, const Look& l) {
+        HGDIOBJ old = c.selectObject(fontOf(l.height));
+        c.setTextColor(l.ink);
+        c.setBkColor(l.paper);
+        c.setBkMode(TRANSPARENT);
+        c.extTextOut(l.x, l.box.top + 2, ETO_OPAQUE | ETO_CLIPPED, &l.box, l.text);
+        c.selectObject(old);
+    };
+    for (const Row& row : rows) {
+        QImage fast(80, 30, QImage::Format_RGB32);
+        fast.fill(qRgb(255, 255, 255));
+        {
+            Canvas c(&fast);
+            draw(c, base);
+            draw(c, row.second);
+            c.flush();
+        }
+        QImage slow(80, 30, QImage::Format_RGB32);
+        slow.fill(qRgb(255, 255, 255));
+        {
+            Canvas c(static_cast<QPaintDevice*>(&slow), 96, 96, DT_RASDISPLAY);
+            draw(c, base);
+            draw(c, row.second);
+            c.flush();
+        }
+        EXPECT_EQ(fast, slow) << row.name;
+    }
+    for (auto& [height, f] : fonts)
+        deleteObject(f);
 }
