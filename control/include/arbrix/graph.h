@@ -161,7 +161,15 @@ struct IArGraph : IDispatch {
     virtual HRESULT CopySubTree(NodeId srcNode, NodeId destParentNodeId, IDispatch* destGraph) = 0;
 };
 
-// The graph's extended interface: creation under kept ids for undo and redo.
+// The graph's extended interface: creation under kept ids for undo and redo. Taking a node out
+// alone and bringing it back under the same id:
+//
+//   auto g2 = graph.as<IArGraph2>();        // QueryInterface on the graph object
+//   g2->ReserveNodeId(node);                // the id stays out of reuse
+//   g2->RemoveNode(node);                   // alone: its children join its former parents
+//   g2->CommitEdits();
+//   g2->AddChildWithId(parent, node, Variant(), &back);   // back == node
+//   g2->ReleaseNodeId(node);                // when no record will bring it back any more
 struct IArGraph2 : IArGraph {
     using Base = IArGraph;
     static constexpr IID iid = IID_IArGraph2;
