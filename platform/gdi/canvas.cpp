@@ -149,7 +149,19 @@ QPainter* Canvas::painter()
         return nullptr;
     }
     m_composition = -1;
+    resetClip();
     return m_painter.get();
+}
+
+void Canvas::resetClip()
+{
+    // The paint engine's fast road for thin solid lines (straight into the pixels) is only
+    // taken under a rectangular clip: clipping to the whole device draws the same pixels as no
+    // clip at all, several times faster.
+    if (m_image)
+        m_painter->setClipRect(m_image->rect());
+    else
+        m_painter->setClipping(false);
 }
 
 void Canvas::endPainter()

@@ -190,6 +190,8 @@ private:
     void init(int dpiX, int dpiY, int technology);
     QPainter* painter();
     void endPainter();
+    // Between calls the painter holds no clip of the canvas's own (see painter()).
+    void resetClip();
     // Thin pens get `thinCap`: flat leaves out a line's last pixel, square keeps both ends.
     void applyPen(QPainter* p, bool forFill = false, Qt::PenCapStyle thinCap = Qt::FlatCap);
     void applyBrush(QPainter* p, BrushObject* b);

@@ -206,15 +206,19 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (opaque && plain && directPixels()) {
         // A label on its own opaque rectangle looks the same wherever it is drawn: render it
-        // once and copy its pixels after. Only when nothing of the text falls outside the
-        // rectangle, or is cut off at it, is the copy the whole drawing.
-        const FontObject::TextRun& shaped = glyphsOf(fo, f, text, s);
-        QRect ink = shaped.ink.translated(left, baseline - shaped.ascent)
-                        .toAlignedRect()
-                        .adjusted(-1, -1, 1, 1); // antialiased edges
-        bool inside = clip.contains(ink) &&
-                      (m_state.bkMode != OPAQUE || clip.contains(cell.toAlignedRect()));
-        if (clipped || inside) {
+        // once and copy its pixels after. The copy is the whole drawing when the text is
+        // clipped to the rectangle (a glyph's overhang past its cell is cut off, as the
+        // system's clipping does), or when nothing of it falls outside.
+        bool inside = (options & ETO_CLIPPED) != 0;
+        if (!inside) {
+            const FontObject::TextRun& shaped = glyphsOf(fo, f, text, s);
+            QRect ink = shaped.ink.translated(left, baseline - shaped.ascent)
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1); // antialiased edges
+            inside = clip.contains(ink) &&
+                     (m_state.bkMode != OPAQUE || clip.contains(cell.toAlignedRect()));
+        }
+        if (inside) {
             const QImage& label = labelOf(fo, f, text, s, clip.size(), left - clip.x(),
                                           baseline - clip.y());
             blit(label, clip.topLeft());
@@ -227,13 +231,13 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     if (opaque && !fillSolid(clip, m_state.bkColor))
         p->fillRect(clip, qcolor(m_state.bkColor));
     if (clipped) {
-        // The canvas keeps no clip of its own between calls, so switching it off afterwards
+        // The canvas keeps no clip of its own between calls, so resetting it afterwards
         // restores the state without the cost of a full save and restore.
         p->setClipRect(clip);
     }
     drawTextAt(p, f, text, s, left, baseline, cell);
     if (clipped)
-        p->setClipping(false);
+        resetClip();
     return true;
 }
 
