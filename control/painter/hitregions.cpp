@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "control/painter/hitregions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace arbrix::internal {
@@ -35,16 +36,75 @@ bool regionContains(const HitRegion& r, float px, float py)
     }
 }
 
+namespace {
+
+std::size_t hashOf(TreeNodeId node)
+{
+    return std::size_t(std::uint64_t(std::uint32_t(node)) * 0x9E3779B97F4A7C15ull >> 20);
+}
+
+} // namespace
+
+const HitRegions::Slot* HitRegions::findSlot(TreeNodeId node) const
+{
+    if (m_table.empty())
+        return nullptr;
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t i = hashOf(node) & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_table[i];
+        if (s.newest == 0)
+            return nullptr;
+        if (s.node == node)
+            return &s;
+    }
+}
+
+HitRegions::Slot* HitRegions::slotOf(TreeNodeId node)
+{
+    if (2 * (m_nodes + 1) > m_table.size())
+        grow();
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t i = hashOf(node) & mask;; i = (i + 1) & mask) {
+        Slot& s = m_table[i];
+        if (s.newest == 0 || s.node == node)
+            return &s;
+    }
+}
+
+void HitRegions::grow()
+{
+    std::vector<Slot> old = std::move(m_table);
+    m_table.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+    const std::size_t mask = m_table.size() - 1;
+    for (const Slot& s : old) {
+        if (s.newest == 0)
+            continue;
+        std::size_t i = hashOf(s.node) & mask;
+        while (m_table[i].newest != 0)
+            i = (i + 1) & mask;
+        m_table[i] = s;
+    }
+}
+
 void HitRegions::add(const HitRegion& r)
 {
-    m_byNode[r.node].push_back(m_regions.size());
+    Slot* s = slotOf(r.node);
+    if (s->newest == 0) {
+        s->node = r.node;
+        ++m_nodes;
+    }
+    m_previous.push_back(s->newest);
     m_regions.push_back(r);
+    s->newest = std::uint32_t(m_regions.size());
 }
 
 void HitRegions::clear()
 {
     m_regions.clear();
-    m_byNode.clear();
+    m_previous.clear();
+    if (m_nodes != 0)
+        std::fill(m_table.begin(), m_table.end(), Slot{});
+    m_nodes = 0;
 }
 
 TreeNodeId HitRegions::hitTest(float px, float py) const
@@ -58,23 +118,23 @@ TreeNodeId HitRegions::hitTest(float px, float py) const
 bool HitRegions::hitTestNode(float px, float py, TreeNodeId node, LONG* flags) const
 {
     *flags = 0;
-    auto it = m_byNode.find(node);
-    if (it == m_byNode.end())
+    const Slot* s = findSlot(node);
+    if (!s)
         return false;
-    for (std::size_t i : it->second)
-        if (regionContains(m_regions[i], px, py))
-            *flags |= m_regions[i].mask;
+    for (std::uint32_t i = s->newest; i != 0; i = m_previous[i - 1])
+        if (regionContains(m_regions[i - 1], px, py))
+            *flags |= m_regions[i - 1].mask;
     return true;
 }
 
 const HitRegion* HitRegions::newest(TreeNodeId node, LONG mask) const
 {
-    auto it = m_byNode.find(node);
-    if (it == m_byNode.end())
+    const Slot* s = findSlot(node);
+    if (!s)
         return nullptr;
-    for (auto i = it->second.rbegin(); i != it->second.rend(); ++i)
-        if (m_regions[*i].mask == mask)
-            return &m_regions[*i];
+    for (std::uint32_t i = s->newest; i != 0; i = m_previous[i - 1])
+        if (m_regions[i - 1].mask == mask)
+            return &m_regions[i - 1];
     return nullptr;
 }
 

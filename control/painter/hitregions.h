@@ -2,7 +2,7 @@
 // The regions a drawing pass painted, newest first, for hit tests.
 #pragma once
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "arbrix/typelib.h"
@@ -40,8 +40,21 @@ public:
     const std::vector<HitRegion>& all() const { return m_regions; }
 
 private:
-    std::vector<HitRegion> m_regions;                                  // oldest first
-    std::unordered_map<TreeNodeId, std::vector<std::size_t>> m_byNode; // oldest first
+    // A pass adds some regions for each of thousands of nodes and starts afresh every frame:
+    // the regions of one node are chained newest to oldest through m_previous, and an open
+    // table that keeps its storage between passes finds each node's newest region.
+    struct Slot {
+        TreeNodeId node = 0;
+        std::uint32_t newest = 0; // index + 1 of the node's newest region; 0: a free slot
+    };
+    Slot* slotOf(TreeNodeId node);
+    const Slot* findSlot(TreeNodeId node) const;
+    void grow();
+
+    std::vector<HitRegion> m_regions;     // oldest first
+    std::vector<std::uint32_t> m_previous; // per region: index + 1 of the node's previous one
+    std::vector<Slot> m_table;            // a power of two in size, at most half full
+    std::size_t m_nodes = 0;
 };
 
 } // namespace arbrix::internal

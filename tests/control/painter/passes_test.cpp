@@ -45,6 +45,36 @@ TEST(HitRegion, ContainmentByShape)
     }
 }
 
+// Regions of a pass with thousands of nodes, a node's regions interleaved with others' (as the
+// top-order queue adds them late), looked up by node after the index has grown and after a
+// fresh pass over other ids.
+TEST(HitRegion, LookupByNodeAcrossGrowthAndPasses)
+{
+    using internal::HitRegion;
+    internal::HitRegions regions;
+    for (int pass = 0; pass < 2; ++pass) {
+        regions.clear();
+        const TreeNodeId base = pass == 0 ? 1 : 100000;
+        for (int round = 0; round < 3; ++round)
+            for (TreeNodeId n = base; n < base + 3000; ++n)
+                regions.add(HitRegion{n, internal::shapeRectangle, LONG(1) << round, float(n % 100),
+                                      float(round), 1, 1});
+        for (TreeNodeId n : {base, base + 1234, base + 2999}) {
+            const HitRegion* r = regions.newest(n, 2);
+            ASSERT_NE(r, nullptr) << n;
+            EXPECT_EQ(r->node, n);
+            EXPECT_EQ(r->y, 1.0f);
+            LONG flags = 0;
+            EXPECT_TRUE(regions.hitTestNode(float(n % 100), 1, n, &flags));
+            EXPECT_EQ(flags, 1 | 2) << "the regions at y 0 and 1 hold the point, not the one at 2";
+        }
+        EXPECT_EQ(regions.newest(base + 3000, 1), nullptr);
+        LONG flags = -1;
+        EXPECT_FALSE(regions.hitTestNode(0, 0, pass == 0 ? 100000 : 1, &flags));
+        EXPECT_EQ(flags, 0);
+    }
+}
+
 TEST_F(PainterFixture, APassInMotionRecordsNoRegionsAndBeginDrawForgetsTheOldOnes)
 {
     data->nodes[5] = NodeData{};
