@@ -185,6 +185,8 @@ protected:
     double scaleX() const;
     double scaleY() const;
     QFont deviceFont() const;
+    // The selected font object, resolved at the canvas's device height.
+    FontObject* resolvedFont() const;
 
 private:
     void init(int dpiX, int dpiY, int technology);
@@ -208,12 +210,12 @@ private:
     static void retain(GdiObject* o);
     static void drop(GdiObject* o);
     // The text's cell (OPAQUE mode) and glyphs at a device position, through the painter.
-    void drawTextAt(QPainter* p, const QFont& f, std::string_view text, const QString& s,
-                    double left, double baseline, const QRectF& cell);
+    void drawTextAt(QPainter* p, FontObject* fo, std::string_view text, double left,
+                    double baseline, const QRectF& cell);
     // The pixels of a label of `size` with the text at (textX, baseline) in it, in the current
     // colours and background mode, rendered on first use and kept with the font.
-    const QImage& labelOf(FontObject* fo, const QFont& f, std::string_view text, const QString& s,
-                          QSize size, double textX, double baseline);
+    const QImage& labelOf(FontObject* fo, std::string_view text, QSize size, double textX,
+                          double baseline);
     // Copies an image of the target's format into the target at `at`, clipped to the target.
     void blit(const QImage& image, QPoint at);
     void drawTextLine(QPainter* p, const QFont& f, double x, double baseline, const QString& text,

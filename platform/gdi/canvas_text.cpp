@@ -52,6 +52,8 @@ QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight)
     fo->cachedHeight = deviceHeight;
     fo->cachedFont = f;
     fo->cachedMetrics.emplace(f);
+    fo->ascent = fo->cachedMetrics->ascent();
+    fo->descent = fo->cachedMetrics->descent();
     fo->runs.clear();
     fo->labelBytes = 0;
     return f;
@@ -61,8 +63,12 @@ namespace {
 
 constexpr std::size_t maxCachedRuns = 16384;
 
+// The text's entry; a new text may first empty a full cache, so a reference taken earlier
+// stays good only while the texts asked for are already in it.
 FontObject::TextRun& runOf(FontObject* fo, std::string_view text)
 {
+    if (auto it = fo->runs.find(text); it != fo->runs.end())
+        return it->second;
     if (fo->runs.size() >= maxCachedRuns) {
         fo->runs.clear();
         fo->labelBytes = 0;
@@ -80,12 +86,11 @@ int advanceOf(FontObject* fo, std::string_view text)
 }
 
 // The shaped glyphs of a single line, laid out once.
-const FontObject::TextRun& glyphsOf(FontObject* fo, const QFont& f, std::string_view text,
-                                 const QString& s)
+const FontObject::TextRun& glyphsOf(FontObject* fo, const QFont& f, std::string_view text)
 {
     FontObject::TextRun& run = runOf(fo, text);
     if (!run.shaped) {
-        QTextLayout layout(s, f);
+        QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), f);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -110,9 +115,16 @@ constexpr std::size_t maxLabelBytes = 8u << 20;
 
 QFont Canvas::deviceFont() const
 {
+    return resolvedFont()->cachedFont;
+}
+
+FontObject* Canvas::resolvedFont() const
+{
     FontObject* fo = font();
     LONG h = std::lround(fo->logFont.lfHeight * std::abs(scaleY()));
-    return resolveFont(fo, h);
+    if (!fo->cachedMetrics || fo->cachedHeight != h)
+        resolveFont(fo, h);
+    return fo;
 }
 
 bool Canvas::getTextMetrics(TEXTMETRIC* tm) const
@@ -143,11 +155,10 @@ bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const
 {
     if (!size)
         return false;
-    deviceFont();
-    const QFontMetrics& m = *font()->cachedMetrics;
-    int w = text.empty() ? 0 : advanceOf(font(), text);
+    FontObject* fo = resolvedFont();
+    int w = text.empty() ? 0 : advanceOf(fo, text);
     size->cx = LONG(std::lround(w / std::abs(scaleX())));
-    size->cy = LONG(std::lround((m.ascent() + m.descent()) / std::abs(scaleY())));
+    size->cy = LONG(std::lround((fo->ascent + fo->descent) / std::abs(scaleY())));
     return true;
 }
 
@@ -182,9 +193,8 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         }
         return true;
     }
-    QFont f = deviceFont();
-    FontObject* fo = font();
-    const QFontMetrics& m = *fo->cachedMetrics;
+    FontObject* fo = resolvedFont();
+    const QFont& f = fo->cachedFont;
     QPointF at = toDevice(x, y);
     double width = advanceOf(fo, text);
     double left = at.x();
@@ -193,17 +203,16 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         left -= width / 2;
     else if (align & TA_RIGHT)
         left -= width;
-    double baseline = at.y() + m.ascent();
+    double baseline = at.y() + fo->ascent;
     if ((align & TA_BASELINE) == TA_BASELINE)
         baseline = at.y();
     else if (align & TA_BOTTOM)
-        baseline = at.y() - m.descent();
-    QRectF cell(left, baseline - m.ascent(), width, m.ascent() + m.descent());
+        baseline = at.y() - fo->descent;
+    QRectF cell(left, baseline - fo->ascent, width, fo->ascent + fo->descent);
     bool clipped = rect && (options & ETO_CLIPPED) && !clip.contains(cell.toAlignedRect());
     if (clipped && clip.isEmpty())
         return true;
     const bool plain = !f.underline() && !f.strikeOut();
-    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (opaque && plain && directPixels()) {
         // A label on its own opaque rectangle looks the same wherever it is drawn: render it
         // once and copy its pixels after. The copy is the whole drawing when the text is
@@ -211,7 +220,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         // system's clipping does), or when nothing of it falls outside.
         bool inside = (options & ETO_CLIPPED) != 0;
         if (!inside) {
-            const FontObject::TextRun& shaped = glyphsOf(fo, f, text, s);
+            const FontObject::TextRun& shaped = glyphsOf(fo, f, text);
             QRect ink = shaped.ink.translated(left, baseline - shaped.ascent)
                             .toAlignedRect()
                             .adjusted(-1, -1, 1, 1); // antialiased edges
@@ -219,8 +228,8 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
                      (m_state.bkMode != OPAQUE || clip.contains(cell.toAlignedRect()));
         }
         if (inside) {
-            const QImage& label = labelOf(fo, f, text, s, clip.size(), left - clip.x(),
-                                          baseline - clip.y());
+            const QImage& label =
+                labelOf(fo, text, clip.size(), left - clip.x(), baseline - clip.y());
             blit(label, clip.topLeft());
             return true;
         }
@@ -235,32 +244,34 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         // restores the state without the cost of a full save and restore.
         p->setClipRect(clip);
     }
-    drawTextAt(p, f, text, s, left, baseline, cell);
+    drawTextAt(p, fo, text, left, baseline, cell);
     if (clipped)
         resetClip();
     return true;
 }
 
-void Canvas::drawTextAt(QPainter* p, const QFont& f, std::string_view text, const QString& s,
-                        double left, double baseline, const QRectF& cell)
+void Canvas::drawTextAt(QPainter* p, FontObject* fo, std::string_view text, double left,
+                        double baseline, const QRectF& cell)
 {
     if (m_state.bkMode == OPAQUE)
         p->fillRect(cell, qcolor(m_state.bkColor));
+    const QFont& f = fo->cachedFont;
     if (f.underline() || f.strikeOut()) {
-        drawTextLine(p, f, left, baseline, s, -1);
+        drawTextLine(p, f, left, baseline, QString::fromUtf8(text.data(), qsizetype(text.size())),
+                     -1);
     } else {
         // Shaped once per font and text; the glyph positions are those drawText would use.
         QColor ink = qcolor(m_state.textColor);
         if (p->pen() != QPen(ink))
             p->setPen(ink);
-        const FontObject::TextRun& shaped = glyphsOf(font(), f, text, s);
+        const FontObject::TextRun& shaped = glyphsOf(fo, f, text);
         for (const QGlyphRun& run : shaped.glyphs)
             p->drawGlyphRun(QPointF(left, baseline - shaped.ascent), run);
     }
 }
 
-const QImage& Canvas::labelOf(FontObject* fo, const QFont& f, std::string_view text,
-                              const QString& s, QSize size, double textX, double baseline)
+const QImage& Canvas::labelOf(FontObject* fo, std::string_view text, QSize size, double textX,
+                              double baseline)
 {
     const COLORREF ink = rgbOf(m_state.textColor), paper = rgbOf(m_state.bkColor);
     const int format = int(m_image->format());
@@ -285,12 +296,10 @@ const QImage& Canvas::labelOf(FontObject* fo, const QFont& f, std::string_view t
     {
         QPainter lp(&image);
         lp.setRenderHint(QPainter::Antialiasing, false);
-        QRectF cell(textX, baseline - fo->cachedMetrics->ascent(), advanceOf(fo, text),
-                    fo->cachedMetrics->ascent() + fo->cachedMetrics->descent());
-        drawTextAt(&lp, f, text, s, textX, baseline, cell);
+        QRectF cell(textX, baseline - fo->ascent, advanceOf(fo, text), fo->ascent + fo->descent);
+        drawTextAt(&lp, fo, text, textX, baseline, cell);
     }
     fo->labelBytes += bytes;
-    // Shaping above may have emptied the runs (a full cache): look the run up afresh.
     FontObject::TextRun& run = runOf(fo, text);
     run.labels.push_back(FontObject::Label{size.width(), size.height(), textX, baseline, ink,
                                            paper, m_state.bkMode, format, std::move(image)});

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +108,7 @@ struct FontObject final : GdiObject {
     LONG cachedHeight = 0;
     QFont cachedFont;
     std::optional<QFontMetrics> cachedMetrics;
+    int ascent = 0, descent = 0; // of cachedMetrics, which looks them up afresh on every call
     // Texts already measured or shaped in that font: labels are drawn again every frame, and
     // shaping is most of the cost of text. Emptied when the height changes, and when it grows
     // past a bound so that a stream of different texts cannot hoard memory.
@@ -128,7 +130,12 @@ struct FontObject final : GdiObject {
         QRectF ink;                   // the glyphs' bounds, relative to the top-left of the line
         std::vector<Label> labels;    // newest last
     };
-    std::unordered_map<std::string, TextRun> runs;
+    // Looked up by string_view, so that a hit costs no copy of the text.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, TextRun, TextHash, std::equal_to<>> runs;
     // Bytes held by the labels of all runs, kept under a cap.
     std::size_t labelBytes = 0;
 };

@@ -157,6 +157,7 @@ TEST(Canvas, LabelsShowEveryChangeAndMatchThePainter)
         LONG height;
         RECT box;
         int x;
+        UINT options = ETO_OPAQUE | ETO_CLIPPED;
     };
     const Look base{"Gamma node", RGB(0, 0, 0), RGB(255, 255, 192), -11, {4, 4, 70, 22}, 8};
     auto with = [&](auto change) {
@@ -176,6 +177,11 @@ TEST(Canvas, LabelsShowEveryChangeAndMatchThePainter)
         {"text", with([](Look& l) { l.text = "Gamma nodf"; })},
         {"narrower box, text cut", with([](Look& l) { l.box.right = 40; })},
         {"text moved in its box", with([](Look& l) { l.x = 9; })},
+        {"not clipped, inside its box", with([](Look& l) { l.options = ETO_OPAQUE; })},
+        {"not clipped, past its box", with([](Look& l) {
+             l.options = ETO_OPAQUE;
+             l.box.right = 40;
+         })},
     };
     // Font objects by height, kept through the whole run as a painter keeps its node font: what
     // a font remembers of its labels must not leak into the next drawing.
@@ -195,7 +201,7 @@ TEST(Canvas, LabelsShowEveryChangeAndMatchThePainter)
         c.setTextColor(l.ink);
         c.setBkColor(l.paper);
         c.setBkMode(TRANSPARENT);
-        c.extTextOut(l.x, l.box.top + 2, ETO_OPAQUE | ETO_CLIPPED, &l.box, l.text);
+        c.extTextOut(l.x, l.box.top + 2, l.options, &l.box, l.text);
         c.selectObject(old);
     };
     for (const Row& row : rows) {
