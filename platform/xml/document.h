@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// A read-only XML document: the small DOM subset the file readers need.
+//
+//   plat::xml::Document doc;
+//   plat::xml::LoadResult r = doc.loadFile(path);
+//   if (!r)
+//       return report(r.status, r.line, r.column, r.message);
+//   for (plat::xml::Element node : doc.root().descendants("node"))
+//       use(node.attribute("ID"), node.child("data").text());
+//
+// Loading never reaches outside the bytes it is given: external entities and external DTDs are
+// not loaded, network access is off, and entity expansion is bounded. A document that declares
+// "iso-8859-1" (or "latin1", "windows-1252", "cp1252") is read as Windows-1252, the code page the
+// system's ANSI files are written in. Other encodings are the parser's (UTF-8 when undeclared,
+// UTF-16 with a byte-order mark). Ill-formed input is refused, never recovered.
+//
+// All texts are UTF-8. Elements are views into their document: they stay valid while the
+// Document lives and has not been loaded again.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::xml {
+
+enum class Status {
+    Ok,            // loaded
+    FileNotFound,  // the file could not be opened or read
+    NotWellFormed, // the bytes are not a well-formed document (see line, column, message)
+    OutOfMemory,   // the parser ran out of memory
+};
+
+// The outcome of a load. On failure, `message` is the parser's reason ("Opening and ending tag
+// mismatch: a line 1 and b", say) without a trailing line break, and line/column give where the
+// parser stopped (1-based; 0 when it does not know).
+struct LoadResult {
+    Status status = Status::Ok;
+    std::string message;
+    int line = 0;
+    int column = 0;
+    explicit operator bool() const { return status == Status::Ok; }
+};
+
+// An element of a loaded document, or the null element (isNull()), which answers empty results.
+class Element {
+public:
+    Element() = default;
+
+    bool isNull() const { return m_node == nullptr; }
+    // The tag name (without a namespace prefix); empty for the null element.
+    std::string name() const;
+    // The attribute's value with references resolved, or nullopt when the element has none of
+    // that name (names match exactly).
+    std::optional<std::string> attribute(std::string_view name) const;
+    // All character data inside the element, its descendants' included, with the white space
+    // (blank, tab, CR, LF) at both ends removed.
+    std::string text() const;
+    // The child elements, in document order.
+    std::vector<Element> children() const;
+    // The first child element named `name`, or the null element.
+    Element child(std::string_view name) const;
+    // Every element below this one (not itself) named `name`, in document order.
+    std::vector<Element> descendants(std::string_view name) const;
+    // The line the element starts on (1-based; 0 for the null element).
+    int line() const;
+
+private:
+    friend class Document;
+    explicit Element(void* node)
+        : m_node(node)
+    {}
+    void* m_node = nullptr; // the parser's node; owned by the document
+};
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Each load replaces what the document held (on failure it holds nothing). `path` is UTF-8.
+    LoadResult loadFile(const std::string& path);
+    LoadResult loadBytes(std::string_view bytes);
+    // Reads `in` to its end, then loads the bytes; a stream that fails before its end answers
+    // FileNotFound.
+    LoadResult loadStream(std::istream& in);
+
+    // The document element, or the null element when nothing is loaded.
+    Element root() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace plat::xml
