@@ -150,6 +150,12 @@ QPainter* Canvas::painter()
     }
     m_composition = -1;
     resetClip();
+    // While a painter is active Qt copies the image rather than share it, so its pixels stay
+    // where they are until the painter ends: the direct writes keep their address.
+    if (m_image) {
+        m_bits = m_image->bits();
+        m_stride = m_image->bytesPerLine();
+    }
     return m_painter.get();
 }
 
@@ -166,6 +172,7 @@ void Canvas::resetClip()
 
 void Canvas::endPainter()
 {
+    m_bits = nullptr;
     if (m_painter) {
         m_painter->end();
         m_painter.reset();
@@ -482,20 +489,18 @@ bool Canvas::directPixels() const
 bool Canvas::fillSolid(QRect r, COLORREF colour)
 {
     // A small opaque rectangle costs the painter far more in set-up than in pixels, and nodes
-    // are made of many of them. Between calls the painter holds no clip and no transform, and
-    // an opaque colour copies the same under every composition the canvas uses for fills, so
-    // writing the pixels gives exactly what the painter would. (Qt copies an image that is
-    // being painted on rather than share it, so the pixels written are the painter's.)
-    if (!directPixels())
+    // are made of many of them. Between calls the painter holds no clip narrower than the image
+    // and no transform, and an opaque colour copies the same under every composition the
+    // canvas uses for fills, so writing the pixels gives exactly what the painter would.
+    if (!directPixels() || !painter())
         return false;
-    r &= m_image->rect();
+    r &= QRect(0, 0, m_image->width(), m_image->height());
     if (r.isEmpty())
         return true;
     const COLORREF rgb = rgbOf(colour);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    const qsizetype stride = m_image->bytesPerLine();
-    uchar* row = m_image->bits() + r.top() * stride + qsizetype(r.left()) * 4;
-    for (int y = 0; y < r.height(); ++y, row += stride)
+    uchar* row = m_bits + r.top() * m_stride + qsizetype(r.left()) * 4;
+    for (int y = 0; y < r.height(); ++y, row += m_stride)
         std::fill_n(reinterpret_cast<quint32*>(row), r.width(), value);
     return true;
 }
@@ -787,19 +792,18 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     QPainter* p = painter();
     if (!p)
         return false;
-    QPolygon poly(count);
-    for (int i = 0; i < count; ++i)
-        poly[i] = toDeviceRounded(points[i].x, points[i].y);
     int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
     int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
     // The frame depends only on the polygon's shape and the frame's size, and callers frame the
-    // same few marks at many places: its rectangles are kept relative to the first vertex.
-    std::vector<int> key;
-    key.reserve(std::size_t(2 + 2 * count));
+    // same few marks at many places: its rectangles are kept relative to the first vertex. The
+    // key is built in a buffer kept for the purpose, so a frame found costs no allocation.
+    std::vector<int>& key = m_frameKey;
+    key.clear();
     key.push_back(dw);
     key.push_back(dh);
-    const QPoint origin = poly[0];
-    for (const QPoint& q : poly) {
+    const QPoint origin = toDeviceRounded(points[0].x, points[0].y);
+    for (int i = 0; i < count; ++i) {
+        QPoint q = toDeviceRounded(points[i].x, points[i].y);
         key.push_back(q.x() - origin.x());
         key.push_back(q.y() - origin.y());
     }
@@ -807,14 +811,16 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     if (it == m_frames.end()) {
         if (m_frames.size() >= 256)
             m_frames.clear();
+        QPolygon poly(count);
+        for (int i = 0; i < count; ++i)
+            poly[i] = QPoint(key[std::size_t(2 + 2 * i)], key[std::size_t(3 + 2 * i)]);
         // The border is the part of the region that a cross of the frame's size, moved over
         // it, cannot cover without leaving the region.
-        QRegion region(poly.translated(-origin), Qt::OddEvenFill);
+        QRegion region(poly, Qt::OddEvenFill);
         QRegion inner = region & region.translated(dw, 0) & region.translated(-dw, 0) &
                         region.translated(0, dh) & region.translated(0, -dh);
         QRegion frame = region - inner;
-        it = m_frames.emplace(std::move(key), std::vector<QRect>(frame.begin(), frame.end()))
-                 .first;
+        it = m_frames.emplace(key, std::vector<QRect>(frame.begin(), frame.end())).first;
     }
     if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE &&
         directPixels()) {

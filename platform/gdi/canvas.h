@@ -226,6 +226,8 @@ private:
     QImage* m_image = nullptr;
     QPaintDevice* m_device = nullptr;
     std::unique_ptr<QPainter> m_painter;
+    uchar* m_bits = nullptr; // the image's pixels while the painter is active
+    qsizetype m_stride = 0;
     bool m_memory = false;
     bool m_antialias = false;
     int m_dpiX = 96;
@@ -234,6 +236,7 @@ private:
     int m_composition = -1;
     // Frames of polygons already worked out, by frame size and shape (see framePolygon).
     std::map<std::vector<int>, std::vector<QRect>> m_frames;
+    std::vector<int> m_frameKey;
 };
 
 // A new memory canvas with the device's resolution (CreateCompatibleDC); 0 for a bad handle.

@@ -308,12 +308,12 @@ const QImage& Canvas::labelOf(FontObject* fo, std::string_view text, QSize size,
 
 void Canvas::blit(const QImage& image, QPoint at)
 {
-    QRect target = QRect(at, image.size()) & m_image->rect();
-    if (target.isEmpty())
+    QRect target = QRect(at, image.size()) & QRect(0, 0, m_image->width(), m_image->height());
+    if (target.isEmpty() || !painter())
         return;
-    const qsizetype stride = m_image->bytesPerLine();
+    const qsizetype stride = m_stride;
     const std::size_t rowBytes = std::size_t(target.width()) * 4;
-    uchar* to = m_image->bits() + target.top() * stride + qsizetype(target.left()) * 4;
+    uchar* to = m_bits + target.top() * stride + qsizetype(target.left()) * 4;
     for (int y = target.top(); y <= target.bottom(); ++y, to += stride)
         std::memcpy(to, image.constScanLine(y - at.y()) + qsizetype(target.left() - at.x()) * 4,
                     rowBytes);
