@@ -776,6 +776,58 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
     QPolygon poly(count);
     for (int i = 0; i < count; ++i)
         poly[i] = toDeviceRounded(points[i].x, points[i].y);
+    if (b->style == BS_SOLID && !m_antialias && m_state.rop2 != R2_BLACK &&
+        m_state.rop2 != R2_WHITE && directPixels()) {
+        // Marks of the same shape are filled at many places. An aliased fill of a polygon with
+        // whole-pixel corners moves with it pixel for pixel, so the painter's pixels for the
+        // shape are found once (drawn into a scratch image) and kept as rectangles relative to
+        // the first vertex, then written straight into the image.
+        std::vector<int>& key = m_frameKey;
+        key.clear();
+        key.push_back(-1); // not a frame size: fills and frames share the store
+        key.push_back(-1);
+        const QPoint origin = poly[0];
+        for (const QPoint& q : poly) {
+            key.push_back(q.x() - origin.x());
+            key.push_back(q.y() - origin.y());
+        }
+        auto it = m_frames.find(key);
+        if (it == m_frames.end()) {
+            if (m_frames.size() >= 256)
+                m_frames.clear();
+            const QPolygon shape = poly.translated(-origin);
+            const QRect box = shape.boundingRect().adjusted(-1, -1, 1, 1);
+            QImage scratch(box.size(), QImage::Format_RGB32);
+            scratch.fill(0);
+            {
+                QPainter sp(&scratch);
+                sp.setClipRect(scratch.rect());
+                sp.translate(-box.topLeft());
+                sp.setPen(Qt::NoPen);
+                sp.setBrush(Qt::white);
+                sp.drawPolygon(shape, Qt::OddEvenFill);
+            }
+            std::vector<QRect> spans;
+            for (int y = 0; y < scratch.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+                for (int x = 0; x < scratch.width();) {
+                    if (qRed(row[x]) == 0) {
+                        ++x;
+                        continue;
+                    }
+                    int end = x;
+                    while (end < scratch.width() && qRed(row[end]) != 0)
+                        ++end;
+                    spans.emplace_back(x + box.x(), y + box.y(), end - x, 1);
+                    x = end;
+                }
+            }
+            it = m_frames.emplace(key, std::move(spans)).first;
+        }
+        for (const QRect& r : it->second)
+            fillSolid(r.translated(origin), b->color);
+        return true;
+    }
     applyRop(p, R2_COPYPEN);
     p->setRenderHint(QPainter::Antialiasing, m_antialias);
     p->setPen(Qt::NoPen);

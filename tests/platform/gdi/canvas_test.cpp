@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,32 @@ TEST(Canvas, LabelsShowEveryChangeAndMatchThePainter)
     }
     for (auto& [height, f] : fonts)
         deleteObject(f);
+}
+
+// Filled polygons are kept by shape and written straight into the image: the same shape at
+// another place, cut by the image's edge, or a self-crossing one must get exactly the painter's
+// pixels (as drawn by a canvas on a plain paint device).
+TEST(Canvas, FilledPolygonsMatchThePainterWherever)
+{
+    const std::vector<std::vector<POINT>> shapes = {
+        {{10, 4}, {4, 10}, {10, 16}, {16, 10}},      // a diamond
+        {{30, 3}, {22, 11}, {30, 19}},               // a wedge
+        {{-3, 30}, {8, 24}, {8, 39}},                // cut by the left edge
+        {{30, 18}, {36, 38}, {20, 25}, {40, 25}, {24, 38}}, // a star: its centre stays empty
+        {{33, 30}, {27, 36}, {33, 42}, {39, 36}},    // the diamond again, past the bottom
+    };
+    HBRUSH blue = createSolidBrush(RGB(0, 0, 255));
+    QImage fast(40, 40, QImage::Format_RGB32), slow(40, 40, QImage::Format_RGB32);
+    fast.fill(qRgb(255, 255, 255));
+    slow.fill(qRgb(255, 255, 255));
+    {
+        Canvas a(&fast);
+        Canvas b(static_cast<QPaintDevice*>(&slow), 96, 96, DT_RASDISPLAY);
+        for (const auto& shape : shapes) {
+            a.fillPolygon(shape.data(), int(shape.size()), blue);
+            b.fillPolygon(shape.data(), int(shape.size()), blue);
+        }
+    }
+    EXPECT_EQ(fast, slow);
+    deleteObject(blue);
 }
