@@ -323,6 +323,9 @@ private:
 
 HRESULT hand(com::ComPtr<Picture> p, REFIID riid, void** out)
 {
+    // Never null (new throws), but saying so keeps GCC's overflow analysis from inventing a path.
+    if (!p)
+        return E_OUTOFMEMORY;
     return p->QueryInterface(riid, out);
 }
 
