@@ -100,20 +100,6 @@ HRESULT ArDataStandard::childOf(LONG treeNode, NodeId* child)
     return m_graph->GetParentChild(treeNode, &parent, child);
 }
 
-// --- file ----------------------------------------------------------------------------------
-
-// The data tree file has its own reader and writer; until they are part of the module both
-// members answer "not yet implemented".
-HRESULT ArDataStandard::ReadFile(const Bstr&)
-{
-    return raise(arNotImpl);
-}
-
-HRESULT ArDataStandard::WriteFile(const Bstr&)
-{
-    return raise(arNotImpl);
-}
-
 // --- client data ---------------------------------------------------------------------------
 
 HRESULT ArDataStandard::get_ClientLinkData(LinkId link, Variant* value)

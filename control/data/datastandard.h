@@ -14,6 +14,7 @@
 #include "arbrix/asynch.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "control/data/datafile.h"
 #include "control/data/datatables.h"
 #include "control/data/images.h"
 #include "control/data/records.h"
@@ -166,6 +167,20 @@ private:
     HRESULT colourIndex(OLE_COLOR value, std::uint8_t* index);
     // Finds the link from `parent` (0: the node's first parent) to `node`.
     HRESULT useGlobalsLink(NodeId node, NodeId parent, internal::LinkDataRecord** link);
+
+    // The data tree file (datafile.cpp). Composing reads every value through the store's own
+    // gets; reading places the nodes through the graph and sets their values through the puts.
+    struct DataFileRead;
+    HRESULT composeDataFile(std::string* bytes);
+    HRESULT composeNode(NodeId node, std::string& out);
+    HRESULT composeLocator(NodeId parent, NodeId child, bool parentRole, std::string& out);
+    // Reads read.files in order (linked files join the list as they are found); sets
+    // *graphChanged once the graph was cleared.
+    HRESULT readDataFiles(DataFileRead& read, bool* graphChanged);
+    HRESULT placeDataFileNodes(const std::vector<internal::DataFileNode>& nodes,
+                               DataFileRead& read);
+    HRESULT applyDataFileAttributes(const std::vector<internal::DataFileNode>& nodes,
+                                    DataFileRead& read);
 
     void notifyInvalidateView();
     void notifyInvalidateNode(NodeId node);

@@ -1,0 +1,486 @@
+// SPDX-License-Identifier: MIT
+// The node data's tree file: exact bytes, round trips, refused inputs and failed saves.
+#include "control/data/datafile.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "control/module/errors.h"
+#include "datafixture.h"
+#include "pictures.h"
+#include "platform/text/windows1252.h"
+#include "tests/platform/scratch.h"
+
+using namespace arbrix;
+using namespace qmtest;
+
+namespace {
+
+constexpr std::string_view kHeader = "<?xml version=\"1.0\" rmd=\"none\"?>\r\n"
+                                     "<!DOCTYPE data SYSTEM \"ar.dtd\">\r\n"
+                                     "<data>\r\n"
+                                     "<header>\r\n"
+                                     "\t<title>OrgChart1</title>\r\n"
+                                     "\t<author>Corvane</author>\r\n"
+                                     "\t<version>1.0</version>\r\n"
+                                     "\t<date>11-18-97</date>\r\n"
+                                     "</header>\r\n";
+
+// A node element with only the attributes the reader needs.
+std::string node(int id, const std::string& locators, const std::string& extra = "")
+{
+    return "<node\r\n\tID=\"_" + std::to_string(id) + "\" " + extra + ">\r\n" + locators +
+           "</node>\r\n";
+}
+std::string locator(const char* role, int other, const std::string& extra = "")
+{
+    return "\t<locator ROLE=\"" + std::string(role) + "\" IDREF=\"_" + std::to_string(other) +
+           "\" " + extra + "/>\r\n";
+}
+std::string file(const std::string& nodes)
+{
+    return std::string(kHeader) + nodes + "</data>";
+}
+
+class DataFile : public DataFixture {
+protected:
+    void SetUp() override
+    {
+        DataFixture::SetUp();
+        advise(counter.get());
+    }
+
+    std::string path(const char* name) const { return (scratch.path() / name).string(); }
+    HRESULT write(const std::string& p) { return data->WriteFile(Bstr::fromUtf8(p)); }
+    HRESULT read(const std::string& p) { return data->ReadFile(Bstr::fromUtf8(p)); }
+    HRESULT readBytes(const std::string& bytes)
+    {
+        ScratchDir::write(path("in.xml"), bytes);
+        return read(path("in.xml"));
+    }
+
+    // The graph as text, walked from the root through first children: every node's values and
+    // every link's, without ids, so two graphs built apart compare equal.
+    std::string describe()
+    {
+        NodeId r = 0;
+        EXPECT_EQ(graph->get_Root(&r), S_OK);
+        std::string out;
+        describeNode(r, 0, out);
+        return out;
+    }
+    void describeNode(NodeId n, int depth, std::string& out)
+    {
+        OLE_COLOR fill = 0, text = 0;
+        Bstr label, tip;
+        Variant icon, thumb, client;
+        icon.vt = thumb.vt = VT_I4;
+        data->get_FillColor(n, &fill);
+        data->get_TextColor(n, &text);
+        data->get_Text(n, &label);
+        data->get_ToolTipText(n, &tip);
+        data->get_Icon(n, &icon);
+        data->get_Thumbnail(n, &thumb);
+        data->get_ClientNodeData(n, &client);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "fill %08x text %08x icon %d thumb %d", fill, text,
+                      int(icon.lVal), int(thumb.lVal));
+        out += std::string(depth * 2, ' ') + buf;
+        out += label.isNull() ? " label null" : " label [" + label.toUtf8() + "]";
+        out += tip.isNull() ? " tip null" : " tip [" + tip.toUtf8() + "]";
+        if (client.vt == VT_BSTR)
+            out += " data [" + client.bstrVal.toUtf8() + "]";
+        LONG parents = 0;
+        graph->get_ParentCount(n, &parents);
+        out += " parents " + std::to_string(parents) + "\n";
+        NodeId child = 0;
+        for (graph->get_FirstChild(n, &child); child; graph->get_NextChild(n, child, &child)) {
+            LinkId link = 0;
+            graph->GetLinkBetween(n, child, &link);
+            OLE_COLOR colour = 0;
+            LONG style = 0, thickness = 0;
+            Variant linkData;
+            data->get_LinkColor(link, &colour);
+            data->get_LinkStyle(link, &style);
+            data->get_LinkThickness(link, &thickness);
+            data->get_ClientLinkData(link, &linkData);
+            std::snprintf(buf, sizeof buf, "link %08x style %d thickness %d", colour, int(style),
+                          int(thickness));
+            out += std::string(depth * 2 + 1, ' ') + buf;
+            if (linkData.vt == VT_BSTR)
+                out += " data [" + linkData.bstrVal.toUtf8() + "]";
+            out += "\n";
+            // A node reached again through a further parent is described once.
+            NodeId first = 0;
+            graph->get_FirstParent(child, &first);
+            if (first == n)
+                describeNode(child, depth + 1, out);
+        }
+    }
+    NodeId readRoot()
+    {
+        NodeId r = 0;
+        EXPECT_EQ(graph->get_Root(&r), S_OK);
+        return r;
+    }
+    LONG nodeCount()
+    {
+        ComPtr<IArGraphNodes> nodes;
+        LONG count = 0;
+        EXPECT_EQ(graph->get_Nodes(nodes.put()), S_OK);
+        EXPECT_EQ(nodes->get_Count(&count), S_OK);
+        return count;
+    }
+
+    ScratchDir scratch;
+    ComPtr<AsynchCounter> counter = plat::com::makeObject<AsynchCounter>();
+};
+
+// Every attribute the file carries, off its default, on a graph with a node of two parents.
+void dressGraph(IArDataStandard* d, IArGraph* g, IArImages* images, NodeId root, NodeId a, NodeId b,
+                NodeId c, LinkId linkB, LinkId linkC)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(images->Add(Variant(bitmapPicture(4, 4).get()), Variant::missing()), S_OK);
+    LinkId extra = 0;
+    ASSERT_EQ(g->AddLink(c, b, &extra), S_OK);
+    // Markup, line breaks, tabs, runs of blanks, the euro sign (0x80 in the code page) and
+    // characters the code page lacks must all come back as they were.
+    ASSERT_EQ(d->put_Text(root, Bstr::fromUtf8("Root & \"Co\" <ltd> {x=1}")), S_OK);
+    ASSERT_EQ(d->put_Text(a, Bstr::fromUtf8("two\r\nlines\tand  \xE2\x82\xAC 5")), S_OK);
+    ASSERT_EQ(d->put_ToolTipText(a, Bstr::fromUtf8("\xCE\xA9 \xF0\x9F\x98\x80 \xC3\xA9")), S_OK);
+    ASSERT_EQ(d->put_Text(c, Bstr::fromUtf8("")), S_OK);
+    ASSERT_EQ(d->put_FillColor(a, 0x02123456), S_OK);
+    ASSERT_EQ(d->put_TextColor(b, 0x80000005), S_OK); // a system colour: written translated
+    ASSERT_EQ(d->put_Icon(a, Variant(LONG(2))), S_OK);
+    ASSERT_EQ(d->put_Thumbnail(b, Variant(LONG(1))), S_OK);
+    ASSERT_EQ(d->put_ClientNodeData(b, Variant::fromUtf8("node <data> & \"more\"")), S_OK);
+    ASSERT_EQ(d->put_LinkColor(linkB, 0x0200FF00), S_OK);
+    ASSERT_EQ(d->put_LinkStyle(linkB, 1), S_OK);
+    ASSERT_EQ(d->put_LinkThickness(linkC, 7), S_OK);
+    ASSERT_EQ(d->put_LinkStyle(linkC, 3), S_OK); // no word for it: kept as its number
+    ASSERT_EQ(d->put_ClientLinkData(linkC, Variant::fromUtf8("tab\there")), S_OK);
+}
+
+TEST_F(DataFile, WritesTheExactBytes)
+{
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("A \"quoted\" & <tagged> \xE2\x82\xAC \xCE\xA9")),
+              S_OK);
+    ASSERT_EQ(data->put_ToolTipText(c, Bstr::fromUtf8("tip\r\nline")), S_OK);
+    ASSERT_EQ(data->put_ClientNodeData(b, Variant::fromUtf8("node data")), S_OK);
+    ASSERT_EQ(data->put_ClientNodeData(c, Variant(LONG(5))), S_OK); // only strings are kept
+    ASSERT_EQ(data->put_ClientLinkData(linkB, Variant::fromUtf8("link data")), S_OK);
+    ASSERT_EQ(data->put_LinkStyle(linkC, 1), S_OK);
+    ASSERT_EQ(data->put_LinkThickness(linkC, 3), S_OK);
+    ASSERT_EQ(data->put_FillColor(c, 0x02563412), S_OK);
+    ASSERT_EQ(write(path("out.xml")), S_OK);
+
+    const std::string nodes[] = {
+        "<node\r\n\tID=\"_" + std::to_string(root) +
+            "\" NODECOLOR=\"#ff0000\" TEXTCOLOR=\"#ffff00\" IMAGE=\"-1\" THUMBNAIL=\"-1\" >\r\n"
+            "\t<locator ROLE=\"parent\" IDREF=\"_" +
+            std::to_string(a) +
+            "\" LINKCOLOR=\"#000000\" LINKSTYLE=\"solid\" LINKTHICKNESS=\"1\"/>\r\n"
+            "\t<locator ROLE=\"parent\" IDREF=\"_" +
+            std::to_string(c) +
+            "\" LINKCOLOR=\"#000000\" LINKSTYLE=\"dotted\" LINKTHICKNESS=\"3\"/>\r\n"
+            "</node>\r\n",
+        "<node\r\n\tID=\"_" + std::to_string(a) +
+            "\" NODECOLOR=\"#000000\" TEXTCOLOR=\"#ffff00\" IMAGE=\"-1\" THUMBNAIL=\"-1\" "
+            "TEXT=\"A &quot;quoted&quot; &amp; &lt;tagged&gt; \x80 &#937;\" >\r\n"
+            "\t<locator ROLE=\"parent\" IDREF=\"_" +
+            std::to_string(b) +
+            "\" LINKCOLOR=\"#000000\" LINKSTYLE=\"solid\" LINKTHICKNESS=\"1\">\r\n"
+            "\t\t<data>\r\n\t\t\tlink data\r\n\t\t</data>\r\n\t</locator>\r\n"
+            "</node>\r\n",
+        "<node\r\n\tID=\"_" + std::to_string(b) +
+            "\" NODECOLOR=\"#000000\" TEXTCOLOR=\"#ffff00\" IMAGE=\"-1\" THUMBNAIL=\"-1\" >\r\n"
+            "\t<data>\r\n\t\tnode data\r\n\t</data>\r\n"
+            "\t<locator ROLE=\"child\" IDREF=\"_" +
+            std::to_string(a) +
+            "\" LINKCOLOR=\"#000000\" LINKSTYLE=\"solid\" LINKTHICKNESS=\"1\">\r\n"
+            "\t\t<data>\r\n\t\t\tlink data\r\n\t\t</data>\r\n\t</locator>\r\n"
+            "</node>\r\n",
+        "<node\r\n\tID=\"_" + std::to_string(c) +
+            "\" NODECOLOR=\"#123456\" TEXTCOLOR=\"#ffff00\" IMAGE=\"-1\" THUMBNAIL=\"-1\" "
+            "TOOLTIPTEXT=\"tip&#13;&#10;line\">\r\n"
+            "\t<locator ROLE=\"child\" IDREF=\"_" +
+            std::to_string(root) +
+            "\" LINKCOLOR=\"#000000\" LINKSTYLE=\"dotted\" LINKTHICKNESS=\"3\"/>\r\n"
+            "</node>\r\n",
+    };
+    // The elements follow the graph's node order, which is by id here.
+    ASSERT_LT(root, a);
+    ASSERT_LT(a, b);
+    ASSERT_LT(b, c);
+    EXPECT_EQ(ScratchDir::read(path("out.xml")),
+              std::string(kHeader) + nodes[0] + nodes[1] + nodes[2] + nodes[3] + "</data>");
+    EXPECT_EQ(ScratchDir::entries(scratch.path()), (std::set<std::string>{"out.xml", "registry"}));
+}
+
+TEST_F(DataFile, EveryAttributeReadsBack)
+{
+    dressGraph(data.get(), graph.get(), images.get(), root, a, b, c, linkB, linkC);
+    const std::string before = describe();
+    ASSERT_EQ(write(path("tree.xml")), S_OK);
+
+    // Something else in between, so the read has to replace it.
+    ASSERT_EQ(graph->Clear(), S_OK);
+    const int views = counter->invalidateView;
+    ASSERT_EQ(read(path("tree.xml")), S_OK);
+    EXPECT_EQ(counter->invalidateView, views + 1);
+
+    EXPECT_EQ(describe(), before);
+    EXPECT_NE(before.find("label [Root & \"Co\" <ltd> {x=1}]"), std::string::npos) << before;
+    EXPECT_NE(before.find("data [tab\there]"), std::string::npos) << before;
+
+    // Every node and link read is off the globals but for the quantity colour, which the file
+    // does not carry.
+    NodeId n = 0;
+    for (graph->get_FirstChild(readRoot(), &n); n; graph->get_NextChild(readRoot(), n, &n)) {
+        LONG globals = -1;
+        ASSERT_EQ(data->get_UseGlobals(n, 0, &globals), S_OK);
+        EXPECT_EQ(globals, arUseGlobalQuantityColor);
+    }
+
+    // And writing the read graph gives the same file but for the ids.
+    ASSERT_EQ(write(path("again.xml")), S_OK);
+    EXPECT_EQ(ScratchDir::read(path("again.xml")).size(),
+              ScratchDir::read(path("tree.xml")).size());
+}
+
+TEST_F(DataFile, RefusedInputs)
+{
+    const std::string good = file(node(1, locator("parent", 2)) + node(2, ""));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        HRESULT result;
+        const char* message;
+        bool cleared; // the graph is emptied (else it is left as it was)
+    };
+    const HRESULT format = moduleErrorCode(arXmlBadFormat);
+    const char* formatText = "XML file format error";
+    const HRESULT unicode = moduleErrorCode(arUnicodeVersionNotUsed);
+    const char* unicodeText =
+        "Unicode Version Of Arbrix.dll is not being used. Can not read Unicode Text file.";
+    const auto withNode = [](const std::string& attrs, const std::string& locators = "") {
+        return file(node(1, locator("parent", 2)) + "<node\r\n\t" + attrs + ">\r\n" + locators +
+                    "</node>\r\n");
+    };
+    const Case cases[] = {
+        {"empty file", "", format, formatText, false},
+        {"no declaration", "<data><node ID=\"_1\"/></data>", format, formatText, false},
+        {"declaration not first", "hello <?xml version=\"1.0\"?><data/>", format, formatText,
+         false},
+        {"declaration never closed", "<?xml version=\"1.0\" <data/>", format, formatText, false},
+        {"not well-formed", good.substr(0, good.size() - 2), format, formatText, false},
+        {"raw angle bracket in a text", withNode("ID=\"_2\" TEXT=\"a<b\""), format, formatText,
+         false},
+        {"another root element", "<?xml version=\"1.0\"?><tree>" + node(1, "") + "</tree>", format,
+         formatText, false},
+        {"node without ID", withNode("TEXT=\"x\""), format, formatText, false},
+        {"ID without underscore", withNode("ID=\"2\""), format, formatText, false},
+        {"ID zero", withNode("ID=\"_0\""), format, formatText, false},
+        {"ID beyond 32 bits", withNode("ID=\"_4294967298\""), format, formatText, false},
+        {"short colour", withNode("ID=\"_2\" NODECOLOR=\"#12345\""), format, formatText, false},
+        {"colour not hex", withNode("ID=\"_2\" TEXTCOLOR=\"#12345g\""), format, formatText, false},
+        {"image not a number", withNode("ID=\"_2\" IMAGE=\"one\""), format, formatText, false},
+        {"unknown role", withNode("ID=\"_2\"", locator("sibling", 1)), format, formatText, false},
+        {"locator without IDREF", withNode("ID=\"_2\"", "\t<locator ROLE=\"child\"/>\r\n"), format,
+         formatText, false},
+        {"unknown link style", withNode("ID=\"_2\"", locator("child", 1, "LINKSTYLE=\"dashed\"")),
+         format, formatText, false},
+        {"UTF-16 with byte-order mark", "\xFF\xFE<\0?\0x\0m\0l\0", unicode, unicodeText, false},
+        {"UTF-16 line end", std::string("<\0?\0x\0m\0l\0\r\0\n\0", 14), unicode, unicodeText,
+         false},
+        // The file is sound but a node names a parent that has no element.
+        {"unplaceable node", file(node(1, "") + node(2, locator("child", 9))),
+         moduleErrorCode(arObjectImproperlyInitialized), "Object improperly initialized", true},
+    };
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int views = counter->invalidateView;
+        EXPECT_EQ(readBytes(c.bytes), c.result);
+        EXPECT_EQ(lastErrorText(), plat::text::ansiToUtf16(c.message));
+        if (c.cleared) {
+            EXPECT_EQ(nodeCount(), 1);
+            EXPECT_EQ(counter->invalidateView, views + 1);
+            continue;
+        }
+        Bstr text;
+        EXPECT_EQ(nodeCount(), 4);
+        EXPECT_EQ(data->get_Text(a, &text), S_OK);
+        EXPECT_EQ(text.toUtf8(), "kept");
+        EXPECT_EQ(counter->invalidateView, views);
+    }
+}
+
+// Every cut of a good file short of its end is refused and leaves the graph alone.
+TEST_F(DataFile, ProgressiveTruncation)
+{
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("a & \"b\" \xCE\xA9")), S_OK);
+    ASSERT_EQ(data->put_ClientLinkData(linkB, Variant::fromUtf8("link")), S_OK);
+    ASSERT_EQ(write(path("tree.xml")), S_OK);
+    const std::string whole = ScratchDir::read(path("tree.xml"));
+    const std::string before = describe();
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        ASSERT_EQ(readBytes(whole.substr(0, n)), moduleErrorCode(arXmlBadFormat)) << n;
+        lastErrorText();
+    }
+    EXPECT_EQ(describe(), before);
+    EXPECT_EQ(readBytes(whole), S_OK);
+}
+
+TEST_F(DataFile, NamesThatReadNothing)
+{
+    const struct {
+        const char* name;
+        HRESULT result;
+    } cases[] = {{"", S_OK}, {"   ", S_OK}, {"tree.xml", S_FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.name), c.result);
+        EXPECT_EQ(nodeCount(), 4);
+    }
+    EXPECT_EQ(data->ReadFile(Bstr()), S_OK);
+    EXPECT_EQ(read(path("missing.xml")), moduleErrorCode(arFileNotFound));
+    EXPECT_EQ(lastErrorText(), u"File not found");
+    EXPECT_EQ(nodeCount(), 4);
+    EXPECT_EQ(counter->invalidateView, 0);
+}
+
+// Children listed before their parents are placed over as many passes as the file needs,
+// however deep; the order of the elements does not change the tree.
+TEST_F(DataFile, ChildrenBeforeParentsTakeSeveralPasses)
+{
+    // Root 1; a chain 40 -> 39 -> ... -> 2 hangs below it, listed from the bottom up, so each
+    // pass places one more link of it.
+    std::string nodes = node(1, locator("parent", 40));
+    for (int id = 2; id <= 40; ++id)
+        nodes += node(id, id == 2 ? locator("child", 3) : locator("parent", id - 1),
+                      "TEXT=\"n" + std::to_string(id) + "\" ");
+    ASSERT_EQ(readBytes(file(nodes)), S_OK);
+    NodeId n = readRoot();
+    for (int id = 40; id >= 2; --id) {
+        LONG count = 0;
+        ASSERT_EQ(graph->get_ChildCount(n, &count), S_OK);
+        ASSERT_EQ(count, 1) << id;
+        ASSERT_EQ(graph->get_FirstChild(n, &n), S_OK);
+        Bstr text;
+        ASSERT_EQ(data->get_Text(n, &text), S_OK);
+        EXPECT_EQ(text.toUtf8(), "n" + std::to_string(id));
+    }
+    EXPECT_EQ(nodeCount(), 40);
+}
+
+// Files of older writers: anything before the declaration in its first word, texts with a raw
+// ampersand, words in capitals, white space around values in data blocks.
+TEST_F(DataFile, OlderFileForms)
+{
+    const std::string bytes =
+        "\xEF\xBB\xBF" +
+        file(node(1,
+                  "\t<locator ROLE=\"PARENT\" IDREF=\"_2\" "
+                  "LINKSTYLE=\"Dotted\"/>\r\n",
+                  "TEXT=\"R&D &amp; more\" ") +
+             node(2, locator("child", 1, "LINKSTYLE=\"DOTTED\" "), "TEXT=\"caf\xE9 \x80\" ") +
+             "<node ID=\"_3\"><data>  \r\n spaced out \r\n</data></node>\r\n");
+    ASSERT_EQ(readBytes(bytes), S_OK);
+    Bstr text;
+    ASSERT_EQ(data->get_Text(readRoot(), &text), S_OK);
+    EXPECT_EQ(text.toUtf8(), "R&D & more");
+    NodeId child = 0;
+    ASSERT_EQ(graph->get_FirstChild(readRoot(), &child), S_OK);
+    ASSERT_EQ(data->get_Text(child, &text), S_OK);
+    EXPECT_EQ(text.toUtf8(), "caf\xC3\xA9 \xE2\x82\xAC");
+    LinkId link = 0;
+    LONG style = 0;
+    ASSERT_EQ(graph->GetLinkBetween(readRoot(), child, &link), S_OK);
+    ASSERT_EQ(data->get_LinkStyle(link, &style), S_OK);
+    EXPECT_EQ(style, 1);
+    // Node 3 is linked to nothing, so it has no place in the tree.
+    EXPECT_EQ(nodeCount(), 2);
+}
+
+// A locator's HREF names a further file, read after the first into the same graph, with the
+// same ids: its nodes can hang below nodes of the first file. Names are found from the first
+// file's folder.
+TEST_F(DataFile, LinkedFilesJoinTheGraph)
+{
+    std::filesystem::create_directories(scratch.path() / "more");
+    ScratchDir::write(path("more/b.xml"), file(node(5, locator("child", 2), "TEXT=\"from b\" ") +
+                                               node(6, locator("child", 5, "HREF=\"a.xml\" "))));
+    ScratchDir::write(path("a.xml"),
+                      file(node(1, locator("parent", 2, "HREF=\"more/b.xml\" "), "TEXT=\"a\" ") +
+                           node(2, locator("child", 1))));
+    ASSERT_EQ(read(path("a.xml")), S_OK);
+    EXPECT_EQ(counter->invalidateView, 1);
+    // root -> 2 -> 5 -> 6; a.xml named again from b.xml is not read twice.
+    EXPECT_EQ(nodeCount(), 4);
+    EXPECT_NE(describe().find("    fill 02000000 text 0200ffff icon -1 thumb -1 label [from b]"),
+              std::string::npos)
+        << describe();
+
+    // A linked file that fails fails the read and leaves no half-built graph.
+    ScratchDir::write(path("more/b.xml"), "broken");
+    EXPECT_EQ(read(path("a.xml")), moduleErrorCode(arXmlBadFormat));
+    EXPECT_EQ(nodeCount(), 1);
+    EXPECT_EQ(counter->invalidateView, 2);
+}
+
+TEST_F(DataFile, DataLocatorReadsTheFile)
+{
+    ScratchDir::write(path("located.xml"),
+                      file(node(1, locator("parent", 2)) + node(2, "", "TEXT=\"leaf\" ")));
+    auto source = data.as<IArDataSource>();
+    ASSERT_EQ(source->SetDataLocator(Bstr::fromBytes(path("located.xml"))), S_OK);
+    EXPECT_EQ(nodeCount(), 2);
+    EXPECT_EQ(counter->invalidateView, 1);
+}
+
+TEST_F(DataFile, AFailedSaveLeavesTheOldFile)
+{
+    const std::string target = path("tree.xml");
+    ScratchDir::write(target, "old contents");
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8(std::string(200, 'x'))), S_OK);
+    {
+        FileSizeLimit limit(512);
+        EXPECT_EQ(write(target), moduleErrorCode(arFail));
+        EXPECT_EQ(lastErrorText(), u"The method failed.");
+    }
+    EXPECT_EQ(ScratchDir::read(target), "old contents");
+    EXPECT_EQ(ScratchDir::entries(scratch.path()), (std::set<std::string>{"tree.xml", "registry"}));
+
+    // A folder that does not exist, or a folder where the file should be: nothing is made.
+    for (const std::string& bad : {path("no/such/folder/tree.xml"), path("registry")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(write(bad), moduleErrorCode(arFileNotFound));
+        EXPECT_EQ(lastErrorText(), u"File not found");
+    }
+    EXPECT_EQ(ScratchDir::entries(scratch.path()), (std::set<std::string>{"tree.xml", "registry"}));
+    EXPECT_TRUE(ScratchDir::entries(scratch.registry()).empty());
+}
+
+TEST(DataFileText, EscapesMarkupAndKeepsWhatTheCodePageLacks)
+{
+    const struct {
+        std::u16string in;
+        std::string out;
+    } cases[] = {
+        {u"plain", "plain"},
+        {u"<a & \"b\">", "&lt;a &amp; &quot;b&quot;&gt;"},
+        {u"\t\r\n", "&#9;&#13;&#10;"},
+        {u"\u00e9\u20ac\u0081", "\xE9\x80\x81"},
+        {u"\u03a9 \U0001F600", "&#937; &#128512;"},
+        {std::u16string(u"a\u0001b\uFFFEc", 5) + u"\xD800", "a?b?c?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(internal::dataFileText(c.in), c.out);
+}
+
+} // namespace
