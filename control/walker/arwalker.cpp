@@ -570,7 +570,8 @@ HRESULT ArWalker::GraphCleared()
 HRESULT ArWalker::LinkRemoving(LONG treeNode)
 {
     m_replacement = m_top;
-    if (m_initial) {
+    // A view still connected to a walker that let its view tree go has nothing to ask.
+    if (m_initial && m_tree) {
         TreeNodeId ancestor = 0;
         const HRESULT h = m_tree->VisibleAncestor(treeNode, &ancestor);
         if (FAILED(h))

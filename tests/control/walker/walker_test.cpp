@@ -488,8 +488,12 @@ TEST_F(WalkerTest, RecordsPairWithGeometryRecordsAndGoWithTheView)
     LONG value = 5;
     EXPECT_EQ(records->ReservedQuery(0, 0, &value), moduleErrorCode(arNotImpl));
 
-    // Tearing the view down after the walker let its geometry go still frees every record.
+    // Tearing the view down after the walker let its geometry go still frees every record, and
+    // edits the view reports in between (a link removed under an anchored walker) are ignored.
+    draw();
     init->Uninit();
+    ASSERT_EQ(graph->RemoveNode(d), S_OK);
+    EXPECT_EQ(graph->CommitEdits(), S_OK);
     view->Disconnect();
     static_cast<ArWalker*>(walker.get())->GetNodeInfoCount(&walkerRecords);
     math.as<IArNodeInfo>()->GetNodeInfoCount(&mathRecords);
