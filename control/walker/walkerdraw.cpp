@@ -526,10 +526,10 @@ HRESULT ArWalker::paintTop(HDC hdc)
             state &= ~kSpotlightedChildren;
     }
     state &= ~kInCloneSubtree;
-    if (m_top == m_highlight)
-        state |= kHighlighted;
-    if (!m_showSelection)
-        state &= ~kSelected;
+    // Below the root the top node may be one occurrence of several; it keeps that cue here too.
+    h = adjustState(m_top, &state);
+    if (FAILED(h))
+        return h;
     state |= kTiny;
     return m_paint->DrawNode(hdc, m_top, x, y, sx, sy, sw, sh, state);
 }

@@ -2,6 +2,7 @@
 // The walker over the real graph, view tree, node data and geometry: what a pass draws, in which
 // order and where; anchoring; questions about the last pass; hit tests through the real painter;
 // the animations.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -312,6 +313,37 @@ TEST_F(WalkerTest, ChangingFirstToLastMirrorsTheLayoutAndKeepsTheAnchor)
     EXPECT_EQ(initial, lAD);
     EXPECT_NEAR(position(lAD).first, d0.first, 0.01);
     EXPECT_NEAR(position(lAD).second, d0.second, 0.01);
+}
+
+// Anchored deep down a long chain, the root lies beyond the rim: the highest node still mapped
+// with precision is the top node, painted last as itself, with the cues it carries anywhere else.
+TEST_F(WalkerTest, TopNodeBelowTheRootIsPaintedLastAsItself)
+{
+    std::vector<NodeId> chain{d};
+    for (int i = 0; i < 40; ++i) {
+        chain.push_back(add(chain.back()));
+        LinkId second = 0;
+        ASSERT_EQ(graph->AddLink(b, chain.back(), &second), S_OK); // a clone under b
+    }
+    ASSERT_EQ(graph->CommitEdits(), S_OK);
+    LinkId deepest = 0;
+    graph->GetLinkBetween(chain[chain.size() - 2], chain.back(), &deepest);
+    walker->SetInitialNode(deepest, 200, 200);
+    walker->SetHighlight(0);
+    draw();
+    const TreeNodeId top = static_cast<ArWalker*>(walker.get())->topNode();
+    ASSERT_NE(top, lRoot);
+    ASSERT_NE(top, lAD) << "the top node is one of the clones";
+    walker->SetHighlight(top);
+    draw();
+    EXPECT_EQ(painter->node(lRoot), nullptr);
+    const auto& last = painter->nodes.back();
+    EXPECT_EQ(last.id, top);
+    EXPECT_EQ(std::count_if(painter->nodes.begin(), painter->nodes.end(),
+                            [&](const auto& n) { return n.id == top; }),
+              1);
+    EXPECT_EQ(last.flags & (0x200 | 0x8 | 0x40000), 0x200 | 0x8 | 0x40000);
+    EXPECT_EQ(last.flags & 0x20000, 0);
 }
 
 TEST_F(WalkerTest, StretchZeroKeepsTheCurrentStretch)
