@@ -346,6 +346,43 @@ TEST_F(WalkerTest, TopNodeBelowTheRootIsPaintedLastAsItself)
     EXPECT_EQ(last.flags & 0x20000, 0);
 }
 
+// Down a long chain from the root in focus, the first node beyond the rim still gets its link,
+// marked as leading outside; the nodes past it get none. Such a node holding a spotlighted
+// descendant is painted with the selected and spotlighted ones, after the plain nodes.
+TEST_F(WalkerTest, ChainLeavingTheDiskMarksItsLastLinkAndKeepsSpotlightMarksOnTop)
+{
+    std::vector<NodeId> chain{d};
+    std::vector<LinkId> links{lAD};
+    for (int i = 0; i < 40; ++i) {
+        chain.push_back(add(chain.back()));
+        links.push_back(0);
+    }
+    ASSERT_EQ(graph->CommitEdits(), S_OK);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        graph->GetLinkBetween(chain[i - 1], chain[i], &links[i]);
+    ComPtr<IArSpotlightedNodes> spotlighted;
+    ASSERT_EQ(graph->SpotlightedNodes(spotlighted.put()), S_OK);
+    ASSERT_EQ(spotlighted->Add(chain.back(), Variant()), S_OK);
+    draw();
+
+    std::vector<LONG> chainFlags; // the flags of the chain's links, in the order drawn
+    for (const auto& l : painter->links)
+        if (std::find(links.begin(), links.end(), l.id) != links.end())
+            chainFlags.push_back(l.flags);
+    ASSERT_GE(chainFlags.size(), 2u);
+    ASSERT_LT(chainFlags.size(), links.size()) << "the chain leaves the disk";
+    for (std::size_t i = 0; i + 1 < chainFlags.size(); ++i)
+        EXPECT_EQ(chainFlags[i], 0) << i;
+    EXPECT_EQ(chainFlags.back(), 2);
+
+    const TreeNodeId outside = links[chainFlags.size() - 1];
+    ASSERT_TRUE(painter->node(outside));
+    EXPECT_TRUE(painter->node(outside)->flags & 0x80) << "it leads to the spotlighted node";
+    const auto order = painter->nodeOrder();
+    const auto at = std::find(order.begin(), order.end(), outside) - order.begin();
+    EXPECT_EQ(at, std::ptrdiff_t(order.size()) - 2) << "after every plain node, before the root";
+}
+
 TEST_F(WalkerTest, StretchZeroKeepsTheCurrentStretch)
 {
     float x, y;
