@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -150,9 +151,15 @@ private:
     HRESULT adjustState(TreeNodeId node, LONG* state);
 
     // Drawing (walkerdraw.cpp).
+    // drawPass, layoutFrom and collectPhase grow the walker's lists; they answer a failed
+    // allocation as arOutofMemory instead of letting it cross the interface.
     HRESULT drawPass(HDC hdc, double newStretch, BYTE editDisplay);
+    HRESULT drawPassUnguarded(HDC hdc, double newStretch, BYTE editDisplay);
     HRESULT rootLayoutStep();
     HRESULT layoutFrom(TreeNodeId start, int scaledPhase, double factor);
+    HRESULT layoutFromUnguarded(TreeNodeId start, int scaledPhase, double factor);
+    template <class F>
+    HRESULT allocating(F&& work);
     HRESULT traverse(HDC hdc);
     HRESULT discardPass();
     HRESULT paintTop(HDC hdc);
@@ -219,6 +226,16 @@ private:
     std::optional<std::pair<float, float>> m_dragEnd; // where the last drag step ended
     TreeNodeId m_dragNode = 0;                        // the node that drag carries
 };
+
+template <class F>
+HRESULT ArWalker::allocating(F&& work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return failed(arOutofMemory);
+    }
+}
 
 // Makes an ArWalker and answers its interface `riid` in *ppv (the caller owns the reference).
 // E_NOINTERFACE for an interface it does not offer, E_POINTER for a null `ppv`.

@@ -168,7 +168,7 @@ HRESULT ArWalker::EditsCommitted(bool display)
     HRESULT h = m_tree->SetShowEdits(display ? 1 : 0);
     if (FAILED(h))
         return h;
-    h = collectPhase(phase);
+    h = allocating([&] { return collectPhase(phase); });
     if (FAILED(h))
         return h;
     // The final sizes: what goes away has shrunk to nothing, what came has its full room.
@@ -214,7 +214,7 @@ HRESULT ArWalker::AnimateEditsBegin(LONG* steps)
         h = m_tree->SetShowEdits(static_cast<BYTE>(p));
         if (FAILED(h))
             return h;
-        h = collectPhase(p);
+        h = allocating([&] { return collectPhase(p); });
         if (FAILED(h))
             return h;
     }

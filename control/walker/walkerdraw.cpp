@@ -90,6 +90,11 @@ HRESULT ArWalker::rootLayoutStep()
 // its members' requested space by `factor`.
 HRESULT ArWalker::layoutFrom(TreeNodeId start, int scaledPhase, double factor)
 {
+    return allocating([&] { return layoutFromUnguarded(start, scaledPhase, factor); });
+}
+
+HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double factor)
+{
     WalkerNodeRecord* r = nullptr;
     HRESULT h = record(start, &r);
     if (FAILED(h))
@@ -175,6 +180,11 @@ HRESULT ArWalker::DrawTree(HDC hdc, double newStretch)
 }
 
 HRESULT ArWalker::drawPass(HDC hdc, double newStretch, BYTE editDisplay)
+{
+    return allocating([&] { return drawPassUnguarded(hdc, newStretch, editDisplay); });
+}
+
+HRESULT ArWalker::drawPassUnguarded(HDC hdc, double newStretch, BYTE editDisplay)
 {
     if (!m_tree || !m_math || !m_paint)
         return reportModuleError(arObjectImproperlyInitialized, IArWalker::iid,
