@@ -46,6 +46,11 @@ ArMath::ArMath()
 
 ArMath::~ArMath() = default;
 
+HRESULT ArMath::InterfaceSupportsErrorInfo(REFIID riid)
+{
+    return riid == IArMath::iid ? S_OK : S_FALSE;
+}
+
 HRESULT ArMath::GetNodeInfoFlag(BYTE* flag)
 {
     *flag = 0;

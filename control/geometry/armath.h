@@ -16,6 +16,7 @@
 
 #include "control/geometry/moebius.h"
 #include "control/interfaces/math.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 
 namespace arbrix {
@@ -52,10 +53,13 @@ namespace internal {
 struct FnnIterator;
 }
 
-class ArMath : public plat::com::Object<ArMath, IArMathNodeInfo, IArMath> {
+class ArMath : public plat::com::Object<ArMath, IArMathNodeInfo, IArMath, ISupportErrorInfo> {
 public:
     ArMath();
     ~ArMath() override;
+
+    // ISupportErrorInfo: S_OK for IArMath, S_FALSE for any other interface.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // IArNodeInfo
     HRESULT GetNodeInfoFlag(BYTE* flag) override;

@@ -44,7 +44,8 @@ struct ClassEntry {
     // How registration spells the class identifier ("{4E9C3A46-E6F8-11d2-...}"); empty: the upper
     // case form of formatGuid. Lookups ignore case either way.
     std::string_view clsidText = {};
-    // Makes the instances.
+    // Makes the instances; null for a class that is registered but not served by this build
+    // (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE for it).
     CreatorFunction create = nullptr;
 };
 
@@ -90,6 +91,8 @@ inline HRESULT moduleGetClassObject(const ModuleDefinition& module, REFCLSID cls
     for (const ClassEntry& entry : module.classes) {
         if (*entry.clsid != clsid)
             continue;
+        if (!entry.create)
+            return CLASS_E_CLASSNOTAVAILABLE;
         try {
             ComPtr<ClassFactory> factory = makeObject<ClassFactory>(entry.create);
             return factory->QueryInterface(iid, ppv);

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The control module libarbrix.so: a class factory for every class of the class table that is
+// built, registration of all of them with the type library, and the module's lock count.
+#include <array>
+#include <new>
+#include <string>
+
+#include "arbrix/typelib.h"
+#include "control/arbrix/registration.h"
+#include "control/data/datastandard.h"
+#include "control/data/images.h"
+#include "control/geometry/armath.h"
+#include "control/graph/argraph.h"
+#include "control/graph/graphcollections.h"
+#include "control/module/classes.h"
+#include "control/module/errors.h"
+#include "control/painter/painterstandard.h"
+#include "control/walker/arwalker.h"
+#include "platform/com/activation.h"
+#include "platform/com/module.h"
+#include "platform/text/utf.h"
+
+namespace arbrix {
+namespace {
+
+using plat::com::ComPtr;
+using plat::com::CreatorFunction;
+
+// A creator over one of the components' make functions, which answer null only when memory ran
+// out.
+template <auto make>
+HRESULT createFrom(REFIID iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    try {
+        auto object = make();
+        if (!object)
+            return E_OUTOFMEMORY;
+        return object->QueryInterface(iid, ppv);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+struct Creator {
+    const CLSID* clsid;
+    CreatorFunction create;
+};
+
+// The creators of the rows whose class is built; every other row is registered but answers
+// CLASS_E_CLASSNOTAVAILABLE (ArX, ArInputHandler, ArDataObject, ArDataObjectFiles, ArPropGeneral
+// and ArPropStyle are not part of this build).
+const Creator kCreators[] = {
+    {&CLSID_ArGraph, &createFrom<&createArGraph>},
+    {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
+    {&CLSID_ArPainterStandard, &plat::com::createInstance<ArPainterStandard>},
+    {&CLSID_ArWalker, &createArWalker},
+    {&CLSID_ArMath, &createArMath},
+    {&CLSID_ArGraphNodes, &createFrom<&createArGraphNodes>},
+    {&CLSID_ArGraphLinks, &createFrom<&createArGraphLinks>},
+    {&CLSID_ArSpotlightedNodes, &createFrom<&createArSpotlightedNodes>},
+    {&CLSID_ArSelectedNodes, &createFrom<&createArSelectedNodes>},
+    {&CLSID_ArSurrogateNodes, &createFrom<&createArSurrogateNodes>},
+    {&CLSID_ArImages, &createFrom<&createArImages>},
+};
+
+CreatorFunction creatorOf(const CLSID& clsid)
+{
+    for (const Creator& c : kCreators)
+        if (*c.clsid == clsid)
+            return c.create;
+    return nullptr;
+}
+
+// The platform's class rows, made once from the class table; they keep the UTF-8 names the
+// rows' string views point at.
+struct ModuleTable {
+    struct Names {
+        std::string progId, versionIndependentProgId, description, clsid;
+    };
+    std::array<Names, 17> names;
+    std::array<plat::com::ClassEntry, 17> entries;
+    plat::com::ModuleDefinition definition;
+
+    ModuleTable(const ModuleTable&) = delete;
+    ModuleTable& operator=(const ModuleTable&) = delete;
+    ModuleTable()
+    {
+        auto rows = classTable();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ClassRow& row = rows[i];
+            Names& n = names[i];
+            n.progId = plat::text::utf16ToUtf8(row.progId);
+            n.versionIndependentProgId = plat::text::utf16ToUtf8(row.versionIndependentProgId);
+            n.description = plat::text::utf16ToUtf8(row.description);
+            n.clsid = internal::registrationGuid(*row.clsid);
+            entries[i] = {.clsid = row.clsid,
+                          .progId = n.progId,
+                          .versionIndependentProgId = n.versionIndependentProgId,
+                          .description = n.description,
+                          .threadingModel = "Apartment",
+                          .programmable = row.programmable,
+                          .progIdUnderClsid = row.progIdUnderClsid,
+                          .clsidText = n.clsid,
+                          .create = creatorOf(*row.clsid)};
+        }
+        definition.extraRegistration = &internal::extraRegistration;
+        definition.classes = entries;
+    }
+};
+
+// Error sources are the ProgIDs the registry holds, so a class that is not registered (the
+// installation's, say) names no source.
+std::optional<std::u16string> registeredProgId(const CLSID& clsid)
+{
+    plat::com::Bstr progId;
+    if (FAILED(plat::com::ProgIDFromCLSID(clsid, &progId)))
+        return std::nullopt;
+    return std::u16string(progId.view());
+}
+
+// Built when the module is loaded, before any entry point can run.
+const ModuleTable g_table = [] {
+    setProgIdLookup(&registeredProgId);
+    return ModuleTable();
+}();
+
+} // namespace
+} // namespace arbrix
+
+QM_MODULE_ENTRY_POINTS(arbrix::g_table.definition)
