@@ -49,9 +49,8 @@ struct Creator {
     CreatorFunction create;
 };
 
-// The creators of the rows whose class is built; every other row is registered but answers
-// CLASS_E_CLASSNOTAVAILABLE (ArX, ArInputHandler, ArDataObject, ArDataObjectFiles, ArPropGeneral
-// and ArPropStyle are not part of this build).
+// The creators of the rows whose class is built.
+// Unlisted rows (ArX, ArInputHandler, data objects, pages) answer CLASS_E_CLASSNOTAVAILABLE.
 const Creator kCreators[] = {
     {&CLSID_ArGraph, &createFrom<&createArGraph>},
     {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
