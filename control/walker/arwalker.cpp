@@ -22,6 +22,11 @@ ArWalker::~ArWalker()
     resetAllSteppers();
 }
 
+HRESULT ArWalker::InterfaceSupportsErrorInfo(REFIID riid)
+{
+    return riid == IArWalker::iid ? S_OK : S_FALSE;
+}
+
 HRESULT ArWalker::failed(LONG id)
 {
     return reportModuleError(id, IArWalker::iid, classSource(CLSID_ArWalker));

@@ -26,6 +26,7 @@
 #include "control/interfaces/viewtree.h"
 #include "control/interfaces/walker.h"
 #include "control/interfaces/walkerinit.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 
 namespace arbrix {
@@ -45,11 +46,14 @@ inline WalkerNodeRecord* walkerRecord(NodeInfoHandle h)
     return reinterpret_cast<WalkerNodeRecord*>(h);
 }
 
-class ArWalker final
-    : public plat::com::Object<ArWalker, IArNodeInfo, IArWalker, IArWalkerInit, IArViewEvents> {
+class ArWalker final : public plat::com::Object<ArWalker, IArNodeInfo, IArWalker, IArWalkerInit,
+                                                IArViewEvents, ISupportErrorInfo> {
 public:
     ArWalker();
     ~ArWalker() override;
+
+    // ---- ISupportErrorInfo: S_OK for IArWalker, S_FALSE for any other interface.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // ---- IArNodeInfo
     HRESULT GetNodeInfoFlag(BYTE* flag) override;

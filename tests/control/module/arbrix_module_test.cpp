@@ -287,18 +287,16 @@ struct BuiltClass {
     const char16_t* progId;
     const CLSID& clsid;
     const IID& iid;
-    // The interface ISupportErrorInfo answers S_OK for; GUID_NULL: not checked here.
+    // The interface ISupportErrorInfo answers S_OK for.
     const IID& errorInfoIid;
 };
-
-const GUID kNotChecked{};
 
 const BuiltClass kBuilt[] = {
     {u"Arbrix2.ArGraph", CLSID_ArGraph, IID_IArGraph, IID_IArGraph},
     {u"Arbrix2.ArDataStandard", CLSID_ArDataStandard, IID_IArDataStandard, IID_IArDataStandard},
     {u"Arbrix2.ArPainterStandard", CLSID_ArPainterStandard, IID_IArPainterStandard,
      IID_IArPainterStandard},
-    {u"Arbrix2.ArWalker", CLSID_ArWalker, IID_IArWalker, kNotChecked},
+    {u"Arbrix2.ArWalker", CLSID_ArWalker, IID_IArWalker, IID_IArWalker},
     {u"Arbrix2.ArMath", CLSID_ArMath, IID_IArMath, IID_IArMath},
     {u"Arbrix2.ArGraphNodes", CLSID_ArGraphNodes, IID_IArGraphNodes, IID_IArGraphNodes},
     {u"Arbrix2.ArGraphLinks", CLSID_ArGraphLinks, IID_IArGraphLinks, IID_IArGraphLinks},
@@ -326,8 +324,6 @@ TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
                   S_OK);
         EXPECT_FALSE(sameObject(byClsid.get(), byProgId.get()));
 
-        if (c.errorInfoIid == kNotChecked)
-            continue;
         ComPtr<ISupportErrorInfo> support = byClsid.as<ISupportErrorInfo>();
         ASSERT_TRUE(support);
         EXPECT_EQ(support->InterfaceSupportsErrorInfo(c.errorInfoIid), S_OK);
