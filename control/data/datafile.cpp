@@ -542,25 +542,9 @@ HRESULT ArDataStandard::composeDataFile(std::string* bytes)
 {
     if (!m_graph)
         return raise(arObjectImproperlyInitialized);
-    ComPtr<IArGraphNodes> nodes;
-    if (HRESULT h = m_graph->get_Nodes(nodes.put()); FAILED(h))
-        return h;
-    ComPtr<IUnknown> unknown;
-    if (HRESULT h = nodes->get__NewEnum(unknown.put()); FAILED(h))
-        return h;
-    ComPtr<IEnumVARIANT> items = unknown.as<IEnumVARIANT>();
-    if (!items)
-        return raise(arNoInterface);
     std::string out(internal::kHeader);
-    Variant item;
-    ULONG fetched = 0;
-    while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-        Variant id;
-        if (FAILED(plat::com::VariantChangeType(&id, item, 0, VT_I4)) || id.lVal < 1)
-            continue;
-        if (HRESULT h = composeNode(id.lVal, out); FAILED(h))
-            return h;
-    }
+    if (HRESULT h = forEachNodeId([&](NodeId node) { return composeNode(node, out); }); FAILED(h))
+        return h;
     out += internal::kFooter;
     *bytes = std::move(out);
     return S_OK;

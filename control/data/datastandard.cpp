@@ -485,15 +485,8 @@ HRESULT ArDataStandard::get_Images(IArImages** value)
     return m_images->QueryInterface(IArImages::iid, reinterpret_cast<void**>(value));
 }
 
-// Renumbers the nodes' images after the collection removed the image at `index`. A node that
-// showed that very image shows none afterwards (as if its property had been put -1): moving it
-// to the neighbouring image would show, and write to files, a picture nobody gave it.
-HRESULT ArDataStandard::ImageIndexReset(LONG index)
+HRESULT ArDataStandard::forEachNodeId(const std::function<HRESULT(NodeId)>& visit)
 {
-    if (index < 0)
-        return raise(arInvalidArg);
-    if (!m_graph)
-        return raise(arInvalidNodeID);
     ComPtr<IArGraphNodes> nodes;
     if (HRESULT h = m_graph->get_Nodes(nodes.put()); FAILED(h))
         return h;
@@ -509,17 +502,33 @@ HRESULT ArDataStandard::ImageIndexReset(LONG index)
         Variant id;
         if (FAILED(plat::com::VariantChangeType(&id, item, 0, VT_I4)) || id.lVal < 1)
             continue;
+        if (HRESULT h = visit(id.lVal); FAILED(h))
+            return h;
+    }
+    return S_OK;
+}
+
+// Renumbers the nodes' images after the collection removed the image at `index`. A node that
+// showed that very image shows none afterwards (as if its property had been put -1): moving it
+// to the neighbouring image would show, and write to files, a picture nobody gave it.
+HRESULT ArDataStandard::ImageIndexReset(LONG index)
+{
+    if (index < 0)
+        return raise(arInvalidArg);
+    if (!m_graph)
+        return raise(arInvalidNodeID);
+    const HRESULT walked = forEachNodeId([&](NodeId node) -> HRESULT {
         NodeInfoHandle h = 0;
-        if (!m_graphData || FAILED(m_graphData->GetNodeDataHandle(id.lVal, &h)))
+        if (!m_graphData || FAILED(m_graphData->GetNodeDataHandle(node, &h)))
             return raise(arInvalidNodeID);
         // A node without a record has no images; looking it up would only make one.
         if (m_records.kind(h) == internal::RecordStore::Kind::None)
-            continue;
+            return S_OK;
         NodeDataRecord* r = m_records.node(h);
         if (!r)
             return raise(arInvalidNodeID);
         if (!r->images)
-            continue;
+            return S_OK;
         for (int slot : {NodeImageBlock::Icon, NodeImageBlock::Expanded, NodeImageBlock::Selected,
                          NodeImageBlock::Thumbnail}) {
             std::int16_t& p = r->images->positions[slot];
@@ -530,7 +539,10 @@ HRESULT ArDataStandard::ImageIndexReset(LONG index)
                 --p;
             }
         }
-    }
+        return S_OK;
+    });
+    if (FAILED(walked))
+        return walked;
     notifyInvalidateView();
     return S_OK;
 }

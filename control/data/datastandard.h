@@ -8,6 +8,7 @@
 //   data.as<IArDataSource>()->Connect(graph.get());      // and the data looks them up there
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ private:
                                DataFileRead& read);
     HRESULT applyDataFileAttributes(const std::vector<internal::DataFileNode>& nodes,
                                     DataFileRead& read);
+
+    // Calls `visit` with the id of every node of the graph, in the graph's order; answers the
+    // first failure, of the enumeration or of `visit`. The caller checks that a graph is bound.
+    HRESULT forEachNodeId(const std::function<HRESULT(NodeId)>& visit);
 
     void notifyInvalidateView();
     void notifyInvalidateNode(NodeId node);
