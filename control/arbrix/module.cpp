@@ -12,6 +12,7 @@
 #include "control/geometry/armath.h"
 #include "control/graph/argraph.h"
 #include "control/graph/graphcollections.h"
+#include "control/input/arinputhandler.h"
 #include "control/module/classes.h"
 #include "control/module/errors.h"
 #include "control/painter/painterstandard.h"
@@ -50,13 +51,14 @@ struct Creator {
 };
 
 // The creators of the rows whose class is built.
-// Unlisted rows (ArX, ArInputHandler, data objects, pages) answer CLASS_E_CLASSNOTAVAILABLE.
+// Unlisted rows (ArX, data objects, pages) answer CLASS_E_CLASSNOTAVAILABLE.
 const Creator kCreators[] = {
     {&CLSID_ArGraph, &createFrom<&createArGraph>},
     {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
     {&CLSID_ArPainterStandard, &plat::com::createInstance<ArPainterStandard>},
     {&CLSID_ArWalker, &createArWalker},
     {&CLSID_ArMath, &createArMath},
+    {&CLSID_ArInputHandler, &createArInputHandler},
     {&CLSID_ArGraphNodes, &createFrom<&createArGraphNodes>},
     {&CLSID_ArGraphLinks, &createFrom<&createArGraphLinks>},
     {&CLSID_ArSpotlightedNodes, &createFrom<&createArSpotlightedNodes>},

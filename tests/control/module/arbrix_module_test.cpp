@@ -306,6 +306,7 @@ const BuiltClass kBuilt[] = {
     {u"Arbrix2.ArSurrogateNodes", CLSID_ArSurrogateNodes, IID_IArSurrogateNodes,
      IID_IArSurrogateNodes},
     {u"Arbrix2.ArImages", CLSID_ArImages, IID_IArImages, IID_IArImages},
+    {u"Arbrix2.ArInputHandler", CLSID_ArInputHandler, IID_IArInputHandler, IID_IArInputHandler},
 };
 
 TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
@@ -336,8 +337,8 @@ TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
 TEST_F(ArbrixModule, ClassesNotServedAnswerClassNotAvailable)
 {
     const CLSID* missing[] = {
-        &CLSID_ArX,           &CLSID_ArInputHandler, &CLSID_ArDataObject,  &CLSID_ArDataObjectFiles,
-        &CLSID_ArPropGeneral, &CLSID_ArPropStyle,    &CLSID_ArInstallation};
+        &CLSID_ArX,         &CLSID_ArDataObject, &CLSID_ArDataObjectFiles, &CLSID_ArPropGeneral,
+        &CLSID_ArPropStyle, &CLSID_ArInstallation};
     for (const CLSID* clsid : missing) {
         SCOPED_TRACE(formatGuid(*clsid));
         void* p = reinterpret_cast<void*>(1);
