@@ -7,6 +7,7 @@
 
 #include "arbrix/typelib.h"
 #include "control/arbrix/registration.h"
+#include "control/ctl/dataobject.h"
 #include "control/data/datastandard.h"
 #include "control/data/images.h"
 #include "control/geometry/armath.h"
@@ -51,7 +52,7 @@ struct Creator {
 };
 
 // The creators of the rows whose class is built.
-// Unlisted rows (ArX, data objects, pages) answer CLASS_E_CLASSNOTAVAILABLE.
+// Unlisted rows (ArX, pages) answer CLASS_E_CLASSNOTAVAILABLE.
 const Creator kCreators[] = {
     {&CLSID_ArGraph, &createFrom<&createArGraph>},
     {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
@@ -65,6 +66,8 @@ const Creator kCreators[] = {
     {&CLSID_ArSelectedNodes, &createFrom<&createArSelectedNodes>},
     {&CLSID_ArSurrogateNodes, &createFrom<&createArSurrogateNodes>},
     {&CLSID_ArImages, &createFrom<&createArImages>},
+    {&CLSID_ArDataObject, &createFrom<&createArDataObject>},
+    {&CLSID_ArDataObjectFiles, &createFrom<&createArDataObjectFiles>},
 };
 
 CreatorFunction creatorOf(const CLSID& clsid)

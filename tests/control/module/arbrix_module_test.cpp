@@ -307,6 +307,9 @@ const BuiltClass kBuilt[] = {
      IID_IArSurrogateNodes},
     {u"Arbrix2.ArImages", CLSID_ArImages, IID_IArImages, IID_IArImages},
     {u"Arbrix2.ArInputHandler", CLSID_ArInputHandler, IID_IArInputHandler, IID_IArInputHandler},
+    {u"Arbrix2.ArDataObject", CLSID_ArDataObject, IID_IVBDataObject, IID_IVBDataObject},
+    {u"Arbrix2.ArDataObjectFiles", CLSID_ArDataObjectFiles, IID_IVBDataObjectFiles,
+     IID_IVBDataObjectFiles},
 };
 
 TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
@@ -337,8 +340,7 @@ TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
 TEST_F(ArbrixModule, ClassesNotServedAnswerClassNotAvailable)
 {
     const CLSID* missing[] = {
-        &CLSID_ArX,         &CLSID_ArDataObject, &CLSID_ArDataObjectFiles, &CLSID_ArPropGeneral,
-        &CLSID_ArPropStyle, &CLSID_ArInstallation};
+        &CLSID_ArX, &CLSID_ArPropGeneral, &CLSID_ArPropStyle, &CLSID_ArInstallation};
     for (const CLSID* clsid : missing) {
         SCOPED_TRACE(formatGuid(*clsid));
         void* p = reinterpret_cast<void*>(1);
