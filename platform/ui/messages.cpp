@@ -28,7 +28,10 @@ const QEvent::Type kWakeEvent = QEvent::Type(QEvent::registerEventType());
 
 class WakeEvent : public QEvent {
 public:
-    explicit WakeEvent(std::uint64_t seq) : QEvent(kWakeEvent), m_seq(seq) {}
+    explicit WakeEvent(std::uint64_t seq)
+        : QEvent(kWakeEvent)
+        , m_seq(seq)
+    {}
     std::uint64_t seq() const { return m_seq; }
 
 private:
