@@ -130,6 +130,9 @@ public:
 
 private:
     HRESULT fail(LONG messageId);
+    // The node at the `end` of the link one `step` away from the link parent -> child.
+    HRESULT besideLink(NodeId parent, NodeId child, LONG internal::LinkRecord::*step,
+                       LONG internal::LinkRecord::*end, NodeId* node);
     bool isNode(LONG id) { return m_store.nodes.isValid(id); }
     bool isLink(LONG id) { return m_store.links.isValid(id); }
     void structuralEdit() { m_justReserved = 0; }

@@ -329,60 +329,39 @@ HRESULT ArGraph::get_LastParent(NodeId child, NodeId* node)
     return S_OK;
 }
 
-HRESULT ArGraph::get_NextChild(NodeId parent, NodeId curChild, NodeId* node)
+HRESULT ArGraph::besideLink(NodeId parent, NodeId child, LONG LinkRecord::*step,
+                            LONG LinkRecord::*end, NodeId* node)
 {
     if (!node)
         return E_POINTER;
     *node = 0;
     LONG l = 0;
-    HRESULT hr = GetLinkBetween(parent, curChild, &l);
+    HRESULT hr = GetLinkBetween(parent, child, &l);
     if (FAILED(hr))
         return hr;
-    LONG next = m_store.links[l].nextSibling;
-    *node = next ? m_store.links[next].to : 0;
+    LONG beside = m_store.links[l].*step;
+    *node = beside ? m_store.links[beside].*end : 0;
     return S_OK;
+}
+
+HRESULT ArGraph::get_NextChild(NodeId parent, NodeId curChild, NodeId* node)
+{
+    return besideLink(parent, curChild, &LinkRecord::nextSibling, &LinkRecord::to, node);
 }
 
 HRESULT ArGraph::get_PrevChild(NodeId parent, NodeId curChild, NodeId* node)
 {
-    if (!node)
-        return E_POINTER;
-    *node = 0;
-    LONG l = 0;
-    HRESULT hr = GetLinkBetween(parent, curChild, &l);
-    if (FAILED(hr))
-        return hr;
-    LONG prev = m_store.links[l].prevSibling;
-    *node = prev ? m_store.links[prev].to : 0;
-    return S_OK;
+    return besideLink(parent, curChild, &LinkRecord::prevSibling, &LinkRecord::to, node);
 }
 
 HRESULT ArGraph::get_NextParent(NodeId child, NodeId curParent, NodeId* node)
 {
-    if (!node)
-        return E_POINTER;
-    *node = 0;
-    LONG l = 0;
-    HRESULT hr = GetLinkBetween(curParent, child, &l);
-    if (FAILED(hr))
-        return hr;
-    LONG next = m_store.links[l].nextParent;
-    *node = next ? m_store.links[next].from : 0;
-    return S_OK;
+    return besideLink(curParent, child, &LinkRecord::nextParent, &LinkRecord::from, node);
 }
 
 HRESULT ArGraph::get_PrevParent(NodeId child, NodeId curParent, NodeId* node)
 {
-    if (!node)
-        return E_POINTER;
-    *node = 0;
-    LONG l = 0;
-    HRESULT hr = GetLinkBetween(curParent, child, &l);
-    if (FAILED(hr))
-        return hr;
-    LONG prev = m_store.links[l].prevParent;
-    *node = prev ? m_store.links[prev].from : 0;
-    return S_OK;
+    return besideLink(curParent, child, &LinkRecord::prevParent, &LinkRecord::from, node);
 }
 
 HRESULT ArGraph::get_Root(NodeId* node)

@@ -358,79 +358,47 @@ HRESULT ArViewTree::GetExpandState(LONG treeNode, BYTE* expanded, BYTE* leaf)
     return S_OK;
 }
 
-namespace {
-template <class Step>
-LONG skipNew(GraphStore* s, LONG l, bool showEdits, Step step)
+// The child or sibling of `treeNode` in one direction, passing over links added since the last
+// commit while the view does not show edits.
+HRESULT ArViewTree::neighbour(LONG treeNode, bool child, bool forward, LONG* out, BYTE* expanded,
+                              BYTE* leaf)
 {
-    if (!showEdits)
-        while (l && (s->links[l].flags & kLinkNew))
-            l = step(l);
-    return l;
-}
-} // namespace
-
-HRESULT ArViewTree::FirstChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf)
-{
-    if (!child)
+    if (!out)
         return E_POINTER;
-    *child = 0;
+    *out = 0;
     if (!validLink(treeNode))
         return S_FALSE;
     GraphStore* s = store();
-    LONG l = skipNew(s, s->nodes[s->links[treeNode].to].firstChild, m_showEdits,
-                     [s](LONG x) { return s->links[x].nextSibling; });
+    const auto& from = s->links[treeNode];
+    LONG l = child ? (forward ? s->nodes[from.to].firstChild : s->nodes[from.to].lastChild)
+                   : (forward ? from.nextSibling : from.prevSibling);
+    if (!m_showEdits)
+        while (l && (s->links[l].flags & kLinkNew))
+            l = forward ? s->links[l].nextSibling : s->links[l].prevSibling;
     if (!l)
         return S_FALSE;
-    answerChild(l, child, expanded, leaf);
+    answerChild(l, out, expanded, leaf);
     return S_OK;
+}
+
+HRESULT ArViewTree::FirstChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf)
+{
+    return neighbour(treeNode, true, true, child, expanded, leaf);
 }
 
 HRESULT ArViewTree::LastChild(LONG treeNode, LONG* child, BYTE* expanded, BYTE* leaf)
 {
-    if (!child)
-        return E_POINTER;
-    *child = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
-    GraphStore* s = store();
-    LONG l = skipNew(s, s->nodes[s->links[treeNode].to].lastChild, m_showEdits,
-                     [s](LONG x) { return s->links[x].prevSibling; });
-    if (!l)
-        return S_FALSE;
-    answerChild(l, child, expanded, leaf);
-    return S_OK;
+    return neighbour(treeNode, true, false, child, expanded, leaf);
 }
 
 HRESULT ArViewTree::NextSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BYTE* leaf)
 {
-    if (!sibling)
-        return E_POINTER;
-    *sibling = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
-    GraphStore* s = store();
-    LONG l = skipNew(s, s->links[treeNode].nextSibling, m_showEdits,
-                     [s](LONG x) { return s->links[x].nextSibling; });
-    if (!l)
-        return S_FALSE;
-    answerChild(l, sibling, expanded, leaf);
-    return S_OK;
+    return neighbour(treeNode, false, true, sibling, expanded, leaf);
 }
 
 HRESULT ArViewTree::PrevSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BYTE* leaf)
 {
-    if (!sibling)
-        return E_POINTER;
-    *sibling = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
-    GraphStore* s = store();
-    LONG l = skipNew(s, s->links[treeNode].prevSibling, m_showEdits,
-                     [s](LONG x) { return s->links[x].prevSibling; });
-    if (!l)
-        return S_FALSE;
-    answerChild(l, sibling, expanded, leaf);
-    return S_OK;
+    return neighbour(treeNode, false, false, sibling, expanded, leaf);
 }
 
 namespace {

@@ -87,6 +87,8 @@ private:
     LONG& ownFlags(LONG link);
     void setFlags(LONG link, LONG mask, bool set);
     void answerChild(LONG link, LONG* child, BYTE* expanded, BYTE* leaf);
+    HRESULT neighbour(LONG treeNode, bool child, bool forward, LONG* out, BYTE* expanded,
+                      BYTE* leaf);
     void expandState(LONG link, BYTE* expanded, BYTE* leaf);
     bool isLeaf(LONG link);
     void listAppend(bool listA, LONG link);
