@@ -13,26 +13,6 @@
 namespace plat::ui::test {
 namespace {
 
-// One QCoreApplication for the program: posted messages need its event loop.
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "platform_ui_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-[[maybe_unused]] testing::Environment* const g_env =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // Records every message it handles; `onMessage`, when set, runs inside the handler and gives
 // the answer (else 0).
 class RecordingWindow : public Window {
