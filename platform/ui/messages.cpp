@@ -151,6 +151,11 @@ bool isWindow(HWND hwnd)
     return hwnd && windowOf(hwnd);
 }
 
+Window* windowFromHandle(HWND hwnd)
+{
+    return hwnd ? windowOf(hwnd) : nullptr;
+}
+
 bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!isWindow(hwnd))

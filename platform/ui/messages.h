@@ -37,6 +37,24 @@ inline constexpr UINT WM_APP = 0x8000;
 inline constexpr UINT kFirstRegisteredMessage = 0xC000;
 inline constexpr UINT kLastRegisteredMessage = 0xFFFF;
 
+// Messages every window may receive. WM_SETFONT: wParam the font (an HFONT of platform/gdi, 0 for
+// the default font), lParam TRUE to redraw at once.
+inline constexpr UINT WM_SETFONT = 0x0030;
+// Mouse messages: wParam the buttons and keys held, lParam the point in the window's client
+// coordinates (x in the low 16 bits, y in the high 16 bits, both signed).
+inline constexpr UINT WM_MOUSEFIRST = 0x0200;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr UINT WM_MOUSELAST = 0x0209;
+
 // peekMessage: leave the message queued, or take it out.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
@@ -80,6 +98,10 @@ private:
 
 // True while `hwnd` names a live window.
 bool isWindow(HWND hwnd);
+
+// The window a live handle names, or null. The window keeps its own lifetime: do not keep the
+// pointer past the current call.
+Window* windowFromHandle(HWND hwnd);
 
 // Queues the message for the window; it is delivered when the Qt event loop next runs (events
 // processed, or an event loop's turn), in posting order with the thread's other posted messages.

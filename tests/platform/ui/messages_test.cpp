@@ -185,12 +185,14 @@ TEST_F(MessagesTest, DestroyedWindowLosesItsQueueAndRefusesMessages)
     RecordingWindow w, other;
     HWND old = w.hwnd();
     ASSERT_TRUE(isWindow(old));
+    EXPECT_EQ(windowFromHandle(old), &w);
     postMessage(old, WM_USER + 1, 0, 0);
     postMessage(other.hwnd(), WM_USER + 1, 0, 0);
 
     w.destroy();
     EXPECT_EQ(w.hwnd(), nullptr);
     EXPECT_FALSE(isWindow(old));
+    EXPECT_EQ(windowFromHandle(old), nullptr);
     EXPECT_FALSE(peekMessage(nullptr, old, 0, 0, PM_NOREMOVE)) << "its queued messages are gone";
     EXPECT_FALSE(postMessage(old, WM_USER + 1, 0, 0));
     short answer = 5;
@@ -212,6 +214,7 @@ TEST_F(MessagesTest, DestroyedWindowLosesItsQueueAndRefusesMessages)
 
     EXPECT_FALSE(postMessage(nullptr, WM_USER + 1, 0, 0));
     EXPECT_EQ(sendMessage(nullptr, WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(windowFromHandle(nullptr), nullptr);
 }
 
 TEST_F(MessagesTest, WindowDestroyedByAnEarlierMessageGetsNoMoreDeliveries)
