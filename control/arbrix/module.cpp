@@ -7,6 +7,7 @@
 
 #include "arbrix/typelib.h"
 #include "control/arbrix/registration.h"
+#include "control/ctl/arx.h"
 #include "control/ctl/dataobject.h"
 #include "control/data/datastandard.h"
 #include "control/data/images.h"
@@ -52,8 +53,9 @@ struct Creator {
 };
 
 // The creators of the rows whose class is built.
-// Unlisted rows (ArX, pages) answer CLASS_E_CLASSNOTAVAILABLE.
+// Unlisted rows (the property pages) answer CLASS_E_CLASSNOTAVAILABLE.
 const Creator kCreators[] = {
+    {&CLSID_ArX, &createArX},
     {&CLSID_ArGraph, &createFrom<&createArGraph>},
     {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
     {&CLSID_ArPainterStandard, &plat::com::createInstance<ArPainterStandard>},

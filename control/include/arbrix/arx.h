@@ -30,9 +30,8 @@
 
 namespace arbrix {
 
-// Dispatch ids of IArX. Those the control shares with the library's other interfaces and with its
-// persisted property map keep the library's ids; the standard properties use the stock ids; the
-// members no host calls by a fixed id have ids chosen for this library (250 and up).
+// Dispatch ids of IArX: the library's ids, the stock ids for the standard properties, and ids of
+// this library's own (250 and up) for the five members no host reaches by a fixed id.
 enum ArXDispIds : DISPID {
     dispidArXAppearance = -520,
     dispidArXBackColor = -501,
@@ -101,25 +100,25 @@ enum ArXDispIds : DISPID {
     dispidArXInteractionClearAll = 174,
     dispidArXInteractionAdd = 175,
     dispidArXSurrogateNodes = 213,
-    dispidArXStartLabelEdit = 250,
-    dispidArXAnimatePointToPoint = 251,
-    dispidArXCenterPoint = 252,
+    dispidArXStartLabelEdit = 135,
+    dispidArXAnimatePointToPoint = 9,
+    dispidArXCenterPoint = 159,
     dispidArXMoveToCenter = 253,
-    dispidArXStretchDrag = 254,
-    dispidArXSetInMotion = 255,
-    dispidArXAnimateRelayout = 256,
-    dispidArXGetViewStateVariant = 257,
-    dispidArXHitTestVariant = 258,
-    dispidArXGetNearestNode = 259,
-    dispidArXGetNodePositionVariant = 260,
-    dispidArXGetNodeArea = 261,
-    dispidArXGetNodeAreaVariant = 262,
-    dispidArXVisibleNode = 263,
-    dispidArXFullPath = 264,
+    dispidArXStretchDrag = 177,
+    dispidArXSetInMotion = 183,
+    dispidArXAnimateRelayout = 10,
+    dispidArXGetViewStateVariant = 187,
+    dispidArXHitTestVariant = 184,
+    dispidArXGetNearestNode = 41,
+    dispidArXGetNodePositionVariant = 185,
+    dispidArXGetNodeArea = 43,
+    dispidArXGetNodeAreaVariant = 186,
+    dispidArXVisibleNode = 145,
+    dispidArXFullPath = 39,
     dispidArXShowDuplicateNodes = 265,
     dispidArXToggleSelection = 266,
     dispidArXClearSelection = 267,
-    dispidArXDoProperties = 268,
+    dispidArXDoProperties = 153,
     dispidArXReinitializeComponents = 269,
 };
 
@@ -395,7 +394,7 @@ inline constexpr plat::com::DispEntry kArXEntries[] = {
     internal::ArXB::method<&IArX::SetViewState>(dispidArXSetViewState, u"SetViewState").optionalFrom(4).args(u"Node,X,Y,Stretch,Parent"),
     internal::ArXB::method<&IArX::HitTest>(dispidArXHitTest, u"HitTest").withRetval().args(u"X,Y,Node,Parent"),
     internal::ArXB::method<&IArX::HitTestVariant>(dispidArXHitTestVariant, u"HitTestVariant").withRetval().optionalFrom(3).args(u"X,Y,Node,Parent"),
-    internal::ArXB::method<&IArX::GetNearestNode>(dispidArXGetNearestNode, u"GetNearestNode").args(u"X,Y,Parent,Node"),
+    internal::ArXB::method<&IArX::GetNearestNode>(dispidArXGetNearestNode, u"GetNearestNode").withRetval().args(u"X,Y,Parent,Node"),
     internal::ArXB::method<&IArX::GetNodePosition>(dispidArXGetNodePosition, u"GetNodePosition").optionalFrom(4).args(u"Node,X,Y,Visible,Parent"),
     internal::ArXB::method<&IArX::GetNodePositionVariant>(dispidArXGetNodePositionVariant, u"GetNodePositionVariant").optionalFrom(4).args(u"Node,X,Y,Visible,Parent"),
     internal::ArXB::method<&IArX::GetNodeArea>(dispidArXGetNodeArea, u"GetNodeArea").optionalFrom(5).args(u"Node,X,Y,W,H,Parent"),

@@ -27,23 +27,24 @@ struct Member {
     WORD kinds;
 };
 
-// Written from the control's documentation: the ids the hosts and the property stream use, the
-// stock ids of the standard properties, and this library's own ids for the rest.
+// Written from the control's documentation and the hosts' wrapper, which calls every member by
+// these ids and access kinds; only MoveToCenter, ShowDuplicateNodes, ToggleSelection,
+// ClearSelection and ReinitializeComponents, which no host reaches by id, have ids of our own.
 const Member kMembers[] = {
-    {u"Refresh", 110, M}, {u"StartLabelEdit", 250, M}, {u"AnimateEdits", 7, M},
-    {u"AnimateNodeToPoint", 8, M}, {u"AnimatePointToPoint", 251, M}, {u"CenterNode", 158, M},
-    {u"CenterPoint", 252, M}, {u"MoveToCenter", 253, M}, {u"StretchDrag", 254, M},
-    {u"SetInMotion", 255, M}, {u"AnimateRelayout", 256, M}, {u"GetViewState", 45, M},
-    {u"GetViewStateVariant", 257, M}, {u"SetViewState", 124, M}, {u"HitTest", 52, M},
-    {u"HitTestVariant", 258, M}, {u"GetNearestNode", 259, M}, {u"GetNodePosition", 42, M},
-    {u"GetNodePositionVariant", 260, M}, {u"GetNodeArea", 261, M},
-    {u"GetNodeAreaVariant", 262, M}, {u"EnsureVisible", 31, M}, {u"Expanded", 33, G | P},
-    {u"VisibleNode", 263, G}, {u"FullPath", 264, G}, {u"ShowDuplicateNodes", 265, M},
+    {u"Refresh", 110, M}, {u"StartLabelEdit", 135, M}, {u"AnimateEdits", 7, M},
+    {u"AnimateNodeToPoint", 8, M}, {u"AnimatePointToPoint", 9, M}, {u"CenterNode", 158, M},
+    {u"CenterPoint", 159, M}, {u"MoveToCenter", 253, M}, {u"StretchDrag", 177, M},
+    {u"SetInMotion", 183, M}, {u"AnimateRelayout", 10, M}, {u"GetViewState", 45, M},
+    {u"GetViewStateVariant", 187, M}, {u"SetViewState", 124, M}, {u"HitTest", 52, M},
+    {u"HitTestVariant", 184, M}, {u"GetNearestNode", 41, M}, {u"GetNodePosition", 42, M},
+    {u"GetNodePositionVariant", 185, M}, {u"GetNodeArea", 43, M},
+    {u"GetNodeAreaVariant", 186, M}, {u"EnsureVisible", 31, M}, {u"Expanded", 33, G | P},
+    {u"VisibleNode", 145, G}, {u"FullPath", 39, G}, {u"ShowDuplicateNodes", 265, M},
     {u"DropHighlight", 30, G | P}, {u"Selected", 120, G | P}, {u"SelectedItem", 122, G | P},
     {u"SelectedNodes", 123, G}, {u"ToggleSelection", 266, M}, {u"ClearSelection", 267, M},
     {u"Spotlighted", 133, G | P}, {u"SpotlightedNodes", 134, G}, {u"SurrogateNodes", 213, G},
     {u"InteractionClearAll", 174, M}, {u"InteractionAdd", 175, M}, {u"PrintView", 107, M},
-    {u"OLEDrag", 91, M}, {u"DoProperties", 268, M}, {u"AboutBox", -552, M},
+    {u"OLEDrag", 91, M}, {u"DoProperties", 153, M}, {u"AboutBox", -552, M},
     {u"ReinitializeComponents", 269, M}, {u"Appearance", -520, G | P},
     {u"BackColor", -501, G | P}, {u"ForeColor", -513, G | P}, {u"FillColor", -510, G | P},
     {u"QuantityColor", 146, G | P}, {u"BorderStyle", -504, G | P}, {u"Caption", -518, G | P},
@@ -100,6 +101,7 @@ TEST(ArXTable, RetvalsAndOptionalArgumentsMatchTheCallers)
     const Shape shapes[] = {
         {u"HitTest", M, 4, 4, VT_I4},
         {u"HitTestVariant", M, 4, 3, VT_I4},
+        {u"GetNearestNode", M, 3, 3, VT_I4},
         {u"EnsureVisible", M, 2, 1, VT_BOOL},
         {u"AnimateNodeToPoint", M, 6, 3, VT_EMPTY},
         {u"AnimatePointToPoint", M, 6, 4, VT_EMPTY},

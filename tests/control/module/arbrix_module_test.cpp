@@ -292,6 +292,7 @@ struct BuiltClass {
 };
 
 const BuiltClass kBuilt[] = {
+    {u"Arbrix2.ArX", CLSID_ArX, IID_IArX, IID_IArX},
     {u"Arbrix2.ArGraph", CLSID_ArGraph, IID_IArGraph, IID_IArGraph},
     {u"Arbrix2.ArDataStandard", CLSID_ArDataStandard, IID_IArDataStandard, IID_IArDataStandard},
     {u"Arbrix2.ArPainterStandard", CLSID_ArPainterStandard, IID_IArPainterStandard,
@@ -332,15 +333,16 @@ TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
         ASSERT_TRUE(support);
         EXPECT_EQ(support->InterfaceSupportsErrorInfo(c.errorInfoIid), S_OK);
         EXPECT_EQ(support->InterfaceSupportsErrorInfo(IUnknown::iid), S_FALSE);
-        EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IArX), S_FALSE);
+        if (c.errorInfoIid != IID_IArX) {
+            EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IArX), S_FALSE);
+        }
     }
 }
 
 // Registered rows whose class this build lacks, and a class that is not the module's at all.
 TEST_F(ArbrixModule, ClassesNotServedAnswerClassNotAvailable)
 {
-    const CLSID* missing[] = {
-        &CLSID_ArX, &CLSID_ArPropGeneral, &CLSID_ArPropStyle, &CLSID_ArInstallation};
+    const CLSID* missing[] = {&CLSID_ArPropGeneral, &CLSID_ArPropStyle, &CLSID_ArInstallation};
     for (const CLSID* clsid : missing) {
         SCOPED_TRACE(formatGuid(*clsid));
         void* p = reinterpret_cast<void*>(1);
@@ -348,9 +350,9 @@ TEST_F(ArbrixModule, ClassesNotServedAnswerClassNotAvailable)
                   CLASS_E_CLASSNOTAVAILABLE);
         EXPECT_EQ(p, nullptr);
     }
-    ComPtr<IUnknown> control;
-    EXPECT_EQ(CoCreateInstance(CLSID_ArX, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
-                               reinterpret_cast<void**>(control.put())),
+    ComPtr<IUnknown> page;
+    EXPECT_EQ(CoCreateInstance(CLSID_ArPropStyle, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
+                               reinterpret_cast<void**>(page.put())),
               CLASS_E_CLASSNOTAVAILABLE);
 }
 
