@@ -165,8 +165,8 @@ HRESULT ArX::SetClientSite(IOleClientSite* site)
     if (auto ambient = m_site.as<IDispatch>()) {
         Variant colour;
         DISPPARAMS none;
-        if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_BACKCOLOR, GUID_NULL, 0,
-                                      DISPATCH_PROPERTYGET, &none, &colour, nullptr, nullptr)) &&
+        if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_BACKCOLOR, GUID_NULL, 0, DISPATCH_PROPERTYGET,
+                                      &none, &colour, nullptr, nullptr)) &&
             SUCCEEDED(plat::com::VariantChangeType(&colour, colour, 0, VT_I4)))
             put_BackColor(OLE_COLOR(colour.lVal));
     }
@@ -208,8 +208,8 @@ void ArX::adviseFontSink()
     unadviseFontSink();
     ComPtr<IConnectionPointContainer> container = m_font.as<IConnectionPointContainer>();
     ComPtr<IConnectionPoint> point;
-    if (container && SUCCEEDED(container->FindConnectionPoint(IPropertyNotifySink::iid,
-                                                              point.put())) &&
+    if (container &&
+        SUCCEEDED(container->FindConnectionPoint(IPropertyNotifySink::iid, point.put())) &&
         SUCCEEDED(point->Advise(m_fontSink->identity(), &m_fontSinkCookie)))
         m_fontSinkSource = m_font;
 }
@@ -220,8 +220,8 @@ void ArX::unadviseFontSink()
         return;
     ComPtr<IConnectionPointContainer> container = m_fontSinkSource.as<IConnectionPointContainer>();
     ComPtr<IConnectionPoint> point;
-    if (container && SUCCEEDED(container->FindConnectionPoint(IPropertyNotifySink::iid,
-                                                              point.put())))
+    if (container &&
+        SUCCEEDED(container->FindConnectionPoint(IPropertyNotifySink::iid, point.put())))
         point->Unadvise(m_fontSinkCookie);
     m_fontSinkSource = nullptr;
     m_fontSinkCookie = 0;

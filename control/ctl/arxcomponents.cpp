@@ -196,8 +196,7 @@ HRESULT ArXComponents::wireView(Wiring& w)
         n.forwarder = forwarder.as<IArAsynchTarget>();
         n.inputHandler = input.as<IArInputHandler>();
         n.walker = walker.as<IArWalker>();
-        if (!n.view || !n.walkerInit || !n.painter || !n.forwarder || !n.inputHandler ||
-            !n.walker)
+        if (!n.view || !n.walkerInit || !n.painter || !n.forwarder || !n.inputHandler || !n.walker)
             h = noInterface();
     }
     if (SUCCEEDED(h))

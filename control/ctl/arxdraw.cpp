@@ -235,8 +235,8 @@ LOGPALETTE* ArX::buildColorSet()
     set->palNumEntries = count;
     for (int i = 0; i < count; ++i) {
         const OLE_COLOR c = colours[i];
-        set->palPalEntry[i] = PALETTEENTRY{BYTE(c & 0xFF), BYTE((c >> 8) & 0xFF),
-                                           BYTE((c >> 16) & 0xFF), 0};
+        set->palPalEntry[i] =
+            PALETTEENTRY{BYTE(c & 0xFF), BYTE((c >> 8) & 0xFF), BYTE((c >> 16) & 0xFF), 0};
     }
     return set;
 }

@@ -29,21 +29,18 @@ struct FixedLayout {
     double degrees;
 };
 constexpr FixedLayout kFixedLayouts[] = {
-    {1.0, true, 0},      // arRadial
-    {0.25, false, 180},  // arTop
-    {0.25, false, 90},   // arLeft
-    {0.25, false, 270},  // arRight
-    {0.25, false, 0},    // arBottom
+    {1.0, true, 0},     // arRadial
+    {0.25, false, 180}, // arTop
+    {0.25, false, 90},  // arLeft
+    {0.25, false, 270}, // arRight
+    {0.25, false, 0},   // arBottom
 };
 
 // The system cursors of MousePointer 0 to 15.
 constexpr int kCursorOfPointer[] = {
-    IDC_ARROW,    IDC_ARROW,       IDC_CROSS,
-    IDC_IBEAM,    IDC_ICON,        IDC_SIZE,
-    IDC_SIZENESW, IDC_SIZENS,      IDC_SIZENWSE,
-    IDC_SIZEWE,   IDC_UPARROW,     IDC_WAIT,
-    IDC_NO,       IDC_APPSTARTING, IDC_HELP,
-    IDC_SIZEALL,
+    IDC_ARROW,    IDC_ARROW,       IDC_CROSS,    IDC_IBEAM,   IDC_ICON,    IDC_SIZE,
+    IDC_SIZENESW, IDC_SIZENS,      IDC_SIZENWSE, IDC_SIZEWE,  IDC_UPARROW, IDC_WAIT,
+    IDC_NO,       IDC_APPSTARTING, IDC_HELP,     IDC_SIZEALL,
 };
 
 VARIANT_BOOL vbool(bool b)
@@ -396,8 +393,7 @@ HRESULT ArX::put_MousePointer(LONG Value)
     if (Value == arCustom) {
         ComPtr<IPicture> picture = m_mouseIcon.as<IPicture>();
         OLE_HANDLE icon = 0;
-        if (picture && SUCCEEDED(picture->get_Handle(&icon)) && icon)
-        {
+        if (picture && SUCCEEDED(picture->get_Handle(&icon)) && icon) {
             HCURSOR cursor = plat::ui::createCursorFromIcon(HICON(icon));
             plat::ui::setClassCursor(ArXWindow::kClassName, cursor);
             plat::ui::destroyCursor(cursor); // the class keeps its own reference
