@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// qm-container: a test container that hosts the tree-view control in a window the way a program
+// embeds it: created by class identifier through the registry, given a site, activated in place
+// as the child of the window's central widget and kept filling it. The control shows a generated
+// tree or a data tree file; properties can be set by name through its IDispatch; --screenshot
+// writes the shown window to a PNG and exits.
+// Exit codes: 0 the window was closed or the screenshot written, 1 the control, its data or the
+// screenshot failed, 2 a bad command line or a property that could not be set.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "arbrix/arx.h"
+#include "platform/com/errorinfo.h"
+#include "platform/ole/embeddedcontrol.h"
+#include "tools/qm-container/generate.h"
+#include "tools/qm-container/options.h"
+
+namespace {
+
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+int fail(int code, const std::string& message)
+{
+    std::fprintf(stderr, "qm-container: %s\n", message.c_str());
+    return code;
+}
+
+std::string hex(HRESULT hr)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", unsigned(hr));
+    return buf;
+}
+
+// The failure as a reader wants it: the error information the failing call left, else a few
+// words for the runtime's own codes, with the code itself.
+std::string describe(HRESULT hr)
+{
+    plat::com::ErrorRecord info;
+    if (plat::com::takeErrorInfo(info) && !info.description.empty())
+        return info.description.toUtf8() + " (" + hex(hr) + ")";
+    const char* words = nullptr;
+    switch (hr) {
+    case REGDB_E_CLASSNOTREG:
+        words = "the class is not registered: register libarbrix.so with qm-regsvr";
+        break;
+    case CLASS_E_CLASSNOTAVAILABLE:
+        words = "the registered module does not serve the class";
+        break;
+    case CO_E_DLLNOTFOUND:
+        words = "the registered module cannot be loaded";
+        break;
+    case CO_E_ERRORINDLL:
+        words = "the registered module is not a component module";
+        break;
+    case DISP_E_TYPEMISMATCH:
+        words = "the value does not suit the property";
+        break;
+    case DISP_E_OVERFLOW:
+        words = "the value is out of the property's range";
+        break;
+    case DISP_E_MEMBERNOTFOUND:
+        words = "it cannot be set";
+        break;
+    case DISP_E_BADPARAMCOUNT:
+    case DISP_E_PARAMNOTOPTIONAL:
+        words = "it takes more than a value";
+        break;
+    default:
+        break;
+    }
+    return words ? std::string(words) + " (" + hex(hr) + ")" : hex(hr);
+}
+
+// Sets one property of the control by name, as a script would.
+HRESULT setProperty(IDispatch* control, const std::string& name, const std::string& text,
+                    std::string* error)
+{
+    Bstr wide = Bstr::fromUtf8(name);
+    const DISPIDNAME names[] = {wide.c_str()};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = control->GetIDsOfNames(GUID_NULL, names, 1, 0, &id);
+    if (FAILED(hr)) {
+        *error = "the control has no property '" + name + "'";
+        return hr;
+    }
+    EXCEPINFO exception;
+    hr = plat::com::callDispatch(control, id, DISPATCH_PROPERTYPUT,
+                                 {qm::container::valueFromText(text)}, nullptr, &exception);
+    if (FAILED(hr)) {
+        std::string why =
+            hr == DISP_E_EXCEPTION && !exception.bstrDescription.empty()
+                ? exception.bstrDescription.toUtf8() + " (" + hex(exception.scode) + ")"
+                : describe(hr);
+        *error = "setting " + name + " to '" + text + "' failed: " + why;
+    }
+    return hr;
+}
+
+// Waits for the control to paint, then writes the window as a PNG and ends the event loop.
+class Screenshot : public QObject {
+public:
+    Screenshot(QWidget* window, QWidget* host, std::string path)
+        : m_window(window)
+        , m_path(std::move(path))
+    {
+        // The control's window is the host widget's child; a control without one paints into
+        // the host itself.
+        QList<QWidget*> watched = host->findChildren<QWidget*>();
+        if (watched.isEmpty())
+            watched.append(host);
+        for (QWidget* w : watched)
+            w->installEventFilter(this);
+        // Should the platform never expose the window, the picture is taken anyway.
+        QTimer::singleShot(10000, this, [this] {
+            if (!m_taken)
+                std::fprintf(stderr, "qm-container: the control did not paint; taking the "
+                                     "window as it is\n");
+            take();
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_scheduled) {
+            // After this paint has finished and whatever it posted has run.
+            m_scheduled = true;
+            QTimer::singleShot(0, this, [this] { take(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void take()
+    {
+        if (m_taken)
+            return;
+        m_taken = true;
+        QCoreApplication::processEvents();
+        QPixmap picture = m_window->grab();
+        if (picture.isNull()) {
+            fail(1, "the window could not be grabbed");
+            QCoreApplication::exit(1);
+            return;
+        }
+        // Written beside the target and renamed over it, so a failed run leaves the old file.
+        QSaveFile file(QString::fromStdString(m_path));
+        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+            fail(1, "cannot write " + m_path + ": " + file.errorString().toStdString());
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("%s\n", m_path.c_str());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+
+    QWidget* m_window;
+    std::string m_path;
+    bool m_scheduled = false;
+    bool m_taken = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qm::container::ParseResult parsed = qm::container::parseOptions(args);
+    if (!parsed.error.empty()) {
+        fail(2, parsed.error);
+        std::fputs(qm::container::usage().c_str(), stderr);
+        return 2;
+    }
+    const qm::container::Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(qm::container::usage().c_str(), stdout);
+        return 0;
+    }
+
+    // Without a display the window is made off screen, which is enough for a screenshot.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QMainWindow window;
+    auto* host = new QWidget(&window);
+    window.setCentralWidget(host);
+    window.resize(o.width, o.height);
+    window.setWindowTitle(o.file ? QStringLiteral("qm-container - ") +
+                                       QFileInfo(QString::fromStdString(*o.file)).fileName()
+                                 : QStringLiteral("qm-container - %1 nodes").arg(o.nodes));
+
+    plat::ole::EmbeddedControl control;
+    HRESULT hr = control.create(arbrix::CLSID_ArX, host, RECT{0, 0, o.width, o.height});
+    if (FAILED(hr))
+        return fail(1, "the control could not be created: " + describe(hr));
+    control.setFillParent(true);
+    ComPtr<arbrix::IArX> arx = control.as<arbrix::IArX>();
+    if (!arx)
+        return fail(1, "the control does not offer IArX");
+
+    hr = qm::container::applyLook(arx.get());
+    if (FAILED(hr))
+        return fail(1, "the control refused the tool's look: " + describe(hr));
+    if (o.file) {
+        hr = arx->put_DataLocator(Bstr::fromUtf8(*o.file));
+        if (FAILED(hr))
+            return fail(1, "cannot show " + *o.file + ": " + describe(hr));
+    } else {
+        ComPtr<arbrix::IArGraph> graph;
+        ComPtr<arbrix::IArDataStandard> data;
+        hr = arx->get_Graph(graph.put());
+        if (SUCCEEDED(hr))
+            hr = arx->get_Data(data.put());
+        if (FAILED(hr))
+            return fail(1, "the control has no graph or node data: " + describe(hr));
+        hr = qm::container::buildTree(graph.get(), data.get(), o.nodes, o.branching);
+        if (SUCCEEDED(hr))
+            hr = graph->CommitEdits();
+        if (FAILED(hr))
+            return fail(1, "building the tree failed: " + describe(hr));
+    }
+
+    for (const auto& [name, value] : o.sets) {
+        std::string error;
+        if (FAILED(setProperty(arx.get(), name, value, &error)))
+            return fail(2, error);
+    }
+
+    std::unique_ptr<Screenshot> screenshot;
+    if (o.screenshot)
+        screenshot = std::make_unique<Screenshot>(&window, host, *o.screenshot);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "tools/qm-container/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+#include "platform/text/numbers.h"
+
+namespace qm::container {
+
+namespace {
+
+// A whole decimal number in [lo, hi]; no sign, no spaces, no trailing text.
+bool parseNumber(const std::string& text, long lo, long hi, long* value)
+{
+    if (text.empty() || text[0] == '+' || text[0] == '-')
+        return false;
+    long v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || ptr != end || v < lo || v > hi)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] - 'A' + 'a') : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string usage()
+{
+    return "usage: qm-container [--nodes N] [--branching B] [--file PATH] [--size WxH]\n"
+           "                    [--set Name=Value]... [--screenshot FILE]\n"
+           "  --nodes N          nodes in the generated tree, root included (default 200, at "
+           "most " +
+           std::to_string(kMaxNodes) +
+           ")\n"
+           "  --branching B      children per inner node (default 4)\n"
+           "  --file PATH        show this data tree file (the control's DataLocator) instead\n"
+           "  --size WxH         window size in pixels (default 800x600, each side at most " +
+           std::to_string(kMaxSide) +
+           ")\n"
+           "  --set Name=Value   sets a property of the control by name; the value is a\n"
+           "                     number, true or false, 0x and hex digits, or text\n"
+           "  --screenshot FILE  writes the shown window as a PNG and exits\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args)
+{
+    ParseResult r;
+    auto fail = [&r](std::string message) {
+        r.error = std::move(message);
+        return r;
+    };
+    bool generated = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help" || name == "-h") {
+            r.options.help = true;
+            continue;
+        }
+        if (name != "--nodes" && name != "--branching" && name != "--file" && name != "--size" &&
+            name != "--set" && name != "--screenshot")
+            return fail("unknown option '" + name + "'");
+        if (i + 1 >= args.size())
+            return fail("option " + name + " needs a value");
+        const std::string& value = args[++i];
+        long n = 0;
+        if (name == "--nodes") {
+            if (!parseNumber(value, 1, kMaxNodes, &n))
+                return fail("--nodes wants a whole number from 1 to " + std::to_string(kMaxNodes) +
+                            ", not '" + value + "'");
+            r.options.nodes = int(n);
+            generated = true;
+        } else if (name == "--branching") {
+            if (!parseNumber(value, 1, kMaxNodes, &n))
+                return fail("--branching wants a whole number of at least 1, not '" + value + "'");
+            r.options.branching = int(n);
+            generated = true;
+        } else if (name == "--file") {
+            if (value.empty())
+                return fail("--file wants a file name");
+            r.options.file = value;
+        } else if (name == "--size") {
+            auto x = value.find('x');
+            long w = 0, h = 0;
+            if (x == std::string::npos || !parseNumber(value.substr(0, x), 1, kMaxSide, &w) ||
+                !parseNumber(value.substr(x + 1), 1, kMaxSide, &h))
+                return fail("--size wants WIDTHxHEIGHT in pixels, each from 1 to " +
+                            std::to_string(kMaxSide) + ", not '" + value + "'");
+            r.options.width = int(w);
+            r.options.height = int(h);
+        } else if (name == "--set") {
+            auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return fail("--set wants Name=Value, not '" + value + "'");
+            r.options.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else {
+            if (value.empty())
+                return fail("--screenshot wants a file name");
+            r.options.screenshot = value;
+        }
+    }
+    if (generated && r.options.file)
+        return fail("--file shows the file's tree: it does not go with --nodes or --branching");
+    return r;
+}
+
+plat::com::Variant valueFromText(std::string_view text)
+{
+    using plat::com::Variant;
+    if (equalsNoCase(text, "true"))
+        return Variant(true);
+    if (equalsNoCase(text, "false"))
+        return Variant(false);
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::uint32_t bits = 0;
+        auto [ptr, ec] = std::from_chars(begin + 2, end, bits, 16);
+        if (ec == std::errc() && ptr == end)
+            return Variant(LONG(bits));
+        return Variant(plat::com::Bstr::fromUtf8(text));
+    }
+    // Numbers start with a digit, a sign or a point; " 12" stays text.
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '+' ||
+                          text[0] == '-' || text[0] == '.'))
+        return Variant(plat::com::Bstr::fromUtf8(text));
+    std::int32_t whole = 0;
+    const char* digits = text[0] == '+' ? begin + 1 : begin;
+    bool signOk =
+        digits == begin || (digits < end && std::isdigit(static_cast<unsigned char>(*digits)));
+    if (auto [ptr, ec] = std::from_chars(digits, end, whole);
+        signOk && ec == std::errc() && ptr == end)
+        return Variant(LONG(whole));
+    auto real = plat::text::parseDouble(text);
+    if (real.end == text.size() && !real.outOfRange)
+        return Variant(real.value);
+    return Variant(plat::com::Bstr::fromUtf8(text));
+}
+
+} // namespace qm::container

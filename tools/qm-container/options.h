@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// The command line of qm-container: what the hosted control shows (a generated tree or a data
+// tree file), the window's size, properties to set by name and an optional screenshot. Parsing
+// never throws; a bad line comes back with a message for the user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/com/variant.h"
+
+namespace qm::container {
+
+struct Options {
+    int nodes = 200;
+    int branching = 4;
+    std::optional<std::string> file; // a data tree file read through DataLocator, instead
+    int width = 800;
+    int height = 600;
+    std::vector<std::pair<std::string, std::string>> sets; // --set Name=Value, in order
+    std::optional<std::string> screenshot;                 // a PNG to write, then exit
+    bool help = false;
+};
+
+// Bounds that keep a mistyped number from asking for gigabytes.
+inline constexpr int kMaxNodes = 5'000'000;
+inline constexpr int kMaxSide = 16384;
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the line was good
+};
+
+// Parses the arguments after the program name.
+ParseResult parseOptions(const std::vector<std::string>& args);
+
+// The usage text printed for --help and after an error.
+std::string usage();
+
+// The value of a --set: VT_BOOL for "true" or "false" (any case), VT_I4 for a whole decimal
+// number in the 32-bit range or "0x" and up to 8 hex digits (taken as 32 bits, so colours like
+// 0x80000005 fit), VT_R8 for any other decimal number, else the text as VT_BSTR.
+plat::com::Variant valueFromText(std::string_view text);
+
+} // namespace qm::container
