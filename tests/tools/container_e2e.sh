@@ -1,0 +1,65 @@
+#!/bin/sh
+# qm-container end to end, as a user runs it: the control module is registered into a registry of
+# the test's own, then the container runs off screen.
+#   container_e2e.sh REGSVR MODULE CONTAINER SAMPLE WORKDIR CASE
+# CASE generated: a generated tree is shown and its screenshot written;
+#      file: the sample data tree file is shown and its screenshot written;
+#      failures: bad command lines and properties end with 2, a missing file with 1.
+set -u
+regsvr=$1 module=$2 container=$3 sample=$4 work=$5 case=$6
+
+registry=$(mktemp -d)
+trap 'rm -rf "$registry"' EXIT
+export QUILLMAP_REGISTRY_DIR="$registry"
+"$regsvr" "$module" >/dev/null || { echo "registering $module failed"; exit 1; }
+
+failed=0
+check() { # description, then the test command
+  what=$1; shift
+  if ! "$@"; then echo "FAILED: $what"; failed=1; fi
+}
+
+# Runs the container; leaves its exit status in $rc and its standard output in $out.
+run() {
+  out=$("$container" "$@" 2>"$work/container-$case.err"); rc=$?
+  cat "$work/container-$case.err" >&2
+}
+
+# A PNG of the given width and height: the signature, then IHDR's two 32-bit numbers.
+is_png() {
+  [ -s "$1" ] &&
+    [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] &&
+    [ "$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')" = "$(printf '%08x%08x' "$2" "$3")" ]
+}
+
+shot="$work/container-$case.png"
+rm -f "$shot"
+case $case in
+generated)
+  run --nodes 60 --size 320x240 --screenshot "$shot"
+  check "exit status $rc" [ "$rc" -eq 0 ]
+  check "printed '$out'" [ "$out" = "$shot" ]
+  check "a 320x240 PNG" is_png "$shot" 320 240
+  ;;
+file)
+  run --file "$sample" --size 320x240 --set LayoutStyle=0 --screenshot "$shot"
+  check "exit status $rc" [ "$rc" -eq 0 ]
+  check "a 320x240 PNG" is_png "$shot" 320 240
+  ;;
+failures)
+  run --size 0x0 --screenshot "$shot"
+  check "a bad size ends with 2, not $rc" [ "$rc" -eq 2 ]
+  run --nodes 10 --set NoSuchProperty=1 --screenshot "$shot"
+  check "an unknown property ends with 2, not $rc" [ "$rc" -eq 2 ]
+  grep -q "no property 'NoSuchProperty'" "$work/container-$case.err" ||
+    check "the unknown property is named" false
+  run --nodes 10 --set AnimationSpeed=-1 --screenshot "$shot"
+  check "a refused value ends with 2, not $rc" [ "$rc" -eq 2 ]
+  run --file "$work/no-such-tree.xml" --screenshot "$shot"
+  check "a missing file ends with 1, not $rc" [ "$rc" -eq 1 ]
+  check "no screenshot after a failure" [ ! -e "$shot" ]
+  ;;
+*)
+  echo "unknown case $case"; exit 2 ;;
+esac
+exit $failed
