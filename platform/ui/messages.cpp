@@ -17,8 +17,9 @@ namespace plat::ui {
 namespace {
 
 // The messages themselves live in our own queue, so that one kind can be taken out for one
-// window; Qt's queue carries only a wake-up per message, which finds its message by number or,
-// when the message was taken out or its window destroyed, does nothing.
+// window. Qt's queue carries one wake-up for the messages posted since the last one was handled:
+// a burst of posts costs one Qt event, and the wake-up delivers, oldest first, every message
+// that was queued when it arrived (messages posted meanwhile get a wake-up of their own).
 struct Queued {
     std::uint64_t seq;
     MSG msg;
@@ -28,17 +29,12 @@ const QEvent::Type kWakeEvent = QEvent::Type(QEvent::registerEventType());
 
 class WakeEvent : public QEvent {
 public:
-    explicit WakeEvent(std::uint64_t seq)
+    WakeEvent()
         : QEvent(kWakeEvent)
-        , m_seq(seq)
     {}
-    std::uint64_t seq() const { return m_seq; }
-
-private:
-    std::uint64_t m_seq;
 };
 
-void deliver(std::uint64_t seq);
+void deliverQueued();
 
 // Receives the wake-ups. A child of the application, so it goes with it.
 class Dispatcher : public QObject {
@@ -48,7 +44,7 @@ public:
     {
         if (e->type() != kWakeEvent)
             return QObject::event(e);
-        deliver(static_cast<WakeEvent*>(e)->seq());
+        deliverQueued();
         return true;
     }
 };
@@ -59,6 +55,8 @@ struct State {
     // Ordered by seq: posting appends, removal keeps the order.
     std::deque<Queued> queue;
     std::uint64_t lastSeq = 0;
+    // A wake-up is in Qt's queue and will deliver what is queued now.
+    bool wakePending = false;
     // Registered message names in lower case; index i is message 0xC000 + i.
     std::vector<std::string> registered;
     QPointer<Dispatcher> dispatcher;
@@ -87,22 +85,24 @@ Dispatcher* dispatcher()
         // Messages queued under an application that has gone lost their wake-ups with it: they
         // could never be delivered, so they must not be found either.
         s.queue.clear();
+        s.wakePending = false;
         s.dispatcher = new Dispatcher(app);
     }
     return s.dispatcher;
 }
 
-void deliver(std::uint64_t seq)
+void deliverQueued()
 {
-    auto& queue = state().queue;
-    auto it = std::lower_bound(queue.begin(), queue.end(), seq,
-                               [](const Queued& q, std::uint64_t s) { return q.seq < s; });
-    if (it == queue.end() || it->seq != seq)
-        return; // taken out by peekMessage, or its window was destroyed
-    MSG m = it->msg;
-    queue.erase(it);
-    if (Window* w = windowOf(m.hwnd))
-        w->windowProc(m.message, m.wParam, m.lParam);
+    State& s = state();
+    s.wakePending = false;
+    const std::uint64_t last = s.lastSeq;
+    // A handler may post, peek, send or destroy windows: look at the queue afresh every time.
+    while (!s.queue.empty() && s.queue.front().seq <= last) {
+        MSG m = s.queue.front().msg;
+        s.queue.pop_front();
+        if (Window* w = windowOf(m.hwnd))
+            w->windowProc(m.message, m.wParam, m.lParam);
+    }
 }
 
 bool inRange(UINT message, UINT first, UINT last)
@@ -166,7 +166,10 @@ bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     State& s = state();
     const std::uint64_t seq = ++s.lastSeq;
     s.queue.push_back({seq, {hwnd, message, wParam, lParam}});
-    QCoreApplication::postEvent(d, new WakeEvent(seq));
+    if (!s.wakePending) {
+        s.wakePending = true;
+        QCoreApplication::postEvent(d, new WakeEvent);
+    }
     return true;
 }
 
