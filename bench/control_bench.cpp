@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// The control as a host drives it, at 1024 x 768:
+// - BM_ControlPaint/<nodes>: a paint after the view was invalidated (commit, clear the buffer,
+//   background and drawing pass, copy to the target), for trees of 10^3 to 10^6 nodes;
+// - BM_InvalidateBurst: 10^4 repaint requests from the components (posted messages) and the
+//   event-loop turn that takes them in; the "paints" counter is the paints that followed.
+// The components are served in this process, as the module serves them.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include "arbrix/asynch.h"
+#include "control/ctl/arx.h"
+#include "control/data/datastandard.h"
+#include "control/geometry/armath.h"
+#include "control/graph/argraph.h"
+#include "control/input/arinputhandler.h"
+#include "control/painter/painterstandard.h"
+#include "control/walker/arwalker.h"
+#include "platform/com/activation.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ole/embeddedcontrol.h"
+
+namespace {
+
+using arbrix::ArX;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+constexpr int kBranching = 5;
+constexpr LONG kWidth = 1024, kHeight = 768;
+
+template <auto make>
+HRESULT createFrom(REFIID iid, void** ppv)
+{
+    auto object = make();
+    return object ? object->QueryInterface(iid, ppv) : E_OUTOFMEMORY;
+}
+
+// The application and the component classes, once for the process.
+void ensureEnvironment()
+{
+    static int argc = 1;
+    static char name[] = "control_bench";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance())
+        return;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    static std::vector<std::unique_ptr<plat::com::ClassRegistration>> classes;
+    auto serve = [](const CLSID& clsid, plat::com::CreatorFunction create) {
+        classes.push_back(std::make_unique<plat::com::ClassRegistration>(
+            clsid, plat::com::makeObject<plat::com::ClassFactory>(create)));
+    };
+    serve(arbrix::CLSID_ArGraph, &createFrom<&arbrix::createArGraph>);
+    serve(arbrix::CLSID_ArDataStandard, &createFrom<&arbrix::createArDataStandard>);
+    serve(arbrix::CLSID_ArPainterStandard, &plat::com::createInstance<arbrix::ArPainterStandard>);
+    serve(arbrix::CLSID_ArWalker, &arbrix::createArWalker);
+    serve(arbrix::CLSID_ArMath, &arbrix::createArMath);
+    serve(arbrix::CLSID_ArInputHandler, &arbrix::createArInputHandler);
+}
+
+// A control holding a committed tree of `nodes` nodes (node i under node (i - 1) / 5), each
+// with a text, sized 1024 x 768.
+ComPtr<ArX> controlWithTree(int nodes)
+{
+    ensureEnvironment();
+    static std::map<int, ComPtr<ArX>> controls;
+    ComPtr<ArX>& slot = controls[nodes];
+    if (slot)
+        return slot;
+    ComPtr<IUnknown> unknown;
+    if (FAILED(arbrix::createArX(IUnknown::iid, unknown.putVoid())))
+        return nullptr;
+    ComPtr<ArX> control(static_cast<ArX*>(unknown.as<arbrix::IArX>().get()));
+    ComPtr<arbrix::IArGraph> graph;
+    ComPtr<arbrix::IArDataStandard> data;
+    control->get_Graph(graph.put());
+    control->get_Data(data.put());
+    std::vector<arbrix::NodeId> ids(static_cast<std::size_t>(nodes));
+    graph->get_Root(&ids[0]);
+    data->put_Text(ids[0], Bstr(u"Root"));
+    for (int i = 1; i < nodes; ++i) {
+        if (FAILED(graph->AddChild(ids[std::size_t((i - 1) / kBranching)], Variant(),
+                                   &ids[std::size_t(i)])))
+            return nullptr;
+        data->put_Text(ids[std::size_t(i)], Bstr::fromUtf8("Node " + std::to_string(i)));
+    }
+    if (FAILED(graph->CommitEdits()))
+        return nullptr;
+    SIZEL extent = plat::ole::pixelsToHimetric(SIZE{kWidth, kHeight});
+    if (FAILED(control->SetExtent(DVASPECT_CONTENT, &extent)))
+        return nullptr;
+    slot = control;
+    return slot;
+}
+
+void BM_ControlPaint(benchmark::State& state)
+{
+    ComPtr<ArX> control = controlWithTree(int(state.range(0)));
+    if (!control) {
+        state.SkipWithError("the control could not be built");
+        return;
+    }
+    QImage window(kWidth, kHeight, QImage::Format_RGB32);
+    plat::gdi::Canvas target(&window);
+    const RECT bounds{0, 0, kWidth, kHeight};
+    // The first paints lay the tree out; the steady state is what counts.
+    for (int i = 0; i < 3; ++i) {
+        control->invalidateView();
+        control->Draw(DVASPECT_CONTENT, target.hdc(), &bounds);
+    }
+    for (auto _ : state) {
+        control->invalidateView();
+        if (FAILED(control->Draw(DVASPECT_CONTENT, target.hdc(), &bounds))) {
+            state.SkipWithError("the paint failed");
+            break;
+        }
+        target.flush();
+    }
+}
+BENCHMARK(BM_ControlPaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_InvalidateBurst(benchmark::State& state)
+{
+    ComPtr<ArX> control = controlWithTree(1000);
+    if (!control) {
+        state.SkipWithError("the control could not be built");
+        return;
+    }
+    QWidget host;
+    host.resize(kWidth, kHeight);
+    plat::ole::EmbeddedControl embedded;
+    if (FAILED(embedded.attach(control->identity(), &host, RECT{0, 0, kWidth, kHeight}))) {
+        state.SkipWithError("the control could not be embedded");
+        return;
+    }
+    host.show();
+    QApplication::processEvents();
+    ComPtr<arbrix::IArAsynch> asynch =
+        control->components().wiring().forwarder.as<arbrix::IArAsynch>();
+    long paints = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i)
+            asynch->InvalidateView();
+        QCoreApplication::sendPostedEvents();
+        state.PauseTiming();
+        const long before = control->drawCount();
+        QApplication::processEvents();
+        paints += control->drawCount() - before;
+        state.ResumeTiming();
+    }
+    state.counters["paints"] =
+        benchmark::Counter(double(paints), benchmark::Counter::kAvgIterations);
+    embedded.close();
+}
+BENCHMARK(BM_InvalidateBurst)->Unit(benchmark::kMillisecond);
+
+} // namespace
