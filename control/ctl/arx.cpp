@@ -27,8 +27,9 @@ public:
 
     HRESULT OnChanged(DISPID) override
     {
+        // The buffer was drawn with the old font: redraw it, not just show it again.
         if (m_control)
-            m_control->fireViewChange();
+            m_control->invalidateView();
         return S_OK;
     }
     HRESULT OnRequestEdit(DISPID) override { return S_OK; }

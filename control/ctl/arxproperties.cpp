@@ -331,7 +331,8 @@ HRESULT ArX::putFont(IFontDisp* font, bool clone)
     // The font's own changes repaint the control too, whichever font it is now.
     if (m_site)
         adviseFontSink();
-    fireViewChange();
+    // The view is redrawn with the new font (a plain repaint would show the old buffer).
+    invalidateView();
     fireDataChange();
     return S_OK;
 }

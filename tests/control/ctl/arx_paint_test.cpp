@@ -260,3 +260,163 @@ TEST_F(ArXPaint, AHostWidgetDestroyedFirstLeavesAControlThatFailsSafely)
 
 } // namespace
 } // namespace arbrix::test
+
+namespace arbrix::test {
+namespace {
+
+// A host that answers an event raised while a paint commits edits by asking for a redraw gets a
+// second paint, never a paint inside the first.
+TEST_F(ArXPaint, ARedrawAskedForInsideAPaintBecomesTheNextPaint)
+{
+    NodeId root = 0, child = 0;
+    LinkId link = 0;
+    m_graph->get_Root(&root);
+    ASSERT_EQ(m_graph->AddChild(root, Variant(), &child), S_OK);
+    ASSERT_EQ(m_graph->CommitEdits(), S_OK);
+    m_graph->GetLinkBetween(root, child, &link);
+    settle();
+
+    int orphaned = 0;
+    long drawsInsideEvent = -1;
+    auto sink = plat::com::makeObject<plat::com::EventSink>(
+        kArEventsTable, [&](const plat::com::DispEntry& e, auto) {
+            if (e.dispid == dispidEventNodeOrphaned) {
+                ++orphaned;
+                const long before = m_control->drawCount();
+                EXPECT_EQ(m_control->Refresh(Variant(true)), S_OK);
+                drawsInsideEvent = m_control->drawCount() - before;
+            }
+            return S_OK;
+        });
+    ComPtr<IConnectionPoint> point;
+    m_control->FindConnectionPoint(IID_IArEvents, point.put());
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink->identity(), &cookie), S_OK);
+
+    // The child loses its only parent: the paint's commit reports it orphaned.
+    ASSERT_EQ(m_graph->RemoveLink(link), S_OK);
+    m_control->invalidateView();
+    const long before = m_control->drawCount();
+    window()->repaint();
+    EXPECT_EQ(orphaned, 1);
+    EXPECT_EQ(drawsInsideEvent, 0);
+    EXPECT_EQ(m_control->drawCount(), before + 1);
+    EXPECT_TRUE(m_control->isDirty()); // the redraw asked for is still to come
+    settle();
+    EXPECT_EQ(m_control->drawCount(), before + 2);
+    point->Unadvise(cookie);
+}
+
+TEST_F(ArXPaint, TheMousePointerIsTheCursorOfEveryControlWindow)
+{
+    ComPtr<ArX> second = makeControl();
+    plat::ole::EmbeddedControl embedded;
+    ASSERT_EQ(embedded.attach(second->identity(), &m_host, RECT{0, 0, 50, 50}), S_OK);
+    ASSERT_EQ(m_control->put_MousePointer(arCross), S_OK);
+    EXPECT_EQ(window()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(second->window()->cursor().shape(), Qt::CrossCursor);
+    // The custom pointer without an icon keeps the class cursor.
+    ASSERT_EQ(second->put_MousePointer(arCustom), S_OK);
+    EXPECT_EQ(window()->cursor().shape(), Qt::CrossCursor);
+    ASSERT_EQ(second->put_MousePointer(arSizeAll), S_OK);
+    EXPECT_EQ(window()->cursor().shape(), Qt::SizeAllCursor);
+    // Values without a cursor are only stored.
+    ASSERT_EQ(second->put_MousePointer(42), S_OK);
+    EXPECT_EQ(window()->cursor().shape(), Qt::SizeAllCursor);
+    LONG value = 0;
+    second->get_MousePointer(&value);
+    EXPECT_EQ(value, 42);
+    embedded.close();
+}
+
+// The site gives the control its ambient colour and font; without an ambient font the control
+// makes its own.
+TEST_F(ArXPaint, TheSiteGivesAmbientColourAndFont)
+{
+    OLE_COLOR back = 0;
+    ComPtr<IFontDisp> font;
+    ASSERT_EQ(m_control->get_Font(font.put()), S_OK);
+    ASSERT_TRUE(font);
+    Bstr name;
+    CY size{};
+    font.as<IFont>()->get_Name(&name);
+    font.as<IFont>()->get_Size(&size);
+    EXPECT_EQ(name.view(), u"MS Sans Serif");
+    EXPECT_EQ(size.int64, 80000);
+
+    FONTDESC d;
+    d.lpstrName = u"Arial";
+    d.cySize = CY{100000};
+    ComPtr<IFontDisp> ambientFont;
+    ASSERT_EQ(plat::ole::OleCreateFontIndirect(d, IFontDisp::iid, ambientFont.putVoid()), S_OK);
+    m_embedded.setAmbientBackColor(0x00C0C0C0);
+    m_embedded.setAmbientFont(ambientFont.get());
+    m_control->get_BackColor(&back);
+    EXPECT_EQ(back, 0x02C0C0C0u);
+    ASSERT_EQ(m_control->get_Font(font.put()), S_OK);
+    EXPECT_EQ(font.as<IFont>()->IsEqual(ambientFont.as<IFont>().get()), S_OK);
+
+    // A fresh control on that site takes a clone of the ambient font.
+    ComPtr<ArX> second = makeControl();
+    ASSERT_EQ(second->SetClientSite(m_embedded.site().get()), S_OK);
+    ASSERT_EQ(second->get_Font(font.put()), S_OK);
+    EXPECT_FALSE(plat::com::sameObject(font.get(), ambientFont.get()));
+    EXPECT_EQ(font.as<IFont>()->IsEqual(ambientFont.as<IFont>().get()), S_OK);
+    second->get_BackColor(&back);
+    EXPECT_EQ(back, 0x02C0C0C0u);
+    // A change of the control's font repaints it.
+    settle();
+    ComPtr<IFontDisp> current;
+    m_control->get_Font(current.put());
+    ASSERT_EQ(current.as<IFont>()->put_Bold(TRUE), S_OK);
+    const long before = m_control->drawCount();
+    settle();
+    EXPECT_EQ(m_control->drawCount(), before + 1);
+    second->SetClientSite(nullptr);
+}
+
+TEST_F(ArXPaint, TheColourSetCarriesThePaintersColours)
+{
+    LOGPALETTE* set = nullptr;
+    ASSERT_EQ(m_control->GetColorSet(DVASPECT_CONTENT, &set), S_OK);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->palVersion, 0x300);
+    EXPECT_GE(set->palNumEntries, 11);
+    plat::ole::CoTaskMemFree(set);
+    set = nullptr;
+    ASSERT_EQ(m_control->put_BackColor(0x00123456), S_OK);
+    ASSERT_EQ(m_control->GetColorSet(DVASPECT_CONTENT, &set), S_OK);
+    ASSERT_NE(set, nullptr);
+    bool found = false;
+    for (int i = 0; i < set->palNumEntries; ++i) {
+        const PALETTEENTRY& e = set->palPalEntry[i];
+        found = found || (e.peRed == 0x56 && e.peGreen == 0x34 && e.peBlue == 0x12);
+    }
+    EXPECT_TRUE(found);
+    plat::ole::CoTaskMemFree(set);
+}
+
+TEST_F(ArXPaint, HostsMoveHideAndCloseTheWindow)
+{
+    RECT r{10, 20, 110, 70};
+    ASSERT_EQ(m_control->SetObjectRects(&r, &r), S_OK);
+    EXPECT_EQ(window()->geometry(), QRect(10, 20, 100, 50));
+    EXPECT_EQ(m_control->DoVerb(OLEIVERB_HIDE, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(m_control->DoVerb(OLEIVERB_SHOW, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(m_control->DoVerb(99, nullptr, nullptr, nullptr), OLEOBJ_S_INVALIDVERB);
+    DWORD status = 0;
+    ASSERT_EQ(m_control->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
+    EXPECT_EQ(status, 131473u);
+    EXPECT_EQ(m_control->InPlaceDeactivate(), S_OK);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(m_control->SetObjectRects(&r, &r), OLE_E_NOT_INPLACEACTIVE);
+    // Activated again, the new window gets the components' notices.
+    ASSERT_EQ(m_control->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &m_host, &r), S_OK);
+    auto asynch = m_control->components().wiring().forwarder.as<IArAsynch>();
+    EXPECT_EQ(asynch->InvalidateView(), S_OK);
+}
+
+} // namespace
+} // namespace arbrix::test
