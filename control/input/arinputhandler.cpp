@@ -6,6 +6,7 @@
 #include <new>
 
 #include "control/module/errors.h"
+#include "platform/ui/desktop.h"
 
 namespace arbrix {
 namespace {
@@ -54,15 +55,17 @@ bool sameParent(const Variant& a, const Variant& b)
     return std::trunc(parentNumber(a)) == std::trunc(parentNumber(b));
 }
 
-float wholeNumber(float v) { return std::trunc(v); }
+float wholeNumber(float v)
+{
+    return std::trunc(v);
+}
 
 } // namespace
 
 DWORD systemTickCount()
 {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<DWORD>(ms);
+    // The desktop's tick, so a test that replaces the desktop drives the control and us alike.
+    return plat::ui::desktop().tickCount();
 }
 
 ArInputHandler::ArInputHandler() = default;
@@ -169,7 +172,10 @@ HRESULT ArInputHandler::ButtonDown(IUnknown* unkArX, LONG, LONG, float x, float 
     return S_OK;
 }
 
-HRESULT ArInputHandler::ButtonUp(IUnknown*, LONG, LONG, float, float) { return S_OK; }
+HRESULT ArInputHandler::ButtonUp(IUnknown*, LONG, LONG, float, float)
+{
+    return S_OK;
+}
 
 HRESULT ArInputHandler::MouseMove(IUnknown* unkArX, LONG flags, float x, float y)
 {
@@ -249,8 +255,8 @@ HRESULT ArInputHandler::ButtonClick(IUnknown* unkArX, LONG btn, LONG flags, floa
     // The control itself answers a click on the surrogate cue.
     if ((hitFlags & arHitSurrogateCue) && btn == arLeftButton)
         return S_OK;
-    return clickAction(arx.get(), btn == arLeftButton ? arLeftClick : arRightClick, flags,
-                       hitFlags, x, y);
+    return clickAction(arx.get(), btn == arLeftButton ? arLeftClick : arRightClick, flags, hitFlags,
+                       x, y);
 }
 
 HRESULT ArInputHandler::ButtonDblClick(IUnknown* unkArX, LONG, LONG flags, float x, float y)
@@ -284,8 +290,8 @@ HRESULT ArInputHandler::toggleExpansion(IArX* arx)
     return arx->AnimateEdits(&steps);
 }
 
-HRESULT ArInputHandler::clickAction(IArX* arx, LONG mouseEvent, LONG flags, LONG hitFlags,
-                                    float x, float y)
+HRESULT ArInputHandler::clickAction(IArX* arx, LONG mouseEvent, LONG flags, LONG hitFlags, float x,
+                                    float y)
 {
     const std::optional<LONG> action = m_list.find(mouseEvent, flags);
     if (!action) {
@@ -363,9 +369,15 @@ HRESULT ArInputHandler::KeyDown(IUnknown* unkArX, LONG keyCode, LONG, LONG)
     return S_OK;
 }
 
-HRESULT ArInputHandler::KeyPressed(IUnknown*, LONG, LONG, LONG) { return S_OK; }
+HRESULT ArInputHandler::KeyPressed(IUnknown*, LONG, LONG, LONG)
+{
+    return S_OK;
+}
 
-HRESULT ArInputHandler::KeyUp(IUnknown*, LONG, LONG, LONG) { return S_OK; }
+HRESULT ArInputHandler::KeyUp(IUnknown*, LONG, LONG, LONG)
+{
+    return S_OK;
+}
 
 HRESULT createArInputHandler(REFIID riid, void** ppv)
 {

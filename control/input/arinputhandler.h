@@ -24,7 +24,7 @@ namespace arbrix {
 
 // The millisecond tick the text-click timer reads: 32 bits, wrapping.
 using TickSource = std::function<DWORD()>;
-// The process's tick: milliseconds of the monotonic clock, truncated to 32 bits.
+// The desktop's tick: milliseconds truncated to 32 bits (plat::ui::desktop()).
 DWORD systemTickCount();
 
 class ArInputHandler final
