@@ -4,8 +4,12 @@
 // are in arxdraw.cpp, the properties in arxproperties.cpp.
 #include "control/ctl/arx.h"
 
+#include <QEvent>
 #include <new>
 
+#include "control/ctl/arxanimator.h"
+#include "control/ctl/arxdragdrop.h"
+#include "control/ctl/arxinput.h"
 #include "control/ctl/arxwindow.h"
 #include "control/ctl/dataobject.h"
 #include "control/module/errors.h"
@@ -43,6 +47,9 @@ ArX::ArX()
 {
     addConnectionPoint(&m_events.point());
     m_fontSink = plat::com::makeObject<PropertyChangeSink>(this);
+    m_input = std::make_unique<ArXInput>(*this);
+    m_animator = std::make_unique<ArXAnimator>(*this);
+    m_dragDrop = std::make_unique<ArXDragDrop>(*this);
 }
 
 ArX::~ArX()
@@ -54,6 +61,9 @@ ArX::~ArX()
     m_events.point().unadviseAll();
     m_dataObject = nullptr;
     m_components.tearDown();
+    m_dragDrop.reset();
+    m_animator.reset();
+    m_input.reset();
     if (m_colorTable)
         plat::ole::CoTaskMemFree(m_colorTable);
 }
@@ -462,11 +472,14 @@ HRESULT ArX::createWindow(QWidget* parent, const RECT& position)
         fwd->SetWindow(window->hwnd());
     m_toolTip = std::make_unique<plat::ui::ToolTipWindow>(window);
     plat::ui::sendMessage(m_toolTip->hwnd(), TTM_ACTIVATE, m_toolTips ? 1 : 0, 0);
+    m_input->windowCreated(window);
     return S_OK;
 }
 
 void ArX::destroyWindow()
 {
+    if (m_input)
+        m_input->windowDestroyed();
     m_toolTip.reset();
     if (ArXWindow* w = m_window) {
         w->detach();
@@ -479,6 +492,7 @@ void ArX::onWindowDestroyed()
 {
     // The host destroyed our window (its parent went). The forwarder keeps the old handle, which
     // now names no window, so its calls fail safely until a new window is made.
+    m_input->windowDestroyed();
     m_toolTip.reset();
     m_window = nullptr;
 }
@@ -515,6 +529,9 @@ LRESULT ArX::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
         m_events.fireLoadSurrogateNode(LONG(wParam), LONG(lParam));
         return 0;
     case kMsgNodeOrphaned:
+        // An edit of a node that leaves the tree ends without storing anything.
+        if (m_input->editedNode() != 0 && m_input->editedNode() == LONG(wParam))
+            m_input->endLabelEdit(false);
         m_events.fireNodeOrphaned(LONG(wParam));
         return 0;
     case WM_QUERYNEWPALETTE:
@@ -530,10 +547,23 @@ LRESULT ArX::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void ArX::onFocusChange(bool gained, bool)
+bool ArX::windowEvent(QEvent* event)
+{
+    ComPtr<ArX> self(this);
+    return m_input->handleEvent(event) || m_dragDrop->handleEvent(event);
+}
+
+void ArX::endLabelEdit(bool commit)
+{
+    m_input->endLabelEdit(commit);
+}
+
+void ArX::onFocusChange(bool gained, bool toLabelEditor)
 {
     m_hasFocus = gained;
     invalidateView();
+    if (!gained && !toLabelEditor)
+        m_input->endLabelEdit(true);
     if (auto cs = m_site.as<IOleControlSite>())
         cs->OnFocus(gained ? TRUE : FALSE);
 }

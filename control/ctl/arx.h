@@ -29,6 +29,8 @@
 #include "platform/ole/embedding.h"
 #include "platform/ui/messages.h"
 
+class QEvent;
+
 namespace plat::ui {
 class ToolTipWindow;
 }
@@ -36,6 +38,9 @@ class ToolTipWindow;
 namespace arbrix {
 
 class ArDataObject;
+class ArXAnimator;
+class ArXDragDrop;
+class ArXInput;
 class ArXWindow;
 class PropertyChangeSink;
 
@@ -275,6 +280,8 @@ public:
     HRESULT onDraw(HDC target, const RECT& bounds);
     // Handles a message to the control window (the forwarder's six, focus, palette).
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // An input or drag-and-drop event of the control window; true when it was handled.
+    bool windowEvent(QEvent* event);
     void onFocusChange(bool gained, bool toLabelEditor);
     // The window is going: the control forgets it.
     void onWindowDestroyed();
@@ -284,6 +291,21 @@ public:
     POINTF containerToPixels(float x, float y) const;
     // The walker's view rectangle, truncated to whole pixels.
     HRESULT viewRect(RECT* rect) const;
+
+    // ---- Steps the operations share
+    // A VARIANT read as a number: I2, I4, R4, R8 or a reference to one; anything else is 0.
+    static double readNumber(const plat::com::Variant& value);
+    // Writes `number` into an in/out VARIANT in the VARIANT's own numeric type (integers
+    // truncated; empty becomes I4; another type is converted to I4, else 16389).
+    HRESULT writeNumber(plat::com::Variant* value, double number) const;
+    // The tree node showing `node` under `parent` (read as a number; 0: the node's first
+    // parent). The graph's failures are answered.
+    HRESULT treeNodeOf(NodeId node, const plat::com::Variant& parent, TreeNodeId* treeNode) const;
+    // The node painted at (x, y) (container units) and the parent it is shown under; 0 and 0
+    // over empty space.
+    HRESULT nodeAtPoint(float x, float y, NodeId* node, NodeId* parent) const;
+    // Label editing, for the operations that end or park an open edit.
+    void endLabelEdit(bool commit);
 
     // For tests and the window: the state behind the paint path.
     ArXWindow* window() const;
@@ -300,6 +322,9 @@ public:
 
 private:
     friend class PropertyChangeSink;
+    friend class ArXAnimator;
+    friend class ArXDragDrop;
+    friend class ArXInput;
 
     // The view changed: repaint the window, or tell the host's view sinks.
     void fireViewChange();
@@ -346,6 +371,11 @@ private:
     DWORD m_viewAspects = 0;
     DWORD m_viewAdviseFlags = 0;
     bool m_eventsFrozen = false;
+
+    // The areas the control hands its work to.
+    std::unique_ptr<ArXInput> m_input;
+    std::unique_ptr<ArXAnimator> m_animator;
+    std::unique_ptr<ArXDragDrop> m_dragDrop;
 
     // The window and what lives in it.
     QPointer<ArXWindow> m_window;

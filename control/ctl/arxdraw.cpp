@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/ctl/arx.h"
+#include "control/ctl/arxinput.h"
 #include "control/ctl/arxwindow.h"
 #include "control/module/errors.h"
 #include "platform/gdi/canvas.h"
@@ -108,46 +109,50 @@ HRESULT ArX::onDraw(HDC target, const RECT& bounds)
         if (FAILED(h))
             return h;
     }
+    HRESULT h = S_OK;
     if (m_dirty) {
         m_dirty = false;
-        HRESULT h = m_components.wiring().graph->CommitEdits();
+        h = m_components.wiring().graph->CommitEdits();
         if (FAILED(h))
             return h;
         clear();
-        if (!paletteDevice) {
+        // A palette device on which no colours can be realised gets nothing this time.
+        if (!paletteDevice || realizePalette(target) != 0) {
             drawInto(memoryDc());
-            return copyTo(target, bounds);
+            h = copyTo(target, bounds);
         }
-        if (realizePalette(target) == 0)
-            return S_OK;
-        drawInto(memoryDc());
-        return copyTo(target, bounds);
+    } else {
+        if (paletteDevice)
+            realizePalette(target);
+        h = copyTo(target, bounds);
     }
-    if (paletteDevice)
-        realizePalette(target);
-    return copyTo(target, bounds);
+    if (FAILED(h))
+        return h;
+    m_input->showAgain();
+    return S_OK;
 }
 
 HRESULT ArX::Refresh(const Variant& Force)
 {
     if (m_refreshSuppressed)
         return S_OK;
-    if (!isTrue(Force)) {
+    m_input->park();
+    if (!isTrue(Force) || m_painting) {
         invalidateView();
-        return S_OK;
+    } else {
+        HRESULT h = m_components.wiring().graph->CommitEdits();
+        if (FAILED(h))
+            return h;
+        if (!m_window) {
+            fireViewChange();
+        } else {
+            h = redrawNow();
+            if (FAILED(h))
+                return h;
+        }
     }
-    if (m_painting) {
-        invalidateView();
-        return S_OK;
-    }
-    HRESULT h = m_components.wiring().graph->CommitEdits();
-    if (FAILED(h))
-        return h;
-    if (!m_window) {
-        fireViewChange();
-        return S_OK;
-    }
-    return redrawNow();
+    m_input->showAgain();
+    return S_OK;
 }
 
 HRESULT ArX::redrawNow()
@@ -206,6 +211,7 @@ HRESULT ArX::SetExtent(DWORD aspect, const SIZEL* size)
     if (FAILED(h))
         return h;
     m_extentApplied = true;
+    m_input->park();
     return S_OK;
 }
 

@@ -8,56 +8,125 @@
 namespace arbrix {
 
 using plat::com::Bstr;
+using plat::com::ComPtr;
 using plat::com::Variant;
 
-HRESULT ArX::StartLabelEdit(const Variant&, const Variant&)
+// ---------------------------------------------------------------- shared steps
+
+double ArX::readNumber(const Variant& v)
 {
-    return error(arNotImpl);
+    switch (v.vt) {
+    case VT_I2:
+        return v.iVal;
+    case VT_I4:
+        return v.lVal;
+    case VT_R4:
+        return v.fltVal;
+    case VT_R8:
+        return v.dblVal;
+    case VT_BYREF | VT_I2:
+        return v.piVal ? *v.piVal : 0;
+    case VT_BYREF | VT_I4:
+        return v.plVal ? *v.plVal : 0;
+    case VT_BYREF | VT_R4:
+        return v.pfltVal ? *v.pfltVal : 0;
+    case VT_BYREF | VT_R8:
+        return v.pdblVal ? *v.pdblVal : 0;
+    default:
+        return 0;
+    }
 }
 
-HRESULT ArX::AnimateEdits(Variant*)
+namespace {
+
+// A double truncated into a 32-bit integer, held within its range (NaN gives 0).
+LONG truncated(double d)
 {
-    return error(arNotImpl);
+    if (!(d == d))
+        return 0;
+    if (d >= 2147483647.0)
+        return 2147483647;
+    if (d <= -2147483648.0)
+        return LONG(-2147483647 - 1);
+    return LONG(d);
 }
 
-HRESULT ArX::AnimateNodeToPoint(NodeId, float, float, const Variant&, Variant*, const Variant&)
+SHORT truncatedShort(double d)
 {
-    return error(arNotImpl);
+    const LONG l = truncated(d);
+    return SHORT(l > 32767 ? 32767 : l < -32768 ? -32768 : l);
 }
 
-HRESULT ArX::AnimatePointToPoint(float, float, float, float, const Variant&, Variant*)
+} // namespace
+
+HRESULT ArX::writeNumber(Variant* v, double number) const
 {
-    return error(arNotImpl);
+    if (!v)
+        return S_OK;
+    switch (v->vt) {
+    case VT_I2:
+        v->iVal = truncatedShort(number);
+        return S_OK;
+    case VT_I4:
+        v->lVal = truncated(number);
+        return S_OK;
+    case VT_R4:
+        v->fltVal = float(number);
+        return S_OK;
+    case VT_R8:
+        v->dblVal = number;
+        return S_OK;
+    case VT_BYREF | VT_I2:
+        if (v->piVal)
+            *v->piVal = truncatedShort(number);
+        return S_OK;
+    case VT_BYREF | VT_I4:
+        if (v->plVal)
+            *v->plVal = truncated(number);
+        return S_OK;
+    case VT_BYREF | VT_R4:
+        if (v->pfltVal)
+            *v->pfltVal = float(number);
+        return S_OK;
+    case VT_BYREF | VT_R8:
+        if (v->pdblVal)
+            *v->pdblVal = number;
+        return S_OK;
+    case VT_EMPTY:
+        *v = Variant(truncated(number));
+        return S_OK;
+    default:
+        if (FAILED(plat::com::VariantChangeType(v, *v, 0, VT_I4)))
+            return error(arFail);
+        v->lVal = truncated(number);
+        return S_OK;
+    }
 }
 
-HRESULT ArX::CenterNode(NodeId, Variant*, const Variant&)
+HRESULT ArX::treeNodeOf(NodeId node, const Variant& parent, TreeNodeId* treeNode) const
 {
-    return error(arNotImpl);
+    *treeNode = 0;
+    const auto& graph = m_components.wiring().graph;
+    NodeId from = truncated(readNumber(parent));
+    if (from == 0) {
+        HRESULT h = graph->get_FirstParent(node, &from);
+        if (FAILED(h))
+            return h;
+    }
+    return graph->GetLinkBetween(from, node, treeNode);
 }
 
-HRESULT ArX::CenterPoint(float, float, Variant*)
+HRESULT ArX::nodeAtPoint(float x, float y, NodeId* node, NodeId* parent) const
 {
-    return error(arNotImpl);
-}
-
-HRESULT ArX::MoveToCenter(NodeId, LONG, LONG, const Variant&)
-{
-    return error(arNotImpl);
-}
-
-HRESULT ArX::StretchDrag(float, float, float, float)
-{
-    return error(arNotImpl);
-}
-
-HRESULT ArX::SetInMotion(VARIANT_BOOL)
-{
-    return error(arNotImpl);
-}
-
-HRESULT ArX::AnimateRelayout(LONG, double, double, Variant*)
-{
-    return error(arNotImpl);
+    *node = 0;
+    *parent = 0;
+    const POINTF px = containerToPixels(x, y);
+    TreeNodeId treeNode = 0;
+    HRESULT h = m_components.wiring().walker->HitTest(px.x, px.y, &treeNode);
+    if (FAILED(h) || treeNode == 0)
+        return FAILED(h) ? h : S_OK;
+    h = m_components.wiring().graph->GetParentChild(treeNode, parent, node);
+    return FAILED(h) ? h : S_OK;
 }
 
 HRESULT ArX::GetViewState(NodeId*, float*, float*, double*, Variant*)
@@ -201,16 +270,6 @@ HRESULT ArX::get_SpotlightedNodes(IArSpotlightedNodes**)
 }
 
 HRESULT ArX::get_SurrogateNodes(IArSurrogateNodes**)
-{
-    return error(arNotImpl);
-}
-
-HRESULT ArX::PrintView(HDC, const Variant&, const Variant&, const Variant&, const Variant&)
-{
-    return error(arNotImpl);
-}
-
-HRESULT ArX::OLEDrag()
 {
     return error(arNotImpl);
 }

@@ -35,6 +35,13 @@ LRESULT ArXWindow::windowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return m_control ? m_control->windowMessage(message, wParam, lParam) : 0;
 }
 
+bool ArXWindow::event(QEvent* event)
+{
+    if (m_control && m_control->windowEvent(event))
+        return true;
+    return QWidget::event(event);
+}
+
 void ArXWindow::paintEvent(QPaintEvent* event)
 {
     if (!m_control)

@@ -32,6 +32,8 @@ public:
     LRESULT windowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // Input and drag-and-drop events go to the control.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
