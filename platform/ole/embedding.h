@@ -20,6 +20,7 @@
 // EmbeddedControl (embeddedcontrol.h) does these steps for a host.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/com/dispatch.h"
@@ -209,17 +210,27 @@ inline void CoTaskMemFree(void* block)
 // Screen resolution the layer answers (logical pixels per inch on both axes).
 inline constexpr int kScreenDpi = 96;
 
-// pixels x 2540 / dpi, rounded to nearest (integer arithmetic, halves up), and back.
+namespace internal {
+// a x b / c in 64 bits, rounded half away from zero, held within the 32-bit range.
+inline constexpr LONG scaleRounded(LONG a, LONG b, LONG c)
+{
+    const std::int64_t n = std::int64_t(a) * b;
+    const std::int64_t q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
+    return q > 2147483647 ? 2147483647 : q < -2147483647 - 1 ? LONG(-2147483647 - 1) : LONG(q);
+}
+} // namespace internal
+
+// pixels x 2540 / dpi and back, rounded to nearest (halves away from zero) and held within the
+// 32-bit range. For whole pixels at 96 dpi the round trip is exact (1 px is 26, 100 px 2646).
 inline constexpr LONG pixelsToHimetric(LONG pixels, LONG dpi = kScreenDpi)
 {
-    return (pixels * 2540 + dpi / 2) / dpi;
+    return internal::scaleRounded(pixels, 2540, dpi);
 }
 inline constexpr LONG himetricToPixels(LONG himetric, LONG dpi = kScreenDpi)
 {
-    return (himetric * dpi + 1270) / 2540;
+    return internal::scaleRounded(himetric, dpi, 2540);
 }
-inline constexpr SIZEL pixelsToHimetric(SIZE pixels, LONG dpiX = kScreenDpi,
-                                        LONG dpiY = kScreenDpi)
+inline constexpr SIZEL pixelsToHimetric(SIZE pixels, LONG dpiX = kScreenDpi, LONG dpiY = kScreenDpi)
 {
     return SIZEL{pixelsToHimetric(pixels.cx, dpiX), pixelsToHimetric(pixels.cy, dpiY)};
 }
