@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <new>
+#include <system_error>
 
 #include "control/data/datastandard.h"
 #include "control/module/errors.h"
@@ -384,6 +384,52 @@ bool isBlank(std::string_view s)
     return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+enum class LoadFailure { None, NotFound, TooLarge };
+
+// Reads the whole of the regular file at `path` (symbolic links resolved) into `bytes`.
+// Anything else (a device such as /dev/zero, a FIFO, a socket, a folder) is never opened: it
+// answers NotFound as a missing file does. A file beyond kMaxDataFileBytes answers TooLarge,
+// also when it grows past the limit while it is read.
+LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
+{
+    namespace fs = std::filesystem;
+    using internal::kMaxDataFileBytes;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::is_regular_file(status))
+        return LoadFailure::NotFound;
+    // O_NONBLOCK: should the name have been swapped for a FIFO since, the open does not wait
+    // for a writer, and the type is checked again on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return LoadFailure::NotFound;
+    const auto result = [&](LoadFailure failure) {
+        ::close(fd);
+        return failure;
+    };
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return result(LoadFailure::NotFound);
+    if (opened.st_size < 0 || static_cast<std::uintmax_t>(opened.st_size) > kMaxDataFileBytes)
+        return result(LoadFailure::TooLarge);
+    bytes->clear();
+    bytes->reserve(static_cast<std::size_t>(opened.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return result(LoadFailure::NotFound);
+        if (n == 0)
+            break;
+        if (bytes->size() + static_cast<std::size_t>(n) > kMaxDataFileBytes)
+            return result(LoadFailure::TooLarge);
+        bytes->append(buffer, static_cast<std::size_t>(n));
+    }
+    return result(LoadFailure::None);
+}
+
 enum class SaveFailure { None, Create, Write };
 
 // Writes `bytes` to a new file in `path`'s folder and renames it over `path` only when every
@@ -708,10 +754,17 @@ HRESULT ArDataStandard::readDataFiles(DataFileRead& read, bool* graphChanged)
 {
     std::vector<DataFileNode> nodes;
     for (std::size_t i = 0; i < read.files.size(); ++i) {
-        std::ifstream in(read.files[i], std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.is_open() || in.bad())
+        // The first file and every linked one alike: only a regular file is read, and only up
+        // to the size limit.
+        std::string bytes;
+        switch (loadRegularFile(read.files[i], &bytes)) {
+        case LoadFailure::None:
+            break;
+        case LoadFailure::NotFound:
             return raise(arFileNotFound);
+        case LoadFailure::TooLarge:
+            return raise(arXmlBadFormat);
+        }
         switch (internal::parseDataFile(bytes, &nodes)) {
         case DataFileStatus::Ok:
             break;

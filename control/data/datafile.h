@@ -56,6 +56,11 @@ enum class DataFileStatus {
     OutOfMemory, // the parser ran out of memory
 };
 
+// The largest data tree file ReadFile takes, the first file and each linked one: 64 MiB. The
+// format holds a few hundred bytes per node, so this is far beyond any real tree; a larger file
+// fails the read as a malformed one does (8204 "XML file format error").
+inline constexpr std::uintmax_t kMaxDataFileBytes = std::uintmax_t{64} << 20;
+
 // Parses the bytes of a data tree file into `nodes` (in file order).
 DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes);
 

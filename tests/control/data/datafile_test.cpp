@@ -2,6 +2,9 @@
 // The node data's tree file: exact bytes, round trips, refused inputs and failed saves.
 #include "control/data/datafile.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "datafixture.h"
 #include "pictures.h"
 #include "platform/text/windows1252.h"
+#include "tests/control/graph/hangguard.h"
 #include "tests/platform/scratch.h"
 
 using namespace arbrix;
@@ -430,6 +434,78 @@ TEST_F(DataFile, LinkedFilesJoinTheGraph)
     EXPECT_EQ(read(path("a.xml")), moduleErrorCode(arXmlBadFormat));
     EXPECT_EQ(nodeCount(), 1);
     EXPECT_EQ(counter->invalidateView, 2);
+}
+
+// Regression: an HREF to /dev/zero or a FIFO is never opened and fails as a missing linked file.
+TEST_F(DataFile, HrefToADeviceOrAFifoIsNeverRead)
+{
+    HangGuard guard("HrefToADeviceOrAFifoIsNeverRead", std::chrono::seconds(20));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(path("pipe"), path("link-to-pipe"));
+    std::filesystem::create_symlink("/dev/zero", path("link-to-zero"));
+    std::filesystem::create_directories(scratch.path() / "folder");
+    const auto linking = [&](const std::string& href) {
+        ScratchDir::write(
+            path("a.xml"),
+            file(node(1, locator("parent", 2, "HREF=\"" + href + "\" "), "TEXT=\"a\" ") +
+                 node(2, locator("child", 1), "TEXT=\"b\" ")));
+        return read(path("a.xml"));
+    };
+    // The reference: a linked file that is not there.
+    ASSERT_EQ(linking("missing.xml"), moduleErrorCode(arFileNotFound));
+    ASSERT_EQ(lastErrorText(), u"File not found");
+    const std::string afterMissing = describe();
+    ASSERT_EQ(nodeCount(), 1); // a failed linked file leaves no half-built graph
+    for (const char* href : {"/dev/zero", "pipe", "link-to-pipe", "link-to-zero", "folder"}) {
+        SCOPED_TRACE(href);
+        // Each read starts from the fixture's graph again.
+        ASSERT_EQ(graph->Clear(), S_OK);
+        ASSERT_EQ(readBytes(file(node(1, locator("parent", 2)) + node(2, ""))), S_OK);
+        const int views = counter->invalidateView;
+        EXPECT_EQ(linking(href), moduleErrorCode(arFileNotFound));
+        EXPECT_EQ(lastErrorText(), u"File not found");
+        EXPECT_EQ(describe(), afterMissing);
+        EXPECT_EQ(counter->invalidateView, views + 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(path("pipe")));
+}
+
+// Regression: a first file that is a device, a FIFO or a folder fails as missing, graph untouched.
+TEST_F(DataFile, FirstFileThatIsADeviceOrAFifoIsNeverRead)
+{
+    HangGuard guard("FirstFileThatIsADeviceOrAFifoIsNeverRead", std::chrono::seconds(20));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(path("pipe"), path("link-to-pipe"));
+    std::filesystem::create_symlink("/dev/zero", path("link-to-zero"));
+    std::filesystem::create_directories(scratch.path() / "folder");
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
+    const std::string before = describe();
+    for (const std::string& name : {std::string("/dev/zero"), path("pipe"), path("link-to-pipe"),
+                                    path("link-to-zero"), path("folder")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(name), moduleErrorCode(arFileNotFound));
+        EXPECT_EQ(lastErrorText(), u"File not found");
+        EXPECT_EQ(describe(), before);
+        EXPECT_EQ(nodeCount(), 4);
+    }
+    EXPECT_EQ(counter->invalidateView, 0);
+}
+
+// Regression: a good file beyond kMaxDataFileBytes fails unread like a malformed one.
+TEST_F(DataFile, FileBeyondTheSizeLimitFailsAsMalformed)
+{
+    std::string bytes = file(node(1, locator("parent", 2)) + node(2, "", "TEXT=\"big\" "));
+    // Comments after the root element keep the document good at any length, each one short
+    // enough for the parser.
+    const std::string comment = "\r\n<!-- " + std::string(1000, 'x') + " -->";
+    while (bytes.size() <= internal::kMaxDataFileBytes)
+        bytes += comment;
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
+    const std::string before = describe();
+    EXPECT_EQ(readBytes(bytes), moduleErrorCode(arXmlBadFormat));
+    EXPECT_EQ(lastErrorText(), u"XML file format error");
+    EXPECT_EQ(describe(), before);
+    EXPECT_EQ(counter->invalidateView, 0);
 }
 
 TEST_F(DataFile, DataLocatorReadsTheFile)
