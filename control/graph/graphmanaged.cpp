@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ArGraph: managed nodes, their limit and eviction, and pending children.
+#include <unordered_set>
+
 #include "control/graph/argraph.h"
 #include "control/graph/viewtree.h"
 #include "control/module/errors.h"
@@ -9,7 +11,7 @@ namespace arbrix {
 using plat::com::ComPtr;
 using namespace internal;
 
-void ArGraph::enterManaged(LONG node)
+void ArGraph::linkManagedSlotAtFront(LONG node)
 {
     LONG slot;
     if (!m_freeManagedSlots.empty()) {
@@ -29,17 +31,11 @@ void ArGraph::enterManaged(LONG node)
         m_managedTail = slot;
     m_managedHead = slot;
     ++m_managedCount;
-    NodeRecord& n = m_store.nodes[node];
-    n.flags |= kNodeManaged;
-    n.managedPos = slot;
+    m_store.nodes[node].managedPos = slot;
 }
 
-void ArGraph::leaveManaged(LONG node)
+void ArGraph::unlinkManagedSlot(LONG slot)
 {
-    NodeRecord& n = m_store.nodes[node];
-    if (!(n.flags & kNodeManaged) || !n.managedPos)
-        return;
-    LONG slot = n.managedPos;
     ManagedSlot& s = m_managed[static_cast<std::size_t>(slot - 1)];
     if (s.prev)
         m_managed[static_cast<std::size_t>(s.prev - 1)].next = s.next;
@@ -52,17 +48,39 @@ void ArGraph::leaveManaged(LONG node)
     s = ManagedSlot{};
     m_freeManagedSlots.push_back(slot);
     --m_managedCount;
+}
+
+bool ArGraph::holdsManagedSlot(LONG node, LONG slot)
+{
+    return slot >= 1 && slot <= static_cast<LONG>(m_managed.size()) &&
+           m_managed[static_cast<std::size_t>(slot - 1)].node == node;
+}
+
+void ArGraph::enterManaged(LONG node)
+{
+    linkManagedSlotAtFront(node);
+    m_store.nodes[node].flags |= kNodeManaged;
+}
+
+void ArGraph::leaveManaged(LONG node)
+{
+    // The node's own slot says it is in the list; the flag alone is not trusted.
+    NodeRecord& n = m_store.nodes[node];
+    if (holdsManagedSlot(node, n.managedPos))
+        unlinkManagedSlot(n.managedPos);
     n.flags &= ~(kNodeManaged | kNodePendingChildren);
     n.managedPos = 0;
 }
 
 void ArGraph::moveManagedToFront(LONG node)
 {
+    // Only the node's place changes: its flags (pending children among them) stay.
     NodeRecord& n = m_store.nodes[node];
-    if (!(n.flags & kNodeManaged) || n.managedPos == m_managedHead)
+    if (!(n.flags & kNodeManaged) || !holdsManagedSlot(node, n.managedPos) ||
+        n.managedPos == m_managedHead)
         return;
-    leaveManaged(node);
-    enterManaged(node);
+    unlinkManagedSlot(n.managedPos);
+    linkManagedSlotAtFront(node);
 }
 
 HRESULT ArGraph::touchManaged(LONG node)
@@ -127,16 +145,28 @@ HRESULT ArGraph::trim(LONG limit)
     if (limit < 0)
         return fail(arInvalidArg);
     ComPtr<ArGraph> keepAlive(this);
-    LONG firstKept = 0;
-    while (m_managedCount > limit) {
-        LONG node = m_managed[static_cast<std::size_t>(m_managedTail - 1)].node;
-        if (node == firstKept)
+    // Every node kept in this trim. The loop stops when one of them comes round to the back
+    // again: they were moved to the front one after the other, so the first kept one comes
+    // first, unless it is gone by then (an eviction after it may take it with its branch),
+    // and then the next kept one stops the round in its place.
+    std::unordered_set<LONG> kept;
+    while (m_managedCount > limit && m_managedTail) {
+        const LONG slot = m_managedTail;
+        const LONG node = m_managed[static_cast<std::size_t>(slot - 1)].node;
+        // An entry that no longer names a managed node holding this slot (freed, or its id
+        // reused) is dropped without asking anybody about it.
+        if (!isNode(node) || !(m_store.nodes[node].flags & kNodeManaged) ||
+            m_store.nodes[node].managedPos != slot) {
+            unlinkManagedSlot(slot);
+            continue;
+        }
+        if (kept.count(node))
             break;
-        bool kept = true;
-        HRESULT hr = evict(node, &kept);
+        bool keptNow = true;
+        HRESULT hr = evict(node, &keptNow);
         if (FAILED(hr))
             return hr;
-        if (!kept) {
+        if (!keptNow) {
             hr = CommitEdits();
             if (FAILED(hr))
                 return hr;
@@ -146,11 +176,9 @@ HRESULT ArGraph::trim(LONG limit)
         bool stillLast = m_managedTail &&
                          m_managed[static_cast<std::size_t>(m_managedTail - 1)].node == node &&
                          isNode(node);
-        if (kept || stillLast) {
-            if (!firstKept)
-                firstKept = node;
-            if (isNode(node))
-                moveManagedToFront(node);
+        if ((keptNow || stillLast) && isNode(node)) {
+            kept.insert(node);
+            moveManagedToFront(node);
         }
     }
     if (m_managedCount > limit) {

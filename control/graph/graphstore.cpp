@@ -400,8 +400,8 @@ HRESULT GraphStore::setNodeFlags(LONG id, LONG mask, bool set)
     NodeRecord* n = node(id);
     if (!n)
         return S_FALSE;
-    // The children mark belongs to the propagation alone.
-    LONG m = mask & ~kNodeSpotChildren;
+    // The children mark belongs to the propagation alone, the structural bits to the graph.
+    LONG m = mask & ~(kNodeSpotChildren | kNodeStructural);
     if (!m)
         return S_OK;
     const bool before = upState(*n);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "arbrix/graph.h"
 #include "arbrix/typelib.h"
 #include "control/graph/handletable.h"
 #include "control/interfaces/nodeinfo.h"
@@ -31,6 +32,13 @@ inline constexpr LONG kNodeSpotlighted = 64;
 inline constexpr LONG kNodeSpotChildren = 128;
 inline constexpr LONG kNodeSpotPending = 256;
 inline constexpr LONG kNodeMarked = kNodeSpotlighted | kNodeSpotPending;
+// Bits of the node flag word that belong to the graph's own bookkeeping: the managed-node list
+// (managed 0x4000, pending children 0x8000) and the leaf bit that is only ever reported
+// (0x1000). SetNodeFlags leaves them alone whatever the mask says; a managed bit cleared from
+// outside would leave the node's entry in the managed list behind when the node goes.
+// (The surrogate bit 0x100000 stays the callers' own: the surrogate collection keeps it in step
+// through IArNodeFlags, Parts 1.101 and 1.105.)
+inline constexpr LONG kNodeStructural = kNodeLeaf | kNodeManaged | kNodePendingChildren;
 
 struct NodeRecord {
     LONG firstParent = 0; // link ids
@@ -180,7 +188,8 @@ public:
 
     // Spotlight marks. A node is marked while it holds 64 or 256; a link carries 128 while its
     // child is marked or has marked descendants; a node counts its marked child links and shows
-    // 128 while that count is above 0, unless it is spotlighted itself (64).
+    // 128 while that count is above 0, unless it is spotlighted itself (64). The mask loses 128
+    // and the structural bits (kNodeStructural) first; what is left is set or cleared.
     HRESULT setNodeFlags(LONG node, LONG mask, bool set);
     // Brings the mark of `link` in line with its child and propagates upward.
     void refreshLinkMark(LONG link);

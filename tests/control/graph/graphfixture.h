@@ -2,6 +2,7 @@
 // A graph wired to a small node data stand-in, and recording sinks for its outgoing interfaces.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/com/connectionpoint.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
+#include "tests/control/graph/hangguard.h"
 
 namespace arbrix::test {
 
@@ -143,6 +145,8 @@ public:
     bool answer = false;
     std::function<void(DISPID, LONG)> onEvent;
 };
+
+using qmtest::HangGuard;
 
 // A graph connected to FakeData, with both kinds of sink attached.
 class GraphFixture : public testing::Test {
