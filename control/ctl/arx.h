@@ -26,7 +26,10 @@
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/errorinfo.h"
+#include "platform/com/persist.h"
+#include "platform/com/typeinfo.h"
 #include "platform/ole/embedding.h"
+#include "platform/ole/propertypage.h"
 #include "platform/ui/messages.h"
 
 class QEvent;
@@ -47,7 +50,9 @@ class PropertyChangeSink;
 class ArX final
     : public plat::com::Object<ArX, plat::com::DispatchImpl<ArX, IArX, kArXTable>, IOleObject,
                                IOleInPlaceObject, IOleControl, IViewObjectEx, IDataObject,
-                               ISupportErrorInfo, plat::com::ConnectionPointContainerImpl>,
+                               IPersistStreamInit, IPersistStorage, ISpecifyPropertyPages,
+                               IProvideClassInfo2, ISupportErrorInfo,
+                               plat::com::ConnectionPointContainerImpl>,
       public OffscreenBuffer {
 public:
     // The registered misc status of the control's class: client site first, activate when
@@ -267,6 +272,24 @@ public:
                     DWORD* connection) override;
     HRESULT DUnadvise(DWORD connection) override;
     HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
+    // ---- IPersistStreamInit and IPersistStorage: the property stream (arxpersist.cpp). Both
+    // faces share IPersist's GetClassID and the dirty flag.
+    HRESULT GetClassID(CLSID* clsid) override;
+    HRESULT IsDirty() override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override;
+    HRESULT InitNew() override;
+    HRESULT InitNew(IStorage* storage) override;
+    HRESULT Load(IStorage* storage) override;
+    HRESULT Save(IStorage* storage, BOOL sameAsLoad) override;
+    HRESULT SaveCompleted(IStorage* storage) override;
+    HRESULT HandsOffStorage() override;
+    // ---- ISpecifyPropertyPages (arxpages.cpp)
+    HRESULT GetPages(CAUUID* pages) override;
+    // ---- IProvideClassInfo2 (arxclassinfo.cpp)
+    HRESULT GetClassInfo(ITypeInfo** info) override;
+    HRESULT GetGUID(DWORD kind, GUID* guid) override;
     // ---- ISupportErrorInfo
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
@@ -371,6 +394,7 @@ private:
     DWORD m_viewAspects = 0;
     DWORD m_viewAdviseFlags = 0;
     bool m_eventsFrozen = false;
+    bool m_propertiesDirty = false;
 
     // The areas the control hands its work to.
     std::unique_ptr<ArXInput> m_input;

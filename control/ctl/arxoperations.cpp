@@ -133,16 +133,6 @@ HRESULT ArX::nodeAtPoint(float x, float y, NodeId* node, NodeId* parent) const
     return FAILED(h) ? h : S_OK;
 }
 
-HRESULT ArX::DoProperties()
-{
-    return error(arNotImpl);
-}
-
-HRESULT ArX::AboutBox()
-{
-    return error(arNotImpl);
-}
-
 // ---------------------------------------------------------------- view state
 
 HRESULT ArX::GetViewState(NodeId* Node, float* X, float* Y, double* Stretch, Variant* Parent)
