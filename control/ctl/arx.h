@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -370,6 +371,9 @@ private:
     HRESULT notInitialized() const;
     // Draws the view into the buffer and the window now; the body of Refresh(true).
     HRESULT redrawNow();
+    // The bytes a save would write now (empty when a save fails), and remembering them as clean.
+    std::string propertyBytes();
+    void markClean();
     // Colour sets of the painter (palette devices only use them).
     LOGPALETTE* buildColorSet();
     int realizePalette(HDC hdc);
@@ -394,7 +398,9 @@ private:
     DWORD m_viewAspects = 0;
     DWORD m_viewAdviseFlags = 0;
     bool m_eventsFrozen = false;
-    bool m_propertiesDirty = false;
+    // The property stream as last saved, loaded or started fresh (IsDirty compares with it).
+    std::string m_cleanProperties;
+    bool m_hasCleanProperties = false;
 
     // The areas the control hands its work to.
     std::unique_ptr<ArXInput> m_input;
