@@ -3,7 +3,9 @@
 // - BM_ControlPaint/<nodes>: a paint after the view was invalidated (commit, clear the buffer,
 //   background and drawing pass, copy to the target), for trees of 10^3 to 10^6 nodes;
 // - BM_InvalidateBurst: 10^4 repaint requests from the components (posted messages) and the
-//   event-loop turn that takes them in; the "paints" counter is the paints that followed.
+//   event-loop turn that takes them in; the "paints" counter is the paints that followed;
+// - BM_PropertyStreamRoundTrip: the studio's form template loaded into a control and saved
+//   again; "fonts" counts the font objects alive afterwards (it must not grow).
 // The components are served in this process, as the module serves them.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QWidget>
 
@@ -26,7 +29,9 @@
 #include "control/walker/arwalker.h"
 #include "platform/com/activation.h"
 #include "platform/gdi/canvas.h"
+#include "platform/com/persist.h"
 #include "platform/ole/embeddedcontrol.h"
+#include "platform/ole/font.h"
 
 namespace {
 
@@ -164,5 +169,35 @@ void BM_InvalidateBurst(benchmark::State& state)
     embedded.close();
 }
 BENCHMARK(BM_InvalidateBurst)->Unit(benchmark::kMillisecond);
+
+void BM_PropertyStreamRoundTrip(benchmark::State& state)
+{
+    ComPtr<ArX> control = controlWithTree(1000);
+    if (!control) {
+        state.SkipWithError("the control could not be built");
+        return;
+    }
+    std::string bytes;
+    {
+        QFile file(QStringLiteral(QM_SOURCE_DIR "/data/control-studio.stream"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("data/control-studio.stream is missing");
+            return;
+        }
+        const QByteArray all = file.readAll();
+        bytes.assign(all.constData(), std::size_t(all.size()));
+    }
+    const long fontsBefore = plat::ole::liveFontCount();
+    for (auto _ : state) {
+        ComPtr<IStream> in = plat::com::makeMemoryStream(bytes);
+        ComPtr<IStream> out = plat::com::makeMemoryStream();
+        if (FAILED(control->Load(in.get())) || FAILED(control->Save(out.get(), TRUE))) {
+            state.SkipWithError("the round trip failed");
+            break;
+        }
+    }
+    state.counters["fonts"] = double(plat::ole::liveFontCount() - fontsBefore);
+}
+BENCHMARK(BM_PropertyStreamRoundTrip)->Unit(benchmark::kMicrosecond);
 
 } // namespace
