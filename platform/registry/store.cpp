@@ -20,7 +20,8 @@ namespace plat::registry::internal {
 
 namespace {
 
-const char* fileName(RootId root) {
+const char* fileName(RootId root)
+{
     switch (root) {
     case RootId::classes:
         return "classes.qmreg";
@@ -32,7 +33,8 @@ const char* fileName(RootId root) {
     return "";
 }
 
-std::string userConfigDir() {
+std::string userConfigDir()
+{
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         return xdg;
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -42,15 +44,18 @@ std::string userConfigDir() {
     return "/tmp";
 }
 
-LONG writeError(int err) {
+LONG writeError(int err)
+{
     return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
 }
 
-LONG readError(int err) {
+LONG readError(int err)
+{
     return (err == EACCES || err == EPERM) ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
 }
 
-std::string parentDir(const std::string& path) {
+std::string parentDir(const std::string& path)
+{
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -58,7 +63,8 @@ std::string parentDir(const std::string& path) {
 }
 
 // mkdir -p; answers 0 or errno.
-int makeDirs(const std::string& dir) {
+int makeDirs(const std::string& dir)
+{
     struct stat st;
     if (stat(dir.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
@@ -71,7 +77,8 @@ int makeDirs(const std::string& dir) {
     return 0;
 }
 
-bool writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, const std::string& text)
+{
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -90,13 +97,15 @@ bool writeAll(int fd, const std::string& text) {
 class DirLock {
 public:
     explicit DirLock(const std::string& dir)
-        : m_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        : m_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
         if (m_fd < 0)
             return;
         while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
-    ~DirLock() {
+    ~DirLock()
+    {
         if (m_fd >= 0)
             ::close(m_fd); // closing drops the lock
     }
@@ -109,12 +118,14 @@ private:
 
 } // namespace
 
-RootStore::Stamp RootStore::stampOf(const struct stat& st) {
+RootStore::Stamp RootStore::stampOf(const struct stat& st)
+{
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
             st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
-std::string rootFile(RootId root) {
+std::string rootFile(RootId root)
+{
     if (const char* dir = std::getenv("QUILLMAP_REGISTRY_DIR"); dir && *dir)
         return std::string(dir) + "/" + fileName(root);
     if (root == RootId::machine)
@@ -122,7 +133,8 @@ std::string rootFile(RootId root) {
     return userConfigDir() + "/quillmap/" + fileName(root);
 }
 
-LONG RootStore::refresh() {
+LONG RootStore::refresh()
+{
     struct stat st;
     if (::stat(m_path.c_str(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -140,7 +152,8 @@ LONG RootStore::refresh() {
     return load();
 }
 
-LONG RootStore::load() {
+LONG RootStore::load()
+{
     int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
@@ -180,13 +193,15 @@ LONG RootStore::load() {
     return m_loadError;
 }
 
-void RootStore::invalidate() {
+void RootStore::invalidate()
+{
     m_tree = std::make_unique<Node>();
     m_known = false;
     m_loadError = 0;
 }
 
-LONG RootStore::modify(const std::function<LONG(Node& root, bool& changed)>& change) {
+LONG RootStore::modify(const std::function<LONG(Node& root, bool& changed)>& change)
+{
     std::string dir = parentDir(m_path);
     if (int e = makeDirs(dir))
         return writeError(e);
@@ -202,7 +217,8 @@ LONG RootStore::modify(const std::function<LONG(Node& root, bool& changed)>& cha
     return r;
 }
 
-LONG RootStore::save() {
+LONG RootStore::save()
+{
     std::string text = serialize(*m_tree);
     std::string dir = parentDir(m_path);
     std::string base = m_path.substr(m_path.rfind('/') + 1);
@@ -245,7 +261,8 @@ LONG RootStore::save() {
     return 0;
 }
 
-RootStore& storeFor(RootId root) {
+RootStore& storeFor(RootId root)
+{
     static std::map<std::string, std::unique_ptr<RootStore>> stores;
     std::string path = rootFile(root);
     auto& slot = stores[path];
