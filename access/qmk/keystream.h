@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The keystream that scrambles every container byte after the plain header, and the source of
+// the seeds it starts from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace araccess::qmk {
+
+// The key text of the published container: 174 characters, cycled over the scrambled bytes. The
+// two blanks after "slowly." belong to it.
+inline constexpr std::string_view kContainerKey =
+    "Yfeuk bvswoa podbs rzycy kwclam dqdx jgx ikv eyug bmta yhswley, lzt aao rzewvn zfbrct them "
+    "slowly.  NOBODY KNOWS WHY HE DOES THIS, BUT THE VILLAGE CHILDREN LOVE TO WATCH HIM.";
+
+// Gives the seed of a new container. Values are 0-32767; a larger value is cut to its low 15
+// bits by the writer.
+using SeedSource = std::function<std::uint16_t()>;
+
+// The seed source new containers use unless one is injected: a generator of this module's own,
+// seeded once from the system's entropy. It never touches the C library's rand().
+SeedSource defaultSeedSource();
+
+// XORs bytes in file order with the key, one character per byte, and with bits 16-23 of a
+// linear congruential state (x = x * 214013 + 2531011) advanced once per byte. The same call
+// scrambles and unscrambles. An empty key leaves the bytes as they are.
+class Keystream {
+public:
+    Keystream() = default;
+    Keystream(std::string_view key, std::uint16_t seed);
+
+    // Scrambles (or unscrambles) `size` bytes in place and advances the stream past them.
+    void apply(unsigned char* data, std::size_t size);
+
+private:
+    std::string m_key;
+    std::size_t m_index = 0;
+    std::uint32_t m_state = 0;
+};
+
+} // namespace araccess::qmk
