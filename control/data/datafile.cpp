@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "control/data/datastandard.h"
 #include "control/module/errors.h"
 #include "platform/com/enumvariant.h"
+#include "platform/fs/atomicfile.h"
 #include "platform/gdi/color.h"
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
@@ -430,62 +430,6 @@ LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
     return result(LoadFailure::None);
 }
 
-enum class SaveFailure { None, Create, Write };
-
-// Writes `bytes` to a new file in `path`'s folder and renames it over `path` only when every
-// write and the close succeeded, so a failed save leaves the old file as it was and no
-// temporary file behind.
-SaveFailure saveAtomically(const std::string& path, std::string_view bytes)
-{
-    if (path.empty() || path.back() == '/')
-        return SaveFailure::Create;
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + (dir.back() == '/' ? "" : "/") + "." + base + ".tmp-" +
-               std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return SaveFailure::Create;
-    }
-    if (fd < 0)
-        return SaveFailure::Create;
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return SaveFailure::Create;
-        }
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return SaveFailure::Create;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return SaveFailure::Write;
-    }
-    return SaveFailure::None;
-}
-
 } // namespace
 
 // --- writing -------------------------------------------------------------------------------
@@ -602,12 +546,14 @@ HRESULT ArDataStandard::WriteFile(const Bstr& filename)
         std::string bytes;
         if (HRESULT h = composeDataFile(&bytes); FAILED(h))
             return h;
-        switch (saveAtomically(filename.toUtf8(), bytes)) {
-        case SaveFailure::None:
+        // A file that cannot be made (missing folder, a folder or device in its place) reads as
+        // not found; one that could not be written whole as a failure. The old file stays.
+        switch (plat::fs::saveFile(filename.toUtf8(), bytes).stage) {
+        case plat::fs::SaveStage::none:
             return S_OK;
-        case SaveFailure::Create:
+        case plat::fs::SaveStage::create:
             return raise(arFileNotFound);
-        case SaveFailure::Write:
+        case plat::fs::SaveStage::write:
             return raise(arFail);
         }
         return raise(arFail);

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <atomic>
 #include <memory>
 
 #include "platform/com/object.h"
 #include "platform/com/streambacking.h"
+#include "platform/fs/atomicfile.h"
 #include "platform/text/utf.h"
 
 namespace plat::com {
@@ -36,6 +36,8 @@ HRESULT writeFault(int err)
     case ENOENT:
     case ENOTDIR:
         return STG_E_PATHNOTFOUND;
+    case EINVAL: // a FIFO or device, which a save never replaces
+        return STG_E_ACCESSDENIED;
     default:
         return STG_E_WRITEFAULT;
     }
@@ -103,47 +105,9 @@ public:
 
     HRESULT commit() override
     {
-        const std::string dir = parentDir(m_path);
-        const std::string base = m_path.substr(m_path.rfind('/') + 1);
-        static std::atomic<unsigned> counter{0};
-        std::string temp;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temp = dir + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(++counter);
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST)
-                return writeFault(errno);
-        }
-        if (fd < 0)
-            return STG_E_WRITEFAULT;
-        struct stat old;
-        if (::stat(m_path.c_str(), &old) == 0)
-            fchmod(fd, old.st_mode & 07777);
-        bool ok = true;
-        std::size_t done = 0;
-        while (ok && done < m_bytes.size()) {
-            ssize_t n = ::write(fd, m_bytes.data() + done, m_bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok)
-                done += static_cast<std::size_t>(n);
-        }
-        ok = ok && fsync(fd) == 0;
-        int err = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (ok && ::rename(temp.c_str(), m_path.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok) {
-            ::unlink(temp.c_str());
-            return writeFault(err);
-        }
+        const std::string_view bytes(reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size());
+        if (const plat::fs::SaveResult r = plat::fs::saveFile(m_path, bytes); !r.ok())
+            return writeFault(r.error);
         m_committed = m_bytes;
         return S_OK;
     }
@@ -384,9 +348,9 @@ HRESULT openFileStream(const std::string& path, DWORD mode, IStream** stream)
     const DWORD access = mode & 3;
     if (access == 3 || (mode & ~(3u | 0x70u | STGM_CREATE)) != 0)
         return STG_E_INVALIDFLAG;
+    // Only regular files: a FIFO would block the open and a device has no end to read to.
     struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return STG_E_ACCESSDENIED;
     const std::string dir = internal::parentDir(path);
     struct stat dst;
@@ -395,12 +359,16 @@ HRESULT openFileStream(const std::string& path, DWORD mode, IStream** stream)
 
     std::vector<BYTE> initial;
     if (access == STGM_READ || !(mode & STGM_CREATE)) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: should the name have become a FIFO since, the open does not wait for a
+        // writer, and what was opened is checked again.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return errno == ENOENT                       ? STG_E_FILENOTFOUND
                    : (errno == EACCES || errno == EPERM) ? STG_E_ACCESSDENIED
                                                          : STG_E_READFAULT;
         auto file = std::make_shared<internal::FileBacking>(fd, path);
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return STG_E_ACCESSDENIED;
         if (access == STGM_READ) {
             *stream = internal::streamOver(std::move(file), STGM_READ).detach();
             return S_OK;
@@ -414,8 +382,8 @@ HRESULT openFileStream(const std::string& path, DWORD mode, IStream** stream)
             (FAILED(file->read(0, initial.data(), static_cast<ULONG>(size), got)) || got != size))
             return STG_E_READFAULT;
     }
-    if (::access(dir.c_str(), W_OK) != 0 || (exists && ::access(path.c_str(), W_OK) != 0))
-        return STG_E_ACCESSDENIED;
+    if (int err = plat::fs::checkSaveTarget(path))
+        return internal::writeFault(err);
     *stream = internal::streamOver(
                   std::make_shared<internal::PendingFileBacking>(path, std::move(initial)), access)
                   .detach();

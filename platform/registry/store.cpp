@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/fs/atomicfile.h"
 #include "platform/registry/registry.h"
 
 #ifndef QUILLMAP_SYSCONFDIR
@@ -75,21 +76,6 @@ int makeDirs(const std::string& dir)
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
         return errno;
     return 0;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Holds an exclusive lock on a folder: writers of the roots in one folder take turns, so no
@@ -219,38 +205,9 @@ LONG RootStore::modify(const std::function<LONG(Node& root, bool& changed)>& cha
 
 LONG RootStore::save()
 {
-    std::string text = serialize(*m_tree);
-    std::string dir = parentDir(m_path);
-    std::string base = m_path.substr(m_path.rfind('/') + 1);
-    static unsigned counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + base + ".tmp-" + std::to_string(getpid()) + "-" +
-               std::to_string(++counter);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return writeError(errno);
-    }
-    if (fd < 0)
-        return ERROR_CANTWRITE;
-    struct stat old;
-    if (::stat(m_path.c_str(), &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
-    bool ok = writeAll(fd, text) && fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), m_path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return writeError(err);
-    }
+    // Through a link the file it names is replaced, so the stamp below describes it too.
+    if (const plat::fs::SaveResult r = plat::fs::saveFile(m_path, serialize(*m_tree)); !r.ok())
+        return writeError(r.error);
     struct stat st;
     if (::stat(m_path.c_str(), &st) == 0) {
         m_stamp = stampOf(st);

@@ -5,6 +5,7 @@
 
 #include "platform/com/storage.h"
 #include "platform/com/stream.h"
+#include "tests/control/graph/hangguard.h"
 #include "tests/platform/scratch.h"
 
 namespace {
@@ -218,6 +219,35 @@ TEST(FileStream, WritingWithoutCreateStartsFromTheFile)
     EXPECT_EQ(ScratchDir::read(path), "0123456789");
     ASSERT_EQ(s->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(ScratchDir::read(path), "0123ab6789");
+}
+
+// Opening a FIFO for reading used to wait for a writer for ever, and a commit replaced a FIFO, a
+// device or a symbolic link with a regular file.
+TEST(FileStream, OnlyRegularFilesAndLinksWrittenThrough)
+{
+    qmtest::HangGuard guard("FileStream.OnlyRegularFilesAndLinksWrittenThrough",
+                            std::chrono::seconds(30));
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "device");
+    for (const char* name : {"fifo", "device"})
+        for (DWORD mode : {STGM_READ, STGM_READWRITE, STGM_CREATE | STGM_WRITE}) {
+            ComPtr<IStream> s;
+            EXPECT_EQ(openFileStream(dir.path() / name, mode, s.put()), STG_E_ACCESSDENIED)
+                << name << " " << mode;
+            EXPECT_EQ(s, nullptr);
+        }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo"));
+
+    ScratchDir::write(dir.path() / "real.bin", "old");
+    std::filesystem::create_symlink("real.bin", dir.path() / "link.bin");
+    ComPtr<IStream> s;
+    ASSERT_EQ(openFileStream(dir.path() / "link.bin", STGM_READWRITE, s.put()), S_OK);
+    s->Seek(at(0), STREAM_SEEK_END, nullptr);
+    s->Write("+new", 4, nullptr);
+    ASSERT_EQ(s->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.bin"));
+    EXPECT_EQ(ScratchDir::read(dir.path() / "real.bin"), "old+new");
 }
 
 TEST(Storage, NamedStreamsAndSubStorages)
