@@ -5,6 +5,7 @@
 #include "access/qmk/containerreader.h"
 #include "access/qmk/containerwriter.h"
 #include "access/qmk/keystream.h"
+#include "access/qmk/payload.h"
 
 #include "tests/platform/scratch.h"
 
@@ -491,6 +492,171 @@ TEST(QmkContainer, AFailingSinkIsReportedByCloseWhereverItFails)
     EXPECT_EQ(writer->close(), ContainerStatus::Ok);
     EXPECT_EQ(writer->write("x", 1), 0u);
     EXPECT_EQ(writer->status(), ContainerStatus::StreamError);
+}
+
+// Payload records.
+
+Bytes u32(std::uint32_t v)
+{
+    Bytes b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>(v >> (8 * i));
+    return b;
+}
+
+Bytes utf16Name(std::u16string_view name)
+{
+    Bytes b;
+    for (const char16_t c : name) {
+        b.push_back(static_cast<char>(c & 0xFF));
+        b.push_back(static_cast<char>(c >> 8));
+    }
+    return b + Bytes(2, '\0');
+}
+
+Bytes imageRecord(std::u16string_view name, std::string_view data)
+{
+    const Bytes n = utf16Name(name);
+    return u32(3) + u32(static_cast<std::uint32_t>(n.size())) + n +
+           u32(static_cast<std::uint32_t>(data.size())) + Bytes(data);
+}
+
+struct ReadRecords {
+    PayloadError error;
+    std::vector<std::pair<std::u16string, Bytes>> images;
+    Bytes rest;
+};
+
+ReadRecords readRecords(const Bytes& container)
+{
+    ReadRecords out;
+    auto r = openBytes(container);
+    EXPECT_TRUE(r.reader);
+    if (!r.reader)
+        return out;
+    PayloadReader records(*r.reader);
+    out.error = records.readImages([&](std::u16string_view name, std::string_view data) {
+        out.images.emplace_back(std::u16string(name), Bytes(data));
+    });
+    if (!out.error)
+        out.rest = drain(*r.reader).payload;
+    return out;
+}
+
+TEST(QmkPayload, WriterGivesTheExactRecordBytesAndTheReaderHandsThemBack)
+{
+    StringSink sink;
+    auto container = ContainerWriter::open(sink, fixedSeed(0x1234));
+    ASSERT_TRUE(container);
+    PayloadWriter writer(*container);
+    const Bytes gif("GIF89a\x01\x00\x01\x00\x00", 11);
+    ASSERT_TRUE(writer.writeImage(u"thumbnails\\a.gif", gif));
+    ASSERT_TRUE(writer.writeImage(u"icons\\a.gif", gif));
+    ASSERT_TRUE(writer.writeImage(u"icons\\\u00e9\u4e2d", ""));
+    ASSERT_TRUE(writer.writeTreeStart());
+    ASSERT_TRUE(writer.writeBytes("ARV=1.0\r\n"));
+    ASSERT_EQ(container->close(), ContainerStatus::Ok);
+
+    auto r = openBytes(sink.bytes());
+    ASSERT_TRUE(r.reader);
+    const Bytes payload = drain(*r.reader).payload;
+    const Bytes icon = hexBytes("03 00 00 00 18 00 00 00 69 00 63 00 6F 00 6E 00 73 00 5C 00 61 00 "
+                                "2E 00 67 00 69 00 66 00 00 00 0B 00 00 00") +
+                       gif;
+    EXPECT_EQ(payload, u32(3) + u32(0x22) + utf16Name(u"thumbnails\\a.gif") + u32(11) + gif + icon +
+                           imageRecord(u"icons\\\u00e9\u4e2d", "") +
+                           hexBytes("01 00 00 00 41 52 56 3D 31 2E 30 0D 0A"));
+
+    const ReadRecords back = readRecords(sink.bytes());
+    EXPECT_FALSE(back.error);
+    ASSERT_EQ(back.images.size(), 3u);
+    EXPECT_EQ(back.images[0].first, u"thumbnails\\a.gif");
+    EXPECT_EQ(back.images[1].first, u"icons\\a.gif");
+    EXPECT_EQ(back.images[1].second, gif);
+    EXPECT_EQ(back.images[2].first, u"icons\\\u00e9\u4e2d");
+    EXPECT_EQ(back.images[2].second, "");
+    EXPECT_EQ(back.rest, "ARV=1.0\r\n");
+}
+
+// Payloads in valid containers: each row says where reading the records stops and why.
+TEST(QmkPayload, MalformedRecordsStopWithTheirStatusAndOffset)
+{
+    const Bytes good = imageRecord(u"icons\\k", "abcdef");
+    const Bytes name = utf16Name(u"icons\\k");
+    const struct {
+        const char* name;
+        Bytes payload;
+        PayloadStatus status;
+        std::uint64_t offset;
+        int containerError;
+        std::size_t images;
+    } cases[] = {
+        {"no tree type", "", PayloadStatus::Malformed, 0, 0, 0},
+        {"short type", "\x01\x00", PayloadStatus::Malformed, 0, 0, 0},
+        {"type 2", u32(2) + "ARV=1.0\r\n", PayloadStatus::UnknownType, 0, 0, 0},
+        {"type 0 after a record", good + u32(0), PayloadStatus::UnknownType, good.size(), 0, 1},
+        {"short name length", u32(3) + "\x10", PayloadStatus::Malformed, 4, 0, 0},
+        {"name length 0", u32(3) + u32(0) + u32(0) + u32(1), PayloadStatus::Malformed, 4, 0, 0},
+        {"odd name length", u32(3) + u32(3) + Bytes("a\0\0", 3) + u32(0) + u32(1),
+         PayloadStatus::Malformed, 4, 0, 0},
+        {"name length 4 GB", u32(3) + u32(0xFFFFFFFE) + name, PayloadStatus::Malformed, 4, 0, 0},
+        {"name without its NUL", u32(3) + u32(4) + Bytes("a\0b\0", 4) + u32(0) + u32(1),
+         PayloadStatus::Malformed, 8, 0, 0},
+        {"short name", u32(3) + u32(static_cast<std::uint32_t>(name.size())) + name.substr(0, 5),
+         PayloadStatus::Malformed, 8, 0, 0},
+        {"short data length",
+         u32(3) + u32(static_cast<std::uint32_t>(name.size())) + name + "\x06\x00",
+         PayloadStatus::Malformed, 8 + name.size(), 0, 0},
+        {"short data", good.substr(0, good.size() - 1), PayloadStatus::ReadError, 12 + name.size(),
+         -3, 0},
+        {"data length 4 GB",
+         u32(3) + u32(static_cast<std::uint32_t>(name.size())) + name + u32(0xFFFFFFFF) + "ab",
+         PayloadStatus::ReadError, 12 + name.size(), -3, 0},
+        {"two records, then the tree", good + good + u32(1) + "ARV", PayloadStatus::Ok, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadRecords got = readRecords(writeContainer(c.payload, 4));
+        EXPECT_EQ(got.error.status, c.status);
+        EXPECT_EQ(got.error.offset, c.offset);
+        EXPECT_EQ(got.error.containerError, c.containerError);
+        EXPECT_EQ(got.images.size(), c.images);
+    }
+}
+
+// A container that breaks while records are read is a reading error with the container's own
+// number, wherever it breaks.
+TEST(QmkPayload, ACutOrDamagedContainerIsAReadErrorWithItsNumber)
+{
+    const Bytes payload = imageRecord(u"icons\\big", randomBytes(60000, 8)) + u32(1) + "ARV=1.0";
+    const Bytes file = writeContainer(payload, 0x1234);
+    for (std::size_t size = 22; size < file.size() - 4; size += 499) {
+        SCOPED_TRACE(size);
+        const ReadRecords got = readRecords(file.substr(0, size));
+        EXPECT_EQ(got.error.status, PayloadStatus::ReadError);
+        EXPECT_EQ(got.error.containerError, -5);
+        EXPECT_TRUE(got.images.empty());
+    }
+    // The records read whole, but the payload ends before the tree's type and its CRC is wrong.
+    Bytes gzip = unscramble(writeContainer(imageRecord(u"icons\\k", "abc"), 7), 7);
+    gzip[gzip.size() - 8] ^= 1;
+    const ReadRecords got = readRecords(rescramble(gzip, 7));
+    EXPECT_EQ(got.error.status, PayloadStatus::ReadError);
+    EXPECT_EQ(got.error.containerError, -3);
+}
+
+TEST(QmkPayload, WriterRefusesANameNoReaderWouldTake)
+{
+    StringSink sink;
+    auto container = ContainerWriter::open(sink, fixedSeed(1));
+    PayloadWriter writer(*container);
+    EXPECT_FALSE(writer.writeImage(std::u16string(kMaxImageNameBytes / 2, u'a'), "x"));
+    EXPECT_TRUE(writer.writeImage(std::u16string(kMaxImageNameBytes / 2 - 1, u'a'), "x"));
+    EXPECT_EQ(container->close(), ContainerStatus::Ok);
+    const ReadRecords back = readRecords(sink.bytes());
+    EXPECT_EQ(back.error.status, PayloadStatus::Malformed) << "no tree type was written";
+    ASSERT_EQ(back.images.size(), 1u);
+    EXPECT_EQ(back.images[0].first.size(), kMaxImageNameBytes / 2 - 1);
 }
 
 } // namespace
