@@ -4,7 +4,9 @@
 #   container_e2e.sh REGSVR MODULE CONTAINER SAMPLE WORKDIR CASE
 # CASE generated: a generated tree is shown and its screenshot written;
 #      file: the sample data tree file is shown and its screenshot written;
-#      failures: bad command lines and properties end with 2, a missing file with 1.
+#      print: the shown view is printed onto a PDF page, alone and beside a screenshot;
+#      failures: bad command lines and properties end with 2, a missing file or a print into a
+#      missing folder with 1.
 set -u
 regsvr=$1 module=$2 container=$3 sample=$4 work=$5 case=$6
 
@@ -32,8 +34,16 @@ is_png() {
     [ "$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')" = "$(printf '%08x%08x' "$2" "$3")" ]
 }
 
+# A PDF of one landscape A4 page: the header, one page object, the page's size in points.
+is_landscape_pdf_page() {
+  [ "$(head -c 5 "$1")" = "%PDF-" ] &&
+    [ "$(grep -a -c '/Type /Page$' "$1")" -eq 1 ] &&
+    grep -a -q 'MediaBox \[0 0 842.000000 595.000000\]' "$1"
+}
+
 shot="$work/container-$case.png"
-rm -f "$shot"
+pdf="$work/container-$case.pdf"
+rm -f "$shot" "$pdf"
 case $case in
 generated)
   run --nodes 60 --size 320x240 --screenshot "$shot"
@@ -45,6 +55,20 @@ file)
   run --file "$sample" --size 320x240 --set LayoutStyle=0 --screenshot "$shot"
   check "exit status $rc" [ "$rc" -eq 0 ]
   check "a 320x240 PNG" is_png "$shot" 320 240
+  ;;
+print)
+  run --nodes 60 --size 320x240 --print "$pdf"
+  check "exit status $rc" [ "$rc" -eq 0 ]
+  check "printed '$out'" [ "$out" = "$pdf" ]
+  check "a landscape A4 page" is_landscape_pdf_page "$pdf"
+  # The tree is on the page: far more than an empty page's few hundred bytes.
+  check "a drawn page" [ "$(wc -c <"$pdf")" -gt 4000 ]
+  rm -f "$pdf"
+  run --file "$sample" --size 320x240 --screenshot "$shot" --print "$pdf"
+  check "both: exit status $rc" [ "$rc" -eq 0 ]
+  check "both: printed '$out'" [ "$out" = "$(printf '%s\n%s' "$shot" "$pdf")" ]
+  check "both: a 320x240 PNG" is_png "$shot" 320 240
+  check "both: a landscape A4 page" is_landscape_pdf_page "$pdf"
   ;;
 failures)
   run --size 0x0 --screenshot "$shot"
@@ -58,6 +82,12 @@ failures)
   run --file "$work/no-such-tree.xml" --screenshot "$shot"
   check "a missing file ends with 1, not $rc" [ "$rc" -eq 1 ]
   check "no screenshot after a failure" [ ! -e "$shot" ]
+  run --nodes 10 --print "$work/no-such-folder/page.pdf"
+  check "a print into a missing folder ends with 1, not $rc" [ "$rc" -eq 1 ]
+  grep -q "cannot write $work/no-such-folder/page.pdf" "$work/container-$case.err" ||
+    check "the unwritable page is named" false
+  run --print ""
+  check "an empty --print ends with 2, not $rc" [ "$rc" -eq 2 ]
   ;;
 *)
   echo "unknown case $case"; exit 2 ;;

@@ -20,10 +20,11 @@ TEST(ContainerOptions, GoodLines)
     EXPECT_EQ(r.options.height, 600);
     EXPECT_FALSE(r.options.file);
     EXPECT_FALSE(r.options.screenshot);
+    EXPECT_FALSE(r.options.print);
 
     r = parseOptions({"--nodes", "60", "--branching", "3", "--size", "320x240", "--set",
                       "LayoutStyle=1", "--set", "Caption=a=b", "--set",
-                      "PathSeparator=", "--screenshot", "out.png"});
+                      "PathSeparator=", "--screenshot", "out.png", "--print", "page.pdf"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.nodes, 60);
     EXPECT_EQ(r.options.branching, 3);
@@ -33,6 +34,7 @@ TEST(ContainerOptions, GoodLines)
     EXPECT_EQ(r.options.sets,
               (std::vector<Set>{{"LayoutStyle", "1"}, {"Caption", "a=b"}, {"PathSeparator", ""}}));
     EXPECT_EQ(r.options.screenshot, "out.png");
+    EXPECT_EQ(r.options.print, "page.pdf");
 
     r = parseOptions({"--file", "data/sample-tree.xml"});
     ASSERT_EQ(r.error, "");
@@ -57,6 +59,8 @@ TEST(ContainerOptions, BadLinesSayWhatIsWrong)
         {{"--set", "=3"}, "--set wants Name=Value, not '=3'"},
         {{"--file", ""}, "--file wants a file name"},
         {{"--screenshot", ""}, "--screenshot wants a file name"},
+        {{"--print", ""}, "--print wants a file name"},
+        {{"--print"}, "option --print needs a value"},
         {{"--file", "a.xml", "--nodes", "10"},
          "--file shows the file's tree: it does not go with --nodes or --branching"},
     };

@@ -3,11 +3,13 @@
 // embeds it: created by class identifier through the registry, given a site, activated in place
 // as the child of the window's central widget and kept filling it. The control shows a generated
 // tree or a data tree file; properties can be set by name through its IDispatch; --screenshot
-// writes the shown window to a PNG and exits.
-// Exit codes: 0 the window was closed or the screenshot written, 1 the control, its data or the
-// screenshot failed, 2 a bad command line or a property that could not be set.
+// writes the shown window to a PNG and --print prints the shown view onto a PDF page, then it
+// exits.
+// Exit codes: 0 the window was closed or the files written, 1 the control, its data, the
+// screenshot or the print failed, 2 a bad command line or a property that could not be set.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QString>
@@ -23,6 +28,7 @@
 
 #include "arbrix/arx.h"
 #include "platform/com/errorinfo.h"
+#include "platform/gdi/canvas.h"
 #include "platform/ole/embeddedcontrol.h"
 #include "tools/qm-container/generate.h"
 #include "tools/qm-container/options.h"
@@ -111,12 +117,54 @@ HRESULT setProperty(IDispatch* control, const std::string& name, const std::stri
     return hr;
 }
 
-// Waits for the control to paint, then writes the window as a PNG and ends the event loop.
-class Screenshot : public QObject {
+// The resolution of a printed page.
+constexpr int kPrintDpi = 300;
+
+// Prints the control's view onto one PDF page, A4 turned to the window's shape; the control
+// draws on the whole printable area. The file is written beside the target and renamed over it,
+// so a failed print leaves the old file.
+bool printPage(arbrix::IArX* arx, const std::string& path, QSize shape, const QString& title,
+               std::string* error)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = "cannot write " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    HRESULT hr = S_OK;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kPrintDpi);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("qm-container"));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(shape.width() > shape.height() ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait);
+        // The printer's canvas ends the page when it goes, before the writer.
+        plat::gdi::Canvas printer(&writer, kPrintDpi, kPrintDpi, DT_RASPRINTER);
+        hr = arx->PrintView(printer.hdc(), Variant(), Variant(), Variant(), Variant());
+    }
+    if (FAILED(hr)) {
+        *error = "printing the view failed: " + describe(hr);
+        return false;
+    }
+    if (!file.commit()) {
+        *error = "cannot write " + path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Waits for the control to paint, then writes the window as a PNG and prints the view onto a PDF
+// page, as asked, and ends the event loop. Each file written is named on standard output.
+class Outputs : public QObject {
 public:
-    Screenshot(QWidget* window, QWidget* host, std::string path)
+    Outputs(QWidget* window, QWidget* host, arbrix::IArX* arx,
+            std::optional<std::string> screenshot, std::optional<std::string> print)
         : m_window(window)
-        , m_path(std::move(path))
+        , m_arx(arx)
+        , m_screenshot(std::move(screenshot))
+        , m_print(std::move(print))
     {
         // The control's window is the host widget's child; a control without one paints into
         // the host itself.
@@ -125,7 +173,7 @@ public:
             watched.append(host);
         for (QWidget* w : watched)
             w->installEventFilter(this);
-        // Should the platform never expose the window, the picture is taken anyway.
+        // Should the platform never expose the window, the files are written anyway.
         QTimer::singleShot(10000, this, [this] {
             if (!m_taken)
                 std::fprintf(stderr, "qm-container: the control did not paint; taking the "
@@ -151,26 +199,42 @@ private:
             return;
         m_taken = true;
         QCoreApplication::processEvents();
-        QPixmap picture = m_window->grab();
-        if (picture.isNull()) {
-            fail(1, "the window could not be grabbed");
-            QCoreApplication::exit(1);
-            return;
+        if (m_screenshot && !writeScreenshot(*m_screenshot))
+            return QCoreApplication::exit(1);
+        if (m_print) {
+            std::string error;
+            if (!printPage(m_arx, *m_print, m_window->size(), m_window->windowTitle(), &error)) {
+                fail(1, error);
+                return QCoreApplication::exit(1);
+            }
+            std::printf("%s\n", m_print->c_str());
+            std::fflush(stdout);
         }
-        // Written beside the target and renamed over it, so a failed run leaves the old file.
-        QSaveFile file(QString::fromStdString(m_path));
-        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-            fail(1, "cannot write " + m_path + ": " + file.errorString().toStdString());
-            QCoreApplication::exit(1);
-            return;
-        }
-        std::printf("%s\n", m_path.c_str());
-        std::fflush(stdout);
         QCoreApplication::exit(0);
     }
 
+    bool writeScreenshot(const std::string& path)
+    {
+        QPixmap picture = m_window->grab();
+        if (picture.isNull()) {
+            fail(1, "the window could not be grabbed");
+            return false;
+        }
+        // Written beside the target and renamed over it, so a failed run leaves the old file.
+        QSaveFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+            fail(1, "cannot write " + path + ": " + file.errorString().toStdString());
+            return false;
+        }
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
     QWidget* m_window;
-    std::string m_path;
+    arbrix::IArX* m_arx; // the control, alive as long as the event loop runs
+    std::optional<std::string> m_screenshot;
+    std::optional<std::string> m_print;
     bool m_scheduled = false;
     bool m_taken = false;
 };
@@ -243,9 +307,9 @@ int main(int argc, char** argv)
             return fail(2, error);
     }
 
-    std::unique_ptr<Screenshot> screenshot;
-    if (o.screenshot)
-        screenshot = std::make_unique<Screenshot>(&window, host, *o.screenshot);
+    std::unique_ptr<Outputs> outputs;
+    if (o.screenshot || o.print)
+        outputs = std::make_unique<Outputs>(&window, host, arx.get(), o.screenshot, o.print);
     window.show();
     return app.exec();
 }

@@ -42,7 +42,7 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 std::string usage()
 {
     return "usage: qm-container [--nodes N] [--branching B] [--file PATH] [--size WxH]\n"
-           "                    [--set Name=Value]... [--screenshot FILE]\n"
+           "                    [--set Name=Value]... [--screenshot FILE] [--print FILE]\n"
            "  --nodes N          nodes in the generated tree, root included (default 200, at "
            "most " +
            std::to_string(kMaxNodes) +
@@ -54,7 +54,8 @@ std::string usage()
            ")\n"
            "  --set Name=Value   sets a property of the control by name; the value is a\n"
            "                     number, true or false, 0x and hex digits, or text\n"
-           "  --screenshot FILE  writes the shown window as a PNG and exits\n";
+           "  --screenshot FILE  writes the shown window as a PNG and exits\n"
+           "  --print FILE       prints the shown view onto a PDF page and exits\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args)
@@ -72,7 +73,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
             continue;
         }
         if (name != "--nodes" && name != "--branching" && name != "--file" && name != "--size" &&
-            name != "--set" && name != "--screenshot")
+            name != "--set" && name != "--screenshot" && name != "--print")
             return fail("unknown option '" + name + "'");
         if (i + 1 >= args.size())
             return fail("option " + name + " needs a value");
@@ -107,10 +108,14 @@ ParseResult parseOptions(const std::vector<std::string>& args)
             if (eq == std::string::npos || eq == 0)
                 return fail("--set wants Name=Value, not '" + value + "'");
             r.options.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-        } else {
+        } else if (name == "--screenshot") {
             if (value.empty())
                 return fail("--screenshot wants a file name");
             r.options.screenshot = value;
+        } else {
+            if (value.empty())
+                return fail("--print wants a file name");
+            r.options.print = value;
         }
     }
     if (generated && r.options.file)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line of qm-container: what the hosted control shows (a generated tree or a data
-// tree file), the window's size, properties to set by name and an optional screenshot. Parsing
-// never throws; a bad line comes back with a message for the user.
+// tree file), the window's size, properties to set by name, and an optional screenshot and
+// printed page. Parsing never throws; a bad line comes back with a message for the user.
 #pragma once
 
 #include <optional>
@@ -22,6 +22,7 @@ struct Options {
     int height = 600;
     std::vector<std::pair<std::string, std::string>> sets; // --set Name=Value, in order
     std::optional<std::string> screenshot;                 // a PNG to write, then exit
+    std::optional<std::string> print;                      // a PDF page to print, then exit
     bool help = false;
 };
 
