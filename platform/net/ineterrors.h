@@ -3,7 +3,7 @@
 //
 //   HRESULT hr = plat::net::openUrlStream(url, stream.put());
 //   if (plat::net::isInetError(hr))
-//       messageId = 150 + (hr - plat::net::INET_E_INVALID_URL); // the modules' message ids
+//       messageId = 150 + (hr - INET_E_INVALID_URL); // messages in the codes' order
 //
 // Every failure of platform/net is answered with one of these 21 consecutive codes. The ones
 // marked "never answered" complete the numbering so callers can name every code of the range.
