@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The access module's text reader: a stream of bytes cut into lines, each handed out as UTF-8.
+// The bytes are text in the ANSI code page or, when the caller lets the stream look for it and
+// they begin with the byte-order mark FF FE, UTF-16LE. A line ends at a line feed; a carriage
+// return right before it goes with it; a line may be of any length.
+//
+//   int err = 0;
+//   std::unique_ptr<LineStream> lines = openFileLines(path, err);
+//   std::string line;
+//   LineStream::Status s;
+//   while ((s = lines->readLine(line)) == LineStream::Status::Line)
+//       use(line);                                   // the last line may lack its line feed
+//   if (s == LineStream::Status::Error)
+//       fail(lines->errorCode());
+//
+// Any source of bytes can feed it: the container layer hands its payload in through a
+// ByteReader of its own and lets no byte-order mark change the encoding.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/stream.h"
+
+namespace araccess {
+
+// Where a line stream takes its bytes from.
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    // Reads up to `size` bytes into `data`. Answers the count, 0 at the end of the data, or -1
+    // when the source failed (errorCode() then tells how).
+    virtual std::ptrdiff_t read(char* data, std::size_t size) = 0;
+    // The code the reader's "File Reading Error" message shows for the last failure.
+    virtual long errorCode() const = 0;
+};
+
+class LineStream {
+public:
+    enum class Status {
+        Line,  // a line was read
+        End,   // no byte was left
+        Error, // the source failed before the line was complete; errorCode() tells how
+    };
+
+    // Reads from `source`. With `detectUnicode` a leading FF FE makes the text UTF-16LE (the
+    // mark itself is no text); without it the text is always the ANSI code page.
+    LineStream(std::unique_ptr<ByteReader> source, bool detectUnicode);
+    ~LineStream();
+    LineStream(const LineStream&) = delete;
+    LineStream& operator=(const LineStream&) = delete;
+
+    // Replaces `line` with the next line, without its line end. After End or Error every further
+    // call answers the same.
+    Status readLine(std::string& line);
+    // True once the first read found the byte-order mark.
+    bool isUnicode() const { return m_unicode; }
+    // The source's code after Status::Error, else 0.
+    long errorCode() const { return m_failed ? m_errorCode : 0; }
+
+private:
+    bool fill();
+    bool start();
+    Status readAnsi(std::string& line);
+    Status readUnicode(std::string& line);
+
+    std::unique_ptr<ByteReader> m_source;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::string m_raw;
+    std::u16string m_units;
+    bool m_detect;
+    bool m_started = false;
+    bool m_unicode = false;
+    bool m_sourceEnded = false;
+    bool m_failed = false;
+    long m_errorCode = 0;
+};
+
+// True when `path` (UTF-8 bytes) names an existing regular file.
+bool isLocalFile(const std::string& path);
+// The lines of the regular file at `path`, looking for a byte-order mark. Null, with `err` set
+// to the errno, when the file cannot be opened. Read failures show as the system error code.
+std::unique_ptr<LineStream> openFileLines(const std::string& path, int& err);
+// The lines of a stream (a URL's body), looking for a byte-order mark; read failures show as the
+// stream's HRESULT.
+std::unique_ptr<LineStream> streamLines(plat::com::ComPtr<IStream> stream);
+
+} // namespace araccess
