@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "control/ctl/arxwindow.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPaintEvent>
 
@@ -17,7 +18,9 @@ ArXWindow::ArXWindow(ArX* control, QWidget* parent)
     // The buffer covers every pixel, so the background is never erased before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::ClickFocus);
+    // The control takes the focus itself, on a press inside its disc; a press outside the disc
+    // belongs to the host's window and a disabled control takes none.
+    setFocusPolicy(Qt::NoFocus);
     plat::ui::registerClassWidget(kClassName, this);
     plat::ui::Window::create();
 }
@@ -37,6 +40,8 @@ LRESULT ArXWindow::windowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool ArXWindow::event(QEvent* event)
 {
+    // Key events go to the control before QWidget::event would use Tab and Backtab to move the
+    // focus: the control wants every key, Tab and the arrows included.
     if (m_control && m_control->windowEvent(event))
         return true;
     return QWidget::event(event);
@@ -64,8 +69,10 @@ void ArXWindow::focusInEvent(QFocusEvent* event)
 void ArXWindow::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    // The focus moving into the label editor, a child of this window, keeps the edit open.
+    const QWidget* next = QApplication::focusWidget();
     if (m_control)
-        m_control->onFocusChange(false, false);
+        m_control->onFocusChange(false, next && next != this && isAncestorOf(next));
 }
 
 } // namespace arbrix
