@@ -123,10 +123,10 @@ protected:
     void build(QWidget* page) override
     {
         auto* label = new QLabel(QStringLiteral("&Properties:"), page);
-        label->setGeometry(dialogRect(7, 7, 90, 9));
+        label->setGeometry(dialogRect(7, 7, 80, 9));
         m_list = new QListWidget(page);
         m_list->setObjectName(QStringLiteral("properties"));
-        m_list->setGeometry(dialogRect(7, 18, 90, 86));
+        m_list->setGeometry(dialogRect(7, 18, 80, 86));
         label->setBuddy(m_list);
         QObject::connect(m_list, &QListWidget::currentRowChanged, page, [this](int row) {
             if (row >= 0 && row < int(m_properties.size()))
@@ -305,10 +305,12 @@ protected:
     void buildEditor(QWidget* page) override
     {
         auto* label = new QLabel(QStringLiteral("&Color:"), page);
-        label->setGeometry(dialogRect(105, 7, 90, 9));
+        label->setGeometry(dialogRect(93, 7, 110, 9));
         m_colours = new QListWidget(page);
         m_colours->setObjectName(QStringLiteral("colours"));
-        m_colours->setGeometry(dialogRect(105, 18, 90, 86));
+        m_colours->setGeometry(dialogRect(93, 18, 110, 86));
+        m_colours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_colours->setTextElideMode(Qt::ElideRight);
         label->setBuddy(m_colours);
         for (const NamedColour& c : kColours) {
             auto* item = new QListWidgetItem(swatch(qcolorOf(c.value)), QString::fromLatin1(c.name),
@@ -324,10 +326,10 @@ protected:
         m_sample->setObjectName(QStringLiteral("sample"));
         m_sample->setFrameShape(QFrame::Box);
         m_sample->setAutoFillBackground(true);
-        m_sample->setGeometry(dialogRect(203, 18, 40, 24));
+        m_sample->setGeometry(dialogRect(209, 18, 40, 24));
         m_custom = new QPushButton(QStringLiteral("&Edit..."), page);
         m_custom->setObjectName(QStringLiteral("custom"));
-        m_custom->setGeometry(dialogRect(203, 47, 40, 14));
+        m_custom->setGeometry(dialogRect(209, 47, 40, 14));
         QObject::connect(m_custom, &QPushButton::clicked, page, [this] {
             const int row = currentRow();
             if (row < 0)
@@ -412,33 +414,33 @@ protected:
     void buildEditor(QWidget* page) override
     {
         auto* nameLabel = new QLabel(QStringLiteral("&Font:"), page);
-        nameLabel->setGeometry(dialogRect(105, 7, 95, 9));
+        nameLabel->setGeometry(dialogRect(93, 7, 101, 9));
         m_name = new QComboBox(page);
         m_name->setObjectName(QStringLiteral("name"));
         m_name->setEditable(true);
         m_name->setInsertPolicy(QComboBox::NoInsert);
         m_name->addItems(QFontDatabase::families());
-        m_name->setGeometry(dialogRect(105, 18, 95, 14));
+        m_name->setGeometry(dialogRect(93, 18, 101, 14));
         nameLabel->setBuddy(m_name);
         auto* sizeLabel = new QLabel(QStringLiteral("&Size:"), page);
-        sizeLabel->setGeometry(dialogRect(206, 7, 38, 9));
+        sizeLabel->setGeometry(dialogRect(200, 7, 44, 9));
         m_size = new QComboBox(page);
         m_size->setObjectName(QStringLiteral("size"));
         m_size->setEditable(true);
         m_size->setInsertPolicy(QComboBox::NoInsert);
         for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
             m_size->addItem(QString::number(points));
-        m_size->setGeometry(dialogRect(206, 18, 38, 14));
+        m_size->setGeometry(dialogRect(200, 18, 44, 14));
         sizeLabel->setBuddy(m_size);
-        m_bold = box(page, "bold", "&Bold", 105, 38);
-        m_italic = box(page, "italic", "&Italic", 105, 50);
-        m_underline = box(page, "underline", "&Underline", 170, 38);
-        m_strikeout = box(page, "strikeout", "Stri&keout", 170, 50);
+        m_bold = box(page, "bold", "&Bold", 93, 38);
+        m_italic = box(page, "italic", "&Italic", 93, 50);
+        m_underline = box(page, "underline", "&Underline", 160, 38);
+        m_strikeout = box(page, "strikeout", "Stri&keout", 160, 50);
         m_sample = new QLabel(QStringLiteral("AaBbYyZz"), page);
         m_sample->setObjectName(QStringLiteral("sample"));
         m_sample->setFrameShape(QFrame::Box);
         m_sample->setAlignment(Qt::AlignCenter);
-        m_sample->setGeometry(dialogRect(105, 66, 139, 38));
+        m_sample->setGeometry(dialogRect(93, 66, 151, 38));
         QObject::connect(m_name, &QComboBox::currentTextChanged, page, [this] { changed(); });
         QObject::connect(m_size, &QComboBox::currentTextChanged, page, [this] { changed(); });
     }
@@ -575,18 +577,18 @@ protected:
     void buildEditor(QWidget* page) override
     {
         auto* label = new QLabel(QStringLiteral("Preview:"), page);
-        label->setGeometry(dialogRect(105, 7, 70, 9));
+        label->setGeometry(dialogRect(93, 7, 70, 9));
         m_preview = new QLabel(page);
         m_preview->setObjectName(QStringLiteral("preview"));
         m_preview->setFrameShape(QFrame::Box);
         m_preview->setAlignment(Qt::AlignCenter);
-        m_preview->setGeometry(dialogRect(105, 18, 70, 60));
+        m_preview->setGeometry(dialogRect(93, 18, 70, 60));
         m_browse = new QPushButton(QStringLiteral("&Browse..."), page);
         m_browse->setObjectName(QStringLiteral("browse"));
-        m_browse->setGeometry(dialogRect(183, 18, 60, 14));
+        m_browse->setGeometry(dialogRect(171, 18, 60, 14));
         m_clear = new QPushButton(QStringLiteral("&Clear"), page);
         m_clear->setObjectName(QStringLiteral("clear"));
-        m_clear->setGeometry(dialogRect(183, 36, 60, 14));
+        m_clear->setGeometry(dialogRect(171, 36, 60, 14));
         QObject::connect(m_browse, &QPushButton::clicked, page, [this] { browse(); });
         QObject::connect(m_clear, &QPushButton::clicked, page, [this] { choose(nullptr); });
     }
