@@ -9,6 +9,8 @@
 #include "control/arbrix/registration.h"
 #include "control/ctl/arx.h"
 #include "control/ctl/dataobject.h"
+#include "control/ctl/proppages/generalpage.h"
+#include "control/ctl/proppages/stylepage.h"
 #include "control/data/datastandard.h"
 #include "control/data/images.h"
 #include "control/geometry/armath.h"
@@ -52,8 +54,7 @@ struct Creator {
     CreatorFunction create;
 };
 
-// The creators of the rows whose class is built.
-// Unlisted rows (the property pages) answer CLASS_E_CLASSNOTAVAILABLE.
+// The creators of the rows of the class table, every one built.
 const Creator kCreators[] = {
     {&CLSID_ArX, &createArX},
     {&CLSID_ArGraph, &createFrom<&createArGraph>},
@@ -70,6 +71,8 @@ const Creator kCreators[] = {
     {&CLSID_ArImages, &createFrom<&createArImages>},
     {&CLSID_ArDataObject, &createFrom<&createArDataObject>},
     {&CLSID_ArDataObjectFiles, &createFrom<&createArDataObjectFiles>},
+    {&CLSID_ArPropGeneral, &plat::com::createInstance<ArPropGeneral>},
+    {&CLSID_ArPropStyle, &plat::com::createInstance<ArPropStyle>},
 };
 
 CreatorFunction creatorOf(const CLSID& clsid)

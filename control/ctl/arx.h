@@ -52,6 +52,7 @@ class ArX final
     : public plat::com::Object<ArX, plat::com::DispatchImpl<ArX, IArX, kArXTable>, IOleObject,
                                IOleInPlaceObject, IOleControl, IViewObjectEx, IDataObject,
                                IPersistStreamInit, IPersistStorage, ISpecifyPropertyPages,
+                               IPagedProperties,
                                IProvideClassInfo2, ISupportErrorInfo,
                                plat::com::ConnectionPointContainerImpl>,
       public OffscreenBuffer {
@@ -288,6 +289,8 @@ public:
     HRESULT HandsOffStorage() override;
     // ---- ISpecifyPropertyPages (arxpages.cpp)
     HRESULT GetPages(CAUUID* pages) override;
+    // ---- IPagedProperties: the page column of the property map (arxpages.cpp)
+    HRESULT GetPageProperties(REFCLSID page, std::vector<PAGEDPROPERTY>* properties) override;
     // ---- IProvideClassInfo2 (arxclassinfo.cpp)
     HRESULT GetClassInfo(ITypeInfo** info) override;
     HRESULT GetGUID(DWORD kind, GUID* guid) override;

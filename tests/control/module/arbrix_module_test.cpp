@@ -20,6 +20,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
+#include "platform/ole/propertypage.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/scratch.h"
 
@@ -339,21 +340,45 @@ TEST_F(ArbrixModule, EveryBuiltClassIsCreatedByClassIdAndByProgId)
     }
 }
 
-// Registered rows whose class this build lacks, and a class that is not the module's at all.
-TEST_F(ArbrixModule, ClassesNotServedAnswerClassNotAvailable)
+// A class that is not the module's answers CLASS_E_CLASSNOTAVAILABLE.
+TEST_F(ArbrixModule, ClassesOutsideTheTableAreNotAvailable)
 {
-    const CLSID* missing[] = {&CLSID_ArPropGeneral, &CLSID_ArPropStyle, &CLSID_ArInstallation};
-    for (const CLSID* clsid : missing) {
-        SCOPED_TRACE(formatGuid(*clsid));
-        void* p = reinterpret_cast<void*>(1);
-        EXPECT_EQ(Module::get().getClassObject(*clsid, IClassFactory::iid, &p),
-                  CLASS_E_CLASSNOTAVAILABLE);
-        EXPECT_EQ(p, nullptr);
-    }
-    ComPtr<IUnknown> page;
-    EXPECT_EQ(CoCreateInstance(CLSID_ArPropStyle, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
-                               reinterpret_cast<void**>(page.put())),
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(Module::get().getClassObject(CLSID_ArInstallation, IClassFactory::iid, &p),
               CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+}
+
+// The two property pages, made by class identifier and by ProgID, describe themselves from the
+// module's string table: a 271 x 145 dialog-unit page (407 x 236 pixels).
+TEST_F(ArbrixModule, PropertyPagesAreServed)
+{
+    struct Page {
+        const char16_t* progId;
+        const CLSID& clsid;
+        const char16_t* title;
+        const char16_t* description;
+    } pages[] = {
+        {u"ArPropGeneral.ArPropGeneral2", CLSID_ArPropGeneral, u"&General", u"General properties"},
+        {u"ArPropStyle.ArPropStyle", CLSID_ArPropStyle, u"&Style", u"Style Properties"},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(formatGuid(p.clsid));
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID(p.progId, &clsid), S_OK);
+        EXPECT_EQ(clsid, p.clsid);
+        ComPtr<IPropertyPage> page;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IPropertyPage::iid,
+                                   page.putVoid()),
+                  S_OK);
+        PROPPAGEINFO info;
+        ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+        EXPECT_EQ(info.pszTitle.view(), p.title);
+        EXPECT_EQ(info.pszDocString.view(), p.description);
+        EXPECT_EQ(info.pszHelpFile.view(), u"doc\\Demo Guide\\prop.htm");
+        EXPECT_EQ(info.size, (SIZE{407, 236}));
+        EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    }
 }
 
 TEST_F(ArbrixModule, CanUnloadOnlyWithoutObjectsAndLocks)
