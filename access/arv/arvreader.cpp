@@ -92,10 +92,11 @@ const char* arvStatusText(ArvStatus status)
 
 HRESULT reportArvResult(const ArvResult& result, const AccessFrame& frame)
 {
+    // A call of the control may leave error information behind although it succeeded.
+    plat::com::clearErrorInfo();
     if (result)
         return S_OK;
     if (result.status == ArvStatus::ControlFailed) {
-        plat::com::clearErrorInfo();
         if (result.controlError)
             plat::com::setErrorInfo(*result.controlError);
         return result.controlResult;

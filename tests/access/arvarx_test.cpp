@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: MIT
+// ArvArx over a real control: the text it writes, round trips through a fresh control in every
+// encoding and by every road, the object's binding, properties and dispatch, and its format tag.
+#include "tests/access/arvfixture.h"
+
+#include "platform/text/utf.h"
+#include "platform/text/utf16le.h"
+#include "platform/text/windows1252.h"
+
+namespace araccess::test {
+namespace {
+
+using plat::text::utf8ToUtf16;
+
+// The text as its writer produced it for the control's defaults; every separator is written.
+TEST_F(ArvTest, WritesEverySeparatorOfAFreshControl)
+{
+    const NodeId r = root();
+    m_control->data->put_Text(r, Bstr(u"Root"));
+    const NodeId a = addChild(r, u"Soups, stews");
+    addChild(a, u"Lentil");
+    ASSERT_EQ(write(file("t.arv")), S_OK);
+    EXPECT_EQ(contents("t.arv"),
+              "ARV=1.0\r\n"
+              "layoutprops=1.00,1,0,1.00,\r\n"
+              "paintprops=417,ffffff,0,2,0,0,0,2,,ff0000,000000,ff0000,ff0000\r\n"
+              "defaultprops=000000,ffff00,808080,1,008c00\r\n"
+              "caption=Arbrix 2.1\r\n"
+              "[nodes]\r\n"
+              "Root,,,,,,,,,,\r\n"
+              "Soups&comma stews,,,,,,,,,,\r\n"
+              "Lentil,,,,,,,,,,\r\n"
+              "[links]\r\n"
+              "0,1,,,\r\n"
+              "1,2,,,\r\n"
+              "[externalnodes]\r\n");
+    Bstr encoding;
+    m_access->get_CharEncoding(&encoding);
+    EXPECT_EQ(encoding.toUtf8(), "iso-8859-1");
+}
+
+// Every attribute the format carries, on a control with a window of nothing but defaults
+// changed. `wide` adds characters the ANSI code page lacks.
+void buildRichTree(qmtest::TestControl& c, bool wide)
+{
+    arbrix::IArX* x = c.arx.get();
+    arbrix::IArPainterStandard* p = c.painter.get();
+    arbrix::IArDataStandard* d = c.data.get();
+    x->put_StretchFactor(1.5);
+    x->put_LayoutFirstToLast(VARIANT_FALSE);
+    x->put_LayoutStyle(arbrix::arClientDefined);
+    x->put_LayoutFraction(0.25);
+    x->put_LayoutOrientation(30.5);
+    p->put_Style(4095);
+    p->put_BackColor(0xF0E0D0);
+    p->put_QuantityStyle(1);
+    p->put_LinkShape(1);
+    p->put_NodeArrangement(1);
+    p->put_ShowNodeArea(VARIANT_TRUE);
+    p->put_TextToDisplay(1);
+    p->put_TextSizeMode(arbrix::arExactlyNChars);
+    p->put_NChars(17);
+    p->put_RootMarkerColor(0x112233);
+    p->put_CaptionColor(0x445566);
+    p->put_HighlightColor(0x778899);
+    p->put_SpotlightColor(0xAABBCC);
+    p->put_FillColor(0x010203);
+    p->put_ForeColor(0x040506);
+    p->put_LinkColor(0x070809);
+    p->put_LinkStyle(arbrix::arSolid);
+    p->put_LinkThickness(3);
+    p->put_QuantityColor(0x0A0B0C);
+    x->put_Caption(Bstr::fromUtf8(wide ? "Menu = a, b\r\nc & d \xCE\xA9" : "Menu = a, b\r\nc & d"));
+    FONTDESC captionDesc{u"Liberation Sans, Narrow", CY{105000}, 800, 2, TRUE, TRUE, TRUE};
+    ComPtr<IFontDisp> captionFont;
+    plat::ole::OleCreateFontIndirect(captionDesc, IFontDisp::iid, captionFont.putVoid());
+    p->putref_CaptionFont(captionFont.get());
+    FONTDESC textDesc{u"DejaVu Serif", CY{90000}, 400, 0, TRUE, FALSE, FALSE};
+    ComPtr<IFontDisp> textFont;
+    plat::ole::OleCreateFontIndirect(textDesc, IFontDisp::iid, textFont.putVoid());
+    x->putref_Font(textFont.get());
+
+    ComPtr<arbrix::IArImages> images;
+    d->get_Images(images.put());
+    for (const char16_t* key : {u"folder", u"photo", u"both", u"unused"})
+        images->Add(Variant(picture().get()), Variant(key));
+
+    NodeId r = 0;
+    c.graph->get_Root(&r);
+    auto child = [&](NodeId parent, const char* text) {
+        NodeId n = 0;
+        c.graph->AddChild(parent, Variant(), &n);
+        if (text)
+            d->put_Text(n, Bstr::fromUtf8(text));
+        return n;
+    };
+    d->put_Text(r, Bstr(u"Root, the top"));
+    d->put_FillColor(r, 0x00FF00);
+    const NodeId a = child(r, wide ? "a=b & c\r\nd\re\nf \xF0\x9F\x98\x80" : "a=b & c\r\nd\re\nf");
+    d->put_ToolTipText(a, Bstr(u"tip, with comma"));
+    d->put_Tag(a, Bstr(u"http://h/p?x=1&y=2"));
+    d->put_Text2(a, Bstr(u"second"));
+    d->put_ClientNodeData(a, Variant(u"client,data"));
+    d->put_QuantityValue(a, 0.25);
+    d->put_TextColor(a, 0x0000FF);
+    d->put_QuantityColor(a, 0x00FF00); // the same colour as the root's fill: one map entry
+    d->put_Icon(a, Variant(u"folder"));
+    d->put_Thumbnail(a, Variant(u"photo"));
+    const NodeId b = child(r, "B");
+    d->put_FillColor(b, 0x123456);
+    d->put_Icon(b, Variant(u"both"));
+    d->put_Thumbnail(b, Variant(u"both"));
+    const NodeId shared = child(a, "Shared");
+    LinkId second = 0;
+    c.graph->AddLink(b, shared, &second);
+    d->put_LinkColor(second, 0x654321);
+    d->put_LinkStyle(second, arbrix::arDotted);
+    d->put_ClientLinkData(second, Variant(u"link,data"));
+    LinkId first = 0;
+    c.graph->GetLinkBetween(a, shared, &first);
+    d->put_LinkStyle(first, arbrix::arSolid);
+    d->put_LinkThickness(first, 4);
+    const NodeId leaf = child(b, "Leaf");
+    ComPtr<arbrix::IArSurrogateNodes> surrogates;
+    x->get_SurrogateNodes(surrogates.put());
+    surrogates->Add(leaf, Bstr(u"http://h/sub.arv?a=1,b"), 0x12, Variant::missing());
+    for (auto [parent, node] : {std::pair{r, a}, {r, b}, {a, shared}, {b, shared}, {b, leaf}})
+        x->put_Expanded(node, Variant(LONG(parent)), VARIANT_TRUE);
+}
+
+// A lone CR or LF comes back as CR LF: the texts as a read gives them back.
+void normaliseBreaks(qmtest::TestControl& c, bool wide)
+{
+    NodeId r = 0, a = 0;
+    c.graph->get_Root(&r);
+    c.graph->get_FirstChild(r, &a);
+    c.data->put_Text(a, Bstr::fromUtf8(wide ? "a=b & c\r\nd\r\ne\r\nf \xF0\x9F\x98\x80"
+                                            : "a=b & c\r\nd\r\ne\r\nf"));
+}
+
+TEST_F(ArvTest, RoundTripKeepsEveryAttributeInBothEncodings)
+{
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
+        qmtest::TestControl source;
+        buildRichTree(source, wide);
+        ComPtr<ArvArx> writer = makeAccess(source);
+        writer->put_BaseContentURL(Bstr(u"http://h/base/?q=a=b"));
+        ASSERT_EQ(writer->WriteFile(Bstr::fromUtf8(file("rich.arv")), 0, 0), S_OK);
+        const std::string bytes = contents("rich.arv");
+        // The file is in the code page unless a text needs more; CharEncoding stays as it was.
+        EXPECT_EQ(bytes.starts_with("\xFF\xFE"), wide);
+        Bstr encoding;
+        writer->get_CharEncoding(&encoding);
+        EXPECT_EQ(encoding.toUtf8(), "iso-8859-1");
+
+        qmtest::TestControl target;
+        ComPtr<ArvArx> reader = makeAccess(target);
+        m_events.clear();
+        ASSERT_EQ(reader->ReadURL(Bstr::fromUtf8(file("rich.arv")), 0, 0), S_OK);
+        normaliseBreaks(source, wide);
+        EXPECT_EQ(describe(target), describe(source));
+        Bstr base;
+        reader->get_BaseContentURL(&base);
+        EXPECT_EQ(base.toUtf8(), "http://h/base/?q=a=b");
+        // The images the fresh control lacked were asked for, once per use; "unused" never.
+        EXPECT_EQ(m_events, (std::vector<std::string>{"LoadArImage photo 0", "LoadArImage folder 0",
+                                                      "LoadArImage both 0"}));
+    }
+}
+
+// The file the writer makes reads back the same from a file whose lines end in LF alone, from
+// one in UTF-16, and through a file URL.
+TEST_F(ArvTest, EveryEncodingAndRoadReadsTheSameTree)
+{
+    buildRichTree(*m_control, false);
+    ASSERT_EQ(write(file("crlf.arv")), S_OK);
+    normaliseBreaks(*m_control, false);
+    const std::string expected = describe(*m_control);
+    std::string crlf = contents("crlf.arv");
+    std::string lf;
+    for (std::size_t i = 0; i < crlf.size(); ++i)
+        if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n'))
+            lf.push_back(crlf[i]);
+    put("lf.arv", lf);
+    put("utf16.arv", plat::text::encodeUtf16le(plat::text::ansiToUtf16(crlf), true));
+    put("with space.arv", crlf);
+    for (std::string source : {file("lf.arv"), file("utf16.arv"),
+                               "file://" + m_scratch.path().string() + "/with%20space.arv"}) {
+        SCOPED_TRACE(source);
+        qmtest::TestControl target;
+        ComPtr<ArvArx> reader = makeAccess(target);
+        ASSERT_EQ(reader->ReadURL(Bstr::fromUtf8(source), 0, 0), S_OK);
+        EXPECT_EQ(describe(target), expected);
+    }
+}
+
+TEST_F(ArvTest, CharEncodingUtf16WritesUtf16AndAnEmptyBaseUrlIsStillWritten)
+{
+    m_control->data->put_Text(root(), Bstr(u"R"));
+    m_access->put_CharEncoding(Bstr(u"utf-16"));
+    m_access->put_BaseContentURL(Bstr(u""));
+    ASSERT_EQ(write(file("t.arv")), S_OK);
+    const std::string bytes = contents("t.arv");
+    ASSERT_TRUE(bytes.starts_with("\xFF\xFE"));
+    const std::string text = plat::text::utf16ToUtf8(plat::text::decodeUtf16le(bytes).text);
+    EXPECT_TRUE(text.starts_with("ARV=1.0\r\nlayoutprops="));
+    EXPECT_NE(text.find("\r\nbasecontenturl=\r\n"), std::string::npos);
+    // A base URL never put writes no line.
+    m_access->put_BaseContentURL(Bstr());
+    ASSERT_EQ(write(file("t.arv")), S_OK);
+    EXPECT_EQ(plat::text::utf16ToUtf8(plat::text::decodeUtf16le(contents("t.arv")).text)
+                  .find("basecontenturl"),
+              std::string::npos);
+}
+
+TEST_F(ArvTest, PropertiesAndBinding)
+{
+    Bstr text;
+    EXPECT_EQ(m_access->get_Title(&text), S_OK);
+    EXPECT_FALSE(text.isNull());
+    EXPECT_TRUE(text.empty());
+    m_access->put_Author(Bstr(u"me"));
+    m_access->get_Author(&text);
+    EXPECT_EQ(text.toUtf8(), "me");
+    LONG level = 0;
+    m_access->put_WarningLevel(3);
+    m_access->get_WarningLevel(&level);
+    EXPECT_EQ(level, 3);
+
+    ComPtr<IDispatch> bound;
+    EXPECT_EQ(m_access->get_Ar(bound.put()), S_OK);
+    EXPECT_TRUE(plat::com::sameObject(bound.get(), m_control->arx.get()));
+
+    // Something that is not a control is refused and leaves the object unbound.
+    auto notAControl = plat::com::makeObject<plat::com::EventSink>(
+        kArvArxEventsTable, [](const plat::com::DispEntry&, auto) { return S_OK; });
+    EXPECT_EQ(m_access->putref_Ar(notAControl.get()), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(m_access->get_Ar(bound.put()), S_OK);
+    EXPECT_FALSE(bound);
+    EXPECT_EQ(read(file("none.arv")), E_FAIL);
+    EXPECT_EQ(write(file("t.arv")), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(file("t.arv")));
+
+    EXPECT_EQ(m_access->putref_Ar(m_control->dispatch()), S_OK);
+    EXPECT_EQ(m_access->putref_Ar(nullptr), S_OK);
+    EXPECT_EQ(write(file("t.arv")), E_FAIL);
+    ComPtr<ISupportErrorInfo> support = ComPtr<IArAccess>(m_access.get()).as<ISupportErrorInfo>();
+    ASSERT_TRUE(support);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IArAccess), S_OK);
+}
+
+// Hosts drive the object by name through IDispatch.
+TEST_F(ArvTest, DispatchByName)
+{
+    put("t.arv", "ARV=1.0xyz\r\n[nodes]\r\nR,,,,,,,,,,\r\n[links]\r\n[externalnodes]\r\n");
+    ComPtr<IDispatch> disp = ComPtr<IArAccess>(m_access.get()).as<IDispatch>();
+    auto id = [&](const char16_t* name) {
+        DISPID id = DISPID_UNKNOWN;
+        DISPIDNAME n = name;
+        EXPECT_EQ(disp->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id), S_OK);
+        return id;
+    };
+    EXPECT_EQ(id(u"readurl"), dispidAccessReadURL);
+    EXPECT_EQ(id(u"Ar"), dispidAccessAr);
+    EXPECT_EQ(id(u"CharEncoding"), dispidAccessCharEncoding);
+    Variant tag;
+    ASSERT_EQ(plat::com::callDispatch(disp.get(), dispidAccessCheckFormatTag, DISPATCH_METHOD,
+                                      {Variant(Bstr::fromUtf8(file("t.arv")))}, &tag),
+              S_OK);
+    EXPECT_EQ(show(tag), "ARV=1.0");
+    EXPECT_EQ(plat::com::callDispatch(
+                  disp.get(), dispidAccessReadURL, DISPATCH_METHOD,
+                  {Variant(Bstr::fromUtf8(file("t.arv"))), Variant(LONG(0)), Variant(LONG(0))}),
+              S_OK);
+    EXPECT_EQ(shape(*m_control), "R");
+    EXPECT_EQ(plat::com::callDispatch(disp.get(), dispidAccessAr, DISPATCH_PROPERTYPUTREF,
+                                      {Variant(static_cast<IDispatch*>(nullptr))}),
+              S_OK);
+    EXPECT_EQ(plat::com::callDispatch(
+                  disp.get(), dispidAccessReadURL, DISPATCH_METHOD,
+                  {Variant(Bstr::fromUtf8(file("t.arv"))), Variant(LONG(0)), Variant(LONG(0))}),
+              E_FAIL);
+}
+
+TEST_F(ArvTest, CheckFormatTag)
+{
+    put("tagged.arv", "ARV=1.0xyz\r\nrest\r\n");
+    put("lower.arv", "arv=1.0\r\n");
+    put("empty.arv", "");
+    put("wide.arv", plat::text::encodeUtf16le(u"ARV=1.0\r\n", true));
+    struct Case {
+        std::string url;
+        HRESULT result;
+        const char* tag;
+        const char* description;
+    } cases[] = {
+        {file("tagged.arv"), S_OK, "ARV=1.0", ""},
+        {file("lower.arv"), S_OK, "", ""},
+        {file("empty.arv"), S_OK, "", ""},
+        {file("wide.arv"), S_OK, "ARV=1.0", ""},
+        {"file://" + file("tagged.arv"), S_OK, "ARV=1.0", ""},
+        {file("missing.arv"), HRESULT(0x8004009A), "", "The object was not found."},
+        {"foo://h/x", HRESULT(0x800400A1), "",
+         "The protocol is not known and no pluggable protocols have been entered that match."},
+        {"", E_INVALIDARG, "", ""},
+    };
+    // The tag needs no control.
+    m_access->putref_Ar(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Bstr tag(u"stale");
+        EXPECT_EQ(m_access->CheckFormatTag(Bstr::fromUtf8(c.url), &tag), c.result);
+        RaisedError e = takeError();
+        if (SUCCEEDED(c.result)) {
+            EXPECT_EQ(tag.toUtf8(), c.tag);
+        } else {
+            EXPECT_EQ(e.description, c.description);
+        }
+    }
+    EXPECT_EQ(m_access->CheckFormatTag(Bstr(u"x"), nullptr), E_POINTER);
+}
+
+} // namespace
+} // namespace araccess::test

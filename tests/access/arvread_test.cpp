@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: MIT
+// Reading ARV text that is wrong, or that goes somewhere other than the whole tree: what
+// ReadURL answers, the error information and events, and the tree it leaves.
+#include "tests/access/arvfixture.h"
+
+namespace araccess::test {
+namespace {
+
+constexpr const char* kSource = "ArAccessArx.ArvArx.1";
+
+// Three records and the sections around them.
+std::string arv(const std::string& globals, const std::string& links,
+                const std::string& external = "",
+                const std::string& nodes = "R,,,,,,,,,,\r\n"
+                                           "A,,,,,,,,,,\r\n"
+                                           "B,,,,,,,,,,\r\n")
+{
+    return "ARV=1.0\r\n" + globals + "[nodes]\r\n" + nodes + "[links]\r\n" + links +
+           "[externalnodes]\r\n" + external;
+}
+
+// One row per kind of bad input: the answer, the error information, the events, and the tree
+// afterwards. The control holds "Keep" with one child "Child" before each read.
+TEST_F(ArvTest, BadInputTable)
+{
+    const std::string kept = "Keep;Keep>Child";
+    std::filesystem::create_directory(file("folder"));
+    struct Case {
+        const char* name;
+        std::string bytes; // written to the file read, unless `url` is given
+        std::string url;   // read instead of the file
+        HRESULT result;
+        std::string description; // the error information's ("" for none)
+        std::vector<std::string> events;
+        std::string tree;
+    } cases[] = {
+        {"empty URL", "", "<empty>", E_INVALIDARG, "", {}, kept},
+        {"missing file, by the URL road",
+         "",
+         file("missing.arv"),
+         HRESULT(0x8004009A),
+         "The object was not found.",
+         {},
+         kept},
+        {"a folder is no file",
+         "",
+         file("folder"),
+         HRESULT(0x8004009A),
+         "The object was not found.",
+         {},
+         kept},
+        {"no header",
+         "arv=1.0\r\n[nodes]\r\nA,,,,,,,,,,\r\n[links]\r\n[externalnodes]\r\n",
+         "",
+         HRESULT(0x80040079),
+         "Invalid ARV file",
+         {},
+         kept},
+        {"empty file", "", "", HRESULT(0x80040079), "Invalid ARV file", {}, kept},
+        {"ends after [nodes]",
+         "ARV=1.0\r\n[nodes]\r\n",
+         "",
+         HRESULT(0x80040079),
+         "Invalid ARV file",
+         {},
+         "<null>"},
+        {"ends before [links]",
+         "ARV=1.0\r\n[nodes]\r\nA,,,,,,,,,,\r\n",
+         "",
+         HRESULT(0x80040079),
+         "Invalid ARV file",
+         {},
+         "A"},
+        {"ends before [externalnodes]",
+         "ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\nA,,,,,,,,,,\r\n"
+         "[links]\r\n0,1,,,\r\n",
+         "",
+         HRESULT(0x80040079),
+         "Invalid ARV file",
+         {},
+         "R;R>A"},
+        {"unknown key",
+         arv("foo=1\r\n", ""),
+         "",
+         HRESULT(0x8004007A),
+         "Invalid data - foo found in the ARV file.",
+         {},
+         "<null>"},
+        {"unknown index",
+         arv("", "0,1,,,\r\n0,9,,1,\r\n"),
+         "",
+         HRESULT(0x8004007B),
+         "Invalid Link - 0,9,,1, found.",
+         {},
+         "R;R>A"},
+        {"index beyond 32 bits",
+         arv("", "0,4294967296,,,\r\n"),
+         "",
+         HRESULT(0x8004007B),
+         "Invalid Link - 0,4294967296,,, found.",
+         {},
+         "R"},
+        {"negative index",
+         arv("", "-1,1,,,\r\n"),
+         "",
+         HRESULT(0x8004007B),
+         "Invalid Link - -1,1,,, found.",
+         {},
+         "R"},
+        {"unknown external node",
+         arv("", "0,1,,,\r\n0,2,,,\r\n", "7,http://x,0\r\n"),
+         "",
+         HRESULT(0x8004007F),
+         "Invalid Node Id.",
+         {},
+         "R;R>A;R>B"},
+        {"orphans",
+         arv("", "0,1,,,\r\n", "",
+             "R,,,,,,,,,,\r\nA,,,,,,,,,,\r\nB,,,,,,,,,,\r\n"
+             "C,,,,,,,,,,\r\n"),
+         "",
+         S_OK,
+         "",
+         {"ErrorReadingARV 125 <null> 2 Orphan Nodes are found in the ARV file. <empty> -1"},
+         "R;R>A"},
+        {"'=' in values",
+         arv("caption=a=b\r\nbasecontenturl=http://h/?a=1\r\n", "0,1,,,\r\n0,2,,,\r\n"),
+         "",
+         S_OK,
+         "",
+         {},
+         "R;R>A;R>B"},
+        {"an empty last line is no record",
+         arv("", "0,1,,,\r\n0,2,,,\r\n", "\r\n"),
+         "",
+         S_OK,
+         "",
+         {},
+         "R;R>A;R>B"},
+        {"a file ending right after [externalnodes]",
+         arv("", "0,1,,,\r\n0,2,,,\r\n"),
+         "",
+         S_OK,
+         "",
+         {},
+         "R;R>A;R>B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::TestControl control;
+        ComPtr<ArvArx> access = makeAccess(control);
+        NodeId r = 0, child = 0;
+        control.graph->get_Root(&r);
+        control.data->put_Text(r, Bstr(u"Keep"));
+        control.graph->AddChild(r, Variant(), &child);
+        control.data->put_Text(child, Bstr(u"Child"));
+        control.graph->CommitEdits();
+        put("in.arv", c.bytes);
+        const std::string url = c.url.empty() ? file("in.arv") : c.url == "<empty>" ? "" : c.url;
+        m_events.clear();
+        EXPECT_EQ(access->ReadURL(Bstr::fromUtf8(url), 0, 0), c.result);
+        RaisedError e = takeError();
+        EXPECT_EQ(e.description, c.description);
+        if (!c.description.empty()) {
+            EXPECT_EQ(e.source, kSource);
+            EXPECT_EQ(e.iid, IID_IArAccess);
+        }
+        EXPECT_EQ(m_events, c.events);
+        EXPECT_EQ(shape(control), c.tree);
+    }
+}
+
+TEST_F(ArvTest, EqualsSignsInValuesAreKept)
+{
+    put("in.arv", arv("caption=a=b, c\r\nbasecontenturl=http://h/?a=1&b=2\r\n", ""));
+    ASSERT_EQ(read(file("in.arv")), S_OK);
+    Bstr caption, base;
+    m_control->arx->get_Caption(&caption);
+    m_access->get_BaseContentURL(&base);
+    EXPECT_EQ(caption.toUtf8(), "a=b, c");
+    EXPECT_EQ(base.toUtf8(), "http://h/?a=1&b=2");
+}
+
+// A read below a node of a larger tree counts the orphans of its own records, not the graph's.
+TEST_F(ArvTest, OrphansBelowANodeAreCountedAndGoWithTheHolder)
+{
+    const NodeId r = root();
+    m_control->data->put_Text(r, Bstr(u"Top"));
+    const NodeId below = addChild(r, u"Below");
+    for (int i = 0; i < 5; ++i)
+        addChild(r, u"Other");
+    m_control->graph->CommitEdits();
+    put("in.arv", arv("", "0,2,,,\r\n", "",
+                      "X,,,,,,,,,,\r\nA,,,,,,,,,,\r\nB,,,,,,,,,,\r\n"
+                      "C,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv"), below, arvReplaceGlobals), S_OK);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"ErrorReadingARV 125 <null> 2 Orphan Nodes are "
+                                                  "found in the ARV file. <empty> -1"}));
+    EXPECT_EQ(shape(*m_control), "Top;Top>X;Top>Other;Top>Other;Top>Other;Top>Other;Top>Other;X>B");
+}
+
+// Reading as a new subtree hangs the file's root from a new child; below a node that is not the
+// root, the new link takes what the link above that node has of its own.
+TEST_F(ArvTest, AddSubtreeCopiesTheUpperLinksOwnAttributes)
+{
+    const NodeId r = root();
+    m_control->data->put_Text(r, Bstr(u"Top"));
+    const NodeId p = addChild(r, u"P");
+    const NodeId q = addChild(p, u"Q");
+    LinkId upper = 0;
+    m_control->graph->GetLinkBetween(p, q, &upper);
+    m_control->data->put_LinkColor(upper, 0x0000FF);
+    m_control->data->put_LinkStyle(upper, arbrix::arDotted);
+    m_control->graph->CommitEdits();
+    put("in.arv",
+        arv("caption=ignored? no\r\n", "0,1,,,\r\n", "", "N,,,,,,,,,,\r\nM,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv"), q, arvReplaceGlobalsAddSubtree), S_OK);
+    EXPECT_EQ(shape(*m_control), "Top;Top>P;P>Q;Q>N;N>M");
+    NodeId n = 0;
+    m_control->graph->get_FirstChild(q, &n);
+    LinkId link = 0;
+    m_control->graph->GetLinkBetween(q, n, &link);
+    LONG globals = 0, style = 0;
+    OLE_COLOR colour = 0;
+    m_control->data->get_UseGlobals(n, q, &globals);
+    m_control->data->get_LinkColor(link, &colour);
+    m_control->data->get_LinkStyle(link, &style);
+    EXPECT_EQ(globals & 0x38, arbrix::arUseGlobalLinkThickness);
+    EXPECT_EQ(colour, 0x020000FFu);
+    EXPECT_EQ(style, arbrix::arDotted);
+    Bstr caption;
+    m_control->arx->get_Caption(&caption);
+    EXPECT_EQ(caption.toUtf8(), "ignored? no");
+
+    // Below the root, the new link follows the defaults.
+    put("in.arv", arv("", "", "", "S,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv"), r, arvKeepGlobalsAddSubtree), S_OK);
+    NodeId last = 0;
+    m_control->graph->get_LastChild(r, &last);
+    m_control->data->get_UseGlobals(last, r, &globals);
+    EXPECT_EQ(globals & 0x38, 0x38);
+}
+
+// Keeping the globals applies only the colour map and the base URL; unknown keys are skipped.
+TEST_F(ArvTest, KeepGlobalsReadsOnlyTheColourMapAndBaseUrl)
+{
+    const NodeId r = root();
+    m_control->arx->put_Caption(Bstr(u"Mine"));
+    put("in.arv", arv("caption=Theirs\r\nwhatever=1\r\ncolormap=ff0000,00ff00\r\n"
+                      "basecontenturl=http://h/\r\n",
+                      "", "", "T,,,1,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv"), r, arvKeepGlobals), S_OK);
+    Bstr caption, base;
+    m_control->arx->get_Caption(&caption);
+    m_access->get_BaseContentURL(&base);
+    EXPECT_EQ(caption.toUtf8(), "Mine");
+    EXPECT_EQ(base.toUtf8(), "http://h/");
+    OLE_COLOR fill = 0;
+    m_control->data->get_FillColor(r, &fill);
+    EXPECT_EQ(fill, 0x0200FF00u);
+
+    // ExternalRoot 0 ignores both flag bits: the tree and the globals are replaced.
+    ASSERT_EQ(read(file("in.arv"), 0, arvKeepGlobalsAddSubtree), HRESULT(0x8004007A));
+}
+
+// A colour index past the map names no colour, an unknown image key the host does not load is
+// left off, and link fields set style and thickness.
+TEST_F(ArvTest, RecordFieldsThatNameNothingAreSkipped)
+{
+    m_loadImages = false;
+    put("in.arv", arv("colormap=ff0000\r\n", "0,1,0,5,\r\n0,2,,0,x\r\n", "",
+                      "R,,,7,,nothumb,,0,,,\r\nA,,,,,,,,,,\r\nB,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv")), S_OK);
+    const NodeId r = root();
+    LONG globals = 0;
+    m_control->data->get_UseGlobals(r, 0, &globals);
+    EXPECT_EQ(globals & 7, arbrix::arUseGlobalFillColor | arbrix::arUseGlobalQuantityColor);
+    Variant thumbnail;
+    m_control->data->get_Thumbnail(r, &thumbnail);
+    EXPECT_EQ(thumbnail.vt, VT_EMPTY);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"LoadArImage nothumb 0"}));
+    NodeId a = 0, b = 0;
+    m_control->graph->get_FirstChild(r, &a);
+    m_control->graph->get_NextChild(r, a, &b);
+    LinkId la = 0, lb = 0;
+    m_control->graph->GetLinkBetween(r, a, &la);
+    m_control->graph->GetLinkBetween(r, b, &lb);
+    LONG style = 0, thickness = 0;
+    OLE_COLOR colour = 0;
+    m_control->data->get_LinkColor(la, &colour);
+    m_control->data->get_LinkThickness(la, &thickness);
+    m_control->data->get_LinkStyle(lb, &style);
+    EXPECT_EQ(colour, 0x020000FFu);
+    EXPECT_EQ(thickness, 5);
+    EXPECT_EQ(style, arbrix::arDotted);
+    Variant client;
+    m_control->data->get_ClientLinkData(lb, &client);
+    EXPECT_EQ(show(client), "x");
+}
+
+TEST_F(ArvTest, UnboundObjectFailsWithoutTouchingAnything)
+{
+    ComPtr<ArvArx> unbound = plat::com::makeObject<ArvArx>();
+    put("in.arv", arv("", ""));
+    EXPECT_EQ(unbound->ReadURL(Bstr::fromUtf8(file("in.arv")), 0, 0), E_FAIL);
+    EXPECT_FALSE(takeError().present);
+    EXPECT_EQ(unbound->WriteFile(Bstr::fromUtf8(file("out.arv")), 0, 0), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(file("out.arv")));
+}
+
+} // namespace
+} // namespace araccess::test

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+// The line stream and the pieces of the ARV format: how bytes become lines, and the escapes,
+// fields and colours of the text.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "access/arv/arvformat.h"
+#include "access/arv/linestream.h"
+#include "platform/text/utf16le.h"
+
+namespace araccess::test {
+namespace {
+
+// Hands out its bytes in pieces of `step`, then fails with code 77 instead of ending when
+// `failAtEnd` is set.
+class PieceReader final : public ByteReader {
+public:
+    PieceReader(std::string bytes, std::size_t step, bool failAtEnd = false)
+        : m_bytes(std::move(bytes))
+        , m_step(step)
+        , m_failAtEnd(failAtEnd)
+    {}
+    std::ptrdiff_t read(char* data, std::size_t size) override
+    {
+        if (m_pos == m_bytes.size())
+            return m_failAtEnd ? -1 : 0;
+        std::size_t n = std::min({size, m_step, m_bytes.size() - m_pos});
+        std::copy_n(m_bytes.data() + m_pos, n, data);
+        m_pos += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+    long errorCode() const override { return 77; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_step;
+    bool m_failAtEnd;
+    std::size_t m_pos = 0;
+};
+
+struct Lines {
+    std::vector<std::string> lines;
+    LineStream::Status last;
+    long code;
+};
+
+Lines readAll(std::string bytes, std::size_t step, bool detect = true, bool failAtEnd = false)
+{
+    LineStream s(std::make_unique<PieceReader>(std::move(bytes), step, failAtEnd), detect);
+    Lines out;
+    std::string line;
+    while ((out.last = s.readLine(line)) == LineStream::Status::Line)
+        out.lines.push_back(line);
+    out.code = s.errorCode();
+    return out;
+}
+
+std::string utf16(std::u16string_view text)
+{
+    return plat::text::encodeUtf16le(text, true);
+}
+
+using V = std::vector<std::string>;
+
+TEST(LineStream, CutsLinesAtLineFeedsWhateverTheEncodingAndPieceSize)
+{
+    const std::string longLine(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool detect;
+        V lines;
+    } cases[] = {
+        {"crlf", "a\r\nb\r\n", true, {"a", "b"}},
+        {"lf only", "a\nb\n", true, {"a", "b"}},
+        {"last line without a line end", "a\r\nb", true, {"a", "b"}},
+        {"a lone CR stays in its line", "a\rb\r\nc", true, {"a\rb", "c"}},
+        {"empty lines keep their place", "a\r\n\r\nb\r\n", true, {"a", "", "b"}},
+        {"no length limit", longLine + "\r\nz", true, {longLine, "z"}},
+        {"ansi above 127", "caf\xE9 \x80\r\n", true, {"caf\xC3\xA9 \xE2\x82\xAC"}},
+        {"utf-16 with its mark",
+         utf16(u"a\r\n\u03A9\U0001F600\r\nb"),
+         true,
+         {"a", "\xCE\xA9\xF0\x9F\x98\x80", "b"}},
+        {"utf-16 lf only", utf16(u"a\nb\n"), true, {"a", "b"}},
+        {"a mark is text when not looked for",
+         "\xFF\xFE"
+         "a\r\n",
+         false,
+         {"\xC3\xBF\xC3\xBE"
+          "a"}},
+        {"empty", "", true, {}},
+        {"utf-16 odd last byte", utf16(u"ab") + "c", true, {"ab"}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t step : {std::size_t(1), std::size_t(3), std::size_t(1) << 20}) {
+            Lines got = readAll(c.bytes, step, c.detect);
+            EXPECT_EQ(got.lines, c.lines) << c.name << ", pieces of " << step;
+            EXPECT_EQ(got.last, LineStream::Status::End) << c.name;
+        }
+    }
+}
+
+// A source that fails hands out the complete lines before the failure, never the cut one, and
+// the failure is reported rather than an end of data.
+TEST(LineStream, AFailureBeatsTheEndOfData)
+{
+    Lines got = readAll("a\r\nb\r\ncut", 2, true, true);
+    EXPECT_EQ(got.lines, (V{"a", "b"}));
+    EXPECT_EQ(got.last, LineStream::Status::Error);
+    EXPECT_EQ(got.code, 77);
+
+    LineStream s(std::make_unique<PieceReader>("", 1, true), true);
+    std::string line;
+    EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
+    EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
+    EXPECT_EQ(s.errorCode(), 77);
+}
+
+TEST(LineStream, OpensOnlyWhatCanBeOpened)
+{
+    int err = 0;
+    EXPECT_FALSE(openFileLines("/nonexistent/dir/file.arv", err));
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_FALSE(isLocalFile("/"));
+    EXPECT_FALSE(isLocalFile("/nonexistent"));
+}
+
+TEST(ArvFormat, EscapesKeepEveryValueOnItsLineAndInItsField)
+{
+    struct Case {
+        const char* text;
+        const char* escaped;
+        const char* back;
+    } cases[] = {
+        {"a,b\r\nc", "a&commab&crlfc", "a,b\r\nc"},
+        // A lone CR or LF would end the line for every reader; it comes back as CR LF.
+        {"a\rb", "a&crlfb", "a\r\nb"},
+        {"a\nb", "a&crlfb", "a\r\nb"},
+        {"end\r", "end&crlf", "end\r\n"},
+        {"\n\r", "&crlf&crlf", "\r\n\r\n"},
+        {"x=y & z", "x=y & z", "x=y & z"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        arv::appendEscaped(out, c.text);
+        EXPECT_EQ(out, c.escaped) << c.text;
+        EXPECT_EQ(arv::unescape(out), c.back) << c.text;
+    }
+    EXPECT_EQ(arv::unescape("&comm&amp;&crl&comma"), "&comm&amp;&crl,");
+}
+
+TEST(ArvFormat, FieldsAreSplitByPosition)
+{
+    auto split = [](std::string_view text) {
+        V out;
+        arv::FieldReader f(text);
+        std::string_view field;
+        while (f.next(field))
+            out.emplace_back(field);
+        return out;
+    };
+    EXPECT_EQ(split("a,,c"), (V{"a", "", "c"}));
+    EXPECT_EQ(split("0,3,,5,"), (V{"0", "3", "", "5", ""}));
+    EXPECT_EQ(split(""), (V{""}));
+    EXPECT_EQ(split(",,"), (V{"", "", ""}));
+}
+
+TEST(ArvFormat, NumbersAndColours)
+{
+    LONG v = 0;
+    EXPECT_TRUE(arv::parseInt("0x1f", v));
+    EXPECT_EQ(v, 31);
+    EXPECT_TRUE(arv::parseInt("017", v));
+    EXPECT_EQ(v, 15);
+    // Beyond 32 bits a value is clamped, never wrapped to a small index.
+    EXPECT_TRUE(arv::parseInt("4294967296", v));
+    EXPECT_EQ(v, INT32_MAX);
+    EXPECT_FALSE(arv::parseInt("", v));
+    EXPECT_FALSE(arv::parseInt("x", v));
+    EXPECT_TRUE(arv::parseHex("417", v));
+    EXPECT_EQ(v, 0x417);
+
+    EXPECT_EQ(arv::parseColour("ff8000"), 0x000080FFu);
+    EXPECT_EQ(arv::parseColour(""), 0u);
+    std::string out;
+    arv::appendColour(out, 0x020080FF); // palette-relative RGB
+    arv::appendColour(out, 0x80000005); // the window colour, white
+    arv::appendColour(out, 0x000000FF);
+    EXPECT_EQ(out, "ff8000ffffffff0000");
+}
+
+} // namespace
+} // namespace araccess::test
