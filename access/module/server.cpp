@@ -7,6 +7,7 @@
 #include "access/arv/arvarx.h"
 #include "access/module/classes.h"
 #include "access/module/registration.h"
+#include "access/qmk/qmkarx.h"
 #include "araccess/typelib.h"
 #include "platform/com/module.h"
 #include "platform/text/utf.h"
@@ -24,6 +25,7 @@ struct Creator {
 // The creators of the rows whose class is built; the others answer CLASS_E_CLASSNOTAVAILABLE.
 const Creator kCreators[] = {
     {&CLSID_ArvArx, &createArvArx},
+    {&CLSID_QmkArx, &createQmkArx},
 };
 
 CreatorFunction creatorOf(const CLSID& clsid)
