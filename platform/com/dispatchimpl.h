@@ -9,9 +9,11 @@
 //   };
 //
 // DispatchImpl sits in the object's interface list in place of the dual interface: it offers the
-// interface (and IDispatch through it) and answers Invoke and GetIDsOfNames from the table. No
-// type information is offered. A host's sink for an event interface is an EventSink, or a class
-// of its own whose table binds the sink's member functions (DispBuilder<MySink>).
+// interface (and IDispatch through it) and answers Invoke and GetIDsOfNames from the table. When a
+// registered type library describes the table's interface (typeinfo.h), GetTypeInfoCount answers
+// 1 and GetTypeInfo(0) that description; otherwise 0 and DISP_E_BADINDEX. A host's sink for an
+// event interface is an EventSink, or a class of its own whose table binds the sink's member
+// functions (DispBuilder<MySink>).
 #pragma once
 
 #include <functional>
@@ -24,6 +26,9 @@ namespace plat::com {
 namespace internal {
 HRESULT typeInfoCount(UINT* count);
 HRESULT noTypeInfo(ITypeInfo** info);
+// The registered description of `table`'s interface (typeinfo.cpp).
+HRESULT tableTypeInfoCount(const DispatchTable& table, UINT* count);
+HRESULT tableTypeInfo(const DispatchTable& table, UINT index, ITypeInfo** info);
 } // namespace internal
 
 template <class Derived, class Interface, const DispatchTable& Table>
@@ -37,10 +42,14 @@ public:
 
     static const DispatchTable& dispatchTable() { return Table; }
 
-    HRESULT GetTypeInfoCount(UINT* count) override { return internal::typeInfoCount(count); }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    HRESULT GetTypeInfoCount(UINT* count) override
     {
-        return internal::noTypeInfo(info);
+        return internal::tableTypeInfoCount(Table, count);
+    }
+    // The caller owns the reference.
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override
+    {
+        return internal::tableTypeInfo(Table, index, info);
     }
     HRESULT GetIDsOfNames(REFIID riid, const DISPIDNAME* names, UINT count, LCID,
                           DISPID* ids) override
