@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 // What the control tells about its class at run time.
 #include "control/ctl/arx.h"
-#include "control/module/errors.h"
 
 namespace arbrix {
 
+// The description registered by the module's type library (control/arbrix/typelibrary.h);
+// TYPE_E_ELEMENTNOTFOUND in a program that does not link the library in.
 HRESULT ArX::GetClassInfo(ITypeInfo** info)
 {
-    if (!info)
-        return E_POINTER;
-    *info = nullptr;
-    return error(arNotImpl);
+    return plat::com::findTypeInfo(CLSID_ArX, info);
 }
 
 HRESULT ArX::GetGUID(DWORD kind, GUID* guid)
