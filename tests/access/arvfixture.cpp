@@ -204,6 +204,102 @@ std::string describe(qmtest::TestControl& c)
     return out.str();
 }
 
+void buildRichTree(qmtest::TestControl& c, bool wide)
+{
+    arbrix::IArX* x = c.arx.get();
+    arbrix::IArPainterStandard* p = c.painter.get();
+    arbrix::IArDataStandard* d = c.data.get();
+    x->put_StretchFactor(1.5);
+    x->put_LayoutFirstToLast(VARIANT_FALSE);
+    x->put_LayoutStyle(arbrix::arClientDefined);
+    x->put_LayoutFraction(0.25);
+    x->put_LayoutOrientation(30.5);
+    p->put_Style(4095);
+    p->put_BackColor(0xF0E0D0);
+    p->put_QuantityStyle(1);
+    p->put_LinkShape(1);
+    p->put_NodeArrangement(1);
+    p->put_ShowNodeArea(VARIANT_TRUE);
+    p->put_TextToDisplay(1);
+    p->put_TextSizeMode(arbrix::arExactlyNChars);
+    p->put_NChars(17);
+    p->put_RootMarkerColor(0x112233);
+    p->put_CaptionColor(0x445566);
+    p->put_HighlightColor(0x778899);
+    p->put_SpotlightColor(0xAABBCC);
+    p->put_FillColor(0x010203);
+    p->put_ForeColor(0x040506);
+    p->put_LinkColor(0x070809);
+    p->put_LinkStyle(arbrix::arSolid);
+    p->put_LinkThickness(3);
+    p->put_QuantityColor(0x0A0B0C);
+    x->put_Caption(Bstr::fromUtf8(wide ? "Menu = a, b\r\nc & d \xCE\xA9" : "Menu = a, b\r\nc & d"));
+    FONTDESC captionDesc{u"Liberation Sans, Narrow", CY{105000}, 800, 2, TRUE, TRUE, TRUE};
+    ComPtr<IFontDisp> captionFont;
+    plat::ole::OleCreateFontIndirect(captionDesc, IFontDisp::iid, captionFont.putVoid());
+    p->putref_CaptionFont(captionFont.get());
+    FONTDESC textDesc{u"DejaVu Serif", CY{90000}, 400, 0, TRUE, FALSE, FALSE};
+    ComPtr<IFontDisp> textFont;
+    plat::ole::OleCreateFontIndirect(textDesc, IFontDisp::iid, textFont.putVoid());
+    x->putref_Font(textFont.get());
+
+    ComPtr<arbrix::IArImages> images;
+    d->get_Images(images.put());
+    for (const char16_t* key : {u"folder", u"photo", u"both", u"unused"})
+        images->Add(Variant(picture().get()), Variant(key));
+
+    NodeId r = 0;
+    c.graph->get_Root(&r);
+    auto child = [&](NodeId parent, const char* text) {
+        NodeId n = 0;
+        c.graph->AddChild(parent, Variant(), &n);
+        if (text)
+            d->put_Text(n, Bstr::fromUtf8(text));
+        return n;
+    };
+    d->put_Text(r, Bstr(u"Root, the top"));
+    d->put_FillColor(r, 0x00FF00);
+    const NodeId a = child(r, wide ? "a=b & c\r\nd\re\nf \xF0\x9F\x98\x80" : "a=b & c\r\nd\re\nf");
+    d->put_ToolTipText(a, Bstr(u"tip, with comma"));
+    d->put_Tag(a, Bstr(u"http://h/p?x=1&y=2"));
+    d->put_Text2(a, Bstr(u"second"));
+    d->put_ClientNodeData(a, Variant(u"client,data"));
+    d->put_QuantityValue(a, 0.25);
+    d->put_TextColor(a, 0x0000FF);
+    d->put_QuantityColor(a, 0x00FF00); // the same colour as the root's fill: one map entry
+    d->put_Icon(a, Variant(u"folder"));
+    d->put_Thumbnail(a, Variant(u"photo"));
+    const NodeId b = child(r, "B");
+    d->put_FillColor(b, 0x123456);
+    d->put_Icon(b, Variant(u"both"));
+    d->put_Thumbnail(b, Variant(u"both"));
+    const NodeId shared = child(a, "Shared");
+    LinkId second = 0;
+    c.graph->AddLink(b, shared, &second);
+    d->put_LinkColor(second, 0x654321);
+    d->put_LinkStyle(second, arbrix::arDotted);
+    d->put_ClientLinkData(second, Variant(u"link,data"));
+    LinkId first = 0;
+    c.graph->GetLinkBetween(a, shared, &first);
+    d->put_LinkStyle(first, arbrix::arSolid);
+    d->put_LinkThickness(first, 4);
+    const NodeId leaf = child(b, "Leaf");
+    ComPtr<arbrix::IArSurrogateNodes> surrogates;
+    x->get_SurrogateNodes(surrogates.put());
+    surrogates->Add(leaf, Bstr(u"http://h/sub.arv?a=1,b"), 0x12, Variant::missing());
+    for (auto [parent, node] : {std::pair{r, a}, {r, b}, {a, shared}, {b, shared}, {b, leaf}})
+        x->put_Expanded(node, Variant(LONG(parent)), VARIANT_TRUE);
+}
+
+void normaliseBreaks(qmtest::TestControl& c, bool wide)
+{
+    NodeId r = 0, a = 0;
+    c.graph->get_Root(&r);
+    c.graph->get_FirstChild(r, &a);
+    c.data->put_Text(a, Bstr::fromUtf8(wide ? "a=b & c\r\nd\r\ne\r\nf \xF0\x9F\x98\x80"
+                                            : "a=b & c\r\nd\r\ne\r\nf"));
+}
+
 std::string shape(qmtest::TestControl& c)
 {
     NodeId root = 0;

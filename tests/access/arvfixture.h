@@ -142,6 +142,14 @@ protected:
 
 namespace araccess::test {
 
+// Every attribute the format carries, on a control with nothing but defaults: globals, fonts
+// (a comma in a name), images by key used every way, texts with commas, line breaks (lone ones
+// too), "=" and "&", two parents, link styles, client data, a surrogate node. `wide` adds
+// characters the ANSI code page lacks.
+void buildRichTree(qmtest::TestControl& c, bool wide);
+// The texts of buildRichTree as a read gives them back: each lone CR or LF becomes CR LF.
+void normaliseBreaks(qmtest::TestControl& c, bool wide);
+
 // The tree's shape: the root's text, then "parent>child" for every link, breadth first, texts
 // standing for nodes ("<null>" for none).
 std::string shape(qmtest::TestControl& c);
