@@ -62,6 +62,8 @@ HRESULT ArvArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
     std::string text;
     if (HRESULT h = writer.prepare(ExternalRoot, Flags); FAILED(h))
         return h;
+    // Room for a typical record per node, so the text is not copied while it grows.
+    text.reserve(writer.nodes().size() * 64 + 1024);
     if (HRESULT h = writer.writeText(text); FAILED(h))
         return h;
     // A text the code page cannot hold makes the whole file UTF-16 rather than lose it.

@@ -26,6 +26,8 @@ constexpr LONG kLinkGlobals =
 
 Bstr textOf(std::string_view field)
 {
+    if (field.find('&') == std::string_view::npos)
+        return Bstr::fromUtf8(field);
     return Bstr::fromUtf8(arv::unescape(field));
 }
 

@@ -510,7 +510,28 @@ bool isUnicodeEncoding(const Bstr& charEncoding)
 
 std::string encodeAnsi(std::string_view utf8, std::size_t& lost)
 {
-    return plat::text::utf8ToAnsi(utf8, lost);
+    // Runs of ASCII, nearly all of a tree's text, are copied as they are; only the rest goes
+    // through the code page's conversion.
+    lost = 0;
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        out.append(utf8.substr(i, ascii - i));
+        std::size_t other = ascii;
+        while (other < utf8.size() && static_cast<unsigned char>(utf8[other]) >= 0x80)
+            ++other;
+        if (other > ascii) {
+            std::size_t runLost = 0;
+            out += plat::text::utf8ToAnsi(utf8.substr(ascii, other - ascii), runLost);
+            lost += runLost;
+        }
+        i = other;
+    }
+    return out;
 }
 
 std::string encodeUnicode(std::string_view utf8)

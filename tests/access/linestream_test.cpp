@@ -6,6 +6,9 @@
 #include <cerrno>
 
 #include "access/arv/arvformat.h"
+#include "access/arv/arvwriter.h"
+#include "access/module/errors.h"
+#include "araccess/typelib.h"
 #include "access/arv/linestream.h"
 #include "platform/text/utf16le.h"
 
@@ -190,6 +193,38 @@ TEST(ArvFormat, NumbersAndColours)
     arv::appendColour(out, 0x80000005); // the window colour, white
     arv::appendColour(out, 0x000000FF);
     EXPECT_EQ(out, "ff8000ffffffff0000");
+}
+
+// The code page holds the Euro sign and accented letters; anything else becomes "?" and counts.
+TEST(ArvFormat, AnsiEncodingCountsWhatItLoses)
+{
+    std::size_t lost = 9;
+    EXPECT_EQ(encodeAnsi("a\xE2\x82\xAC"
+                         "b\xF0\x9F\x98\x80\xC3\xA9\xCE\xA9",
+                         lost),
+              "a\x80"
+              "b?\xE9?");
+    EXPECT_EQ(lost, 2u);
+    EXPECT_EQ(encodeAnsi("plain", lost), "plain");
+    EXPECT_EQ(lost, 0u);
+}
+
+// Messages take texts from files of any length: they are cut at 1024 units, never inside a
+// surrogate pair.
+TEST(AccessMessages, ArgumentsOfAnyLengthAreCut)
+{
+    EXPECT_EQ(accessMessage(msgInvalidLink, "0,9,,1,"), u"Invalid Link - 0,9,,1, found.");
+    EXPECT_EQ(accessMessage(msgFileReadingError, "-3"), u"File Reading Error. Error Code - -3. ");
+    EXPECT_EQ(accessMessage(999), u"Unknown Error");
+    const std::u16string long1 = accessMessage(msgInvalidLink, std::string(5000, 'x'));
+    EXPECT_EQ(long1.size(), kMaxDescription);
+    EXPECT_EQ(long1.substr(0, 16), u"Invalid Link - x");
+    // "Invalid Link - " is 15 units; a pair of units starting at 1023 would be split.
+    std::string record(1023 - 15, 'y');
+    record += "\xF0\x9F\x98\x80";
+    const std::u16string cut = accessMessage(msgInvalidLink, record);
+    EXPECT_EQ(cut.size(), kMaxDescription - 1);
+    EXPECT_EQ(cut.back(), u'y');
 }
 
 } // namespace
