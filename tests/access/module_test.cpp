@@ -16,6 +16,7 @@
 #include "araccess/access.h"
 #include "araccess/typelib.h"
 #include "platform/com/activation.h"
+#include "platform/com/typeinfo.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/scratch.h"
 #include "tests/support/controlfactory.h"
@@ -81,6 +82,12 @@ TEST(AccessModule, RegistersItsClassesAndServesArvArx)
         const std::string path = (scratch.path() / "t.arv").string();
         ASSERT_EQ(access->WriteFile(Bstr::fromUtf8(path), 0, 0), S_OK);
         EXPECT_EQ(access->ReadURL(Bstr::fromUtf8(path), 0, 0), S_OK);
+        // The module describes its interfaces to hosts that ask.
+        ComPtr<ITypeInfo> info;
+        ASSERT_EQ(access->GetTypeInfo(0, 0, info.put()), S_OK);
+        Bstr name;
+        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(name.toUtf8(), "IArAccess");
         // The classes this build does not serve yet are registered but not made.
         ComPtr<IUnknown> none;
         EXPECT_EQ(plat::com::CoCreateInstance(CLSID_ArfColorScheme, nullptr, CLSCTX_INPROC_SERVER,
