@@ -16,6 +16,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace araccess {
 
@@ -90,19 +91,49 @@ HRESULT reportPayloadError(const AccessFrame& frame, const qmk::PayloadError& e)
     return E_UNEXPECTED;
 }
 
-// The key of a node's icon or thumbnail as the image records name it: the key it was given, or
-// the text of the position it was given (which only matches an entry keyed that way).
-HRESULT imageKey(const Variant& value, std::u16string& key)
-{
-    key.clear();
-    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
-        return S_OK;
-    Variant text;
-    if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)))
-        return S_OK;
-    key = text.bstrVal.view();
-    return S_OK;
-}
+// The images the written nodes use one way (as icons, say): by key, and by position in the
+// collection.
+struct ImageUse {
+    std::unordered_set<std::u16string> keys;
+    std::unordered_set<LONG> positions;
+
+    // Notes the image a node's property names (VT_EMPTY asked, so the answer keeps its form).
+    void add(const Variant& value)
+    {
+        if (value.vt == VT_I4 || value.vt == VT_I2) {
+            const LONG position = value.vt == VT_I4 ? value.lVal : value.iVal;
+            if (position >= 0)
+                positions.insert(position);
+            return;
+        }
+        if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+            return;
+        Variant text;
+        if (SUCCEEDED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)) &&
+            !text.bstrVal.empty())
+            keys.insert(std::u16string(text.bstrVal.view()));
+    }
+
+    // The names under which entry `index`, keyed `key`, is stored: "<prefix><key>" when a node
+    // names it by key, and "<prefix><index>" when one names it by position. The text names the
+    // node's image by that number, so a reader whose host adds each record's image under its
+    // name finds it again, and the picture is not lost.
+    void names(std::u16string_view prefix, LONG index, std::u16string_view key,
+               std::vector<std::u16string>& out) const
+    {
+        const std::size_t start = out.size();
+        if (!key.empty() && keys.count(std::u16string(key)))
+            out.push_back(std::u16string(prefix) + std::u16string(key));
+        if (positions.count(index)) {
+            const std::string digits = std::to_string(index);
+            std::u16string byPosition =
+                std::u16string(prefix) + std::u16string(digits.begin(), digits.end());
+            // An entry keyed with its own position is stored once.
+            if (out.size() == start || out.back() != byPosition)
+                out.push_back(std::move(byPosition));
+        }
+    }
+};
 
 } // namespace
 
@@ -163,21 +194,18 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
         return h;
     const ControlBinding& c = frame().binding();
 
-    // The keys the subtree's nodes use, each way.
-    std::unordered_set<std::u16string> icons;
-    std::unordered_set<std::u16string> thumbnails;
-    std::u16string key;
+    // The images the subtree's nodes use, each way.
+    ImageUse icons;
+    ImageUse thumbnails;
     for (const NodeId node : writer.nodes()) {
         Variant icon;
         if (HRESULT h = c.data->get_Icon(node, &icon); FAILED(h))
             return h;
-        if (imageKey(icon, key), !key.empty())
-            icons.insert(key);
+        icons.add(icon);
         Variant thumbnail;
         if (HRESULT h = c.data->get_Thumbnail(node, &thumbnail); FAILED(h))
             return h;
-        if (imageKey(thumbnail, key), !key.empty())
-            thumbnails.insert(key);
+        thumbnails.add(thumbnail);
     }
 
     SaveSink sink(file);
@@ -188,7 +216,8 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
     const auto writeFailed = [this] { return frame().reportError(msgErrorWritingFile); };
 
     // Every image of the collection is asked for, in order; those the subtree uses are stored,
-    // once per way they are used.
+    // once per way they are used, thumbnails first.
+    std::vector<std::u16string> names;
     LONG count = 0;
     if (HRESULT h = c.images->get_Count(&count); FAILED(h))
         return h;
@@ -204,11 +233,12 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
             plat::com::clearErrorInfo();
             return E_FAIL;
         }
-        key = text.bstrVal.view();
-        if (thumbnails.count(key) && !payload.writeImage(u"thumbnails\\" + key, bits.bytes()))
-            return writeFailed();
-        if (icons.count(key) && !payload.writeImage(u"icons\\" + key, bits.bytes()))
-            return writeFailed();
+        names.clear();
+        thumbnails.names(u"thumbnails\\", i, text.bstrVal.view(), names);
+        icons.names(u"icons\\", i, text.bstrVal.view(), names);
+        for (const std::u16string& name : names)
+            if (!payload.writeImage(name, bits.bytes()))
+                return writeFailed();
     }
 
     if (!payload.writeTreeStart())
