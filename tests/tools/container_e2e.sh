@@ -6,7 +6,9 @@
 #      file: the sample data tree file is shown and its screenshot written;
 #      print: the shown view is printed onto a PDF page, alone and beside a screenshot;
 #      failures: bad command lines and properties end with 2, a missing file or a print into a
-#      missing folder with 1.
+#      missing folder with 1;
+#      click: a click in the fast-navigation mode moves the view before the screenshot, and a
+#      host's form template loads.
 set -u
 regsvr=$1 module=$2 container=$3 sample=$4 work=$5 case=$6
 
@@ -69,6 +71,21 @@ print)
   check "both: printed '$out'" [ "$out" = "$(printf '%s\n%s' "$shot" "$pdf")" ]
   check "both: a 320x240 PNG" is_png "$shot" 320 240
   check "both: a landscape A4 page" is_landscape_pdf_page "$pdf"
+  ;;
+click)
+  template=$(dirname "$sample")/control-studio.stream
+  run --nodes 60 --size 320x240 --template "$template" --set UIMode=1 --screenshot "$shot"
+  check "before: exit status $rc" [ "$rc" -eq 0 ]
+  still="$work/container-$case-still.png"
+  mv "$shot" "$still"
+  run --nodes 60 --size 320x240 --template "$template" --set UIMode=1 --click 280,60 \
+    --screenshot "$shot"
+  check "after: exit status $rc" [ "$rc" -eq 0 ]
+  check "after: a 320x240 PNG" is_png "$shot" 320 240
+  differ() { ! cmp -s "$1" "$2"; }
+  check "the click moved the view" differ "$still" "$shot"
+  run --nodes 10 --template "$work/no-such-template" --screenshot "$shot"
+  check "a missing template ends with 1, not $rc" [ "$rc" -eq 1 ]
   ;;
 failures)
   run --size 0x0 --screenshot "$shot"

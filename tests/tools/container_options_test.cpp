@@ -36,6 +36,10 @@ TEST(ContainerOptions, GoodLines)
     EXPECT_EQ(r.options.screenshot, "out.png");
     EXPECT_EQ(r.options.print, "page.pdf");
 
+    r = parseOptions({"--click", "10,20", "--template", "t.stream", "--click", "0,0"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.clicks, (std::vector<std::pair<int, int>>{{10, 20}, {0, 0}}));
+    EXPECT_EQ(r.options.templateFile, "t.stream");
     r = parseOptions({"--file", "data/sample-tree.xml"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.file, "data/sample-tree.xml");
@@ -61,6 +65,9 @@ TEST(ContainerOptions, BadLinesSayWhatIsWrong)
         {{"--screenshot", ""}, "--screenshot wants a file name"},
         {{"--print", ""}, "--print wants a file name"},
         {{"--print"}, "option --print needs a value"},
+        {{"--template", ""}, "--template wants a file name"},
+        {{"--click", "10"}, "--click wants X,Y in pixels, not '10'"},
+        {{"--click", "10,-1"}, "--click wants X,Y in pixels, not '10,-1'"},
         {{"--file", "a.xml", "--nodes", "10"},
          "--file shows the file's tree: it does not go with --nodes or --branching"},
     };

@@ -4,7 +4,8 @@
 // as the child of the window's central widget and kept filling it. The control shows a generated
 // tree or a data tree file; properties can be set by name through its IDispatch; --screenshot
 // writes the shown window to a PNG and --print prints the shown view onto a PDF page, then it
-// exits.
+// exits; --click clicks the control first, as a user would, and --template loads the control's
+// saved properties (a program's form template) when it is made.
 // Exit codes: 0 the window was closed or the files written, 1 the control, its data, the
 // screenshot or the print failed, 2 a bad command line or a property that could not be set.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -27,6 +29,11 @@
 #include <QWidget>
 
 #include "arbrix/arx.h"
+#include "arbrix/events.h"
+#include "platform/com/connectionpoint.h"
+#include "platform/com/dispatchimpl.h"
+#include "platform/com/persist.h"
+#include "platform/com/stream.h"
 #include "platform/com/errorinfo.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ole/embeddedcontrol.h"
@@ -160,12 +167,26 @@ bool printPage(arbrix::IArX* arx, const std::string& path, QSize shape, const QS
 class Outputs : public QObject {
 public:
     Outputs(QWidget* window, QWidget* host, arbrix::IArX* arx,
-            std::optional<std::string> screenshot, std::optional<std::string> print)
+            std::optional<std::string> screenshot, std::optional<std::string> print,
+            std::vector<std::pair<int, int>> clicks)
         : m_window(window)
+        , m_host(host)
         , m_arx(arx)
         , m_screenshot(std::move(screenshot))
         , m_print(std::move(print))
+        , m_clicks(std::move(clicks))
     {
+        // A click is over once the control has raised Click (its animation has played by then).
+        m_sink = plat::com::makeObject<plat::com::EventSink>(
+            arbrix::kArEventsTable, [this](const plat::com::DispEntry& e, auto) {
+                if (e.dispid == arbrix::dispidEventClick)
+                    QTimer::singleShot(0, this, [this] { nextClick(); });
+                return S_OK;
+            });
+        ComPtr<IConnectionPointContainer> points =
+            ComPtr<arbrix::IArX>(arx).as<IConnectionPointContainer>();
+        if (points && SUCCEEDED(points->FindConnectionPoint(arbrix::IID_IArEvents, m_point.put())))
+            m_point->Advise(m_sink->identity(), &m_cookie);
         // The control's window is the host widget's child; a control without one paints into
         // the host itself.
         QList<QWidget*> watched = host->findChildren<QWidget*>();
@@ -182,17 +203,42 @@ public:
         });
     }
 
+    ~Outputs() override
+    {
+        if (m_point)
+            m_point->Unadvise(m_cookie);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !m_scheduled) {
             // After this paint has finished and whatever it posted has run.
             m_scheduled = true;
-            QTimer::singleShot(0, this, [this] { take(); });
+            QTimer::singleShot(0, this, [this] { nextClick(); });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Clicks the next point asked for, or takes the outputs when none is left.
+    void nextClick()
+    {
+        if (m_nextClick >= m_clicks.size())
+            return take();
+        const auto [x, y] = m_clicks[m_nextClick++];
+        QWidget* target = m_host->childAt(x, y);
+        if (!target)
+            target = m_host;
+        const QPointF at = target->mapFrom(m_host, QPointF(x, y));
+        const QPointF global = target->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+    }
+
     void take()
     {
         if (m_taken)
@@ -232,12 +278,32 @@ private:
     }
 
     QWidget* m_window;
+    QWidget* m_host;
     arbrix::IArX* m_arx; // the control, alive as long as the event loop runs
     std::optional<std::string> m_screenshot;
     std::optional<std::string> m_print;
+    std::vector<std::pair<int, int>> m_clicks;
+    std::size_t m_nextClick = 0;
+    ComPtr<plat::com::EventSink> m_sink;
+    ComPtr<IConnectionPoint> m_point;
+    DWORD m_cookie = 0;
     bool m_scheduled = false;
     bool m_taken = false;
 };
+
+// Loads a saved property stream into the control (its IPersistStreamInit), as a program loads
+// its form's template.
+HRESULT loadTemplate(IUnknown* control, const std::string& path)
+{
+    ComPtr<IStream> stream;
+    HRESULT hr = plat::com::openFileStream(path, STGM_READ, stream.put());
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IPersistStreamInit> persist = ComPtr<IUnknown>(control).as<IPersistStreamInit>();
+    if (!persist)
+        return E_NOINTERFACE;
+    return persist->Load(stream.get());
+}
 
 } // namespace
 
@@ -271,7 +337,13 @@ int main(int argc, char** argv)
                                  : QStringLiteral("qm-container - %1 nodes").arg(o.nodes));
 
     plat::ole::EmbeddedControl control;
-    HRESULT hr = control.create(arbrix::CLSID_ArX, host, RECT{0, 0, o.width, o.height});
+    plat::ole::EmbeddedControl::InitFunction init;
+    if (o.templateFile && !QFileInfo(QString::fromStdString(*o.templateFile)).isReadable())
+        return fail(1, "cannot read the template " + *o.templateFile);
+    if (o.templateFile)
+        init = [&o](IUnknown* object) { return loadTemplate(object, *o.templateFile); };
+    HRESULT hr =
+        control.create(arbrix::CLSID_ArX, host, RECT{0, 0, o.width, o.height}, std::move(init));
     if (FAILED(hr))
         return fail(1, "the control could not be created: " + describe(hr));
     control.setFillParent(true);
@@ -279,7 +351,9 @@ int main(int argc, char** argv)
     if (!arx)
         return fail(1, "the control does not offer IArX");
 
-    hr = qm::container::applyLook(arx.get());
+    // A template brings its own look; without one the tool's look makes the texts readable.
+    if (!o.templateFile)
+        hr = qm::container::applyLook(arx.get());
     if (FAILED(hr))
         return fail(1, "the control refused the tool's look: " + describe(hr));
     if (o.file) {
@@ -309,7 +383,8 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Outputs> outputs;
     if (o.screenshot || o.print)
-        outputs = std::make_unique<Outputs>(&window, host, arx.get(), o.screenshot, o.print);
+        outputs =
+            std::make_unique<Outputs>(&window, host, arx.get(), o.screenshot, o.print, o.clicks);
     window.show();
     return app.exec();
 }

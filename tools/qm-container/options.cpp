@@ -42,7 +42,8 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 std::string usage()
 {
     return "usage: qm-container [--nodes N] [--branching B] [--file PATH] [--size WxH]\n"
-           "                    [--set Name=Value]... [--screenshot FILE] [--print FILE]\n"
+           "                    [--set Name=Value]... [--template FILE] [--click X,Y]...\n"
+           "                    [--screenshot FILE] [--print FILE]\n"
            "  --nodes N          nodes in the generated tree, root included (default 200, at "
            "most " +
            std::to_string(kMaxNodes) +
@@ -54,6 +55,9 @@ std::string usage()
            ")\n"
            "  --set Name=Value   sets a property of the control by name; the value is a\n"
            "                     number, true or false, 0x and hex digits, or text\n"
+           "  --template FILE    loads the control's saved properties (a form template)\n"
+           "  --click X,Y        clicks the control at X,Y (window pixels) before the\n"
+           "                     screenshot or print, and waits for what the click does\n"
            "  --screenshot FILE  writes the shown window as a PNG and exits\n"
            "  --print FILE       prints the shown view onto a PDF page and exits\n";
 }
@@ -73,7 +77,8 @@ ParseResult parseOptions(const std::vector<std::string>& args)
             continue;
         }
         if (name != "--nodes" && name != "--branching" && name != "--file" && name != "--size" &&
-            name != "--set" && name != "--screenshot" && name != "--print")
+            name != "--set" && name != "--screenshot" && name != "--print" &&
+            name != "--template" && name != "--click")
             return fail("unknown option '" + name + "'");
         if (i + 1 >= args.size())
             return fail("option " + name + " needs a value");
@@ -108,6 +113,18 @@ ParseResult parseOptions(const std::vector<std::string>& args)
             if (eq == std::string::npos || eq == 0)
                 return fail("--set wants Name=Value, not '" + value + "'");
             r.options.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else if (name == "--template") {
+            if (value.empty())
+                return fail("--template wants a file name");
+            r.options.templateFile = value;
+        } else if (name == "--click") {
+            auto comma = value.find(',');
+            long x = 0, y = 0;
+            if (comma == std::string::npos ||
+                !parseNumber(value.substr(0, comma), 0, kMaxSide, &x) ||
+                !parseNumber(value.substr(comma + 1), 0, kMaxSide, &y))
+                return fail("--click wants X,Y in pixels, not '" + value + "'");
+            r.options.clicks.emplace_back(int(x), int(y));
         } else if (name == "--screenshot") {
             if (value.empty())
                 return fail("--screenshot wants a file name");

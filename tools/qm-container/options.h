@@ -23,6 +23,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets; // --set Name=Value, in order
     std::optional<std::string> screenshot;                 // a PNG to write, then exit
     std::optional<std::string> print;                      // a PDF page to print, then exit
+    std::optional<std::string> templateFile; // a control property stream loaded at creation
+    std::vector<std::pair<int, int>> clicks; // --click X,Y: left clicks before any output
     bool help = false;
 };
 
