@@ -31,8 +31,10 @@ public:
     // the host for their bytes. The file changes only when the whole container was written:
     // 0x80040000 + the system error code when it cannot be created, 174 when a write fails,
     // E_FAIL when the host gives no bytes for an image, a failing call of the control as it
-    // failed. Flags bit 0 then empties the subtree. S_FALSE, with error information, when texts
-    // held characters the ANSI code page lacks: each was written "?".
+    // failed. Flags bit 0 then empties the subtree. The text is always in the ANSI code page,
+    // whatever CharEncoding says (an empty one becomes "iso-8859-1"), since no container reader
+    // takes another: S_FALSE, with error information, when texts held characters the code page
+    // lacks, each written "?".
     HRESULT WriteFile(const plat::com::Bstr& FilePath, LONG ExternalRoot, LONG Flags) override;
     // Not offered by containers: E_NOTIMPL.
     HRESULT CheckFormatTag(const plat::com::Bstr& URL, plat::com::Bstr* Tag) override;

@@ -354,6 +354,29 @@ TEST_F(QmkArxTest, CharactersOutsideTheCodePageAreWrittenAsQuestionMarksWithSFal
     EXPECT_EQ(text.toUtf8(), "? costs \u20AC5, ?");
 }
 
+// The container's reader takes its text in the code page only, so a "UTF-16" encoding still
+// writes the code page (with its byte-order mark and UTF-16 text, no reader would open the
+// file); an empty encoding becomes "iso-8859-1".
+TEST_F(QmkArxTest, EncodingNeverMakesAContainerItsReaderRefuses)
+{
+    m_control->data->put_Text(root(), Bstr(u"caf\u00e9 \u03A9"));
+    for (const char16_t* encoding : {u"UTF-16", u"utf-16", u"", u"iso-8859-1"}) {
+        SCOPED_TRACE(Bstr(encoding).toUtf8());
+        m_access->put_CharEncoding(Bstr(encoding));
+        EXPECT_EQ(write(file("t.qmk")), S_FALSE);
+        plat::com::clearErrorInfo();
+        EXPECT_EQ(payloadOf(file("t.qmk")).substr(0, 13), u32(1) + "ARV=1.0\r\n");
+        EXPECT_EQ(read(file("t.qmk")), S_OK);
+        Bstr text;
+        m_control->data->get_Text(root(), &text);
+        EXPECT_EQ(text.toUtf8(), "caf\u00e9 ?");
+        m_control->data->put_Text(root(), Bstr(u"caf\u00e9 \u03A9"));
+        Bstr stored;
+        m_access->get_CharEncoding(&stored);
+        EXPECT_EQ(stored.toUtf8(), *encoding ? Bstr(encoding).toUtf8() : "iso-8859-1");
+    }
+}
+
 // Saves that fail leave the previous file byte for byte and nothing else in its folder, and a
 // subtree that was to be removed stays.
 TEST_F(QmkArxTest, FailedSavesKeepThePreviousFileAndTheSubtree)
