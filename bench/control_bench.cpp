@@ -4,23 +4,36 @@
 //   background and drawing pass, copy to the target), for trees of 10^3 to 10^6 nodes;
 // - BM_InvalidateBurst: 10^4 repaint requests from the components (posted messages) and the
 //   event-loop turn that takes them in; the "paints" counter is the paints that followed;
+// - BM_ClickToCentre/<nodes>: a click on a rim node played to the centre (MoveToCenter, the
+//   input handler's move-to-centre), every frame timed from FrameStart to FrameEnd; "worst_ms"
+//   is the slowest frame seen, "frames" the frames per move;
+// - BM_DragFrame/<nodes>: one frame of a drag of the tree (AnimatePointToPoint, NSteps 1);
+// - BM_PrintView/<nodes>: the view printed onto a 300-dpi A4 PDF page;
 // - BM_PropertyStreamRoundTrip: the studio's form template loaded into a control and saved
 //   again; "fonts" counts the font objects alive afterwards (it must not grow).
 // The components are served in this process, as the module serves them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QBuffer>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QWidget>
 
 #include "arbrix/asynch.h"
+#include "control/ctl/animationclock.h"
 #include "control/ctl/arx.h"
+#include "control/ctl/arxanimator.h"
 #include "control/data/datastandard.h"
 #include "control/geometry/armath.h"
 #include "control/graph/argraph.h"
@@ -50,6 +63,30 @@ HRESULT createFrom(REFIID iid, void** ppv)
     return object ? object->QueryInterface(iid, ppv) : E_OUTOFMEMORY;
 }
 
+// A clock that also records how long each frame took, start to end, on the wall clock.
+class TimingClock : public arbrix::AnimationClock {
+public:
+    HRESULT FrameStart() override
+    {
+        m_start = std::chrono::steady_clock::now();
+        return AnimationClock::FrameStart();
+    }
+    HRESULT FrameEnd() override
+    {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
+                .count();
+        s_worst = std::max(s_worst, ms);
+        ++s_frames;
+        return AnimationClock::FrameEnd();
+    }
+    static inline double s_worst = 0;
+    static inline long s_frames = 0;
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+
 // The application and the component classes, once for the process.
 void ensureEnvironment()
 {
@@ -72,6 +109,8 @@ void ensureEnvironment()
     serve(arbrix::CLSID_ArWalker, &arbrix::createArWalker);
     serve(arbrix::CLSID_ArMath, &arbrix::createArMath);
     serve(arbrix::CLSID_ArInputHandler, &arbrix::createArInputHandler);
+    // Every control of this program times its frames on the wall clock too.
+    arbrix::ArXAnimator::setClockMaker([] { return std::make_unique<TimingClock>(); });
 }
 
 // A control holding a committed tree of `nodes` nodes (node i under node (i - 1) / 5), each
@@ -169,6 +208,130 @@ void BM_InvalidateBurst(benchmark::State& state)
     embedded.close();
 }
 BENCHMARK(BM_InvalidateBurst)->Unit(benchmark::kMillisecond);
+
+// A control holding a tree, shown in a window of its own (frames are presented as in a program).
+struct ShownControl {
+    QWidget host;
+    plat::ole::EmbeddedControl embedded;
+    ComPtr<ArX> control;
+};
+
+std::unique_ptr<ShownControl> shownControl(int nodes)
+{
+    ensureEnvironment();
+    ComPtr<ArX> control = controlWithTree(nodes);
+    if (!control)
+        return nullptr;
+    auto shown = std::make_unique<ShownControl>();
+    shown->control = control;
+    shown->host.resize(kWidth, kHeight);
+    if (FAILED(
+            shown->embedded.attach(control->identity(), &shown->host, RECT{0, 0, kWidth, kHeight})))
+        return nullptr;
+    shown->host.show();
+    QApplication::processEvents();
+    control->Refresh(Variant(true));
+    return shown;
+}
+
+// A node on the rim: the first node the walker reached that lies farthest from the centre.
+arbrix::NodeId rimNode(ArX* control, int nodes)
+{
+    arbrix::NodeId best = 0;
+    double bestDistance = -1;
+    const int probe = std::min(nodes, 200);
+    for (arbrix::NodeId n = 1; n <= probe; ++n) {
+        float x = 0, y = 0;
+        VARIANT_BOOL visible = VARIANT_FALSE;
+        if (FAILED(control->GetNodePosition(n, &x, &y, &visible, Variant())) || !visible)
+            continue;
+        const double d = std::hypot(x - kWidth / 2.0, y - kHeight / 2.0);
+        if (d > bestDistance) {
+            bestDistance = d;
+            best = n;
+        }
+    }
+    return best;
+}
+
+void BM_ClickToCentre(benchmark::State& state)
+{
+    // The clock of a control comes with it, so these trees are made with the timing clock.
+    std::unique_ptr<ShownControl> shown = shownControl(int(state.range(0)));
+    if (!shown) {
+        state.SkipWithError("the control could not be built");
+        return;
+    }
+    ArX* control = shown->control.get();
+    const arbrix::NodeId root = 1;
+    TimingClock::s_worst = 0;
+    TimingClock::s_frames = 0;
+    long moves = 0;
+    for (auto _ : state) {
+        // Out to a rim node and back: each move is a click's whole animation.
+        const arbrix::NodeId target = rimNode(control, int(state.range(0)));
+        if (!target || FAILED(control->MoveToCenter(target, 0, 0, Variant())) ||
+            FAILED(control->MoveToCenter(root, 0, 0, Variant()))) {
+            state.SkipWithError("the move failed");
+            break;
+        }
+        moves += 2;
+    }
+    state.counters["worst_ms"] = TimingClock::s_worst;
+    state.counters["frames"] = moves ? double(TimingClock::s_frames) / double(moves) : 0;
+}
+BENCHMARK(BM_ClickToCentre)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_DragFrame(benchmark::State& state)
+{
+    std::unique_ptr<ShownControl> shown = shownControl(int(state.range(0)));
+    if (!shown) {
+        state.SkipWithError("the control could not be built");
+        return;
+    }
+    ArX* control = shown->control.get();
+    TimingClock::s_worst = 0;
+    TimingClock::s_frames = 0;
+    float dx = 4;
+    for (auto _ : state) {
+        Variant one(LONG(1));
+        // Small drags to and fro near the root, as a user's mouse moves deliver them.
+        if (FAILED(control->AnimatePointToPoint(512, 384, 512 + dx, 384, Variant(), &one))) {
+            state.SkipWithError("the drag failed");
+            break;
+        }
+        dx = -dx;
+    }
+    control->SetInMotion(VARIANT_FALSE);
+    state.counters["worst_ms"] = TimingClock::s_worst;
+}
+BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintView(benchmark::State& state)
+{
+    ComPtr<ArX> control = controlWithTree(int(state.range(0)));
+    if (!control) {
+        state.SkipWithError("the control could not be built");
+        return;
+    }
+    for (auto _ : state) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        HRESULT hr = S_OK;
+        {
+            QPdfWriter writer(&out);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            plat::gdi::Canvas printer(&writer, 300, 300, DT_RASPRINTER);
+            hr = control->PrintView(printer.hdc(), Variant(), Variant(), Variant(), Variant());
+        }
+        if (FAILED(hr)) {
+            state.SkipWithError("printing failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PrintView)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PropertyStreamRoundTrip(benchmark::State& state)
 {
