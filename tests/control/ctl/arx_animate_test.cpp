@@ -16,6 +16,7 @@
 #include "control/ctl/animationclock.h"
 #include "control/ctl/arxanimator.h"
 #include "control/ctl/arxwindow.h"
+#include "control/ctl/labeleditor.h"
 #include "control/module/errors.h"
 #include "platform/ole/embeddedcontrol.h"
 #include "platform/ui/desktop.h"
@@ -691,6 +692,90 @@ TEST_F(ArXAnim, MoveToCenterLeavesANodeAtTheCentreAlone)
     EXPECT_TRUE(log.names.empty());
     EXPECT_EQ(counter.paints, 0);
     EXPECT_FALSE(hosted.control->isDirty());
+}
+
+// The end of a move clears a drop highlight, which would stand at the node's old place; a drag of
+// the tree keeps it. MoveToCenter then highlights what lies under its point.
+TEST_F(ArXAnim, MovesEndWithTheDropHighlightWhereItBelongs)
+{
+    HostedControl hosted;
+    ASSERT_TRUE(hosted.control);
+    ArX* c = hosted.control.get();
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> run;
+        NodeId highlight; // afterwards
+    };
+    const Case cases[] = {
+        {"node to point",
+         [&] {
+             return c->AnimateNodeToPoint(hosted.child, 150, 100, Variant(), nullptr, Variant());
+         },
+         0},
+        {"point to point",
+         [&] { return c->AnimatePointToPoint(150, 100, 170, 110, Variant(), nullptr); },
+         hosted.other},
+        {"MoveToCenter with its point at the centre",
+         [&] { return c->MoveToCenter(hosted.child, 200, 150, Variant()); }, hosted.child},
+        {"MoveToCenter with its point over nothing",
+         [&] { return c->MoveToCenter(hosted.other, 395, 5, Variant()); }, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Variant parent(LONG(hosted.root));
+        ASSERT_EQ(c->put_DropHighlight(&parent, hosted.other), S_OK);
+        ASSERT_EQ(k.run(), S_OK);
+        NodeId highlight = 0;
+        Variant highlightParent;
+        ASSERT_EQ(c->get_DropHighlight(&highlightParent, &highlight), S_OK);
+        EXPECT_EQ(highlight, k.highlight);
+    }
+}
+
+// An open label edit is committed before the view moves under it.
+TEST_F(ArXAnim, AnAnimationCommitsAnOpenLabelEditFirst)
+{
+    HostedControl hosted;
+    ASSERT_TRUE(hosted.control);
+    ArX* c = hosted.control.get();
+    ComPtr<IArDataStandard> data;
+    ASSERT_EQ(c->get_Data(data.put()), S_OK);
+    ASSERT_EQ(data->put_Text(hosted.child, plat::com::Bstr(u"Child")), S_OK);
+    ASSERT_EQ(c->Refresh(Variant(true)), S_OK);
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> run;
+    };
+    const Case cases[] = {
+        {"AnimateEdits",
+         [&] {
+             hosted.addPending();
+             return c->AnimateEdits(nullptr);
+         }},
+        {"AnimateNodeToPoint",
+         [&] {
+             return c->AnimateNodeToPoint(hosted.child, 180, 120, Variant(), nullptr, Variant());
+         }},
+        {"AnimatePointToPoint",
+         [&] { return c->AnimatePointToPoint(180, 120, 200, 150, Variant(), nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        hosted.window()->setFocus();
+        ASSERT_EQ(c->StartLabelEdit(Variant(LONG(hosted.child)), Variant()), S_OK);
+        auto* editor = hosted.window()->findChild<LabelEditor*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        editor->setText(QStringLiteral("Edited"));
+        EventLog log(c->identity());
+        ASSERT_EQ(k.run(), S_OK);
+        EXPECT_EQ(log.names,
+                  (std::vector<std::string>{"AfterLabelEdit 0 Edited", "AfterTransition"}));
+        EXPECT_FALSE(editor->isVisible());
+        plat::com::Bstr text;
+        data->get_Text(hosted.child, &text);
+        EXPECT_EQ(text.toUtf8(), "Edited");
+        ASSERT_EQ(data->put_Text(hosted.child, plat::com::Bstr(u"Child")), S_OK);
+    }
 }
 
 } // namespace
