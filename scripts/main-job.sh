@@ -17,6 +17,10 @@ else
   for m in "${mods[@]}"; do
     "$build/tools/qm-regsvr" "$m"
   done
+  # The installation around the control module: its folder holds the property pages' help.
+  if [[ -f "$build/modules/libarbrix.so" ]]; then
+    "$build/tools/qm-regsvr" --installation "$build/modules/libarbrix.so"
+  fi
   "$build/tools/qm-regsvr" --list
 fi
 "$build/tools/qm-render" --nodes 200 --out "$build/sample.png"

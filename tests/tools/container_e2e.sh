@@ -16,6 +16,8 @@ registry=$(mktemp -d)
 trap 'rm -rf "$registry"' EXIT
 export QUILLMAP_REGISTRY_DIR="$registry"
 "$regsvr" "$module" >/dev/null || { echo "registering $module failed"; exit 1; }
+"$regsvr" --installation "$module" >/dev/null || { echo "registering the installation failed"; exit 1; }
+"$regsvr" --list | grep -q "Quillmap.Installation.1" || { echo "the installation is not listed"; exit 1; }
 
 failed=0
 check() { # description, then the test command

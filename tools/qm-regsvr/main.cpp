@@ -5,6 +5,10 @@
 //   qm-regsvr /u <module.so>...               calls DllUnregisterServer (also --unregister)
 //   qm-regsvr --list                          prints every registered class: CLSID, ProgID and
 //                                             InprocServer32, separated by tabs
+//   qm-regsvr --installation <libarbrix.so>   registers the installation's own class around the
+//                                             control module (its ProgID names the source of the
+//                                             module's installation errors, its server path the
+//                                             installation folder the property pages' help is in)
 //
 // The registry is the one the environment names (QUILLMAP_REGISTRY_DIR, else the user's).
 // Exit status: 0 success, 2 bad arguments, 3 a module could not be loaded or lacks the entry
@@ -12,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,7 +31,8 @@ namespace reg = plat::registry;
 int usage()
 {
     std::fprintf(stderr, "usage: qm-regsvr [/u | --unregister] <module.so>...\n"
-                         "       qm-regsvr --list\n");
+                         "       qm-regsvr --list\n"
+                         "       qm-regsvr --installation <libarbrix.so>\n");
     return 2;
 }
 
@@ -84,10 +90,39 @@ int list()
     return 0;
 }
 
+// The class the installation around the control module registers (it is none of the module's).
+constexpr const char* kInstallationKey = "CLSID\\{A871F91F-52FA-11D1-AFDD-E4F6B4000000}";
+constexpr const char* kInstallationProgId = "Quillmap.Installation.1";
+
+int registerInstallation(const std::string& module)
+{
+    char* resolved = ::realpath(module.c_str(), nullptr);
+    if (!resolved) {
+        std::fprintf(stderr, "qm-regsvr: cannot find %s\n", module.c_str());
+        return 3;
+    }
+    const std::string path(resolved);
+    std::free(resolved);
+    const std::string key(kInstallationKey);
+    LONG r = reg::setString(reg::HKEY_CLASSES_ROOT, key, "", "Quillmap installation");
+    if (r == reg::ERROR_SUCCESS)
+        r = reg::setString(reg::HKEY_CLASSES_ROOT, key + "\\ProgID", "", kInstallationProgId);
+    if (r == reg::ERROR_SUCCESS)
+        r = reg::setString(reg::HKEY_CLASSES_ROOT, key + "\\InprocServer32", "", path);
+    if (r != reg::ERROR_SUCCESS) {
+        std::fprintf(stderr, "qm-regsvr: cannot write the registry (error %d)\n", int(r));
+        return 4;
+    }
+    std::printf("The installation at %s is registered.\n", path.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && !std::strcmp(argv[1], "--installation"))
+        return argc == 3 ? registerInstallation(argv[2]) : usage();
     const char* entry = "DllRegisterServer";
     std::vector<std::string> modules;
     for (int i = 1; i < argc; ++i) {
