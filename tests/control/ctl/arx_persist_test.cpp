@@ -281,6 +281,21 @@ TEST_F(ArXPersist, ADamagedStreamStopsWhereItIsDamaged)
     EXPECT_EQ(math.view(), u"{4E9C3A46-E6F8-11d2-814B-00C04F6D8726}");
 }
 
+// Every cut of a good stream is refused, and the control stays usable.
+TEST_F(ArXPersist, EveryTruncationOfATemplateFails)
+{
+    const std::string good = hostTemplate(11906, 9155, 0x02C8D0D4, u"Quillmap Studio");
+    ComPtr<ArX> control = makeControl();
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(FAILED(load(control.get(), good.substr(0, length))));
+    }
+    EXPECT_EQ(load(control.get(), good), S_OK);
+    plat::gdi::RecordingCanvas canvas;
+    RECT bounds{0, 0, 50, 50};
+    EXPECT_EQ(control->Draw(DVASPECT_CONTENT, canvas.hdc(), &bounds), S_OK);
+}
+
 // A stream that names no font (a control saved before it had a site) and no mouse icon.
 TEST_F(ArXPersist, NullObjectsLoadAndTheControlStillPaints)
 {
