@@ -321,6 +321,24 @@ TEST_F(QmkArxTest, ImagesUsedEveryWayRoundTrip)
     EXPECT_EQ(withoutExpansion(describe(copy)), withoutExpansion(describe(*m_control)));
 }
 
+// A key that no record brought and the collection lacks is asked of the host through
+// LoadArImage; a host that does not load it leaves the node without that image.
+TEST_F(QmkArxTest, KeysWithoutARecordAreAskedOfTheHost)
+{
+    qmtest::ScratchDir::write(file("t.qmk"),
+                              containerOf(imageRecord(u"icons\\here.gif", "bits") + u32(1) +
+                                          "ARV=1.0\r\n[nodes]\r\nR,,,,,missing.gif,here.gif,,,,\r\n"
+                                          "[links]\r\n[externalnodes]\r\n"));
+    ASSERT_EQ(read(file("t.qmk")), S_OK);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"SetArImageBits icons\\here.gif 4 bytes",
+                                                  "LoadArImage missing.gif 0"}));
+    Variant icon, thumbnail;
+    m_control->data->get_Icon(root(), &icon);
+    m_control->data->get_Thumbnail(root(), &thumbnail);
+    EXPECT_EQ(show(icon), "here.gif");
+    EXPECT_EQ(show(thumbnail), "<empty>");
+}
+
 TEST_F(QmkArxTest, CheckFormatTagIsNotOffered)
 {
     Bstr tag(u"x");
