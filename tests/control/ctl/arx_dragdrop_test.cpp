@@ -124,15 +124,11 @@ std::vector<std::string> filesOf(IVBDataObject* data)
 
 // Root "Pantry" with the children "Apples", "Bread", "Cheese" and "Dates", drawn in a 400 x 300
 // control inside a host widget.
-class ArXDragDropTest : public testing::Test {
+class ArXDragDropTest : public ShownControlTest {
 protected:
     void SetUp() override
     {
-        m_host.resize(400, 300);
-        m_control = makeControl();
-        ASSERT_TRUE(m_control);
-        ASSERT_EQ(m_embedded.attach(m_control->identity(), &m_host, RECT{0, 0, 400, 300}), S_OK);
-        m_host.show();
+        ASSERT_NO_FATAL_FAILURE(showControl());
         m_control->get_Graph(m_graph.put());
         ComPtr<IArDataStandard> data;
         m_control->get_Data(data.put());
@@ -152,16 +148,9 @@ protected:
     {
         m_events.reset();
         m_graph = nullptr;
-        m_embedded.close();
-        m_control = nullptr;
+        closeControl();
         settle();
     }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    ArXWindow* window() const { return m_control->window(); }
     Host& host() { return *m_events; }
     // The host fills the drag data with `text` when a drag starts.
     void offerText(const char16_t* text)
@@ -179,11 +168,6 @@ protected:
         return {x, y, w, h, float(dot.cx), float(dot.cy)};
     }
 
-    qmtest::ScratchDir m_scratch;
-    ComponentClasses m_classes;
-    QWidget m_host;
-    plat::ole::EmbeddedControl m_embedded;
-    ComPtr<ArX> m_control;
     ComPtr<IArGraph> m_graph;
     NodeId m_root = 0;
     std::vector<NodeId> m_children;

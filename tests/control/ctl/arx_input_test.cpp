@@ -182,7 +182,7 @@ public:
 
 // A control in a 400 x 300 host showing a root ("Root") with two children ("Alpha" with a tool
 // tip, "Beta"), its input handler a recorder, its desktop and wait under the test's control.
-class ArXInputTest : public testing::Test {
+class ArXInputTest : public ShownControlTest {
 protected:
     void SetUp() override
     {
@@ -192,11 +192,7 @@ protected:
             m_classes.remove(5); // the module's input handler
             m_classes.add(CLSID_ArInputHandler, &createRecordingHandler);
         }
-        m_host.resize(400, 300);
-        m_control = makeControl();
-        ASSERT_TRUE(m_control);
-        ASSERT_EQ(m_embedded.attach(m_control->identity(), &m_host, RECT{0, 0, 400, 300}), S_OK);
-        m_host.show();
+        ASSERT_NO_FATAL_FAILURE(showControl());
         QApplication::setActiveWindow(&m_host);
 
         ASSERT_EQ(m_control->get_Graph(m_graph.put()), S_OK);
@@ -222,20 +218,13 @@ protected:
         m_sink.reset();
         m_graph = nullptr;
         m_data = nullptr;
-        m_embedded.close();
-        m_control = nullptr;
+        closeControl();
         g_log = nullptr;
     }
 
     // False: the module's own input handler does what clicks and drags ask.
     virtual bool recordHandler() const { return true; }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    ArXWindow* window() const { return m_control->window(); }
     // Whether a release waits for a second click.
     bool waiting() const { return m_timer && m_timer->running(); }
     // As if 5/12 of the double-click time had passed.
@@ -337,10 +326,6 @@ protected:
         return timer;
     }};
     std::vector<std::string> m_log;
-    ComponentClasses m_classes;
-    QWidget m_host;
-    plat::ole::EmbeddedControl m_embedded;
-    ComPtr<ArX> m_control;
     ComPtr<IArGraph> m_graph;
     ComPtr<IArDataStandard> m_data;
     std::optional<HostSink> m_sink;

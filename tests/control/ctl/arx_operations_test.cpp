@@ -25,15 +25,11 @@ constexpr HRESULT kInvalidNode = HRESULT(0x80042002);
 
 // Root "R" with children "A" and "B"; "A" has the child "A1"; "B" also has "A1" as a second
 // parent's child, so A1 is shown twice.
-class ArXOperations : public testing::Test {
+class ArXOperations : public ShownControlTest {
 protected:
     void SetUp() override
     {
-        m_host.resize(400, 300);
-        m_control = makeControl();
-        ASSERT_TRUE(m_control);
-        ASSERT_EQ(m_embedded.attach(m_control->identity(), &m_host, RECT{0, 0, 400, 300}), S_OK);
-        m_host.show();
+        ASSERT_NO_FATAL_FAILURE(showControl());
         m_control->get_Graph(m_graph.put());
         m_control->get_Data(m_data.put());
         m_graph->get_Root(&m_root);
@@ -55,8 +51,7 @@ protected:
         m_events.reset();
         m_graph = nullptr;
         m_data = nullptr;
-        m_embedded.close();
-        m_control = nullptr;
+        closeControl();
     }
     POINTF positionOf(NodeId node, Variant parent = Variant())
     {
@@ -67,11 +62,6 @@ protected:
         return p;
     }
 
-    qmtest::ScratchDir m_scratch;
-    ComponentClasses m_classes;
-    QWidget m_host;
-    plat::ole::EmbeddedControl m_embedded;
-    ComPtr<ArX> m_control;
     ComPtr<IArGraph> m_graph;
     ComPtr<IArDataStandard> m_data;
     std::optional<EventLog> m_events;

@@ -24,15 +24,11 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
-class ArXPaint : public testing::Test {
+class ArXPaint : public ShownControlTest {
 protected:
     void SetUp() override
     {
-        m_host.resize(400, 300);
-        m_control = makeControl();
-        ASSERT_TRUE(m_control);
-        ASSERT_EQ(m_embedded.attach(m_control->identity(), &m_host, RECT{0, 0, 400, 300}), S_OK);
-        m_host.show();
+        ASSERT_NO_FATAL_FAILURE(showControl());
         settle();
         m_graph = ComPtr<IArGraph>();
         ASSERT_EQ(m_control->get_Graph(m_graph.put()), S_OK);
@@ -40,22 +36,9 @@ protected:
     void TearDown() override
     {
         m_graph = nullptr;
-        m_embedded.close();
-        m_control = nullptr;
+        closeControl();
     }
-    // Runs the event loop until nothing is left to do: posted messages, then paints.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    ArXWindow* window() const { return m_control->window(); }
 
-    qmtest::ScratchDir m_scratch;
-    ComponentClasses m_classes;
-    QWidget m_host;
-    plat::ole::EmbeddedControl m_embedded;
-    ComPtr<ArX> m_control;
     ComPtr<IArGraph> m_graph;
 };
 

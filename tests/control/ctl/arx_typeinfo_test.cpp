@@ -28,15 +28,11 @@ using plat::com::Variant;
 constexpr HRESULT kNotImplemented = HRESULT(0x80044001);
 
 // Root "R" with the children "A" and "B", drawn in a 400 x 300 window.
-class ArXTypeInfo : public testing::Test {
+class ArXTypeInfo : public ShownControlTest {
 protected:
     void SetUp() override
     {
-        m_host.resize(400, 300);
-        m_control = makeControl();
-        ASSERT_TRUE(m_control);
-        ASSERT_EQ(m_embedded.attach(m_control->identity(), &m_host, RECT{0, 0, 400, 300}), S_OK);
-        m_host.show();
+        ASSERT_NO_FATAL_FAILURE(showControl());
         ComPtr<IArGraph> graph;
         ComPtr<IArDataStandard> data;
         ASSERT_EQ(m_control->get_Graph(graph.put()), S_OK);
@@ -54,14 +50,9 @@ protected:
     void TearDown() override
     {
         m_disp = nullptr;
-        m_embedded.close();
-        m_control = nullptr;
+        closeControl();
     }
 
-    ComponentClasses m_classes;
-    QWidget m_host;
-    plat::ole::EmbeddedControl m_embedded;
-    ComPtr<ArX> m_control;
     ComPtr<IDispatch> m_disp;
     NodeId m_root = 0, m_a = 0, m_b = 0;
 };

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "arbrix/events.h"
 #include "control/ctl/arx.h"
+#include "control/ctl/arxwindow.h"
 #include "control/data/datastandard.h"
 #include "control/geometry/armath.h"
 #include "control/graph/argraph.h"
@@ -23,6 +27,8 @@
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/errorinfo.h"
+#include "platform/ole/embeddedcontrol.h"
+#include "tests/platform/scratch.h"
 
 namespace arbrix::test {
 
@@ -122,6 +128,39 @@ private:
     plat::com::ComPtr<plat::com::EventSink> m_sink;
     plat::com::ComPtr<IConnectionPoint> m_point;
     DWORD m_cookie = 0;
+};
+
+// A control made with its component classes served here (and an empty registry), shown in a
+// 400 x 300 host widget. A derived fixture's SetUp calls showControl() before its own steps; its
+// TearDown lets its own references to the control's parts go, then calls closeControl().
+class ShownControlTest : public testing::Test {
+protected:
+    void showControl()
+    {
+        m_host.resize(400, 300);
+        m_control = makeControl();
+        ASSERT_TRUE(m_control);
+        ASSERT_EQ(m_embedded.attach(m_control->identity(), &m_host, RECT{0, 0, 400, 300}), S_OK);
+        m_host.show();
+    }
+    void closeControl()
+    {
+        m_embedded.close();
+        m_control = nullptr;
+    }
+    // Runs the event loop until nothing is left to do: posted messages, then paints.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    ArXWindow* window() const { return m_control->window(); }
+
+    qmtest::ScratchDir m_scratch;
+    ComponentClasses m_classes;
+    QWidget m_host;
+    plat::ole::EmbeddedControl m_embedded;
+    plat::com::ComPtr<ArX> m_control;
 };
 
 } // namespace arbrix::test
