@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "access/arv/arvwriter.h"
 
+#include <vector>
+
 #include <algorithm>
 
 #include "access/arv/arvformat.h"
@@ -475,20 +477,19 @@ HRESULT ArvWriter::removeSubtree()
 {
     if (!m_remove)
         return S_OK;
-    LONG count = 0;
+    // The children are listed before any goes: a removed child is no longer a child, so walking
+    // on from it would fail half-way through.
+    std::vector<NodeId> children;
     NodeId child = 0;
-    if (HRESULT h = m_c.graph->get_ChildCount(m_root, &count); FAILED(h))
+    HRESULT h = m_c.graph->get_FirstChild(m_root, &child);
+    for (; SUCCEEDED(h) && h != S_FALSE && child;
+         h = m_c.graph->get_NextChild(m_root, child, &child))
+        children.push_back(child);
+    if (FAILED(h))
         return h;
-    if (count > 0) {
-        if (HRESULT h = m_c.graph->get_FirstChild(m_root, &child); FAILED(h))
-            return h;
-        for (LONG i = 0; i < count && child; ++i) {
-            if (HRESULT h = m_c.graph->RemoveDescendents(child); FAILED(h))
-                return h;
-            if (HRESULT h = m_c.graph->get_NextChild(m_root, child, &child); FAILED(h))
-                return h;
-        }
-    }
+    for (NodeId c : children)
+        if (HRESULT r = m_c.graph->RemoveDescendents(c); FAILED(r))
+            return r;
     return m_c.graph->CommitEdits();
 }
 

@@ -82,6 +82,20 @@ TEST_F(ArvSave, RemovesTheSubtreeOnlyOnceTheFileIsInPlace)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5 + 1 + 51 + 1 + 50 + 1);
 }
 
+// Children added since the last commit go with the subtree too (the walk over them used to stop
+// at the first one removed, after the file was written).
+TEST_F(ArvSave, RemovesAnUncommittedSubtree)
+{
+    const NodeId fresh = addChild(root(), u"Fresh");
+    for (const char16_t* text : {u"a", u"b", u"c"})
+        addChild(fresh, text);
+    ASSERT_EQ(write(file("fresh.arv"), fresh, arvRemoveSubtree), S_OK);
+    LONG count = -1;
+    ASSERT_EQ(m_control->graph->get_ChildCount(fresh, &count), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(contents("fresh.arv").find("Fresh"), std::string::npos);
+}
+
 // A save writes through a symbolic link to the file it names.
 TEST_F(ArvSave, WritesThroughASymbolicLink)
 {
