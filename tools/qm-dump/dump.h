@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The JSON pictures qm-dump prints: a value, a call's result, and everything a tree file can
+// carry of a control (globals, fonts, nodes breadth first, links, surrogate nodes).
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include "arbrix/arx.h"
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "arbrix/painter.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+
+namespace qm::dump {
+
+// A string, null for a null one (never for "").
+QJsonValue json(const plat::com::Bstr& text);
+// A value by its type: null for VT_EMPTY, VT_NULL and a null string, numbers and booleans as
+// themselves, anything else as its text.
+QJsonValue json(const plat::com::Variant& value);
+// "0x" and eight hexadecimal digits.
+QString hex(unsigned long value);
+
+// The result of a call: its HRESULT and what the thread's error information then held (the
+// information is taken, so the next call starts clean).
+QJsonObject callResult(HRESULT hr);
+
+// The control's globals ("control": IArX, "painter": IArPainterStandard with both fonts), its
+// nodes breadth first from the root ("nodes", each with its links to its children), and its
+// surrogate nodes ("surrogates"). Nodes are named by their place in that order.
+QJsonObject describeControl(arbrix::IArX* control);
+
+} // namespace qm::dump

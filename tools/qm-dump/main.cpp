@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: MIT
+// qm-dump: reads an ARV text file or a published container into a real tree-view control through
+// the access objects (ArvArx, QmkArx, bound to the control through Ar) and prints, as JSON, the
+// read's result, the events it raised in order, the access object's texts and everything the
+// control then holds; --write writes the tree again in the format named and adds that result.
+// The event sinks answer as the studio's document does: a reading error stops the read, an
+// image asked for counts as loaded, the bytes of each image record are kept (and shown to the
+// control as a picture) and handed back when a write asks for them.
+// Exit codes: 0 done, 1 the read, the write or the control failed, 2 a bad command line.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "access/arv/arvarx.h"
+#include "access/qmk/qmkarx.h"
+#include "araccess/events.h"
+#include "arbrix/images.h"
+#include "platform/com/connectionpoint.h"
+#include "platform/com/dispatchimpl.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/object.h"
+#include "platform/gdi/picture.h"
+#include "tests/support/controlfactory.h"
+#include "tools/qm-dump/dump.h"
+#include "tools/qm-dump/options.h"
+
+namespace {
+
+using namespace qm::dump;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+// The host's side of the access events: what the document keeps and how it answers.
+class Host {
+public:
+    explicit Host(qmtest::TestControl& control)
+        : m_control(control)
+    {}
+
+    // Advises a sink on `access` for its event interface; the events go to `log`.
+    template <class Access>
+    bool advise(Access* access, const plat::com::DispatchTable& table, QJsonArray* log)
+    {
+        auto sink = plat::com::makeObject<plat::com::EventSink>(
+            table, [this, log](const plat::com::DispEntry& e, std::span<Variant* const> args) {
+                log->append(answer(e, args));
+                return S_OK;
+            });
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        if (FAILED(access->FindConnectionPoint(table.iid(), point.put())) ||
+            FAILED(point->Advise(sink->identity(), &cookie)))
+            return false;
+        m_sinks.push_back(sink);
+        return true;
+    }
+
+private:
+    static const Variant& deref(const Variant& v)
+    {
+        return v.vt == (VT_BYREF | VT_VARIANT) ? *v.pvarVal : v;
+    }
+    static QJsonObject bytes(const Bstr& bits)
+    {
+        if (bits.isNull())
+            return {};
+        const std::string_view b = bits.bytes();
+        const QByteArray data(b.data(), qsizetype(b.size()));
+        return {{QStringLiteral("size"), qint64(b.size())},
+                {QStringLiteral("sha256"),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex())}};
+    }
+    static std::string keyOf(const Variant& v)
+    {
+        Variant s;
+        if (FAILED(plat::com::VariantChangeType(&s, deref(v), 0, VT_BSTR)))
+            return {};
+        return s.bstrVal.toUtf8();
+    }
+
+    QJsonObject answer(const plat::com::DispEntry& e, std::span<Variant* const> args)
+    {
+        QJsonObject event{
+            {QStringLiteral("event"), QString::fromUtf16(e.name.data(), qsizetype(e.name.size()))}};
+        switch (e.dispid) {
+        case araccess::dispidErrorReading:
+            // The first reading error ends the read.
+            *args[4]->pboolVal = VARIANT_FALSE;
+            event[QStringLiteral("ErrorId")] = int(args[0]->lVal);
+            event[QStringLiteral("element")] = json(args[1]->bstrVal);
+            event[QStringLiteral("description")] = json(args[2]->bstrVal);
+            event[QStringLiteral("data")] = json(deref(*args[3]));
+            event[QStringLiteral("continue")] = false;
+            break;
+        case araccess::dispidLoadArImage:
+            // The images come with the file (or not at all): the key stays on the node.
+            *args[1]->pboolVal = VARIANT_TRUE;
+            event[QStringLiteral("key")] = json(deref(*args[0]));
+            event[QStringLiteral("loaded")] = true;
+            break;
+        case araccess::dispidSetArImageBits: {
+            // Kept under the record's name after its last backslash ("icons\a.png" is "a.png").
+            const std::string key = keyOf(*args[0]);
+            const std::string name = key.substr(key.rfind('\\') + 1);
+            const Bstr& bits = *args[1]->pbstrVal;
+            m_images[name] = std::string(bits.bytes());
+            addPicture(name, bits.bytes());
+            event[QStringLiteral("key")] = json(deref(*args[0]));
+            event[QStringLiteral("bytes")] = bytes(bits);
+            break;
+        }
+        case araccess::dispidGetArImageBits: {
+            const std::string key = keyOf(*args[0]);
+            auto it = m_images.find(key);
+            if (it != m_images.end())
+                *args[1]->pbstrVal = Bstr::fromBytes(it->second);
+            event[QStringLiteral("key")] = json(deref(*args[0]));
+            event[QStringLiteral("bytes")] =
+                it == m_images.end() ? QJsonValue() : QJsonValue(bytes(*args[1]->pbstrVal));
+            break;
+        }
+        default:
+            break;
+        }
+        return event;
+    }
+
+    // The picture the control shows for an image record, under its name unless one is there.
+    void addPicture(const std::string& name, std::string_view data)
+    {
+        ComPtr<arbrix::IArImages> images;
+        if (FAILED(m_control.data->get_Images(images.put())) || !images)
+            return;
+        Variant at = Variant::fromUtf8(name);
+        if (images->FindKey(&at) == S_OK && at.vt == VT_I4)
+            return;
+        QImage image;
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(data.data()),
+                                qsizetype(data.size())))
+            return;
+        ComPtr<IPicture> picture;
+        if (FAILED(plat::gdi::createPictureFromImage(image, picture.put())))
+            return;
+        images->Add(Variant(picture.as<IPictureDisp>().get()), Variant::fromUtf8(name));
+    }
+
+    qmtest::TestControl& m_control;
+    std::map<std::string, std::string> m_images;
+    std::vector<ComPtr<plat::com::EventSink>> m_sinks;
+};
+
+QJsonObject texts(araccess::IArAccess* access)
+{
+    using A = araccess::IArAccess;
+    const std::pair<const char*, HRESULT (A::*)(Bstr*)> fields[] = {
+        {"Author", &A::get_Author},
+        {"BaseContentURL", &A::get_BaseContentURL},
+        {"BaseImageURL", &A::get_BaseImageURL},
+        {"Date", &A::get_Date},
+        {"Description", &A::get_Description},
+        {"Title", &A::get_Title},
+        {"Version", &A::get_Version},
+        {"CharEncoding", &A::get_CharEncoding},
+    };
+    QJsonObject out;
+    for (auto [name, get] : fields) {
+        Bstr value;
+        (access->*get)(&value);
+        out[QLatin1String(name)] = json(value);
+    }
+    LONG level = 0;
+    access->get_WarningLevel(&level);
+    out[QStringLiteral("WarningLevel")] = int(level);
+    return out;
+}
+
+// An access object of the format, bound to the control, its events going to `log`.
+ComPtr<araccess::IArAccess> makeAccess(Format format, qmtest::TestControl& control, Host& host,
+                                       QJsonArray* log)
+{
+    ComPtr<araccess::IArAccess> access;
+    bool advised = false;
+    if (format == Format::Arv) {
+        auto arv = plat::com::makeObject<araccess::ArvArx>();
+        advised = host.advise(arv.get(), araccess::kArvArxEventsTable, log);
+        access = arv;
+    } else {
+        auto qmk = plat::com::makeObject<araccess::QmkArx>();
+        advised = host.advise(qmk.get(), araccess::kQmkArxEventsTable, log);
+        access = qmk;
+    }
+    if (!advised || access->putref_Ar(control.dispatch()) != S_OK)
+        return nullptr;
+    return access;
+}
+
+std::string head(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char buffer[8] = {};
+    in.read(buffer, sizeof buffer);
+    return std::string(buffer, std::size_t(in.gcount()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const ParseResult parsed = parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "qm-dump: %s\n%s", parsed.error.c_str(), usage().c_str());
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    int status = 0;
+    QJsonObject out;
+    {
+        qmtest::TestControl control;
+        if (!control.ok()) {
+            std::fputs("qm-dump: the control could not be made\n", stderr);
+            return 1;
+        }
+        Host host(control);
+        const Format format = formatOf(options.source, head(options.source));
+        QJsonArray readEvents;
+        ComPtr<araccess::IArAccess> access = makeAccess(format, control, host, &readEvents);
+        if (!access) {
+            std::fputs("qm-dump: the access object could not be bound to the control\n", stderr);
+            return 1;
+        }
+        const HRESULT read = access->ReadURL(Bstr::fromUtf8(options.source), 0, 0);
+        out[QStringLiteral("format")] =
+            format == Format::Arv ? QStringLiteral("arv") : QStringLiteral("qmk");
+        out[QStringLiteral("source")] = QString::fromUtf8(options.source.c_str());
+        out[QStringLiteral("read")] = callResult(read);
+        out[QStringLiteral("events")] = readEvents;
+        out[QStringLiteral("texts")] = texts(access.get());
+        const QJsonObject tree = describeControl(control.arx.get());
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            out[it.key()] = it.value();
+        if (FAILED(read))
+            status = 1;
+
+        if (options.writeFormat) {
+            QJsonArray writeEvents;
+            // One access object per operation, as the programs use them.
+            ComPtr<araccess::IArAccess> writer =
+                makeAccess(*options.writeFormat, control, host, &writeEvents);
+            QJsonObject written;
+            if (!writer) {
+                written[QStringLiteral("HRESULT")] = hex(static_cast<unsigned long>(E_FAIL));
+                status = 1;
+            } else {
+                // What the file read said of its base goes with the tree.
+                Bstr base;
+                access->get_BaseContentURL(&base);
+                writer->put_BaseContentURL(base);
+                const HRESULT hr = writer->WriteFile(Bstr::fromUtf8(options.writePath), 0, 0);
+                written = callResult(hr);
+                written[QStringLiteral("events")] = writeEvents;
+                if (FAILED(hr))
+                    status = 1;
+            }
+            written[QStringLiteral("format")] =
+                *options.writeFormat == Format::Arv ? QStringLiteral("arv") : QStringLiteral("qmk");
+            written[QStringLiteral("path")] = QString::fromUtf8(options.writePath.c_str());
+            out[QStringLiteral("write")] = written;
+        }
+    }
+    const QByteArray text = QJsonDocument(out).toJson(QJsonDocument::Indented);
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+    return status;
+}
