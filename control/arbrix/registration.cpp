@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "control/arbrix/registration.h"
 
-#include <cstdio>
-#include <filesystem>
-
 #include "arbrix/typelib.h"
+#include "platform/com/typelibkeys.h"
 #include "platform/registry/registry.h"
 
 namespace arbrix::internal {
@@ -14,7 +12,11 @@ namespace reg = plat::registry;
 namespace {
 
 constexpr char kControlProgId[] = "Arbrix2.ArX.1";
-constexpr char kTypeLibHelp[] = "Arbrix 2.1 Type Library";
+constexpr plat::com::TypeLibKeys kTypeLib{.libid = LIBID_ARBRIXLib2,
+                                          .major = kTypeLibMajor,
+                                          .minor = kTypeLibMinor,
+                                          .locale = kTypeLibLocale,
+                                          .helpString = "Arbrix 2.1 Type Library"};
 
 bool ok(LONG r)
 {
@@ -68,53 +70,6 @@ bool unregisterControl()
     return goneOrOk(reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, key.c_str()));
 }
 
-std::string libraryKey()
-{
-    return "TypeLib\\" + plat::com::formatGuid(LIBID_ARBRIXLib2);
-}
-std::string versionKey()
-{
-    return libraryKey() + "\\" + std::to_string(kTypeLibMajor) + "." +
-           std::to_string(kTypeLibMinor);
-}
-
-// As the platform's registrar writes a library: under TypeLib\{LIBID}\<major>.<minor> the help
-// string, FLAGS, HELPDIR (the folder of the help file, which sits beside the module) and, under
-// the library's locale in hex and its system kind, the file that holds it. The library declares
-// itself 32-bit Windows; its interfaces get no Interface keys, since every client here reaches
-// them through the published headers, never through a proxy or a library lookup.
-bool registerTypeLib(const std::string& modulePath)
-{
-    const std::string key = versionKey();
-    char locale[16];
-    std::snprintf(locale, sizeof locale, "%x", unsigned(kTypeLibLocale));
-    const std::string folder = std::filesystem::path(modulePath).parent_path().string();
-    // A stale registration of this version must not leave keys behind.
-    return goneOrOk(reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, key.c_str())) &&
-           setDefault(key, kTypeLibHelp) && setDefault(key + "\\FLAGS", "0") &&
-           setDefault(key + "\\HELPDIR", folder) &&
-           setDefault(key + "\\" + locale + "\\win32", modulePath);
-}
-
-// Removes this version, then the library's key when no other version is left in it. The
-// "TypeLib" root, like "CLSID", is shared by every library and stays.
-bool unregisterTypeLib()
-{
-    const std::string key = versionKey();
-    if (!goneOrOk(reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, key.c_str())))
-        return false;
-    reg::Key library;
-    if (reg::RegOpenKeyEx(reg::HKEY_CLASSES_ROOT, libraryKey().c_str(), 0, reg::KEY_ALL_ACCESS,
-                          library.put()) != reg::ERROR_SUCCESS)
-        return true;
-    DWORD subKeys = 0, values = 0;
-    if (!ok(reg::RegQueryInfoKey(library.get(), &subKeys, nullptr, &values, nullptr, nullptr)))
-        return false;
-    if (subKeys || values)
-        return true;
-    return goneOrOk(reg::RegDeleteKey(library.get(), ""));
-}
-
 } // namespace
 
 std::string registrationGuid(const GUID& id)
@@ -132,12 +87,12 @@ HRESULT extraRegistration(bool registering, const std::string& modulePath)
     if (registering) {
         if (!registerControl(modulePath))
             return SELFREG_E_CLASS;
-        return registerTypeLib(modulePath) ? S_OK : SELFREG_E_TYPELIB;
+        return plat::com::registerTypeLibKeys(kTypeLib, modulePath);
     }
-    const bool typeLibGone = unregisterTypeLib();
+    const HRESULT typeLib = plat::com::unregisterTypeLibKeys(kTypeLib);
     if (!unregisterControl())
         return SELFREG_E_CLASS;
-    return typeLibGone ? S_OK : SELFREG_E_TYPELIB;
+    return typeLib;
 }
 
 } // namespace arbrix::internal
