@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The control module libarbrix.so: a class factory for every class of the class table that is
 // built, registration of all of them with the type library, and the module's lock count.
-#include <array>
 #include <new>
 #include <string>
 
@@ -22,14 +21,13 @@
 #include "control/painter/painterstandard.h"
 #include "control/walker/arwalker.h"
 #include "platform/com/activation.h"
+#include "platform/com/classrows.h"
 #include "platform/com/module.h"
-#include "platform/text/utf.h"
 
 namespace arbrix {
 namespace {
 
 using plat::com::ComPtr;
-using plat::com::CreatorFunction;
 
 // A creator over one of the components' make functions, which answer null only when memory ran
 // out.
@@ -49,13 +47,8 @@ HRESULT createFrom(REFIID iid, void** ppv)
     }
 }
 
-struct Creator {
-    const CLSID* clsid;
-    CreatorFunction create;
-};
-
 // The creators of the rows of the class table, every one built.
-const Creator kCreators[] = {
+const plat::com::ClassCreator kCreators[] = {
     {&CLSID_ArX, &createArX},
     {&CLSID_ArGraph, &createFrom<&createArGraph>},
     {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
@@ -75,48 +68,23 @@ const Creator kCreators[] = {
     {&CLSID_ArPropStyle, &plat::com::createInstance<ArPropStyle>},
 };
 
-CreatorFunction creatorOf(const CLSID& clsid)
-{
-    for (const Creator& c : kCreators)
-        if (*c.clsid == clsid)
-            return c.create;
-    return nullptr;
-}
-
-// The platform's class rows, made once from the class table; they keep the UTF-8 names the
-// rows' string views point at.
+// The platform's class rows, made once from the class table.
 struct ModuleTable {
-    struct Names {
-        std::string progId, versionIndependentProgId, description, clsid;
-    };
-    std::array<Names, 17> names;
-    std::array<plat::com::ClassEntry, 17> entries;
+    plat::com::ClassRows rows;
     plat::com::ModuleDefinition definition;
 
-    ModuleTable(const ModuleTable&) = delete;
-    ModuleTable& operator=(const ModuleTable&) = delete;
     ModuleTable()
     {
-        auto rows = classTable();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const ClassRow& row = rows[i];
-            Names& n = names[i];
-            n.progId = plat::text::utf16ToUtf8(row.progId);
-            n.versionIndependentProgId = plat::text::utf16ToUtf8(row.versionIndependentProgId);
-            n.description = plat::text::utf16ToUtf8(row.description);
-            n.clsid = internal::registrationGuid(*row.clsid);
-            entries[i] = {.clsid = row.clsid,
-                          .progId = n.progId,
-                          .versionIndependentProgId = n.versionIndependentProgId,
-                          .description = n.description,
-                          .threadingModel = "Apartment",
-                          .programmable = row.programmable,
-                          .progIdUnderClsid = row.progIdUnderClsid,
-                          .clsidText = n.clsid,
-                          .create = creatorOf(*row.clsid)};
-        }
+        for (const ClassRow& row : classTable())
+            rows.add({.clsid = row.clsid,
+                      .threadingModel = "Apartment",
+                      .programmable = row.programmable,
+                      .progIdUnderClsid = row.progIdUnderClsid,
+                      .create = plat::com::findCreator(kCreators, *row.clsid)},
+                     {row.progId, row.versionIndependentProgId, row.description},
+                     internal::registrationGuid(*row.clsid));
         definition.extraRegistration = &internal::extraRegistration;
-        definition.classes = entries;
+        definition.classes = rows.entries();
     }
 };
 
