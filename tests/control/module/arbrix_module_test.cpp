@@ -7,6 +7,7 @@
 #include <elf.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "arbrix/arx.h"
 #include "arbrix/collections.h"
+#include "arbrix/data.h"
+#include "arbrix/dataobject.h"
+#include "arbrix/graph.h"
+#include "arbrix/painter.h"
 #include "arbrix/images.h"
 #include "arbrix/typelib.h"
 #include "platform/com/activation.h"
@@ -590,6 +596,64 @@ TEST(ArbrixModuleFile, ExportsOnlyTheEntryPointsAndCarriesItsVersion)
     EXPECT_EQ(strings["FileVersion"], "2.1.0.35");
     EXPECT_EQ(strings["ProductVersion"], "2.1.0.35");
     EXPECT_FALSE(strings["LegalCopyright"].empty());
+}
+
+// Which interface and which source each class's failures carry: a class's own methods name its
+// ProgID; the graph and its collections (and the setup faces) name the installation's class, here
+// registered with a ProgID of its own; the data objects name themselves ("ArDataObjectFiles").
+TEST_F(ArbrixModule, EachClassReportsOnItsOwnPathOrTheInstallations)
+{
+    ASSERT_EQ(reg::setString(reg::HKEY_CLASSES_ROOT,
+                             "CLSID\\{A871F91F-52FA-11D1-AFDD-E4F6B4000000}\\ProgID", "",
+                             "Quillmap.Installation.1"),
+              reg::ERROR_SUCCESS);
+    auto make = [](const CLSID& clsid, const IID& iid, auto** out) {
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid,
+                                   reinterpret_cast<void**>(out)),
+                  S_OK);
+    };
+    struct Row {
+        const char* name;
+        std::function<HRESULT()> fail;
+        const IID* iid;
+        const char16_t* source;
+    };
+    ComPtr<IArX> control;
+    ComPtr<IArGraph> graph;
+    ComPtr<IArDataStandard> data;
+    ComPtr<IArPainterStandard> painter;
+    ComPtr<IArGraphNodes> nodes;
+    ComPtr<IVBDataObjectFiles> files;
+    make(CLSID_ArX, IID_IArX, control.put());
+    make(CLSID_ArGraph, IID_IArGraph, graph.put());
+    make(CLSID_ArDataStandard, IID_IArDataStandard, data.put());
+    make(CLSID_ArPainterStandard, IID_IArPainterStandard, painter.put());
+    make(CLSID_ArGraphNodes, IID_IArGraphNodes, nodes.put());
+    make(CLSID_ArDataObjectFiles, IID_IVBDataObjectFiles, files.put());
+    LONG count = 0;
+    Bstr item;
+    const Row rows[] = {
+        {"control", [&] { return control->put_AnimationSpeed(0); }, &IID_IArX, u"Arbrix2.ArX.1"},
+        {"graph", [&] { return graph->get_ChildCount(9999, &count); }, &IID_IArGraph,
+         u"Quillmap.Installation.1"},
+        {"node data", [&] { return data->get_Text(9999, &item); }, &IID_IArDataStandard,
+         u"Arbrix2.ArDataStandard.1"},
+        {"painter", [&] { return painter->put_LinkThickness(0); }, &IID_IArPainterStandard,
+         u"Arbrix2.ArPainterStandard.1"},
+        {"graph collection", [&] { return nodes->get_Count(&count); }, &IID_IArGraphNodes,
+         u"Quillmap.Installation.1"},
+        {"file names", [&] { return files->get_Item(7, &item); }, &IID_IVBDataObjectFiles,
+         u"ArDataObjectFiles"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetErrorInfo(0, nullptr);
+        EXPECT_TRUE(FAILED(r.fail()));
+        ErrorRecord e = takeError();
+        EXPECT_EQ(e.iid, *r.iid);
+        EXPECT_EQ(e.source.view(), std::u16string_view(r.source));
+        EXPECT_FALSE(e.description.empty());
+    }
 }
 
 } // namespace
