@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -20,58 +19,7 @@
 
 namespace arbrix::internal {
 
-// Small chunks outlive the pool that used them: a process-wide cache (up to kMaxCachedChunks)
-// hands them to the next pool, so a tree that is made, dropped and made again, as a read into
-// a fresh control does, reuses memory already mapped instead of faulting it in again.
-inline constexpr std::size_t kSmallChunkBytes = std::size_t(64) << 10;
-inline constexpr std::size_t kMaxCachedChunks = 256;
-
-class SmallChunkCache {
-public:
-    // A chunk of kSmallChunkBytes (uninitialised), or null when none is cached.
-    static void* take()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        std::vector<void*>& c = chunks();
-        if (c.empty())
-            return nullptr;
-        void* p = c.back();
-        c.pop_back();
-        return p;
-    }
-    // Keeps the chunk for the next take(), or frees it when the cache is full.
-    static void give(void* p)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex());
-            std::vector<void*>& c = chunks();
-            if (c.size() < kMaxCachedChunks) {
-                c.push_back(p);
-                return;
-            }
-        }
-        ::operator delete(p);
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    // Never destroyed: pools may give chunks back during static destruction.
-    static std::vector<void*>& chunks()
-    {
-        static auto* c = [] {
-            auto* v = new std::vector<void*>;
-            v->reserve(kMaxCachedChunks);
-            return v;
-        }();
-        return *c;
-    }
-};
-
-template <class Record>
+template <class Record, std::size_t kSmallChunk = 1024>
 class NodeInfoPool {
 public:
     NodeInfoPool() = default;
@@ -80,12 +28,8 @@ public:
     // Records still live are not destroyed: they must be trivially destructible or released.
     ~NodeInfoPool()
     {
-        for (const Chunk& c : m_chunks) {
-            if (c.count == kSmallChunk)
-                SmallChunkCache::give(c.first);
-            else
-                ::operator delete(c.first);
-        }
+        for (const Chunk& c : m_chunks)
+            ::operator delete(c.first);
     }
 
     // A value-initialised record, or null when no memory was left for a new chunk.
@@ -137,8 +81,6 @@ private:
         Slot* first = nullptr;
         std::size_t count = 0;
     };
-    static constexpr std::size_t kSmallChunk = kSmallChunkBytes / sizeof(Slot);
-    static_assert(kSmallChunk > 0);
     // Small chunks until they add up to about one huge page.
     static constexpr std::size_t kSmallChunks = kHugeRegionAlign / (kSmallChunk * sizeof(Slot)) + 1;
     // Then chunks of 8 MB, three quarters of which at least lie in whole huge pages.
@@ -148,11 +90,7 @@ private:
     {
         Chunk c;
         c.count = m_chunks.size() < kSmallChunks ? kSmallChunk : kHugeChunk;
-        void* memory = c.count == kSmallChunk ? SmallChunkCache::take() : nullptr;
-        if (!memory)
-            memory = ::operator new(
-                c.count == kSmallChunk ? kSmallChunkBytes : c.count * sizeof(Slot), std::nothrow);
-        c.first = static_cast<Slot*>(memory);
+        c.first = static_cast<Slot*>(::operator new(c.count * sizeof(Slot), std::nothrow));
         if (!c.first)
             return false;
         if (c.count == kHugeChunk)

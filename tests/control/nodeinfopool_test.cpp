@@ -19,7 +19,7 @@ struct Probe {
 
 TEST(NodeInfoPool, MakesZeroedRecordsThatStayInPlace)
 {
-    NodeInfoPool<Probe> pool;
+    NodeInfoPool<Probe, 8> pool;
     std::vector<Probe*> made;
     for (int i = 0; i < 100; ++i) {
         Probe* p = pool.make();
@@ -37,7 +37,7 @@ TEST(NodeInfoPool, MakesZeroedRecordsThatStayInPlace)
 
 TEST(NodeInfoPool, ReusesTheLastFreedRecordFirstAndZeroesIt)
 {
-    NodeInfoPool<Probe> pool;
+    NodeInfoPool<Probe, 8> pool;
     Probe* first = pool.make();
     Probe* second = pool.make();
     second->a = 7;
