@@ -42,7 +42,7 @@ inline void adviseHugePages(void* p, std::size_t bytes)
 // inside a region are marked for transparent huge pages.
 class HugeBlockArena {
 public:
-    static constexpr std::size_t kMaxRegion = std::size_t(8) << 20;
+    static constexpr std::size_t kMaxRegion = std::size_t(16) << 20;
 
     HugeBlockArena() = default;
     HugeBlockArena(HugeBlockArena&& other) noexcept { swap(other); }
