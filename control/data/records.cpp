@@ -2,7 +2,6 @@
 #include "control/data/records.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace arbrix::internal {
@@ -10,46 +9,7 @@ namespace arbrix::internal {
 TextPool::~TextPool()
 {
     for (char* t : m_texts)
-        freeBlock(t);
-}
-
-char* TextPool::allocateBlock(std::size_t size)
-{
-    // As new char[] would, a pool without memory throws.
-    const auto take = [](auto* small) {
-        if (!small)
-            throw std::bad_alloc();
-        return small->bytes;
-    };
-    if (size <= 16)
-        return take(m_small16.make());
-    if (size <= 32)
-        return take(m_small32.make());
-    if (size <= 48)
-        return take(m_small48.make());
-    if (size <= kSmallBlock)
-        return take(m_small64.make());
-    return new char[size];
-}
-
-// The block's size class follows from the length it starts with.
-void TextPool::freeBlock(char* block)
-{
-    if (!block)
-        return;
-    std::uint32_t n;
-    std::memcpy(&n, block, sizeof n);
-    const std::size_t size = sizeof n + n + 1;
-    if (size <= 16)
-        m_small16.release(reinterpret_cast<Small<16>*>(block));
-    else if (size <= 32)
-        m_small32.release(reinterpret_cast<Small<32>*>(block));
-    else if (size <= 48)
-        m_small48.release(reinterpret_cast<Small<48>*>(block));
-    else if (size <= kSmallBlock)
-        m_small64.release(reinterpret_cast<Small<64>*>(block));
-    else
-        delete[] block;
+        delete[] t;
 }
 
 std::uint32_t TextPool::add(std::string_view utf8)
@@ -57,7 +17,7 @@ std::uint32_t TextPool::add(std::string_view utf8)
     if (utf8.empty())
         return kEmpty;
     const auto n = static_cast<std::uint32_t>(utf8.size());
-    char* block = allocateBlock(sizeof n + n + 1);
+    char* block = new char[sizeof n + n + 1];
     std::memcpy(block, &n, sizeof n);
     std::memcpy(block + sizeof n, utf8.data(), n);
     block[sizeof n + n] = '\0';
@@ -71,7 +31,7 @@ std::uint32_t TextPool::add(std::string_view utf8)
         try {
             m_texts.push_back(block);
         } catch (...) {
-            freeBlock(block);
+            delete[] block;
             throw;
         }
     }
@@ -82,7 +42,7 @@ void TextPool::release(std::uint32_t ref)
 {
     if (ref < 2 || ref - 2 >= m_texts.size() || !m_texts[ref - 2])
         return;
-    freeBlock(m_texts[ref - 2]);
+    delete[] m_texts[ref - 2];
     m_texts[ref - 2] = nullptr;
     m_free.push_back(ref - 2);
 }

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/nodeinfo.h"
 #include "platform/com/variant.h"
 
@@ -36,22 +35,8 @@ public:
     std::string_view view(std::uint32_t ref) const;
 
 private:
-    // Blocks of up to kSmallBlock bytes (most labels) come from pools of 16, 32, 48 or 64 bytes
-    // instead of one heap block each; longer ones from the heap.
-    static constexpr std::size_t kSmallBlock = 64;
-    template <std::size_t N>
-    struct Small {
-        char bytes[N];
-    };
-    char* allocateBlock(std::size_t size);
-    void freeBlock(char* block);
-
     std::vector<char*> m_texts; // a block: the UTF-8 length, the bytes, a zero; null when free
     std::vector<std::uint32_t> m_free;
-    NodeInfoPool<Small<16>> m_small16;
-    NodeInfoPool<Small<32>> m_small32;
-    NodeInfoPool<Small<48>> m_small48;
-    NodeInfoPool<Small<64>> m_small64;
 };
 
 // Positions of a node's four images in the image collection (-1: none) and its client data.
