@@ -4,7 +4,7 @@
 // the pool lives, so a record's address is a stable handle until the record is released. A
 // released record's slot is handed out again first (last freed, first reused); the chunks go
 // back to the heap with the pool. The first chunks are small, so a small tree costs little;
-// once the pool is large, chunks are large and marked for huge pages (see hugeregion.h).
+// once the pool is large, chunks are huge-page regions (see hugeregion.h).
 //
 //   NodeInfoPool<MathNodeRecord> pool;
 //   MathNodeRecord* r = pool.make();   // value-initialised; null when memory ran out
@@ -28,8 +28,12 @@ public:
     // Records still live are not destroyed: they must be trivially destructible or released.
     ~NodeInfoPool()
     {
-        for (const Chunk& c : m_chunks)
-            ::operator delete(c.first);
+        for (const Chunk& c : m_chunks) {
+            if (c.huge)
+                freeHugeRegion(c.first);
+            else
+                delete[] c.first;
+        }
     }
 
     // A value-initialised record, or null when no memory was left for a new chunk.
@@ -68,7 +72,7 @@ public:
     {
         std::size_t bytes = 0;
         for (const Chunk& c : m_chunks)
-            bytes += c.count * sizeof(Slot);
+            bytes += c.huge ? hugeRegionSize(c.count * sizeof(Slot)) : c.count * sizeof(Slot);
         return bytes;
     }
 
@@ -80,21 +84,25 @@ private:
     struct Chunk {
         Slot* first = nullptr;
         std::size_t count = 0;
+        bool huge = false;
     };
     // Small chunks until they add up to about one huge page.
     static constexpr std::size_t kSmallChunks = kHugeRegionAlign / (kSmallChunk * sizeof(Slot)) + 1;
-    // Then chunks of 8 MB, three quarters of which at least lie in whole huge pages.
-    static constexpr std::size_t kHugeChunk = 4 * kHugeRegionAlign / sizeof(Slot);
+    static constexpr std::size_t kHugeChunk = kHugeRegionAlign / sizeof(Slot);
 
     bool grow()
     {
         Chunk c;
-        c.count = m_chunks.size() < kSmallChunks ? kSmallChunk : kHugeChunk;
-        c.first = static_cast<Slot*>(::operator new(c.count * sizeof(Slot), std::nothrow));
+        if (m_chunks.size() < kSmallChunks) {
+            c.first = new (std::nothrow) Slot[kSmallChunk];
+            c.count = kSmallChunk;
+        } else {
+            c.first = static_cast<Slot*>(allocateHugeRegion(kHugeChunk * sizeof(Slot)));
+            c.count = kHugeChunk;
+            c.huge = true;
+        }
         if (!c.first)
             return false;
-        if (c.count == kHugeChunk)
-            adviseHugePages(c.first, c.count * sizeof(Slot));
         m_chunks.push_back(c);
         m_used = 0;
         return true;
