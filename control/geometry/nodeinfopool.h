@@ -3,8 +3,7 @@
 // component's IArNodeInfo records). Records live in chunks that are never moved or freed while
 // the pool lives, so a record's address is a stable handle until the record is released. A
 // released record's slot is handed out again first (last freed, first reused); the chunks go
-// back to the heap with the pool. The first chunks are small, so a small tree costs little;
-// once the pool is large, chunks are huge-page regions (see hugeregion.h).
+// back to the heap with the pool.
 //
 //   NodeInfoPool<MathNodeRecord> pool;
 //   MathNodeRecord* r = pool.make();   // value-initialised; null when memory ran out
@@ -12,29 +11,20 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "control/geometry/hugeregion.h"
-
 namespace arbrix::internal {
 
-template <class Record, std::size_t kSmallChunk = 1024>
+template <class Record, std::size_t kChunk = 4096>
 class NodeInfoPool {
 public:
     NodeInfoPool() = default;
     NodeInfoPool(const NodeInfoPool&) = delete;
     NodeInfoPool& operator=(const NodeInfoPool&) = delete;
     // Records still live are not destroyed: they must be trivially destructible or released.
-    ~NodeInfoPool()
-    {
-        for (const Chunk& c : m_chunks) {
-            if (c.huge)
-                freeHugeRegion(c.first);
-            else
-                delete[] c.first;
-        }
-    }
+    ~NodeInfoPool() = default;
 
     // A value-initialised record, or null when no memory was left for a new chunk.
     Record* make()
@@ -43,11 +33,14 @@ public:
         if (s) {
             m_free = s->next;
         } else {
-            if (m_chunks.empty() || m_used == m_chunks.back().count) {
-                if (!grow())
+            if (m_used == kChunk || m_chunks.empty()) {
+                Slot* chunk = new (std::nothrow) Slot[kChunk];
+                if (!chunk)
                     return nullptr;
+                m_chunks.emplace_back(chunk);
+                m_used = 0;
             }
-            s = &m_chunks.back().first[m_used++];
+            s = &m_chunks.back()[m_used++];
         }
         ++m_live;
         return ::new (static_cast<void*>(s->bytes)) Record{};
@@ -68,47 +61,16 @@ public:
     // Records made and not released.
     std::size_t live() const { return m_live; }
     // Bytes held by the chunks.
-    std::size_t memoryUse() const
-    {
-        std::size_t bytes = 0;
-        for (const Chunk& c : m_chunks)
-            bytes += c.huge ? hugeRegionSize(c.count * sizeof(Slot)) : c.count * sizeof(Slot);
-        return bytes;
-    }
+    std::size_t memoryUse() const { return m_chunks.size() * kChunk * sizeof(Slot); }
 
 private:
     union Slot {
         Slot* next;
         alignas(Record) unsigned char bytes[sizeof(Record)];
+        Slot() {}
     };
-    struct Chunk {
-        Slot* first = nullptr;
-        std::size_t count = 0;
-        bool huge = false;
-    };
-    // Small chunks until they add up to about one huge page.
-    static constexpr std::size_t kSmallChunks = kHugeRegionAlign / (kSmallChunk * sizeof(Slot)) + 1;
-    static constexpr std::size_t kHugeChunk = kHugeRegionAlign / sizeof(Slot);
 
-    bool grow()
-    {
-        Chunk c;
-        if (m_chunks.size() < kSmallChunks) {
-            c.first = new (std::nothrow) Slot[kSmallChunk];
-            c.count = kSmallChunk;
-        } else {
-            c.first = static_cast<Slot*>(allocateHugeRegion(kHugeChunk * sizeof(Slot)));
-            c.count = kHugeChunk;
-            c.huge = true;
-        }
-        if (!c.first)
-            return false;
-        m_chunks.push_back(c);
-        m_used = 0;
-        return true;
-    }
-
-    std::vector<Chunk> m_chunks;
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
     Slot* m_free = nullptr;
     std::size_t m_used = 0; // slots of the last chunk handed out at least once
     std::size_t m_live = 0;

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 #include "arbrix/graph.h"
@@ -88,20 +86,13 @@ struct NodeViewEntry {
 };
 
 // An array indexed by 1-based id, in blocks that follow a HandleTable's growth.
-// T must be trivially destructible.
 template <class T>
 class BlockArray {
 public:
     void cover(LONG capacity)
     {
-        while (static_cast<LONG>(m_blocks.size()) * kTableStep < capacity) {
-            void* memory = m_arena.allocate(kTableStep * sizeof(T));
-            if (!memory)
-                throw std::bad_alloc();
-            T* block = static_cast<T*>(memory);
-            std::uninitialized_value_construct_n(block, kTableStep);
-            m_blocks.push_back(block);
-        }
+        while (static_cast<LONG>(m_blocks.size()) * kTableStep < capacity)
+            m_blocks.push_back(std::make_unique<T[]>(kTableStep));
     }
     T& operator[](LONG id)
     {
@@ -110,10 +101,7 @@ public:
     std::size_t memoryUse() const { return m_blocks.size() * kTableStep * sizeof(T); }
 
 private:
-    static_assert(std::is_trivially_destructible_v<T>);
-    // The arena owns the blocks' memory; the blocks never move.
-    HugeBlockArena m_arena;
-    std::vector<T*> m_blocks;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
 };
 
 // One view's slots for every node and link.

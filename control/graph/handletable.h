@@ -8,11 +8,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <unordered_set>
 #include <vector>
 
-#include "control/geometry/hugeregion.h"
 #include "platform/com/types.h"
 
 namespace arbrix::internal {
@@ -29,13 +27,6 @@ public:
     enum class State : std::uint8_t { Free, Occupied, ReservedFree };
 
     HandleTable() { grow(); }
-    HandleTable(const HandleTable&) = delete;
-    HandleTable& operator=(const HandleTable&) = delete;
-    ~HandleTable()
-    {
-        for (Block* b : m_blocks)
-            b->~Block();
-    }
 
     LONG capacity() const { return static_cast<LONG>(m_blocks.size()) * kTableStep; }
     LONG count() const { return m_count; }
@@ -151,10 +142,7 @@ private:
     void grow()
     {
         LONG first = capacity() + 1;
-        void* memory = m_arena.allocate(sizeof(Block));
-        if (!memory)
-            throw std::bad_alloc();
-        m_blocks.push_back(::new (memory) Block);
+        m_blocks.push_back(std::make_unique<Block>());
         for (LONG id = first; id < first + kTableStep; ++id) {
             if (m_reserved.count(id)) {
                 setState(id, State::ReservedFree);
@@ -210,9 +198,7 @@ private:
         ++m_count;
     }
 
-    // Blocks never move; the arena owns their memory, the table their records.
-    HugeBlockArena m_arena;
-    std::vector<Block*> m_blocks;
+    std::vector<std::unique_ptr<Block>> m_blocks;
     LONG m_freeHead = 0;
     LONG m_freeTail = 0;
     LONG m_head = 0;
