@@ -493,8 +493,9 @@ TEST_F(ArXDrop, NoDropsUnlessManualAndEnabled)
         for (QEvent::Type type : {QEvent::DragEnter, QEvent::DragMove, QEvent::DragLeave,
                                   QEvent::DragEnter, QEvent::DragMove, QEvent::Drop}) {
             const Answer a = send(window(), type, text);
-            if (type == QEvent::DragMove || type == QEvent::Drop)
+            if (type == QEvent::DragMove || type == QEvent::Drop) {
                 EXPECT_FALSE(a.accepted) << type;
+            }
             EXPECT_EQ(a.action, Qt::IgnoreAction) << type;
         }
         EXPECT_EQ(host().heard, std::vector<std::string>());

@@ -348,10 +348,10 @@ TEST_F(ArXInputTest, GesturesRaiseEventsAndHandlerCallsInTheOrderHostsRelyOn)
     const std::string alpha = " " + std::to_string(m_alpha), root = " " + std::to_string(m_root),
                       beta = " " + std::to_string(m_beta);
     // Beta stands for a node to load: its cue is drawn.
-    ASSERT_EQ(
-        m_control->components().wiring().surrogateNodes->Add(
-            m_beta, Bstr(u"https://example.org/more"), arActuateManual | arShowNew, Variant()),
-        S_OK);
+    ASSERT_EQ(m_control->components().wiring().surrogateNodes->Add(
+                  m_beta, Bstr(u"https://example.org/more"),
+                  LONG(arActuateManual) | LONG(arShowNew), Variant()),
+              S_OK);
     LONG style = 0;
     ASSERT_EQ(m_control->get_Style(&style), S_OK);
     ASSERT_EQ(m_control->put_Style(style | arSurrogateCue), S_OK);
