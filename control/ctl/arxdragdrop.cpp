@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "control/ctl/arx.h"
+#include "control/ctl/arxinput.h"
 #include "control/ctl/arxwindow.h"
 #include "control/ctl/dataobject.h"
 #include "control/ctl/oledataobject.h"
@@ -45,19 +46,6 @@ LONG buttonMask(Qt::MouseButtons buttons)
         mask |= arRightButton;
     if (buttons & Qt::MiddleButton)
         mask |= arMiddleButton;
-    return mask;
-}
-
-// Shift, Ctrl and Alt as the events' Shift mask (4, 8, 32), as the mouse events give them.
-LONG keyMask(Qt::KeyboardModifiers modifiers)
-{
-    LONG mask = 0;
-    if (modifiers & Qt::ShiftModifier)
-        mask |= arShift;
-    if (modifiers & Qt::ControlModifier)
-        mask |= arCtrl;
-    if (modifiers & Qt::AltModifier)
-        mask |= arAlt;
     return mask;
 }
 
@@ -168,7 +156,7 @@ void ArXDragDrop::eventArgs(const QDropEvent& event, LONG* button, LONG* shift, 
                             LONG* y) const
 {
     *button = buttonMask(event.buttons());
-    *shift = keyMask(event.modifiers());
+    *shift = internal::shiftMask(event.modifiers());
     const QPointF at = event.position();
     const POINTF container = m_control.pixelsToContainer(float(at.x()), float(at.y()));
     *x = LONG(std::trunc(container.x));

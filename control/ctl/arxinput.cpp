@@ -139,8 +139,11 @@ std::string truncatedUtf8(std::string_view text, std::size_t maxChars)
     return std::string(text);
 }
 
-// Shift, Ctrl and Alt as the events' shift mask: arShift 4, arCtrl 8, arAlt 32.
-LONG modifierBits(Qt::KeyboardModifiers modifiers)
+} // namespace
+
+namespace internal {
+
+LONG shiftMask(Qt::KeyboardModifiers modifiers)
 {
     LONG mask = 0;
     if (modifiers & Qt::ShiftModifier)
@@ -151,10 +154,6 @@ LONG modifierBits(Qt::KeyboardModifiers modifiers)
         mask |= arAlt;
     return mask;
 }
-
-} // namespace
-
-namespace internal {
 
 LONG virtualKey(const QKeyEvent& event)
 {
@@ -377,7 +376,7 @@ bool ArXInput::dispatch(QEvent* event)
         m.flags |= arRightButton;
     if (held & Qt::MiddleButton)
         m.flags |= arMiddleButton;
-    m.flags |= modifierBits(e.modifiers());
+    m.flags |= internal::shiftMask(e.modifiers());
     m.x = int(std::floor(e.position().x()));
     m.y = int(std::floor(e.position().y()));
     switch (e.type()) {
@@ -650,7 +649,7 @@ bool ArXInput::keyEvent(const QKeyEvent& event)
     if (!press && event.isAutoRepeat())
         return true;
     // The shift keys' own presses and releases already count in the state they change.
-    LONG shift = modifierBits(event.modifiers());
+    LONG shift = internal::shiftMask(event.modifiers());
     const LONG own = event.key() == Qt::Key_Shift     ? arShift
                      : event.key() == Qt::Key_Control ? arCtrl
                      : event.key() == Qt::Key_Alt     ? arAlt

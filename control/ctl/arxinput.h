@@ -37,6 +37,8 @@ class ArX;
 class LabelEditor;
 
 namespace internal {
+// Shift, Ctrl and Alt as the events' shift mask: arShift 4, arCtrl 8, arAlt 32.
+LONG shiftMask(Qt::KeyboardModifiers modifiers);
 // The system's virtual-key code of a key event (letters and digits as their upper-case ASCII
 // code, F1 0x70, Escape 0x1B, Enter 0x0D, arrows 0x25-0x28 ...); 0 for a key that has none.
 LONG virtualKey(const QKeyEvent& event);
