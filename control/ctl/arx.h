@@ -52,8 +52,7 @@ class ArX final
     : public plat::com::Object<ArX, plat::com::DispatchImpl<ArX, IArX, kArXTable>, IOleObject,
                                IOleInPlaceObject, IOleControl, IViewObjectEx, IDataObject,
                                IPersistStreamInit, IPersistStorage, ISpecifyPropertyPages,
-                               IPagedProperties,
-                               IProvideClassInfo2, ISupportErrorInfo,
+                               IPagedProperties, IProvideClassInfo2, ISupportErrorInfo,
                                plat::com::ConnectionPointContainerImpl>,
       public OffscreenBuffer {
 public:
@@ -331,6 +330,11 @@ public:
     // The node painted at (x, y) (container units) and the parent it is shown under; 0 and 0
     // over empty space.
     HRESULT nodeAtPoint(float x, float y, NodeId* node, NodeId* parent) const;
+    // The walker's yes-or-no answer (IsNodeExpanded, IsNodeVisible) about the tree node of
+    // (node, parent), as a VARIANT_BOOL; the lookup's and the walker's failures are answered.
+    HRESULT askWalker(NodeId node, const plat::com::Variant& parent,
+                      HRESULT (IArWalker::*question)(TreeNodeId, bool*),
+                      VARIANT_BOOL* answer) const;
     // Label editing, for the operations that end or park an open edit.
     void endLabelEdit(bool commit);
 

@@ -356,20 +356,27 @@ HRESULT ArX::EnsureVisible(NodeId Node, const Variant& Parent, VARIANT_BOOL* Cha
     return S_OK;
 }
 
-HRESULT ArX::get_Expanded(NodeId Node, const Variant& Parent, VARIANT_BOOL* Value)
+HRESULT ArX::askWalker(NodeId node, const Variant& parent,
+                       HRESULT (IArWalker::*question)(TreeNodeId, bool*),
+                       VARIANT_BOOL* answer) const
 {
-    if (!Value)
+    if (!answer)
         return E_POINTER;
     TreeNodeId treeNode = 0;
-    HRESULT h = treeNodeOf(Node, Parent, &treeNode);
+    HRESULT h = treeNodeOf(node, parent, &treeNode);
     if (FAILED(h))
         return h;
-    bool expanded = false;
-    h = m_components.wiring().walker->IsNodeExpanded(treeNode, &expanded);
+    bool yes = false;
+    h = (m_components.wiring().walker.get()->*question)(treeNode, &yes);
     if (FAILED(h))
         return h;
-    *Value = expanded ? VARIANT_TRUE : VARIANT_FALSE;
+    *answer = yes ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+}
+
+HRESULT ArX::get_Expanded(NodeId Node, const Variant& Parent, VARIANT_BOOL* Value)
+{
+    return askWalker(Node, Parent, &IArWalker::IsNodeExpanded, Value);
 }
 
 HRESULT ArX::put_Expanded(NodeId Node, const Variant& Parent, VARIANT_BOOL Value)
@@ -401,18 +408,7 @@ HRESULT ArX::put_Expanded(NodeId Node, const Variant& Parent, VARIANT_BOOL Value
 
 HRESULT ArX::get_VisibleNode(NodeId Node, const Variant& Parent, VARIANT_BOOL* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    TreeNodeId treeNode = 0;
-    HRESULT h = treeNodeOf(Node, Parent, &treeNode);
-    if (FAILED(h))
-        return h;
-    bool visible = false;
-    h = m_components.wiring().walker->IsNodeVisible(treeNode, &visible);
-    if (FAILED(h))
-        return h;
-    *Value = visible ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return askWalker(Node, Parent, &IArWalker::IsNodeVisible, Value);
 }
 
 HRESULT ArX::get_FullPath(NodeId Node, Bstr* Value)
