@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#include "access/xml/arfstate.h"
+
+namespace araccess {
+
+HRESULT readArfUrl(ArfState&, const plat::com::Bstr&, NodeId, LONG)
+{
+    return E_NOTIMPL;
+}
+
+} // namespace araccess
