@@ -13,7 +13,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/text/utf.h"
 #include "platform/text/windows1252.h"
+#include "platform/xml/libxml_p.h"
 
 namespace plat::xml {
 
@@ -25,15 +27,6 @@ namespace {
 xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr)
 {
     return nullptr;
-}
-
-void initialiseOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(&refuseExternal);
-    });
 }
 
 const xmlChar* asXml(const char* s)
@@ -101,23 +94,134 @@ bool readsAsWindows1252(std::string_view encoding)
     return false;
 }
 
-// Keeps the first error the parser reports; libxml2 would otherwise print it to stderr.
-// The DOM builder needs the context as its user data, so the result rides in `_private`.
-void keepFirstError(void* data, xmlErrorPtr error)
+bool isAscii(std::string_view bytes)
 {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
-    auto* result = ctxt ? static_cast<LoadResult*>(ctxt->_private) : nullptr;
-    if (!result || !error || error->level < XML_ERR_ERROR || result->status != Status::Ok)
-        return;
-    result->status = error->code == XML_ERR_NO_MEMORY ? Status::OutOfMemory : Status::NotWellFormed;
-    result->message = error->message ? error->message : "";
-    while (!result->message.empty() && isXmlSpace(result->message.back()))
-        result->message.pop_back();
-    result->line = error->line;
-    result->column = error->int2;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else
+            return false;
+        if (static_cast<std::size_t>(end - p) <= n)
+            return false;
+        if (p[1] < lo || p[1] > hi)
+            return false;
+        for (std::size_t k = 2; k <= n; ++k)
+            if (p[k] < 0x80 || p[k] > 0xBF)
+                return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+std::string utf16ToUtf8Bytes(std::string_view bytes, bool bigEndian)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+    return plat::text::utf16ToUtf8(units);
 }
 
 } // namespace
+
+namespace internal {
+
+void initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(&refuseExternal);
+    });
+}
+
+int parseOptions(bool utf8)
+{
+    int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (utf8)
+        options |= XML_PARSE_IGNORE_ENC;
+    return options;
+}
+
+void keepError(LoadResult& result, const xmlError* error)
+{
+    if (!error || error->level < XML_ERR_ERROR || result.status != Status::Ok)
+        return;
+    result.status = error->code == XML_ERR_NO_MEMORY ? Status::OutOfMemory : Status::NotWellFormed;
+    result.message = error->message ? error->message : "";
+    while (!result.message.empty() && isXmlSpace(result.message.back()))
+        result.message.pop_back();
+    result.line = error->line;
+    result.column = error->int2;
+}
+
+} // namespace internal
+
+DocumentBytes decodeDocument(std::string bytes)
+{
+    DocumentBytes out;
+    const auto startsWith = [&](std::string_view mark) {
+        return std::string_view(bytes).substr(0, mark.size()) == mark;
+    };
+    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        out.bytes = utf16ToUtf8Bytes(std::string_view(bytes).substr(2), bigEndian);
+        out.utf8 = true;
+        return out;
+    }
+    if (startsWith("\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+        out.utf8 = true;
+        if (!isValidUtf8(bytes))
+            bytes = plat::text::ansiToUtf8(bytes);
+        out.bytes = std::move(bytes);
+        return out;
+    }
+    const std::string_view encoding = declaredEncoding(bytes);
+    const bool utf8Declared = encoding.empty() || equalsIgnoringCase(encoding, "utf-8") ||
+                              equalsIgnoringCase(encoding, "utf8");
+    if (readsAsWindows1252(encoding) || utf8Declared) {
+        out.utf8 = true;
+        // ANSI bytes that are not valid UTF-8 are read the way the writers meant them.
+        const bool keep = readsAsWindows1252(encoding) ? isAscii(bytes) : isValidUtf8(bytes);
+        out.bytes = keep ? std::move(bytes) : plat::text::ansiToUtf8(bytes);
+        return out;
+    }
+    out.bytes = std::move(bytes);
+    return out;
+}
 
 struct Document::Impl {
     xmlDocPtr doc = nullptr;
@@ -134,6 +238,13 @@ Document::Document()
     : m_impl(std::make_unique<Impl>())
 {}
 Document::~Document() = default;
+
+Document Document::adopt(void* doc)
+{
+    Document out;
+    out.m_impl->doc = static_cast<xmlDocPtr>(doc);
+    return out;
+}
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
@@ -164,22 +275,26 @@ LoadResult Document::loadStream(std::istream& in)
     return loadBytes(bytes);
 }
 
+namespace {
+
+// The DOM builder needs the context as its user data, so the result rides in `_private`.
+void keepFirstError(void* data, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
+    if (auto* result = ctxt ? static_cast<LoadResult*>(ctxt->_private) : nullptr)
+        internal::keepError(*result, error);
+}
+
+} // namespace
+
 LoadResult Document::loadBytes(std::string_view bytes)
 {
-    initialiseOnce();
+    internal::initialise();
     m_impl->reset();
     LoadResult result;
 
-    std::string converted;
-    const char* encoding = nullptr;
-    int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (readsAsWindows1252(declaredEncoding(bytes))) {
-        converted = plat::text::ansiToUtf8(bytes);
-        bytes = converted;
-        encoding = "UTF-8";
-        options |= XML_PARSE_IGNORE_ENC;
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    const DocumentBytes decoded = decodeDocument(std::string(bytes));
+    if (decoded.bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         result.status = Status::OutOfMemory;
         result.message = "document too large";
         return result;
@@ -193,8 +308,9 @@ LoadResult Document::loadBytes(std::string_view bytes)
     }
     ctxt->sax->serror = &keepFirstError;
     ctxt->_private = &result;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                      encoding, options);
+    xmlDocPtr doc = xmlCtxtReadMemory(
+        ctxt, decoded.bytes.data(), static_cast<int>(decoded.bytes.size()), nullptr,
+        decoded.utf8 ? "UTF-8" : nullptr, internal::parseOptions(decoded.utf8));
     const bool wellFormed = doc && ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
     if (!wellFormed || result.status != Status::Ok) {

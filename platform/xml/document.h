@@ -11,8 +11,9 @@
 // Loading never reaches outside the bytes it is given: external entities and external DTDs are
 // not loaded, network access is off, and entity expansion is bounded. A document that declares
 // "iso-8859-1" (or "latin1", "windows-1252", "cp1252") is read as Windows-1252, the code page the
-// system's ANSI files are written in. Other encodings are the parser's (UTF-8 when undeclared,
-// UTF-16 with a byte-order mark). Ill-formed input is refused, never recovered.
+// system's ANSI files are written in; so is one that declares no encoding or "utf-8" but is not
+// valid UTF-8 (older writers put ANSI bytes there). A byte-order mark selects UTF-8 or UTF-16;
+// other declared encodings are the parser's. Ill-formed input is refused, never recovered.
 //
 // All texts are UTF-8. Elements are views into their document: they stay valid while the
 // Document lives and has not been loaded again.
@@ -27,6 +28,8 @@
 
 namespace plat::xml {
 
+class StreamReader;
+
 enum class Status {
     Ok,            // loaded
     FileNotFound,  // the file could not be opened or read
@@ -37,6 +40,16 @@ enum class Status {
 // The outcome of a load. On failure, `message` is the parser's reason ("Opening and ending tag
 // mismatch: a line 1 and b", say) without a trailing line break, and line/column give where the
 // parser stopped (1-based; 0 when it does not know).
+// A document's bytes as the parser reads them: decoded to UTF-8 by the rules above where they
+// apply (`utf8` set: the declared encoding is then ignored), else as given.
+struct DocumentBytes {
+    std::string bytes;
+    bool utf8 = false;
+};
+// Decodes `bytes` once, so that several parses can share the result. Bytes already in UTF-8 (or
+// ASCII) are kept without a copy.
+DocumentBytes decodeDocument(std::string bytes);
+
 struct LoadResult {
     Status status = Status::Ok;
     std::string message;
@@ -70,6 +83,7 @@ public:
 
 private:
     friend class Document;
+    friend class StreamReader;
     explicit Element(void* node)
         : m_node(node)
     {}
@@ -96,6 +110,9 @@ public:
     Element root() const;
 
 private:
+    friend class StreamReader;
+    // A document that owns `doc` (the parser's document; null for the null document).
+    static Document adopt(void* doc);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

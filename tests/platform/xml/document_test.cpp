@@ -82,7 +82,6 @@ TEST(XmlDocument, ParseErrorsCarryReasonAndPosition)
         {"raw ampersand", "<a t=\"x & y\"/>", 1, 10, "xmlParseEntityRef: no name"},
         {"lt in attribute", "<a t=\"<\"/>", 1, 7, "Unescaped '<' not allowed in attributes values"},
         {"two roots", "<a/>\n<b/>", 2, 1, "Extra content at the end of the document"},
-        {"bad utf-8", "<a>\xC3</a>", 1, 4, "Input is not proper UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +121,10 @@ TEST(XmlDocument, Encodings)
         {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x85</a>",
          "\xE2\x80\xA6"},
         {"undeclared is UTF-8", "<a>\xE2\x82\xAC</a>", "\xE2\x82\xAC"},
+        // Not UTF-8 although undeclared or declared so: the ANSI bytes of an older writer.
+        {"undeclared, not UTF-8", "<a>\xC3</a>", "\xC3\x83"},
+        {"utf-8, not UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\x80</a>",
+         "\xE2\x82\xAC"},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "\xC3\xA9"},
         {"UTF-16LE with byte-order mark", std::string("\xFF\xFE<\0a\0>\0\xAC\x20<\0/\0a\0>\0", 18),
          "\xE2\x82\xAC"},

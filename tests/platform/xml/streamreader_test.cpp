@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "platform/xml/streamreader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using plat::xml::decodeDocument;
+using plat::xml::Document;
+using plat::xml::DocumentBytes;
+using plat::xml::LoadResult;
+using plat::xml::Status;
+using plat::xml::StreamReader;
+using plat::xml::Token;
+
+namespace {
+
+// One pass as text: "+name@depth[a=v,...]" for a start, "-name@depth" for an end; other tokens
+// are left out. Ends with "done" or "error L:C".
+std::string pass(StreamReader& r)
+{
+    std::string out;
+    for (;;) {
+        switch (r.next()) {
+        case Token::Start:
+            out += "+" + std::string(r.name()) + "@" + std::to_string(r.depth());
+            if (!r.attributes().empty()) {
+                out += "[";
+                for (const auto& a : r.attributes())
+                    out += std::string(a.name) + "=" + std::string(a.value) + ",";
+                out.back() = ']';
+            }
+            out += " ";
+            break;
+        case Token::End:
+            out += "-" + std::string(r.name()) + "@" + std::to_string(r.depth()) + " ";
+            break;
+        case Token::Other:
+            break;
+        case Token::Done:
+            return out + "done";
+        case Token::Error:
+            return out + "error " + std::to_string(r.error().line) + ":" +
+                   std::to_string(r.error().column);
+        }
+    }
+}
+
+TEST(XmlStreamReader, ElementsAttributesAndPasses)
+{
+    const DocumentBytes bytes = decodeDocument("<?xml version=\"1.0\"?>\r\n"
+                                               "<a x=\"1\">\r\n"
+                                               "  <b id = \"_1\" t=\"x&amp;y&#9;&#x20AC;\" "
+                                               "xml:link=\"simple\" e=\"\"/>\r\n"
+                                               "  <c>text<d/></c>\r\n"
+                                               "</a>\r\n");
+    StreamReader r(bytes);
+    const std::string expected = "+a@0[x=1] +b@1[id=_1,t=x&y\t\xE2\x82\xAC,xml:link=simple,e=] "
+                                 "-b@1 +c@1 +d@2 -d@2 -c@1 -a@0 done";
+    EXPECT_EQ(pass(r), expected);
+    // A finished pass stays finished; a new pass reads the same again.
+    EXPECT_EQ(r.next(), Token::Done);
+    r.restart();
+    EXPECT_EQ(pass(r), expected);
+
+    r.restart();
+    ASSERT_EQ(r.next(), Token::Start);
+    ASSERT_EQ(r.next(), Token::Other);
+    ASSERT_EQ(r.next(), Token::Start);
+    EXPECT_EQ(r.attribute("id"), std::optional<std::string_view>("_1"));
+    EXPECT_EQ(r.attribute("ID"), std::nullopt) << "names match exactly";
+    EXPECT_EQ(r.attribute("link"), std::nullopt) << "a prefixed name is not its local part";
+}
+
+TEST(XmlStreamReader, CopyElementLeavesThePassInside)
+{
+    const DocumentBytes bytes = decodeDocument(
+        "<a><h><title>\r\n  T &amp; U \r\n</title><n id=\"1\"/></h><n id=\"2\"/></a>");
+    StreamReader r(bytes);
+    ASSERT_EQ(r.next(), Token::Start);
+    ASSERT_EQ(r.next(), Token::Start);
+    ASSERT_EQ(r.name(), "h");
+    const Document h = r.copyElement();
+    ASSERT_FALSE(h.root().isNull());
+    EXPECT_EQ(h.root().name(), "h");
+    EXPECT_EQ(h.root().child("title").text(), "T & U");
+    EXPECT_EQ(h.root().descendants("n").size(), 1u);
+    // The pass goes on with the copied element's contents, then after it.
+    EXPECT_EQ(pass(r), "+title@2 -title@2 +n@2[id=1] -n@2 -h@1 +n@1[id=2] -n@1 -a@0 done");
+    EXPECT_EQ(h.root().child("n").attribute("id"), std::optional<std::string>("1"));
+}
+
+// The reader stops where the document parser stops. (Its reason can be worded otherwise at the
+// end of the data, where the incremental parser sees the input end.)
+TEST(XmlStreamReader, ErrorsMatchTheDocumentParser)
+{
+    const std::string cases[] = {
+        "",
+        "<a>\n  <b>\n  </c>\n</a>",
+        "<a><b>text",
+        "<a t=\"x & y\"/>",
+        "<a t=\"<\"/>",
+        "<a/>\n<b/>",
+        "<?xml version=\"1.0\" rmd=\"none\"?><a/>",
+        "<a>\n<b x=\"1\" x=\"2\"/></a>",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        Document doc;
+        const LoadResult expected = doc.loadBytes(bytes);
+        ASSERT_FALSE(expected);
+        const DocumentBytes decoded = decodeDocument(bytes);
+        StreamReader r(decoded);
+        const std::string text = pass(r);
+        EXPECT_NE(text.find("error"), std::string::npos) << text;
+        EXPECT_EQ(r.error().status, Status::NotWellFormed);
+        EXPECT_EQ(r.error().line, expected.line);
+        EXPECT_EQ(r.error().column, expected.column);
+        EXPECT_FALSE(r.error().message.empty());
+        EXPECT_EQ(r.next(), Token::Error);
+        EXPECT_TRUE(r.copyElement().root().isNull());
+    }
+}
+
+TEST(XmlStreamReader, EncodingsAsTheDocumentReadsThem)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* value; // UTF-8
+    };
+    const Case cases[] = {
+        {"declared latin-1 is the ANSI code page",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a v=\"\x80\xE9\"/>",
+         "\xE2\x82\xAC\xC3\xA9"},
+        {"undeclared, not UTF-8", "<a v=\"\x93q\x94\"/>", "\xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"declared utf-8, not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"\xE9\"/>",
+         "\xC3\xA9"},
+        {"undeclared UTF-8", "<a v=\"\xC3\xA9\"/>", "\xC3\xA9"},
+        {"UTF-16LE", std::string("\xFF\xFE<\0a\0 \0v\0=\0'\0\xAC\x20'\0/\0>\0", 22),
+         "\xE2\x82\xAC"},
+        {"UTF-16BE", std::string("\xFE\xFF\0<\0a\0 \0v\0=\0'\x20\xAC\0'\0/\0>", 22),
+         "\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentBytes decoded = decodeDocument(c.bytes);
+        StreamReader r(decoded);
+        ASSERT_EQ(r.next(), Token::Start) << r.error().message;
+        EXPECT_EQ(r.attribute("v"), std::optional<std::string_view>(c.value));
+        Document doc;
+        ASSERT_TRUE(doc.loadBytes(c.bytes));
+        EXPECT_EQ(doc.root().attribute("v"), std::optional<std::string>(c.value));
+    }
+}
+
+TEST(XmlStreamReader, ExternalResourcesAndExpansionBounds)
+{
+    // An external entity is never read; an internal one resolves in attributes.
+    const DocumentBytes external =
+        decodeDocument("<!DOCTYPE a [<!ENTITY x SYSTEM \"/etc/hostname\"><!ENTITY i \"in\">]>"
+                       "<a v=\"[&i;]\">[&x;]</a>");
+    StreamReader r(external);
+    ASSERT_EQ(r.next(), Token::Other); // the DOCTYPE
+    ASSERT_EQ(r.next(), Token::Start);
+    EXPECT_EQ(r.attribute("v"), std::optional<std::string_view>("[in]"));
+    EXPECT_EQ(r.copyElement().root().text(), "[]");
+
+    std::string bomb = "<!DOCTYPE a [<!ENTITY e0 \"0123456789\">";
+    for (int i = 1; i <= 12; ++i) {
+        bomb += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            bomb += "&e" + std::to_string(i - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]><a v=\"&e12;\">&e12;</a>";
+    const DocumentBytes decoded = decodeDocument(bomb);
+    StreamReader b(decoded);
+    const std::string text = pass(b);
+    EXPECT_NE(text.find("error"), std::string::npos) << text.substr(0, 200);
+}
+
+} // namespace
