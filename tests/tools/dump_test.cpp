@@ -27,18 +27,47 @@ TEST(DumpOptions, Table)
         std::string error; // empty for a good line
         std::string source;
         std::optional<Format> write;
+        std::optional<Format> read = std::nullopt;
+        std::optional<long> level = std::nullopt;
+        bool designTemplate = false;
     };
     const Row rows[] = {
         {{"t.arv"}, "", "t.arv", std::nullopt},
         {{"t.qmk", "--write", "arv", "o.arv"}, "", "t.qmk", Format::Arv},
         {{"--write", "qmk", "o.qmk", "http://h/t.arv"}, "", "http://h/t.arv", Format::Qmk},
+        {{"t", "--format", "qmf", "--warning-level", "-1", "--template", "--write", "qmf", "o"},
+         "",
+         "t",
+         Format::Qmf,
+         Format::Qmf,
+         -1,
+         true},
+        {{"--warning-level", "2", "t.qmf"}, "", "t.qmf", std::nullopt, std::nullopt, 2},
         {{}, "no file or URL to read", "", std::nullopt},
-        {{"t.arv", "--write"}, "--write needs a format (arv or qmk) and a file", "", std::nullopt},
-        {{"t.arv", "--write", "arv"},
-         "--write needs a format (arv or qmk) and a file",
+        {{"t.arv", "--write"},
+         "--write needs a format (arv, qmk or qmf) and a file",
          "",
          std::nullopt},
-        {{"t.arv", "--write", "xml", "o"}, "unknown format 'xml' (arv or qmk)", "", std::nullopt},
+        {{"t.arv", "--write", "arv"},
+         "--write needs a format (arv, qmk or qmf) and a file",
+         "",
+         std::nullopt},
+        {{"t.arv", "--write", "xml", "o"},
+         "unknown format 'xml' (arv, qmk or qmf)",
+         "",
+         std::nullopt},
+        {{"t", "--format", "xml"}, "unknown format 'xml' (arv, qmk or qmf)", "", std::nullopt},
+        {{"t", "--format"}, "--format needs a format (arv, qmk or qmf)", "", std::nullopt},
+        {{"t", "--format", "arv", "--format", "qmk"}, "--format is given twice", "", std::nullopt},
+        {{"t", "--warning-level"}, "--warning-level needs a number", "", std::nullopt},
+        {{"t", "--warning-level", "1x"},
+         "--warning-level needs a number, not '1x'",
+         "",
+         std::nullopt},
+        {{"t", "--warning-level", "4294967296"},
+         "--warning-level needs a number, not '4294967296'",
+         "",
+         std::nullopt},
         {{"t.arv", "--write", "arv", ""}, "--write needs a file", "", std::nullopt},
         {{"t.arv", "--write", "arv", "a", "--write", "qmk", "b"},
          "--write is given twice",
@@ -55,6 +84,9 @@ TEST(DumpOptions, Table)
         if (row.error.empty()) {
             EXPECT_EQ(r.options.source, row.source);
             EXPECT_EQ(r.options.writeFormat, row.write);
+            EXPECT_EQ(r.options.readFormat, row.read);
+            EXPECT_EQ(r.options.warningLevel, row.level);
+            EXPECT_EQ(r.options.designTemplate, row.designTemplate);
         }
     }
 }
@@ -68,10 +100,21 @@ TEST(DumpOptions, FormatByExtensionThenContent)
         Format format;
     };
     const Row rows[] = {
-        {"a.qmk", "", Format::Qmk},    {"A.QMK", "ARV=1.0", Format::Qmk},
-        {"a.arv", magic, Format::Arv}, {"http://h/a.Arv?x=.qmk", "", Format::Arv},
-        {"tree", magic, Format::Qmk},  {"tree", "ARV=1.0\r\n", Format::Arv},
+        {"a.qmk", "", Format::Qmk},
+        {"A.QMK", "ARV=1.0", Format::Qmk},
+        {"a.arv", magic, Format::Arv},
+        {"http://h/a.Arv?x=.qmk", "", Format::Arv},
+        {"tree", magic, Format::Qmk},
+        {"tree", "ARV=1.0\r\n", Format::Arv},
         {"tree", "", Format::Arv},
+        {"t.QMF", magic, Format::Qmf},
+        {"tree", "<?xml ve", Format::Qmf},
+        {"tree", std::string("\xFF\xFE<\0?\0x\0", 8), Format::Qmf},
+        {"tree",
+         std::string("\xFF\xFE"
+                     "A\0R\0V\0",
+                     8),
+         Format::Arv},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.source);
@@ -255,12 +298,14 @@ TEST(DumpProgram, FailuresAndBadCommandLines)
         const DumpRun r = dump(row.args);
         EXPECT_EQ(r.exitCode, row.exitCode);
         EXPECT_EQ(r.parsed, row.read != nullptr);
-        if (row.read)
+        if (row.read) {
             EXPECT_EQ(r.json[QStringLiteral("read")][QStringLiteral("HRESULT")].toString(),
                       QLatin1String(row.read));
-        if (row.write)
+        }
+        if (row.write) {
             EXPECT_EQ(r.json[QStringLiteral("write")][QStringLiteral("HRESULT")].toString(),
                       QLatin1String(row.write));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 
+#include "araccess/arf.h"
 #include "arbrix/collections.h"
 #include "platform/com/enumvariant.h"
 #include "platform/com/errorinfo.h"
@@ -23,11 +24,6 @@ using arbrix::NodeId;
 using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
-
-QString text(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
 
 QJsonValue font(IFontDisp* disp)
 {
@@ -184,6 +180,121 @@ QJsonObject nodeAttributes(arbrix::IArDataStandard* data, NodeId n)
     return out;
 }
 
+// The nodes breadth first from the root, each at its place in `index`; a node under several
+// parents counts where it is first met.
+std::vector<NodeId> breadthFirst(arbrix::IArGraph* graph, std::map<NodeId, int>& index)
+{
+    NodeId root = 0;
+    graph->get_Root(&root);
+    std::vector<NodeId> order;
+    if (root) {
+        order.push_back(root);
+        index.emplace(root, 0);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        NodeId child = 0;
+        graph->get_FirstChild(order[i], &child);
+        while (child) {
+            if (index.emplace(child, int(order.size())).second)
+                order.push_back(child);
+            graph->get_NextChild(order[i], child, &child);
+        }
+    }
+    return order;
+}
+
+// The 32-bit integers an enumerator hands out, in order.
+std::vector<LONG> enumerated(IUnknown* unknown)
+{
+    std::vector<LONG> out;
+    ComPtr<IEnumVARIANT> items = ComPtr<IUnknown>(unknown).as<IEnumVARIANT>();
+    Variant item;
+    ULONG fetched = 0;
+    while (items && items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+        Variant number;
+        if (SUCCEEDED(plat::com::VariantChangeType(&number, item, 0, VT_I4)))
+            out.push_back(number.lVal);
+        item.clear();
+    }
+    return out;
+}
+
+QJsonObject summary(araccess::IArfSummary* s)
+{
+    using S = araccess::IArfSummary;
+    const std::pair<const char*, HRESULT (S::*)(LONG*)> counts[] = {
+        {"NumberOfNodes", &S::get_NumberOfNodes},
+        {"NumberOfLinks", &S::get_NumberOfLinks},
+        {"NumberOfDirtyElements", &S::get_NumberOfDirtyElements},
+        {"NumberOfImages", &S::get_NumberOfImages},
+        {"NumberOfExternalurls", &S::get_NumberOfExternalurls},
+    };
+    QJsonObject out;
+    for (auto [name, get] : counts) {
+        LONG l = 0;
+        out[QLatin1String(name)] = SUCCEEDED((s->*get)(&l)) ? QJsonValue(int(l)) : QJsonValue();
+    }
+    return out;
+}
+
+QJsonObject dirty(araccess::IArDirtyElements* d, arbrix::IArX* x)
+{
+    ComPtr<arbrix::IArGraph> graph;
+    x->get_Graph(graph.put());
+    std::map<NodeId, int> index;
+    if (graph)
+        breadthFirst(graph.get(), index);
+    auto place = [&index](NodeId n) {
+        auto it = index.find(n);
+        return it == index.end() ? QJsonValue() : QJsonValue(it->second);
+    };
+    QJsonObject out;
+    LONG l = 0;
+    ComPtr<IUnknown> items;
+    QJsonArray nodes;
+    if (SUCCEEDED(d->get_NodeEnum(items.put())))
+        for (LONG id : enumerated(items.get()))
+            nodes.append(QJsonObject{{QStringLiteral("node"), place(NodeId(id))}});
+    out[QStringLiteral("NodeEnum")] = nodes;
+    out[QStringLiteral("NodeCount")] =
+        SUCCEEDED(d->get_NodeCount(&l)) ? QJsonValue(int(l)) : QJsonValue();
+    QJsonArray links;
+    if (SUCCEEDED(d->get_LinkEnum(items.put())))
+        for (LONG id : enumerated(items.get())) {
+            NodeId parent = 0, child = 0;
+            if (!graph || FAILED(graph->GetParentChild(LinkId(id), &parent, &child)))
+                parent = child = 0;
+            links.append(QJsonObject{{QStringLiteral("parent"), place(parent)},
+                                     {QStringLiteral("child"), place(child)}});
+        }
+    out[QStringLiteral("LinkEnum")] = links;
+    out[QStringLiteral("LinkCount")] =
+        SUCCEEDED(d->get_LinkCount(&l)) ? QJsonValue(int(l)) : QJsonValue();
+    out[QStringLiteral("DirtyElementsCount")] =
+        SUCCEEDED(d->get_DirtyElementsCount(&l)) ? QJsonValue(int(l)) : QJsonValue();
+    return out;
+}
+
+QJsonObject colourScheme(araccess::IArfColorScheme* s)
+{
+    using C = araccess::IArfColorScheme;
+    const std::pair<const char*, HRESULT (C::*)(LONG, OLE_COLOR*)> tables[] = {
+        {"NodeColor", &C::get_NodeColor},
+        {"LinkColor", &C::get_LinkColor},
+        {"TextColor", &C::get_TextColor},
+        {"QuantityColor", &C::get_QuantityColor},
+    };
+    QJsonObject out;
+    for (auto [name, get] : tables) {
+        QJsonArray colours;
+        OLE_COLOR c = 0;
+        for (LONG i = 0; (s->*get)(i, &c) == S_OK; ++i)
+            colours.append(hex(c));
+        out[QLatin1String(name)] = colours;
+    }
+    return out;
+}
+
 } // namespace
 
 QJsonValue json(const Bstr& t)
@@ -251,24 +362,8 @@ QJsonObject describeControl(arbrix::IArX* x)
         return out;
     out[QStringLiteral("painter")] = painterGlobals(painter.get());
 
-    // Breadth first from the root; a node under several parents counts where it is first met.
-    NodeId root = 0;
-    graph->get_Root(&root);
-    std::vector<NodeId> order;
     std::map<NodeId, int> index;
-    if (root) {
-        order.push_back(root);
-        index.emplace(root, 0);
-    }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        NodeId child = 0;
-        graph->get_FirstChild(order[i], &child);
-        while (child) {
-            if (index.emplace(child, int(order.size())).second)
-                order.push_back(child);
-            graph->get_NextChild(order[i], child, &child);
-        }
-    }
+    const std::vector<NodeId> order = breadthFirst(graph.get(), index);
     QJsonArray nodes;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const NodeId n = order[i];
@@ -344,6 +439,19 @@ QJsonObject describeControl(arbrix::IArX* x)
     for (const auto& [at, entry] : byIndex)
         surrogates.append(entry);
     out[QStringLiteral("surrogates")] = surrogates;
+    return out;
+}
+
+QJsonObject describeArf(IUnknown* access, arbrix::IArX* x)
+{
+    ComPtr<IUnknown> object(access);
+    QJsonObject out;
+    if (auto s = object.as<araccess::IArfSummary>())
+        out[QStringLiteral("summary")] = summary(s.get());
+    if (auto d = object.as<araccess::IArDirtyElements>())
+        out[QStringLiteral("dirty")] = dirty(d.get(), x);
+    if (auto c = object.as<araccess::IArfColorScheme>())
+        out[QStringLiteral("colorscheme")] = colourScheme(c.get());
     return out;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The JSON pictures qm-dump prints: a value, a call's result, and everything a tree file can
-// carry of a control (globals, fonts, nodes breadth first, links, surrogate nodes).
+// The JSON pictures qm-dump prints: a value, a call's result, everything a tree file can carry of
+// a control (globals, fonts, nodes breadth first, links, surrogate nodes), and what an XML tree
+// file's access object reports beside the tree (summary, dirty elements, colour scheme).
 #pragma once
 
 #include <QJsonObject>
@@ -32,5 +33,13 @@ QJsonObject callResult(HRESULT hr);
 // nodes breadth first from the root ("nodes", each with its links to its children), and its
 // surrogate nodes ("surrogates"). Nodes are named by their place in that order.
 QJsonObject describeControl(arbrix::IArX* control);
+
+// What an XML tree file's access object (`access`, any of its interfaces) holds besides the
+// header texts: "summary" (IArfSummary's five counts), "dirty" (IArDirtyElements: NodeEnum and
+// LinkEnum in list order, their counts, DirtyElementsCount) and "colorscheme" (the four tables of
+// IArfColorScheme, 16 colours each). Dirty nodes are named by their place in describeControl's
+// order, dirty links by their parent's and child's places (null for what the tree lacks). A part
+// whose interface the object lacks is left out.
+QJsonObject describeArf(IUnknown* access, arbrix::IArX* control);
 
 } // namespace qm::dump
