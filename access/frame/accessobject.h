@@ -10,6 +10,9 @@
 //       HRESULT CheckFormatTag(const Bstr& URL, Bstr* Tag) override { return E_NOTIMPL; }
 //   };
 //   // made with plat::com::makeObject<QmkArx>(); frame() holds the binding, texts and events
+//
+// A class with further interfaces lists them after the events table (their DispatchImpl for a
+// dual interface).
 #pragma once
 
 #include "access/frame/accessframe.h"
@@ -20,10 +23,11 @@
 
 namespace araccess {
 
-template <class Derived, const plat::com::DispatchTable& Events>
+template <class Derived, const plat::com::DispatchTable& Events, class... Extra>
 class AccessObject
     : public plat::com::Object<Derived, plat::com::DispatchImpl<Derived, IArAccess, kArAccessTable>,
-                               plat::com::ConnectionPointContainerImpl, ISupportErrorInfo> {
+                               plat::com::ConnectionPointContainerImpl, ISupportErrorInfo,
+                               Extra...> {
 public:
     HRESULT get_Author(plat::com::Bstr* v) override
     {

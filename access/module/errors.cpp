@@ -99,11 +99,12 @@ std::u16string accessMessage(LONG id, std::string_view argument)
     return wide;
 }
 
-HRESULT reportAccessFailure(HRESULT h, std::u16string_view description, std::u16string_view source)
+HRESULT reportAccessFailure(HRESULT h, std::u16string_view description, std::u16string_view source,
+                            const IID& iid)
 {
     plat::com::clearErrorInfo();
     plat::com::ErrorRecord e;
-    e.iid = IID_IArAccess;
+    e.iid = iid;
     e.description = plat::com::Bstr(cut(description));
     e.source = plat::com::Bstr(source);
     plat::com::setErrorInfo(e);

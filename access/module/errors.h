@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "araccess/typelib.h"
 #include "platform/com/types.h"
 
 namespace araccess {
@@ -28,9 +29,10 @@ std::optional<std::string_view> accessString(LONG id);
 // kMaxDescription; "Unknown Error" for an id without a text.
 std::u16string accessMessage(LONG id, std::string_view argument = {});
 
-// Replaces the thread's error information with IID_IArAccess, `description` (cut to
-// kMaxDescription) and `source`, and answers `h`.
-HRESULT reportAccessFailure(HRESULT h, std::u16string_view description, std::u16string_view source);
+// Replaces the thread's error information with `iid`, `description` (cut to kMaxDescription) and
+// `source`, and answers `h`.
+HRESULT reportAccessFailure(HRESULT h, std::u16string_view description, std::u16string_view source,
+                            const IID& iid = IID_IArAccess);
 // Reports message `id` (formatted with `argument`) and answers 0x80040000 + id.
 HRESULT reportAccessError(LONG id, std::u16string_view source, std::string_view argument = {});
 

@@ -5,6 +5,8 @@
 #include "access/module/classes.h"
 #include "access/module/registration.h"
 #include "access/qmk/qmkarx.h"
+#include "access/xml/arfarx.h"
+#include "access/xml/colorscheme.h"
 #include "araccess/typelib.h"
 #include "platform/com/classrows.h"
 #include "platform/com/module.h"
@@ -14,8 +16,10 @@ namespace {
 
 // The creators of the rows whose class is built; the others answer CLASS_E_CLASSNOTAVAILABLE.
 const plat::com::ClassCreator kCreators[] = {
+    {&CLSID_ArfArx, &createArfArx},
     {&CLSID_ArvArx, &createArvArx},
     {&CLSID_QmkArx, &createQmkArx},
+    {&CLSID_ArfColorScheme, &createArfColorScheme, &createArfColorSchemeAggregated},
 };
 
 // The platform's class rows, made once from the class table.
@@ -28,7 +32,8 @@ struct ModuleTable {
         for (const AccessClassRow& row : accessClassTable())
             rows.add({.clsid = row.clsid,
                       .threadingModel = row.threadingModel,
-                      .create = plat::com::findCreator(kCreators, *row.clsid)},
+                      .create = plat::com::findCreator(kCreators, *row.clsid),
+                      .createAggregated = plat::com::findAggregatingCreator(kCreators, *row.clsid)},
                      {row.progId, row.versionIndependentProgId, row.description});
         definition.extraRegistration = &internal::extraRegistration;
         definition.classes = rows.entries();

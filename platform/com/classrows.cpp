@@ -13,6 +13,15 @@ CreatorFunction findCreator(std::span<const ClassCreator> creators, const CLSID&
     return nullptr;
 }
 
+AggregatingCreatorFunction findAggregatingCreator(std::span<const ClassCreator> creators,
+                                                  const CLSID& clsid)
+{
+    for (const ClassCreator& c : creators)
+        if (*c.clsid == clsid)
+            return c.createAggregated;
+    return nullptr;
+}
+
 void ClassRows::add(ClassEntry entry, const ClassNames& names, std::string clsidText)
 {
     Text& text =

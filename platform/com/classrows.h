@@ -33,10 +33,15 @@ namespace plat::com {
 struct ClassCreator {
     const CLSID* clsid;
     CreatorFunction create;
+    // Null: the class refuses aggregation.
+    AggregatingCreatorFunction createAggregated = nullptr;
 };
 
 // The creator of `clsid` among `creators`, or null: the class is registered but not served.
 CreatorFunction findCreator(std::span<const ClassCreator> creators, const CLSID& clsid);
+// The aggregating creator of `clsid` among `creators`, or null.
+AggregatingCreatorFunction findAggregatingCreator(std::span<const ClassCreator> creators,
+                                                  const CLSID& clsid);
 
 // The names of a class as a class table holds them.
 struct ClassNames {

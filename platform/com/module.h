@@ -47,6 +47,8 @@ struct ClassEntry {
     // Makes the instances; null for a class that is registered but not served by this build
     // (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE for it).
     CreatorFunction create = nullptr;
+    // Makes the instances inside an outer object; null: the class refuses aggregation.
+    AggregatingCreatorFunction createAggregated = nullptr;
 };
 
 struct ModuleDefinition {
@@ -94,7 +96,8 @@ inline HRESULT moduleGetClassObject(const ModuleDefinition& module, REFCLSID cls
         if (!entry.create)
             return CLASS_E_CLASSNOTAVAILABLE;
         try {
-            ComPtr<ClassFactory> factory = makeObject<ClassFactory>(entry.create);
+            ComPtr<ClassFactory> factory =
+                makeObject<ClassFactory>(entry.create, entry.createAggregated);
             return factory->QueryInterface(iid, ppv);
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "araccess/access.h"
+#include "araccess/arf.h"
 #include "araccess/typelib.h"
 #include "platform/com/activation.h"
 #include "platform/com/typeinfo.h"
@@ -88,11 +89,35 @@ TEST(AccessModule, RegistersItsClassesAndServesArvArx)
         Bstr name;
         ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
         EXPECT_EQ(name.toUtf8(), "IArAccess");
-        // The classes this build does not serve yet are registered but not made.
-        ComPtr<IUnknown> none;
-        EXPECT_EQ(plat::com::CoCreateInstance(CLSID_ArfColorScheme, nullptr, CLSCTX_INPROC_SERVER,
-                                              IUnknown::iid, none.putVoid()),
-                  CLASS_E_CLASSNOTAVAILABLE);
+        // The XML tree file's object and the colour scheme, by their ProgIDs; the scheme also
+        // as a part of a caller's object, which ArfArx refuses to be.
+        ComPtr<IArAccess> arf;
+        ASSERT_EQ(plat::com::CLSIDFromProgID(u"ArAccessArx.ArfArx", &clsid), S_OK);
+        ASSERT_EQ(plat::com::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IArAccess::iid,
+                                              arf.putVoid()),
+                  S_OK);
+        ComPtr<IArfColorScheme> part = arf.as<IArfColorScheme>();
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part.as<IUnknown>().get(), arf.as<IUnknown>().get());
+        ASSERT_EQ(plat::com::CLSIDFromProgID(u"ArAccessArx.ArfColorScheme", &clsid), S_OK);
+        ComPtr<IArfColorScheme> scheme;
+        ASSERT_EQ(plat::com::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IArfColorScheme, scheme.putVoid()),
+                  S_OK);
+        OLE_COLOR c = 0;
+        EXPECT_EQ(scheme->get_QuantityColor(15, &c), S_OK);
+        EXPECT_EQ(c, 0x808000u);
+        ComPtr<IUnknown> inner;
+        ASSERT_EQ(plat::com::CoCreateInstance(clsid, arf.as<IUnknown>().get(), CLSCTX_INPROC_SERVER,
+                                              IUnknown::iid, inner.putVoid()),
+                  S_OK);
+        EXPECT_EQ(inner.as<IArfColorScheme>().as<IUnknown>().get(), arf.as<IUnknown>().get());
+        inner.reset();
+        ComPtr<IUnknown> refused;
+        EXPECT_EQ(plat::com::CoCreateInstance(CLSID_ArfArx, scheme.as<IUnknown>().get(),
+                                              CLSCTX_INPROC_SERVER, IUnknown::iid,
+                                              refused.putVoid()),
+                  CLASS_E_NOAGGREGATION);
     }
     EXPECT_EQ(canUnloadNow(), S_OK);
 

@@ -67,6 +67,34 @@ enum ArNodeLinkStatusConstants : LONG {
     modified = 3,
 };
 
+// Dispatch ids of the three interfaces, in member order (chosen for this library; the older
+// releases named none).
+enum ArfColorSchemeDispIds : DISPID {
+    dispidSchemeNodeColor = 1,
+    dispidSchemeLinkColor = 2,
+    dispidSchemeTextColor = 3,
+    dispidSchemeQuantityColor = 4,
+};
+enum ArfSummaryDispIds : DISPID {
+    dispidSummaryNumberOfNodes = 1,
+    dispidSummaryNumberOfLinks = 2,
+    dispidSummaryNumberOfDirtyElements = 3,
+    dispidSummaryNumberOfImages = 4,
+    dispidSummaryImages = 5,
+    dispidSummaryNumberOfExternalurls = 6,
+    dispidSummaryExternalurls = 7,
+    dispidSummaryReadURLSummary = 8,
+};
+enum ArDirtyElementsDispIds : DISPID {
+    dispidDirtyNodeEnum = 1,
+    dispidDirtyNodeCount = 2,
+    dispidDirtyNodeItem = 3,
+    dispidDirtyLinkEnum = 4,
+    dispidDirtyLinkCount = 5,
+    dispidDirtyLinkItem = 6,
+    dispidDirtyElementsCount = 7,
+};
+
 // Four tables of 16 colours (node, link, text and quantity colours), each entry stored exactly as
 // put. An index outside 0..15 answers S_FALSE: a get leaves the result as it was, a put stores
 // nothing.
@@ -119,5 +147,49 @@ struct IArDirtyElements : IDispatch {
     virtual HRESULT get_DirtyElementsCount(LONG* Value) = 0;
     virtual HRESULT put_DirtyElementsCount(LONG Value) = 0;
 };
+
+namespace internal {
+using SchemeB = plat::com::DispBuilder<IArfColorScheme>;
+using SummaryB = plat::com::DispBuilder<IArfSummary>;
+using DirtyB = plat::com::DispBuilder<IArDirtyElements>;
+} // namespace internal
+
+// clang-format off
+inline constexpr plat::com::DispEntry kArfColorSchemeEntries[] = {
+    internal::SchemeB::get<&IArfColorScheme::get_NodeColor>(dispidSchemeNodeColor, u"NodeColor").args(u"nIndex"),
+    internal::SchemeB::put<&IArfColorScheme::put_NodeColor>(dispidSchemeNodeColor, u"NodeColor").args(u"nIndex"),
+    internal::SchemeB::get<&IArfColorScheme::get_LinkColor>(dispidSchemeLinkColor, u"LinkColor").args(u"nIndex"),
+    internal::SchemeB::put<&IArfColorScheme::put_LinkColor>(dispidSchemeLinkColor, u"LinkColor").args(u"nIndex"),
+    internal::SchemeB::get<&IArfColorScheme::get_TextColor>(dispidSchemeTextColor, u"TextColor").args(u"nIndex"),
+    internal::SchemeB::put<&IArfColorScheme::put_TextColor>(dispidSchemeTextColor, u"TextColor").args(u"nIndex"),
+    internal::SchemeB::get<&IArfColorScheme::get_QuantityColor>(dispidSchemeQuantityColor, u"QuantityColor").args(u"nIndex"),
+    internal::SchemeB::put<&IArfColorScheme::put_QuantityColor>(dispidSchemeQuantityColor, u"QuantityColor").args(u"nIndex"),
+};
+inline constexpr plat::com::DispEntry kArfSummaryEntries[] = {
+    internal::SummaryB::get<&IArfSummary::get_NumberOfNodes>(dispidSummaryNumberOfNodes, u"NumberOfNodes"),
+    internal::SummaryB::get<&IArfSummary::get_NumberOfLinks>(dispidSummaryNumberOfLinks, u"NumberOfLinks"),
+    internal::SummaryB::get<&IArfSummary::get_NumberOfDirtyElements>(dispidSummaryNumberOfDirtyElements, u"NumberOfDirtyElements"),
+    internal::SummaryB::get<&IArfSummary::get_NumberOfImages>(dispidSummaryNumberOfImages, u"NumberOfImages"),
+    internal::SummaryB::get<&IArfSummary::get_Images>(dispidSummaryImages, u"Images"),
+    internal::SummaryB::get<&IArfSummary::get_NumberOfExternalurls>(dispidSummaryNumberOfExternalurls, u"NumberOfExternalurls"),
+    internal::SummaryB::get<&IArfSummary::get_Externalurls>(dispidSummaryExternalurls, u"Externalurls"),
+    internal::SummaryB::method<&IArfSummary::ReadURLSummary>(dispidSummaryReadURLSummary, u"ReadURLSummary").args(u"bstrURL"),
+};
+inline constexpr plat::com::DispEntry kArDirtyElementsEntries[] = {
+    internal::DirtyB::get<&IArDirtyElements::get_NodeEnum>(dispidDirtyNodeEnum, u"NodeEnum"),
+    internal::DirtyB::get<&IArDirtyElements::get_NodeCount>(dispidDirtyNodeCount, u"NodeCount"),
+    internal::DirtyB::get<&IArDirtyElements::get_NodeItem>(dispidDirtyNodeItem, u"NodeItem").args(u"Index"),
+    internal::DirtyB::get<&IArDirtyElements::get_LinkEnum>(dispidDirtyLinkEnum, u"LinkEnum"),
+    internal::DirtyB::get<&IArDirtyElements::get_LinkCount>(dispidDirtyLinkCount, u"LinkCount"),
+    internal::DirtyB::get<&IArDirtyElements::get_LinkItem>(dispidDirtyLinkItem, u"LinkItem").args(u"Index"),
+    internal::DirtyB::get<&IArDirtyElements::get_DirtyElementsCount>(dispidDirtyElementsCount, u"DirtyElementsCount"),
+    internal::DirtyB::put<&IArDirtyElements::put_DirtyElementsCount>(dispidDirtyElementsCount, u"DirtyElementsCount"),
+};
+// clang-format on
+inline constexpr plat::com::DispatchTable kArfColorSchemeTable{IID_IArfColorScheme,
+                                                               kArfColorSchemeEntries};
+inline constexpr plat::com::DispatchTable kArfSummaryTable{IID_IArfSummary, kArfSummaryEntries};
+inline constexpr plat::com::DispatchTable kArDirtyElementsTable{IID_IArDirtyElements,
+                                                                kArDirtyElementsEntries};
 
 } // namespace araccess
