@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// qm-dump: reads an ARV text file or a published container into a real tree-view control through
-// the access objects (ArvArx, QmkArx, bound to the control through Ar) and prints, as JSON, the
-// read's result, the events it raised in order, the access object's texts and everything the
-// control then holds; --write writes the tree again in the format named and adds that result.
-// The event sinks answer as the studio's document does: a reading error stops the read, an
-// image asked for counts as loaded, the bytes of each image record are kept (and shown to the
-// control as a picture) and handed back when a write asks for them.
-// Exit codes: 0 done, 1 the read, the write or the control failed, 2 a bad command line.
+// qm-dump: reads an ARV text file, a published container or an XML tree file
+// into a real tree-view control through the access objects (ArvArx, QmkArx,
+// ArfArx, bound to the control through Ar) and prints, as JSON, the read's
+// result, the events it raised in order, the access object's texts and
+// everything the control then holds, for an XML tree file also its summary,
+// dirty elements and colour scheme; --write writes the tree (or with --template
+// the design template) again in the format named and adds that result. The
+// event sinks answer as the studio's document does: a reading error stops the
+// read, an image asked for counts as loaded, the bytes of each image record are
+// kept (and shown to the control as a picture) and handed back when a write
+// asks for them. Exit codes: 0 done, 1 the read, the write or the control
+// failed, 2 a bad command line.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +28,7 @@
 
 #include "access/arv/arvarx.h"
 #include "access/qmk/qmkarx.h"
+#include "access/xml/arfarx.h"
 #include "araccess/events.h"
 #include "arbrix/images.h"
 #include "platform/com/connectionpoint.h"
@@ -42,7 +47,8 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
-// The host's side of the access events: what the document keeps and how it answers.
+// The host's side of the access events: what the document keeps and how it
+// answers.
 class Host {
 public:
     explicit Host(qmtest::TestControl& control)
@@ -97,7 +103,8 @@ private:
             {QStringLiteral("event"), QString::fromUtf16(e.name.data(), qsizetype(e.name.size()))}};
         switch (e.dispid) {
         case araccess::dispidErrorReading:
-            // The first reading error ends the read.
+            // A reading error is not continued: it ends the read, or for an XML tree
+            // file at least the faulty element.
             *args[4]->pboolVal = VARIANT_FALSE;
             event[QStringLiteral("ErrorId")] = int(args[0]->lVal);
             event[QStringLiteral("element")] = json(args[1]->bstrVal);
@@ -106,13 +113,15 @@ private:
             event[QStringLiteral("continue")] = false;
             break;
         case araccess::dispidLoadArImage:
-            // The images come with the file (or not at all): the key stays on the node.
+            // The images come with the file (or not at all): the key stays on the
+            // node.
             *args[1]->pboolVal = VARIANT_TRUE;
             event[QStringLiteral("key")] = json(deref(*args[0]));
             event[QStringLiteral("loaded")] = true;
             break;
         case araccess::dispidSetArImageBits: {
-            // Kept under the record's name after its last backslash ("icons\a.png" is "a.png").
+            // Kept under the record's name after its last backslash ("icons\a.png" is
+            // "a.png").
             const std::string key = keyOf(*args[0]);
             const std::string name = key.substr(key.rfind('\\') + 1);
             const Bstr& bits = *args[1]->pbstrVal;
@@ -138,7 +147,8 @@ private:
         return event;
     }
 
-    // The picture the control shows for an image record, under its name unless one is there.
+    // The picture the control shows for an image record, under its name unless
+    // one is there.
     void addPicture(const std::string& name, std::string_view data)
     {
         ComPtr<arbrix::IArImages> images;
@@ -187,7 +197,28 @@ QJsonObject texts(araccess::IArAccess* access)
     return out;
 }
 
-// An access object of the format, bound to the control, its events going to `log`.
+// The header texts a write of an XML tree file takes over from the file read.
+void copyTexts(araccess::IArAccess* from, araccess::IArAccess* to)
+{
+    using A = araccess::IArAccess;
+    const std::pair<HRESULT (A::*)(Bstr*), HRESULT (A::*)(const Bstr&)> fields[] = {
+        {&A::get_Author, &A::put_Author},
+        {&A::get_BaseImageURL, &A::put_BaseImageURL},
+        {&A::get_Date, &A::put_Date},
+        {&A::get_Description, &A::put_Description},
+        {&A::get_Title, &A::put_Title},
+        {&A::get_Version, &A::put_Version},
+        {&A::get_CharEncoding, &A::put_CharEncoding},
+    };
+    for (auto [get, put] : fields) {
+        Bstr value;
+        if (SUCCEEDED((from->*get)(&value)))
+            (to->*put)(value);
+    }
+}
+
+// An access object of the format, bound to the control, its events going to
+// `log`.
 ComPtr<araccess::IArAccess> makeAccess(Format format, qmtest::TestControl& control, Host& host,
                                        QJsonArray* log)
 {
@@ -197,10 +228,14 @@ ComPtr<araccess::IArAccess> makeAccess(Format format, qmtest::TestControl& contr
         auto arv = plat::com::makeObject<araccess::ArvArx>();
         advised = host.advise(arv.get(), araccess::kArvArxEventsTable, log);
         access = arv;
-    } else {
+    } else if (format == Format::Qmk) {
         auto qmk = plat::com::makeObject<araccess::QmkArx>();
         advised = host.advise(qmk.get(), araccess::kQmkArxEventsTable, log);
         access = qmk;
+    } else {
+        auto arf = plat::com::makeObject<araccess::ArfArx>();
+        advised = host.advise(arf.get(), araccess::kArfArxEventsTable, log);
+        access = arf;
     }
     if (!advised || access->putref_Ar(control.dispatch()) != S_OK)
         return nullptr;
@@ -230,6 +265,14 @@ int main(int argc, char** argv)
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
+    const Format format =
+        options.readFormat.value_or(formatOf(options.source, head(options.source)));
+    if (options.designTemplate &&
+        (format != Format::Qmf || (options.writeFormat && *options.writeFormat != Format::Qmf))) {
+        std::fprintf(stderr, "qm-dump: --template reads and writes XML tree files (qmf) only\n%s",
+                     usage().c_str());
+        return 2;
+    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
 
@@ -242,21 +285,27 @@ int main(int argc, char** argv)
             return 1;
         }
         Host host(control);
-        const Format format = formatOf(options.source, head(options.source));
         QJsonArray readEvents;
         ComPtr<araccess::IArAccess> access = makeAccess(format, control, host, &readEvents);
         if (!access) {
             std::fputs("qm-dump: the access object could not be bound to the control\n", stderr);
             return 1;
         }
-        const HRESULT read = access->ReadURL(Bstr::fromUtf8(options.source), 0, 0);
-        out[QStringLiteral("format")] =
-            format == Format::Arv ? QStringLiteral("arv") : QStringLiteral("qmk");
+        if (options.warningLevel)
+            access->put_WarningLevel(LONG(*options.warningLevel));
+        const LONG readFlags = options.designTemplate ? LONG(araccess::arfReadTemplate) : 0;
+        const HRESULT read = access->ReadURL(Bstr::fromUtf8(options.source), 0, readFlags);
+        out[QStringLiteral("format")] = QString::fromStdString(formatName(format));
         out[QStringLiteral("source")] = QString::fromUtf8(options.source.c_str());
         out[QStringLiteral("read")] = callResult(read);
         out[QStringLiteral("events")] = readEvents;
         out[QStringLiteral("texts")] = texts(access.get());
-        const QJsonObject tree = describeControl(control.arx.get());
+        QJsonObject tree = describeControl(control.arx.get());
+        if (format == Format::Qmf) {
+            const QJsonObject arf = describeArf(access.get(), control.arx.get());
+            for (auto it = arf.begin(); it != arf.end(); ++it)
+                tree[it.key()] = it.value();
+        }
         for (auto it = tree.begin(); it != tree.end(); ++it)
             out[it.key()] = it.value();
         if (FAILED(read))
@@ -272,18 +321,30 @@ int main(int argc, char** argv)
                 written[QStringLiteral("HRESULT")] = hex(static_cast<unsigned long>(E_FAIL));
                 status = 1;
             } else {
-                // What the file read said of its base goes with the tree.
+                // What the file read said of its base goes with the tree; an XML tree
+                // file takes the whole header and the encoding over.
                 Bstr base;
                 access->get_BaseContentURL(&base);
                 writer->put_BaseContentURL(base);
-                const HRESULT hr = writer->WriteFile(Bstr::fromUtf8(options.writePath), 0, 0);
+                if (*options.writeFormat == Format::Qmf && format == Format::Qmf)
+                    copyTexts(access.get(), writer.get());
+                const LONG writeFlags =
+                    options.designTemplate ? LONG(araccess::arfWriteTemplate) : 0;
+                const HRESULT hr =
+                    writer->WriteFile(Bstr::fromUtf8(options.writePath), 0, writeFlags);
                 written = callResult(hr);
                 written[QStringLiteral("events")] = writeEvents;
+                if (*options.writeFormat == Format::Qmf) {
+                    written[QStringLiteral("texts")] = texts(writer.get());
+                    const QJsonObject arf = describeArf(writer.get(), control.arx.get());
+                    for (auto it = arf.begin(); it != arf.end(); ++it)
+                        written[it.key()] = it.value();
+                }
                 if (FAILED(hr))
                     status = 1;
             }
             written[QStringLiteral("format")] =
-                *options.writeFormat == Format::Arv ? QStringLiteral("arv") : QStringLiteral("qmk");
+                QString::fromStdString(formatName(*options.writeFormat));
             written[QStringLiteral("path")] = QString::fromUtf8(options.writePath.c_str());
             out[QStringLiteral("write")] = written;
         }

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+// The XML tree file beside the published container, on one generated tree of 10^5 and 10^6
+// nodes: reading each into a fresh control and writing the control's tree. Counters:
+// nodes_per_s, and for reads peak_over_tree, the heap's peak during the read over the heap the
+// read tree holds. Every allocation of the process is counted (operator new, the C library's
+// allocators in Qt, libxml2 and zlib) through the malloc wrappers below.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "access/qmk/qmkarx.h"
+#include "access/xml/arfarx.h"
+#include "platform/com/bstr.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/object.h"
+#include "tests/support/controlfactory.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+
+// Bytes in live heap blocks (their usable sizes) and the highest value since the last reset.
+std::atomic<std::int64_t> g_heapNow{0};
+std::atomic<std::int64_t> g_heapPeak{0};
+
+void noteAllocated(void* p)
+{
+    if (!p)
+        return;
+    const auto size = static_cast<std::int64_t>(malloc_usable_size(p));
+    const std::int64_t now = g_heapNow.fetch_add(size, std::memory_order_relaxed) + size;
+    std::int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void noteFreed(void* p)
+{
+    if (p)
+        g_heapNow.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
+                            std::memory_order_relaxed);
+}
+
+} // namespace
+
+// The process's allocators, counted. operator new reaches them through malloc.
+extern "C" {
+void* malloc(std::size_t size)
+{
+    void* p = __libc_malloc(size);
+    noteAllocated(p);
+    return p;
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    void* p = __libc_calloc(count, size);
+    noteAllocated(p);
+    return p;
+}
+void* realloc(void* old, std::size_t size)
+{
+    noteFreed(old);
+    void* p = __libc_realloc(old, size);
+    // A failed realloc keeps the old block.
+    noteAllocated(p ? p : (size ? old : nullptr));
+    return p;
+}
+void free(void* p)
+{
+    noteFreed(p);
+    __libc_free(p);
+}
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    void* p = __libc_memalign(alignment, size);
+    noteAllocated(p);
+    return p;
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    return memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    void* p = memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc(std::size_t size)
+{
+    return memalign(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), size);
+}
+void* pvalloc(std::size_t size)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return memalign(page, (size + page - 1) / page * page);
+}
+}
+
+namespace {
+
+using arbrix::NodeId;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+enum class Format { Qmf, Qmk };
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "xml_bench";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance())
+        return;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
+
+std::string scratchPath(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path shm = "/dev/shm";
+    const std::filesystem::path dir =
+        std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+    return (dir / ("qm-xml-bench-" + std::to_string(::getpid()) + "-" + name)).string();
+}
+
+std::string removeOnExit(std::string path)
+{
+    static std::vector<std::string>* paths = [] {
+        auto* p = new std::vector<std::string>;
+        std::atexit([] {
+            for (const std::string& f : *paths)
+                std::remove(f.c_str());
+        });
+        return p;
+    }();
+    paths->push_back(path);
+    return path;
+}
+
+ComPtr<araccess::IArAccess> boundAccess(Format format, qmtest::TestControl& control)
+{
+    ComPtr<araccess::IArAccess> access;
+    if (format == Format::Qmk) {
+        auto qmk = plat::com::makeObject<araccess::QmkArx>();
+        qmk->setSeedSource([] { return std::uint16_t(0x1234); });
+        access = qmk;
+    } else {
+        access = plat::com::makeObject<araccess::ArfArx>();
+    }
+    if (access->putref_Ar(control.dispatch()) != S_OK)
+        return {};
+    return access;
+}
+
+// One control holding a tree of `nodes` nodes (root included, four children a node, breadth
+// first), each with a label, every third with a tooltip, every fifth with its own fill colour
+// and a quantity, and the files both formats wrote of it.
+struct Sample {
+    std::unique_ptr<qmtest::TestControl> control;
+    std::map<Format, std::string> paths;
+};
+
+const char* extension(Format format)
+{
+    return format == Format::Qmf ? ".qmf" : ".qmk";
+}
+
+Sample* sample(benchmark::State& state, LONG nodes)
+{
+    static std::map<LONG, Sample> samples;
+    auto found = samples.find(nodes);
+    if (found != samples.end())
+        return &found->second;
+    ensureApplication();
+    Sample s;
+    s.control = std::make_unique<qmtest::TestControl>();
+    if (!s.control->ok()) {
+        state.SkipWithError("the control could not be made");
+        return nullptr;
+    }
+    arbrix::IArGraph* graph = s.control->graph.get();
+    arbrix::IArDataStandard* data = s.control->data.get();
+    std::vector<NodeId> ids;
+    ids.reserve(static_cast<std::size_t>(nodes));
+    NodeId root = 0;
+    graph->get_Root(&root);
+    ids.push_back(root);
+    for (LONG i = 1; i < nodes; ++i) {
+        NodeId child = 0;
+        if (graph->AddChild(ids[static_cast<std::size_t>((i - 1) / 4)], Variant(), &child) !=
+            S_OK) {
+            state.SkipWithError("AddChild failed");
+            return nullptr;
+        }
+        ids.push_back(child);
+    }
+    for (LONG i = 0; i < nodes; ++i) {
+        const NodeId n = ids[static_cast<std::size_t>(i)];
+        data->put_Text(n, Bstr::fromUtf8("Node " + std::to_string(i)));
+        if (i % 3 == 0)
+            data->put_ToolTipText(n, Bstr::fromUtf8("About node " + std::to_string(i)));
+        if (i % 5 == 0) {
+            data->put_FillColor(n, OLE_COLOR(0x204060 + i % 0x80));
+            data->put_QuantityValue(n, double(i % 100) / 4);
+        }
+    }
+    graph->CommitEdits();
+    for (Format format : {Format::Qmf, Format::Qmk}) {
+        const std::string path =
+            removeOnExit(scratchPath("sample-" + std::to_string(nodes) + extension(format)));
+        auto access = boundAccess(format, *s.control);
+        if (!access || FAILED(access->WriteFile(Bstr::fromUtf8(path), 0, 0))) {
+            state.SkipWithError("a sample file could not be written");
+            return nullptr;
+        }
+        s.paths[format] = path;
+    }
+    plat::com::clearErrorInfo();
+    return &samples.emplace(nodes, std::move(s)).first->second;
+}
+
+void setNodesPerSecond(benchmark::State& state, LONG nodes)
+{
+    state.counters["nodes_per_s"] = benchmark::Counter(
+        static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Reads the file into a fresh control each time: the control is made outside the timing, so the
+// heap before the read holds an empty tree and what the read adds is the tree's.
+void readBench(benchmark::State& state, Format format)
+{
+    const auto nodes = static_cast<LONG>(state.range(0));
+    Sample* s = sample(state, nodes);
+    if (!s)
+        return;
+    const Bstr path = Bstr::fromUtf8(s->paths[format]);
+    double ratio = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto control = std::make_unique<qmtest::TestControl>();
+        auto access = boundAccess(format, *control);
+        const std::int64_t before = g_heapNow.load();
+        g_heapPeak.store(before);
+        state.ResumeTiming();
+
+        const HRESULT hr = access->ReadURL(path, 0, 0);
+
+        state.PauseTiming();
+        const std::int64_t peak = g_heapPeak.load();
+        const std::int64_t tree = g_heapNow.load() - before;
+        ratio = tree > 0 ? double(peak - before) / double(tree) : 0;
+        if (hr != S_OK)
+            state.SkipWithError("ReadURL failed");
+        access = nullptr;
+        control.reset();
+        plat::com::clearErrorInfo();
+        state.ResumeTiming();
+    }
+    setNodesPerSecond(state, nodes);
+    state.counters["peak_over_tree"] = ratio;
+}
+
+void writeBench(benchmark::State& state, Format format)
+{
+    const auto nodes = static_cast<LONG>(state.range(0));
+    Sample* s = sample(state, nodes);
+    if (!s)
+        return;
+    auto access = boundAccess(format, *s->control);
+    const Bstr path =
+        Bstr::fromUtf8(removeOnExit(scratchPath(std::string("written") + extension(format))));
+    for (auto _ : state) {
+        if (access->WriteFile(path, 0, 0) != S_OK)
+            state.SkipWithError("WriteFile failed");
+    }
+    setNodesPerSecond(state, nodes);
+}
+
+void BM_QmfRead(benchmark::State& state)
+{
+    readBench(state, Format::Qmf);
+}
+void BM_QmfWrite(benchmark::State& state)
+{
+    writeBench(state, Format::Qmf);
+}
+void BM_QmkRead(benchmark::State& state)
+{
+    readBench(state, Format::Qmk);
+}
+void BM_QmkWrite(benchmark::State& state)
+{
+    writeBench(state, Format::Qmk);
+}
+BENCHMARK(BM_QmfRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmkRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmfWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmkWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
