@@ -390,6 +390,28 @@ std::optional<std::string> Element::attribute(std::string_view name) const
     return takeString(xmlNodeListGetString(attr->doc, attr->children, 1));
 }
 
+std::vector<std::pair<std::string, std::string>> Element::attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!m_node)
+        return out;
+    for (xmlAttrPtr a = nodeOf(m_node)->properties; a; a = a->next) {
+        std::string name = a->name ? reinterpret_cast<const char*>(a->name) : "";
+        if (a->ns && a->ns->prefix)
+            name = std::string(reinterpret_cast<const char*>(a->ns->prefix)) + ":" + name;
+        out.emplace_back(std::move(name), takeString(xmlNodeListGetString(a->doc, a->children, 1)));
+    }
+    return out;
+}
+
+Element Element::parent() const
+{
+    if (!m_node)
+        return Element();
+    const xmlNodePtr p = nodeOf(m_node)->parent;
+    return p && p->type == XML_ELEMENT_NODE ? Element(p) : Element();
+}
+
 std::string Element::text() const
 {
     if (!m_node)

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat::xml {
@@ -69,6 +70,10 @@ public:
     // The attribute's value with references resolved, or nullopt when the element has none of
     // that name (names match exactly).
     std::optional<std::string> attribute(std::string_view name) const;
+    // Every attribute as (name as written, value with references resolved), in document order.
+    std::vector<std::pair<std::string, std::string>> attributes() const;
+    // The element this one stands in, or the null element for the document element.
+    Element parent() const;
     // All character data inside the element, its descendants' included, with the white space
     // (blank, tab, CR, LF) at both ends removed.
     std::string text() const;

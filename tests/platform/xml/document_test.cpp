@@ -53,6 +53,10 @@ TEST(XmlDocument, ElementsAttributesAndTrimmedText)
     EXPECT_EQ(first.child("data").text(), "two  words");
     EXPECT_EQ(root.descendants("node")[2].text(), "<raw>");
     EXPECT_TRUE(first.child("header").isNull());
+    EXPECT_EQ(first.attributes(), (std::vector<std::pair<std::string, std::string>>{
+                                      {"n", "1"}, {"empty", ""}, {"ref", "a&b\t\xE2\x82\xAC"}}));
+    EXPECT_EQ(first.child("data").parent().attribute("n"), std::optional<std::string>("1"));
+    EXPECT_TRUE(root.parent().isNull());
 
     // The null element answers empty results.
     const Element none;
@@ -60,6 +64,8 @@ TEST(XmlDocument, ElementsAttributesAndTrimmedText)
     EXPECT_EQ(none.attribute("n"), std::nullopt);
     EXPECT_EQ(none.text(), "");
     EXPECT_TRUE(none.children().empty());
+    EXPECT_TRUE(none.attributes().empty());
+    EXPECT_TRUE(none.parent().isNull());
     EXPECT_TRUE(none.descendants("node").empty());
     EXPECT_EQ(none.line(), 0);
 }

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The parts of the XML tree file's reader (readArfUrl, arfstate.h) that stand on their own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace araccess::internal {
+
+// Older writers left "&" unescaped in an href, which no XML parser accepts. Rewrites every "&"
+// that does not begin a reference ("&name;", "&#digits;", "&#xhex;") as "&amp;" in `bytes` (an
+// ASCII-compatible encoding). Answers whether anything changed.
+bool mendStrayAmpersands(std::string& bytes);
+
+// The encoding a file names: the text between the two double quotes after the first "encoding="
+// in its first 512 bytes (read as UTF-16 when the file starts with a UTF-16 byte-order mark, else
+// as 8-bit text), as UTF-8; nullopt when there is none.
+std::optional<std::string> declaredEncodingName(std::string_view fileStart);
+
+// Every "&crlf" of `text` turned back into CR LF (the writer's form of a line break).
+std::string restoreLineBreaks(std::string_view text);
+
+} // namespace araccess::internal
