@@ -51,10 +51,10 @@ enum ArvWriteConstants : LONG {
 // Ids of the module's messages. A failure the module raises answers 0x80040000 plus the id, with
 // the message as its error description (see access/module/errors.h).
 enum AccessMessageIds : LONG {
-    msgArfRootElement = 104,  // "ARF Error: Root element is not '%s' but is '%s'"
-    msgXmlSyntaxError = 105,  // "\"XML syntax Error on line %ld at position %ld. May be ..."
-    msgXmlErrorInfo = 107,    // "Failed to retrieve XML Error information"
-    msgNotEnoughMemory = 108, // "Not enough memory available."
+    msgArfRootElement = 104,   // "ARF Error: Root element is not '%s' but is '%s'"
+    msgXmlSyntaxError = 105,   // "\"XML syntax Error on line %ld at position %ld. May be ..."
+    msgXmlErrorInfo = 107,     // "Failed to retrieve XML Error information"
+    msgNotEnoughMemory = 108,  // "Not enough memory available."
     msgDefaultVersion = 120,   // "2.1"
     msgInvalidArvFile = 121,   // "Invalid ARV file"
     msgInvalidData = 122,      // "Invalid data - %s found in the ARV file."
