@@ -197,8 +197,9 @@ QJsonObject texts(araccess::IArAccess* access)
     return out;
 }
 
-// The header texts a write of an XML tree file takes over from the file read.
-void copyTexts(araccess::IArAccess* from, araccess::IArAccess* to)
+// What a write of an XML tree file takes over from the XML tree file read: the header texts, the
+// encoding and the colour scheme.
+void copyArf(araccess::IArAccess* from, araccess::IArAccess* to)
 {
     using A = araccess::IArAccess;
     const std::pair<HRESULT (A::*)(Bstr*), HRESULT (A::*)(const Bstr&)> fields[] = {
@@ -214,6 +215,22 @@ void copyTexts(araccess::IArAccess* from, araccess::IArAccess* to)
         Bstr value;
         if (SUCCEEDED((from->*get)(&value)))
             (to->*put)(value);
+    }
+    using C = araccess::IArfColorScheme;
+    auto source = ComPtr<A>(from).as<C>();
+    auto target = ComPtr<A>(to).as<C>();
+    if (!source || !target)
+        return;
+    const std::pair<HRESULT (C::*)(LONG, OLE_COLOR*), HRESULT (C::*)(LONG, OLE_COLOR)> tables[] = {
+        {&C::get_NodeColor, &C::put_NodeColor},
+        {&C::get_LinkColor, &C::put_LinkColor},
+        {&C::get_TextColor, &C::put_TextColor},
+        {&C::get_QuantityColor, &C::put_QuantityColor},
+    };
+    for (auto [get, put] : tables) {
+        OLE_COLOR c = 0;
+        for (LONG i = 0; (source.get()->*get)(i, &c) == S_OK; ++i)
+            (target.get()->*put)(i, c);
     }
 }
 
@@ -327,7 +344,7 @@ int main(int argc, char** argv)
                 access->get_BaseContentURL(&base);
                 writer->put_BaseContentURL(base);
                 if (*options.writeFormat == Format::Qmf && format == Format::Qmf)
-                    copyTexts(access.get(), writer.get());
+                    copyArf(access.get(), writer.get());
                 const LONG writeFlags =
                     options.designTemplate ? LONG(araccess::arfWriteTemplate) : 0;
                 const HRESULT hr =
