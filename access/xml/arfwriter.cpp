@@ -2,13 +2,7 @@
 // WriteFile of ArfArx: the tree (or one subtree) of the bound control, or its design template, as
 // an arbrix XML document. The document is formatted by hand, byte for byte, into one string and
 // then saved in one piece, so a failure anywhere leaves the previous file as it was.
-#include <algorithm>
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <unordered_set>
-#include <utility>
-#include <vector>
+#include "access/xml/arfwriter.h"
 
 #include "access/module/errors.h"
 #include "access/xml/arfstate.h"
@@ -20,23 +14,24 @@
 #include "platform/ole/font.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
-#include "platform/text/windows1252.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace araccess {
 
+using internal::ArfCharset;
+using internal::ArfText;
 using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
 namespace {
-
-// How the document's characters become bytes.
-enum class Charset {
-    ansi,  // Windows-1252; a character it lacks is written as a character reference
-    ascii, // plain ASCII, every other character a reference (a template declares no encoding)
-    utf8,
-    utf16, // UTF-16LE, every character one or two 16-bit units
-};
 
 bool equalsIgnoringCase(std::u16string_view text, std::string_view ascii)
 {
@@ -51,146 +46,6 @@ bool equalsIgnoringCase(std::u16string_view text, std::string_view ascii)
     }
     return true;
 }
-
-// The document being built: markup (ASCII) and escaped text, in the chosen charset.
-class Document {
-public:
-    explicit Document(Charset charset)
-        : m_charset(charset)
-    {}
-
-    std::string& bytes() { return m_bytes; }
-    void reserve(std::size_t characters)
-    {
-        m_bytes.reserve(m_charset == Charset::utf16 ? characters * 2 : characters);
-    }
-
-    void markup(std::string_view ascii)
-    {
-        if (m_charset != Charset::utf16) {
-            m_bytes.append(ascii);
-            return;
-        }
-        const std::size_t at = m_bytes.size();
-        m_bytes.resize(at + 2 * ascii.size());
-        char* p = m_bytes.data() + at;
-        for (char c : ascii) {
-            *p++ = c;
-            *p++ = '\0';
-        }
-    }
-    void markup(char c)
-    {
-        m_bytes.push_back(c);
-        if (m_charset == Charset::utf16)
-            m_bytes.push_back('\0');
-    }
-    void indent(int level)
-    {
-        markup(std::string_view(kBlanks, 2 * static_cast<std::size_t>(level)));
-    }
-    void lineEnd() { markup("\r\n"); }
-
-    // `text` with the five markup characters as entities and every line break (CR LF, a lone CR
-    // or a lone LF) as "&amp;crlf", which the reader turns back into CR LF. Other control
-    // characters cannot stand in XML and become "?", as does a lone surrogate.
-    void escaped(std::u16string_view text)
-    {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            if (c < 0x80) {
-                switch (c) {
-                case u'"':
-                    markup("&quot;");
-                    break;
-                case u'&':
-                    markup("&amp;");
-                    break;
-                case u'\'':
-                    markup("&apos;");
-                    break;
-                case u'<':
-                    markup("&lt;");
-                    break;
-                case u'>':
-                    markup("&gt;");
-                    break;
-                case u'\r':
-                    markup("&amp;crlf");
-                    if (i + 1 < text.size() && text[i + 1] == u'\n')
-                        ++i;
-                    break;
-                case u'\n':
-                    markup("&amp;crlf");
-                    break;
-                default:
-                    markup(c < 0x20 && c != u'\t' ? '?' : static_cast<char>(c));
-                    break;
-                }
-                continue;
-            }
-            char32_t code = c;
-            std::size_t units = 1;
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF) {
-                code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                units = 2;
-            } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-                markup('?');
-                continue;
-            }
-            character(text.substr(i, units), code);
-            i += units - 1;
-        }
-    }
-
-private:
-    static constexpr char kBlanks[] = "                                                  ";
-
-    // One character outside ASCII, `units` being its UTF-16 form.
-    void character(std::u16string_view units, char32_t code)
-    {
-        switch (m_charset) {
-        case Charset::utf16:
-            for (char16_t u : units) {
-                m_bytes.push_back(static_cast<char>(u & 0xFF));
-                m_bytes.push_back(static_cast<char>(u >> 8));
-            }
-            return;
-        case Charset::utf8:
-            if (code < 0x800) {
-                m_bytes.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            } else if (code < 0x10000) {
-                m_bytes.push_back(static_cast<char>(0xE0 | (code >> 12)));
-                m_bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            } else {
-                m_bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
-                m_bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-                m_bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            }
-            m_bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-            return;
-        case Charset::ansi:
-            // U+0080..U+009F would come back as other characters from a reader that takes the
-            // bytes as Windows-1252, so they go as references too.
-            if (code > 0x9F && units.size() == 1) {
-                if (int b = plat::text::utf16ToAnsiByte(units[0]); b >= 0) {
-                    m_bytes.push_back(static_cast<char>(b));
-                    return;
-                }
-            }
-            break;
-        case Charset::ascii:
-            break;
-        }
-        markup("&#");
-        markup(plat::text::formatLong(static_cast<std::int32_t>(code)));
-        markup(';');
-    }
-
-    std::string m_bytes;
-    Charset m_charset;
-};
 
 // Names of enumerated values; a value outside the table has no name.
 constexpr std::string_view kLayoutStyles[] = {"radial", "top", "left", "right", "bottom", "custom"};
@@ -227,7 +82,7 @@ private:
 
 class ArfWriter {
 public:
-    ArfWriter(ArfState& s, Charset charset)
+    ArfWriter(ArfState& s, ArfCharset charset)
         : m_s(s)
         , m_c(s.frame.binding())
         , m_doc(charset)
@@ -295,6 +150,9 @@ private:
     // when it does not convert).
     Bstr variantAttribute(std::string_view name, const Variant& value)
     {
+        // Nothing set, the usual case, is an empty string.
+        if (value.vt == VT_EMPTY)
+            return {};
         Variant text;
         if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)))
             return {};
@@ -322,7 +180,7 @@ private:
 
     ArfState& m_s;
     const ControlBinding& m_c;
-    Document m_doc;
+    ArfText m_doc;
     // The subtree breadth first, each node once, and every (parent, child) pair met on the way,
     // in walk and child order.
     std::vector<NodeId> m_nodes;
@@ -813,13 +671,13 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
         frame.setText(AccessText::CharEncoding, Bstr(u"iso-8859-1"));
     const std::u16string_view encoding = frame.text(AccessText::CharEncoding).view();
     const bool isTemplate = (flags & arfWriteTemplate) != 0;
-    Charset charset = Charset::ansi;
+    ArfCharset charset = ArfCharset::ansi;
     if (equalsIgnoringCase(encoding, "utf-16"))
-        charset = Charset::utf16;
+        charset = ArfCharset::utf16;
     else if (isTemplate)
-        charset = Charset::ascii;
+        charset = ArfCharset::ascii;
     else if (equalsIgnoringCase(encoding, "utf-8"))
-        charset = Charset::utf8;
+        charset = ArfCharset::utf8;
 
     NodeId root = externalRoot;
     bool remove = (flags & arfRemoveSubtree) != 0;
@@ -831,7 +689,7 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
     }
 
     ArfWriter writer(s, charset);
-    if (charset == Charset::utf16)
+    if (charset == ArfCharset::utf16)
         writer.bytes().assign("\xFF\xFE", 2);
     if (isTemplate) {
         if (HRESULT h = writer.writeTemplate(); FAILED(h))
