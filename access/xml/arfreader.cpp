@@ -162,59 +162,10 @@ constexpr LONG kLinkGlobals =
 
 // ---- messages
 
-// The reader's message texts, filled in order: "%s" takes the next argument as it stands, "%ld"
-// a number already formatted.
-std::string_view arfTemplate(LONG id)
-{
-    switch (id) {
-    case arfAttrInvalid:
-        return "Invalid Attribute %s while parsing %s %s";
-    case arfRequiredElementNotFound:
-    case arfTooManyElementsFound:
-        return "Could not find required element '%s'";
-    case arfRequiredAttributeMissing:
-        return "Missing Required attribute - '%s' in the element '%s'";
-    case arfDuplicateNodeId:
-        return "Duplicate ID attribute: ID = '%s' in the element '%s'";
-    case arfInvalidLink:
-        return "\"Invalid PARENTREF = %s or CHILDREF = %s\"";
-    case arfArxError:
-        return "Failed to create link <%s, %s>";
-    case arfOrphanNodesFound:
-        return "%ld Orphan Nodes are found in the ARF file.";
-    case arfInvalidElement:
-        return "Invalid child element '%s'  found under '%s'";
-    case msgArfRootElement:
-        return "ARF Error: Root element is not '%s' but is '%s'";
-    case msgXmlSyntaxError:
-        return "\"XML syntax Error on line %ld at position %ld. May be incorrect HTML "
-               "character-entity sequence.";
-    case msgXmlErrorInfo:
-        return "Failed to retrieve XML Error information";
-    default:
-        return "Unknown Error";
-    }
-}
-
+// The text of the reader's message `id` (the satellite's when one is installed).
 std::u16string arfText(LONG id, std::initializer_list<std::string_view> args)
 {
-    const std::string_view text = arfTemplate(id);
-    std::string out;
-    auto next = args.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool s = text.compare(i, 2, "%s") == 0;
-        const bool ld = text.compare(i, 3, "%ld") == 0;
-        if ((s || ld) && next != args.end()) {
-            out.append(*next++);
-            i += s ? 1 : 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    std::u16string wide = plat::text::utf8ToUtf16(out);
-    if (wide.size() > kMaxDescription)
-        wide.resize(kMaxDescription);
-    return wide;
+    return arfMessage(id, args);
 }
 
 // ---- small helpers
@@ -530,11 +481,10 @@ HRESULT ArfReader::parseError() const
 {
     const plat::xml::LoadResult& e = m_stream.error();
     if (e.line <= 0)
-        return raise(msgXmlErrorInfo, arfText(msgXmlErrorInfo, {}));
+        return reportArfError(msgXmlErrorInfo, m_frame.progId());
     const std::string line = plat::text::formatLong(e.line);
     const std::string column = plat::text::formatLong(e.column);
-    return reportAccessFailure(DISP_E_EXCEPTION, arfText(msgXmlSyntaxError, {line, column}),
-                               m_frame.progId());
+    return reportArfFailure(DISP_E_EXCEPTION, msgXmlSyntaxError, m_frame.progId(), {line, column});
 }
 
 HRESULT ArfReader::scan()
@@ -954,7 +904,7 @@ HRESULT ArfReader::readLayout(const Element& e)
     }
     x->put_LayoutStyle(style);
     double real = 0;
-    HRESULT (arbrix::IArX::*reals[])
+    HRESULT(arbrix::IArX::*reals[])
     (double) = {&arbrix::IArX::put_LayoutFraction, &arbrix::IArX::put_LayoutOrientation,
                 &arbrix::IArX::put_StretchFactor};
     for (std::size_t i = 1; i <= 3; ++i) {
@@ -990,7 +940,7 @@ HRESULT ArfReader::readPaint(const Element& e)
     const auto v = pick(a.views, names);
     const std::string name = e.name();
     IArPainterStandard* p = m_c.painter.get();
-    HRESULT (IArPainterStandard::*colours[])
+    HRESULT(IArPainterStandard::*colours[])
     (OLE_COLOR) = {&IArPainterStandard::put_BackColor, &IArPainterStandard::put_CaptionColor,
                    &IArPainterStandard::put_HighlightColor, &IArPainterStandard::put_SpotlightColor,
                    &IArPainterStandard::put_RootMarkerColor};
@@ -1102,7 +1052,7 @@ HRESULT ArfReader::readFont(const Element& e, IFont* font)
     const std::string name = e.name();
     if (v[0])
         font->put_Name(textOf(*v[0]));
-    HRESULT (IFont::*flags[])
+    HRESULT(IFont::*flags[])
     (BOOL) = {&IFont::put_Bold, &IFont::put_Italic, &IFont::put_Underline,
               &IFont::put_Strikethrough};
     for (std::size_t i = 1; i <= 4; ++i) {
@@ -1138,7 +1088,7 @@ HRESULT ArfReader::readDefaults(const Element& e)
     const auto v = pick(a.views, names);
     const std::string name = e.name();
     IArPainterStandard* p = m_c.painter.get();
-    HRESULT (IArPainterStandard::*colours[])
+    HRESULT(IArPainterStandard::*colours[])
     (OLE_COLOR) = {&IArPainterStandard::put_FillColor, &IArPainterStandard::put_ForeColor,
                    &IArPainterStandard::put_QuantityColor, &IArPainterStandard::put_LinkColor};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -1273,7 +1223,7 @@ HRESULT ArfReader::readNode(std::span<const plat::xml::Attribute> attributes, Ro
     };
     if (v[1])
         d->put_Text(node, textOf(*v[1]));
-    HRESULT (IArDataStandard::*colours[])
+    HRESULT(IArDataStandard::*colours[])
     (NodeId, OLE_COLOR) = {&IArDataStandard::put_FillColor, &IArDataStandard::put_TextColor,
                            &IArDataStandard::put_QuantityColor};
     for (std::size_t i = 2; i <= 4; ++i) {
@@ -1413,8 +1363,14 @@ HRESULT loadSource(const AccessFrame& frame, const std::string& path, std::strin
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f)
             return frame.reportSystemError(errno);
+        // One block of the file's size, read in one go: growing a string by pieces would copy
+        // and touch a large file's memory several times over.
+        struct stat st;
+        if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
+            bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+        bytes.resize(got);
         char buffer[1 << 16];
-        std::size_t got = 0;
         while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
             bytes.append(buffer, got);
         const int err = std::ferror(f) ? errno : 0;
