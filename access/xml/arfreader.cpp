@@ -9,7 +9,10 @@
 // read the links and then the external nodes, each in document order.
 #include "access/xml/arfreader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -77,29 +80,28 @@ std::size_t referenceLength(std::string_view s, std::size_t at)
 
 } // namespace
 
-bool mendStrayAmpersands(std::string& bytes)
+std::optional<std::string> mendStrayAmpersands(std::string_view bytes)
 {
     std::size_t at = bytes.find('&');
-    while (at != std::string::npos && referenceLength(bytes, at) > 0)
+    while (at != std::string_view::npos && referenceLength(bytes, at) > 0)
         at = bytes.find('&', at + 1);
-    if (at == std::string::npos)
-        return false;
-    // Rebuilt only when a stray one exists, so a sound file costs one scan.
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    // Copied only when a stray one exists, so a sound file costs one scan.
     std::string out;
     out.reserve(bytes.size() + 64);
     std::size_t from = 0;
-    while (at != std::string::npos) {
+    while (at != std::string_view::npos) {
         const std::size_t length = referenceLength(bytes, at);
         if (length == 0) {
-            out.append(bytes, from, at - from);
+            out.append(bytes.substr(from, at - from));
             out.append("&amp;");
             from = at + 1;
         }
         at = bytes.find('&', at + (length ? length : 1));
     }
-    out.append(bytes, from, std::string::npos);
-    bytes = std::move(out);
-    return true;
+    out.append(bytes.substr(from));
+    return out;
 }
 
 std::optional<std::string> declaredEncodingName(std::string_view fileStart)
@@ -1357,38 +1359,81 @@ bool isLocalFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-HRESULT loadSource(const AccessFrame& frame, const std::string& path, std::string& bytes)
-{
-    if (isLocalFile(path)) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return frame.reportSystemError(errno);
-        // One block of the file's size, read in one go: growing a string by pieces would copy
-        // and touch a large file's memory several times over.
-        struct stat st;
-        if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
-            bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-        bytes.resize(got);
-        char buffer[1 << 16];
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, got);
-        const int err = std::ferror(f) ? errno : 0;
-        std::fclose(f);
-        return err ? frame.reportSystemError(err) : S_OK;
+// The bytes of the document: a local file mapped read-only (a large one is then neither copied
+// nor held twice), or a URL's body.
+class Source {
+public:
+    Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+    ~Source()
+    {
+        if (m_map)
+            ::munmap(m_map, m_size);
     }
-    ComPtr<IStream> body;
-    if (HRESULT h = plat::net::openUrlStream(path, body.put()); FAILED(h))
-        return frame.reportInetError(h);
-    STATSTG st;
-    if (SUCCEEDED(body->Stat(&st, STATFLAG_NONAME)))
-        bytes.reserve(static_cast<std::size_t>(st.cbSize.QuadPart));
-    char buffer[1 << 16];
-    ULONG got = 0;
-    while (SUCCEEDED(body->Read(buffer, sizeof buffer, &got)) && got > 0)
-        bytes.append(buffer, got);
-    return S_OK;
-}
+
+    HRESULT load(const AccessFrame& frame, const std::string& path)
+    {
+        if (isLocalFile(path))
+            return loadFile(frame, path);
+        ComPtr<IStream> body;
+        if (HRESULT h = plat::net::openUrlStream(path, body.put()); FAILED(h))
+            return frame.reportInetError(h);
+        STATSTG st;
+        if (SUCCEEDED(body->Stat(&st, STATFLAG_NONAME)))
+            m_bytes.reserve(static_cast<std::size_t>(st.cbSize.QuadPart));
+        char buffer[1 << 16];
+        ULONG got = 0;
+        while (SUCCEEDED(body->Read(buffer, sizeof buffer, &got)) && got > 0)
+            m_bytes.append(buffer, got);
+        return S_OK;
+    }
+
+    std::string_view bytes() const
+    {
+        return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : m_bytes;
+    }
+
+private:
+    HRESULT loadFile(const AccessFrame& frame, const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return frame.reportSystemError(errno);
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                               MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_map = map;
+                m_size = static_cast<std::size_t>(st.st_size);
+                ::close(fd);
+                return S_OK;
+            }
+        }
+        // Not mappable (empty, or a file system without mappings): read it.
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                const int err = errno;
+                ::close(fd);
+                return frame.reportSystemError(err);
+            }
+            if (got == 0)
+                break;
+            m_bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return S_OK;
+    }
+
+    void* m_map = nullptr;
+    std::size_t m_size = 0;
+    std::string m_bytes;
+};
 
 } // namespace
 
@@ -1403,14 +1448,14 @@ HRESULT readArfUrl(ArfState& s, const Bstr& url, NodeId externalRoot, LONG flags
     s.dirtyNodes.clear();
     s.dirtyLinks.clear();
 
-    std::string bytes;
-    if (HRESULT h = loadSource(frame, url.toUtf8(), bytes); FAILED(h))
+    Source source;
+    if (HRESULT h = source.load(frame, url.toUtf8()); FAILED(h))
         return h;
-    const std::string head = bytes.substr(0, 512);
-    plat::xml::DocumentBytes document = plat::xml::decodeDocument(std::move(bytes));
+    plat::xml::DocumentBytes document = plat::xml::borrowDocument(source.bytes());
     // Older writers left a raw "&" in an href; such a file still reads.
-    if (document.utf8)
-        internal::mendStrayAmpersands(document.bytes);
+    if (document.utf8())
+        if (std::optional<std::string> mended = internal::mendStrayAmpersands(document.bytes()))
+            document = plat::xml::utf8Document(std::move(*mended));
 
     ArfReader reader(s, document);
     if (HRESULT h = reader.scan(); FAILED(h))
@@ -1426,7 +1471,8 @@ HRESULT readArfUrl(ArfState& s, const Bstr& url, NodeId externalRoot, LONG flags
         return reader.readTemplate();
     const HRESULT h = reader.readTree(externalRoot, flags);
     if (SUCCEEDED(h)) {
-        const std::optional<std::string> encoding = internal::declaredEncodingName(head);
+        const std::optional<std::string> encoding =
+            internal::declaredEncodingName(source.bytes().substr(0, 512));
         frame.setText(AccessText::CharEncoding, encoding ? Bstr::fromUtf8(*encoding) : Bstr());
         plat::com::clearErrorInfo();
     }

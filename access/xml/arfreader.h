@@ -8,10 +8,10 @@
 
 namespace araccess::internal {
 
-// Older writers left "&" unescaped in an href, which no XML parser accepts. Rewrites every "&"
-// that does not begin a reference ("&name;", "&#digits;", "&#xhex;") as "&amp;" in `bytes` (an
-// ASCII-compatible encoding). Answers whether anything changed.
-bool mendStrayAmpersands(std::string& bytes);
+// Older writers left "&" unescaped in an href, which no XML parser accepts. `bytes` (an
+// ASCII-compatible encoding) with every "&" that does not begin a reference ("&name;",
+// "&#digits;", "&#xhex;") written as "&amp;"; nullopt when there is none.
+std::optional<std::string> mendStrayAmpersands(std::string_view bytes);
 
 // The encoding a file names: the text between the two double quotes after the first "encoding="
 // in its first 512 bytes (read as UTF-16 when the file starts with a UTF-16 byte-order mark, else

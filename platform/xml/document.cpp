@@ -189,37 +189,86 @@ void keepError(LoadResult& result, const xmlError* error)
 
 } // namespace internal
 
+namespace {
+
+enum class Decoding { Keep, FromAnsi, FromUtf16LE, FromUtf16BE };
+
+// How `bytes` are to be read: the decoding, whether the result is UTF-8, and how many bytes of
+// a byte-order mark to skip.
+struct Plan {
+    Decoding decoding = Decoding::Keep;
+    bool utf8 = false;
+    std::size_t skip = 0;
+};
+
+Plan planFor(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE"))
+        return {Decoding::FromUtf16LE, true, 2};
+    if (bytes.starts_with("\xFE\xFF"))
+        return {Decoding::FromUtf16BE, true, 2};
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return {isValidUtf8(bytes.substr(3)) ? Decoding::Keep : Decoding::FromAnsi, true, 3};
+    const std::string_view encoding = declaredEncoding(bytes);
+    if (readsAsWindows1252(encoding))
+        return {isAscii(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
+    if (encoding.empty() || equalsIgnoringCase(encoding, "utf-8") ||
+        equalsIgnoringCase(encoding, "utf8"))
+        // ANSI bytes that are not valid UTF-8 are read the way the writers meant them.
+        return {isValidUtf8(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
+    return {};
+}
+
+std::string decoded(std::string_view bytes, Decoding how)
+{
+    switch (how) {
+    case Decoding::FromAnsi:
+        return plat::text::ansiToUtf8(bytes);
+    case Decoding::FromUtf16LE:
+        return utf16ToUtf8Bytes(bytes, false);
+    case Decoding::FromUtf16BE:
+        return utf16ToUtf8Bytes(bytes, true);
+    case Decoding::Keep:
+        break;
+    }
+    return std::string(bytes);
+}
+
+} // namespace
+
 DocumentBytes decodeDocument(std::string bytes)
 {
+    const Plan plan = planFor(bytes);
     DocumentBytes out;
-    const auto startsWith = [&](std::string_view mark) {
-        return std::string_view(bytes).substr(0, mark.size()) == mark;
-    };
-    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
-        const bool bigEndian = bytes[0] == '\xFE';
-        out.bytes = utf16ToUtf8Bytes(std::string_view(bytes).substr(2), bigEndian);
-        out.utf8 = true;
-        return out;
+    out.m_utf8 = plan.utf8;
+    if (plan.decoding == Decoding::Keep) {
+        bytes.erase(0, plan.skip);
+        out.m_owned = std::move(bytes);
+    } else {
+        out.m_owned = decoded(std::string_view(bytes).substr(plan.skip), plan.decoding);
     }
-    if (startsWith("\xEF\xBB\xBF")) {
-        bytes.erase(0, 3);
-        out.utf8 = true;
-        if (!isValidUtf8(bytes))
-            bytes = plat::text::ansiToUtf8(bytes);
-        out.bytes = std::move(bytes);
-        return out;
+    return out;
+}
+
+DocumentBytes borrowDocument(std::string_view bytes)
+{
+    const Plan plan = planFor(bytes);
+    DocumentBytes out;
+    out.m_utf8 = plan.utf8;
+    if (plan.decoding == Decoding::Keep) {
+        out.m_view = bytes.substr(plan.skip);
+        out.m_borrowed = true;
+    } else {
+        out.m_owned = decoded(bytes.substr(plan.skip), plan.decoding);
     }
-    const std::string_view encoding = declaredEncoding(bytes);
-    const bool utf8Declared = encoding.empty() || equalsIgnoringCase(encoding, "utf-8") ||
-                              equalsIgnoringCase(encoding, "utf8");
-    if (readsAsWindows1252(encoding) || utf8Declared) {
-        out.utf8 = true;
-        // ANSI bytes that are not valid UTF-8 are read the way the writers meant them.
-        const bool keep = readsAsWindows1252(encoding) ? isAscii(bytes) : isValidUtf8(bytes);
-        out.bytes = keep ? std::move(bytes) : plat::text::ansiToUtf8(bytes);
-        return out;
-    }
-    out.bytes = std::move(bytes);
+    return out;
+}
+
+DocumentBytes utf8Document(std::string bytes)
+{
+    DocumentBytes out;
+    out.m_utf8 = true;
+    out.m_owned = std::move(bytes);
     return out;
 }
 
@@ -293,8 +342,8 @@ LoadResult Document::loadBytes(std::string_view bytes)
     m_impl->reset();
     LoadResult result;
 
-    const DocumentBytes decoded = decodeDocument(std::string(bytes));
-    if (decoded.bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    const DocumentBytes decoded = borrowDocument(bytes);
+    if (decoded.bytes().size() > static_cast<std::size_t>(INT_MAX)) {
         result.status = Status::OutOfMemory;
         result.message = "document too large";
         return result;
@@ -309,8 +358,8 @@ LoadResult Document::loadBytes(std::string_view bytes)
     ctxt->sax->serror = &keepFirstError;
     ctxt->_private = &result;
     xmlDocPtr doc = xmlCtxtReadMemory(
-        ctxt, decoded.bytes.data(), static_cast<int>(decoded.bytes.size()), nullptr,
-        decoded.utf8 ? "UTF-8" : nullptr, internal::parseOptions(decoded.utf8));
+        ctxt, decoded.bytes().data(), static_cast<int>(decoded.bytes().size()), nullptr,
+        decoded.utf8() ? "UTF-8" : nullptr, internal::parseOptions(decoded.utf8()));
     const bool wellFormed = doc && ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
     if (!wellFormed || result.status != Status::Ok) {

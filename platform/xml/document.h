@@ -42,14 +42,39 @@ enum class Status {
 // mismatch: a line 1 and b", say) without a trailing line break, and line/column give where the
 // parser stopped (1-based; 0 when it does not know).
 // A document's bytes as the parser reads them: decoded to UTF-8 by the rules above where they
-// apply (`utf8` set: the declared encoding is then ignored), else as given.
-struct DocumentBytes {
-    std::string bytes;
-    bool utf8 = false;
+// apply (utf8() true: the declared encoding is then ignored), else as given.
+class DocumentBytes {
+public:
+    DocumentBytes() = default;
+    DocumentBytes(DocumentBytes&&) noexcept = default;
+    DocumentBytes& operator=(DocumentBytes&&) noexcept = default;
+    DocumentBytes(const DocumentBytes&) = delete;
+    DocumentBytes& operator=(const DocumentBytes&) = delete;
+
+    std::string_view bytes() const { return m_borrowed ? m_view : std::string_view(m_owned); }
+    bool utf8() const { return m_utf8; }
+
+private:
+    friend DocumentBytes decodeDocument(std::string bytes);
+    friend DocumentBytes borrowDocument(std::string_view bytes);
+    // Bytes already in UTF-8 (an earlier result, changed by the caller): read as they are, whatever
+    // encoding their declaration names.
+    DocumentBytes utf8Document(std::string bytes);
+    friend DocumentBytes utf8Document(std::string bytes);
+    std::string m_owned;
+    std::string_view m_view; // the caller's bytes, while m_borrowed
+    bool m_borrowed = false;
+    bool m_utf8 = false;
 };
-// Decodes `bytes` once, so that several parses can share the result. Bytes already in UTF-8 (or
-// ASCII) are kept without a copy.
+// Decodes `bytes` once, so that several parses can share the result. Bytes that need no
+// decoding are kept without a copy.
 DocumentBytes decodeDocument(std::string bytes);
+// The same over bytes the caller keeps alive and unchanged while the result lives (a mapped file,
+// say): they are copied only when they need decoding.
+DocumentBytes borrowDocument(std::string_view bytes);
+// Bytes already in UTF-8 (an earlier result, changed by the caller): read as they are, whatever
+// encoding their declaration names.
+DocumentBytes utf8Document(std::string bytes);
 
 struct LoadResult {
     Status status = Status::Ok;

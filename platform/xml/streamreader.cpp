@@ -67,13 +67,14 @@ struct StreamReader::Impl {
         name = {};
         depth = 0;
         clearAttributes();
-        if (bytes.bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        const std::string_view b = bytes.bytes();
+        if (b.size() > static_cast<std::size_t>(INT_MAX)) {
             fail(Status::OutOfMemory, "document too large");
             return;
         }
-        reader =
-            xmlReaderForMemory(bytes.bytes.data(), static_cast<int>(bytes.bytes.size()), nullptr,
-                               bytes.utf8 ? "UTF-8" : nullptr, internal::parseOptions(bytes.utf8));
+        reader = xmlReaderForMemory(b.data(), static_cast<int>(b.size()), nullptr,
+                                    bytes.utf8() ? "UTF-8" : nullptr,
+                                    internal::parseOptions(bytes.utf8()));
         if (!reader) {
             fail(Status::OutOfMemory, "out of memory");
             return;

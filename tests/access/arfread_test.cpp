@@ -362,13 +362,19 @@ TEST_F(ArfReadTest, NodesLinksAndTexts)
     font->get_Size(&size);
     EXPECT_EQ(size.int64, 95000);
 
-    // Summary counts and lists.
+    // Summary counts and lists; the dirty lists of client data with low bits set.
     LONG n = 0;
     m_access->get_NumberOfNodes(&n);
     EXPECT_EQ(n, 16);
     m_access->get_NumberOfLinks(&n);
     EXPECT_EQ(n, 7);
     m_access->get_NumberOfImages(&n);
+    EXPECT_EQ(n, 2);
+    m_access->get_NodeCount(&n);
+    EXPECT_EQ(n, 1);
+    m_access->get_LinkCount(&n);
+    EXPECT_EQ(n, 1);
+    m_access->get_DirtyElementsCount(&n);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(text(AccessText::CharEncoding), "iso-8859-1");
 }
@@ -520,11 +526,9 @@ TEST(ArfReaderParts, MendingStrayAmpersands)
         {"&amp;&lt;&#10;&#x1F;&crlf;", "&amp;&lt;&#10;&#x1F;&crlf;"},
         {"&amp;crlf & &#; &#x; &1a; &", "&amp;crlf &amp; &amp;#; &amp;#x; &amp;1a; &amp;"},
     };
-    for (const auto& [in, out] : cases) {
-        std::string bytes = in;
-        EXPECT_EQ(internal::mendStrayAmpersands(bytes), in != out) << in;
-        EXPECT_EQ(bytes, out);
-    }
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(internal::mendStrayAmpersands(in).value_or(in), out) << in;
+    EXPECT_EQ(internal::mendStrayAmpersands("&amp;"), std::nullopt);
 }
 
 } // namespace
