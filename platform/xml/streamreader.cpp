@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
+// The reader runs libxml2's push parser over the bytes a large block at a time and queues what
+// its callbacks report; next() hands the queue out one step at a time. A block's queue is far
+// cheaper than the tree a pull reader builds and frees for every element, and it is what lets
+// copyElement() build a small tree of events already parsed and of those that follow.
 #include "platform/xml/streamreader.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <libxml/xmlreader.h>
 
 #include <climits>
-#include <deque>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,45 +19,127 @@ namespace plat::xml {
 
 namespace {
 
+// The bytes handed to the parser at a time.
+constexpr std::size_t kBlock = 256 * 1024;
+
 std::string_view view(const xmlChar* s)
 {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
-void keepReaderError(void* data, xmlErrorPtr error)
-{
-    internal::keepError(*static_cast<LoadResult*>(data), error);
-}
+enum class Kind { Start, End, Text };
+
+struct Event {
+    Kind kind;
+    const xmlChar* name; // Start, End: the parser's interned local name
+    int depth;           // Start, End
+    std::size_t first;   // Start: the first attribute; Text: the arena offset
+    std::size_t count;   // Start: how many attributes; Text: the length
+};
+
+struct AttributeRecord {
+    const xmlChar* prefix; // interned, or null
+    const xmlChar* name;   // interned
+    std::size_t value;     // arena offset
+    std::size_t length;
+};
 
 } // namespace
 
 struct StreamReader::Impl {
     const DocumentBytes& bytes;
-    xmlTextReaderPtr reader = nullptr;
+    xmlSAXHandler sax{};
+    xmlParserCtxtPtr ctxt = nullptr;
+    std::size_t fed = 0;
+    bool parsed = false; // the last block went in
     LoadResult error;
+    int level = 0;
+
+    std::vector<Event> events;
+    std::vector<AttributeRecord> records;
+    std::string arena;
+    std::size_t pos = 0; // the next event to hand out
+
+    // The current step.
+    const Event* current = nullptr;
     bool finished = false;
     Token finishedToken = Token::Done;
-    // An empty element is reported as Start then End; the End is owed.
-    bool pendingEnd = false;
-    xmlNodePtr element = nullptr; // the current element at Start
-    std::string_view name;
-    int depth = 0;
     bool attributesRead = false;
     std::vector<Attribute> attributes;
-    // Values that are not one text node of the parser's (an entity reference inside, a prefixed
-    // name): kept here until the next step. A deque keeps earlier views valid while it grows.
-    std::deque<std::string> owned;
+    std::vector<std::string> prefixed; // "prefix:name" of the current element's attributes
 
     explicit Impl(const DocumentBytes& b)
         : bytes(b)
-    {}
+    {
+        xmlSAXVersion(&sax, 2);
+        // The defaults stay for the document type (entities and their expansion); elements and
+        // character data come here instead of into a tree.
+        sax.startElement = nullptr;
+        sax.endElement = nullptr;
+        sax.startElementNs = &onStart;
+        sax.endElementNs = &onEnd;
+        sax.characters = &onText;
+        sax.ignorableWhitespace = &onText;
+        sax.cdataBlock = &onText;
+        sax.comment = nullptr;
+        sax.processingInstruction = nullptr;
+        sax.reference = nullptr;
+        sax.serror = &onError;
+        sax.error = nullptr;
+        sax.warning = nullptr;
+    }
     ~Impl() { close(); }
+
+    static Impl* self(void* ctx)
+    {
+        return static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int nbAttributes, int, const xmlChar** attrs)
+    {
+        Impl* d = self(ctx);
+        Event e{Kind::Start, localname, d->level++, d->records.size(),
+                static_cast<std::size_t>(nbAttributes)};
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar* const* a = attrs + 5 * i;
+            const auto length = static_cast<std::size_t>(a[4] - a[3]);
+            d->records.push_back({a[1], a[0], d->arena.size(), length});
+            d->arena.append(reinterpret_cast<const char*>(a[3]), length);
+        }
+        d->events.push_back(e);
+    }
+
+    static void onEnd(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*)
+    {
+        Impl* d = self(ctx);
+        d->events.push_back({Kind::End, localname, --d->level, 0, 0});
+    }
+
+    static void onText(void* ctx, const xmlChar* text, int length)
+    {
+        Impl* d = self(ctx);
+        const auto n = static_cast<std::size_t>(length);
+        Event* last = d->events.empty() ? nullptr : &d->events.back();
+        // Adjacent pieces (the parser reports a text in several) make one text.
+        if (last && last->kind == Kind::Text && last->first + last->count == d->arena.size())
+            last->count += n;
+        else
+            d->events.push_back({Kind::Text, nullptr, d->level, d->arena.size(), n});
+        d->arena.append(reinterpret_cast<const char*>(text), n);
+    }
+
+    static void onError(void* ctx, xmlErrorPtr e) { internal::keepError(self(ctx)->error, e); }
 
     void close()
     {
-        if (reader)
-            xmlFreeTextReader(reader);
-        reader = nullptr;
+        if (ctxt) {
+            if (ctxt->myDoc)
+                xmlFreeDoc(ctxt->myDoc);
+            ctxt->myDoc = nullptr;
+            xmlFreeParserCtxt(ctxt);
+        }
+        ctxt = nullptr;
     }
 
     void open()
@@ -61,25 +147,30 @@ struct StreamReader::Impl {
         internal::initialise();
         close();
         error = LoadResult();
+        fed = 0;
+        parsed = false;
+        level = 0;
+        events.clear();
+        records.clear();
+        arena.clear();
+        pos = 0;
+        current = nullptr;
         finished = false;
-        pendingEnd = false;
-        element = nullptr;
-        name = {};
-        depth = 0;
         clearAttributes();
-        const std::string_view b = bytes.bytes();
-        if (b.size() > static_cast<std::size_t>(INT_MAX)) {
+        if (bytes.bytes().size() > static_cast<std::size_t>(INT_MAX)) {
             fail(Status::OutOfMemory, "document too large");
             return;
         }
-        reader = xmlReaderForMemory(b.data(), static_cast<int>(b.size()), nullptr,
-                                    bytes.utf8() ? "UTF-8" : nullptr,
-                                    internal::parseOptions(bytes.utf8()));
-        if (!reader) {
+        ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+        if (!ctxt) {
             fail(Status::OutOfMemory, "out of memory");
             return;
         }
-        xmlTextReaderSetStructuredErrorHandler(reader, &keepReaderError, &error);
+        ctxt->_private = this;
+        // NOENT expands the internal entities; the process's loader refuses every external one.
+        xmlCtxtUseOptions(ctxt, internal::parseOptions(bytes.utf8()) | XML_PARSE_NOENT);
+        if (bytes.utf8())
+            xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     }
 
     void fail(Status status, const char* message)
@@ -96,31 +187,48 @@ struct StreamReader::Impl {
     {
         attributesRead = false;
         attributes.clear();
-        owned.clear();
+        prefixed.clear();
+    }
+
+    // Parses the next block. With `keep`, the events not yet handed out stay where they are (and
+    // so do the offsets into the arena); else the queue starts afresh.
+    bool refill(bool keep)
+    {
+        if (parsed || !ctxt || error.status != Status::Ok)
+            return false;
+        if (!keep) {
+            events.clear();
+            records.clear();
+            arena.clear();
+            pos = 0;
+        }
+        const std::string_view all = bytes.bytes();
+        const std::size_t n = std::min(kBlock, all.size() - fed);
+        const bool last = fed + n == all.size();
+        xmlParseChunk(ctxt, all.data() + fed, static_cast<int>(n), last ? 1 : 0);
+        fed += n;
+        parsed = last;
+        if (parsed && error.status == Status::Ok && !ctxt->wellFormed) {
+            error.status = Status::NotWellFormed;
+            error.message = "not a well-formed document";
+        }
+        return true;
     }
 
     void readAttributes()
     {
         attributesRead = true;
-        if (!element)
+        if (!current || current->kind != Kind::Start)
             return;
-        for (xmlAttrPtr a = element->properties; a; a = a->next) {
-            Attribute out;
-            out.name = view(a->name);
-            if (a->ns && a->ns->prefix)
-                out.name = owned.emplace_back(std::string(view(a->ns->prefix)) + ":" +
-                                              std::string(view(a->name)));
-            const xmlNodePtr c = a->children;
-            if (!c)
-                out.value = {};
-            else if (c->type == XML_TEXT_NODE && !c->next)
-                out.value = view(c->content);
-            else {
-                xmlChar* s = xmlNodeListGetString(a->doc, c, 1);
-                out.value = owned.emplace_back(s ? reinterpret_cast<const char*>(s) : "");
-                xmlFree(s);
-            }
-            attributes.push_back(out);
+        attributes.reserve(current->count);
+        prefixed.reserve(current->count);
+        for (std::size_t i = 0; i < current->count; ++i) {
+            const AttributeRecord& r = records[current->first + i];
+            Attribute a{view(r.name), std::string_view(arena).substr(r.value, r.length)};
+            if (r.prefix)
+                a.name = prefixed.emplace_back(std::string(view(r.prefix)) + ":" +
+                                               std::string(view(r.name)));
+            attributes.push_back(a);
         }
     }
 };
@@ -145,45 +253,35 @@ Token StreamReader::next()
         return d.finishedToken;
     if (d.attributesRead)
         d.clearAttributes();
-    d.element = nullptr;
-    if (d.pendingEnd) {
-        d.pendingEnd = false;
-        return Token::End;
-    }
-    const int r = xmlTextReaderRead(d.reader);
-    if (r == 1 && d.error.status == Status::Ok) {
-        switch (xmlTextReaderNodeType(d.reader)) {
-        case XML_READER_TYPE_ELEMENT:
-            d.element = xmlTextReaderCurrentNode(d.reader);
-            d.name = view(d.element ? d.element->name : nullptr);
-            d.depth = xmlTextReaderDepth(d.reader);
-            d.pendingEnd = xmlTextReaderIsEmptyElement(d.reader) == 1;
-            return Token::Start;
-        case XML_READER_TYPE_END_ELEMENT:
-            d.name = view(xmlTextReaderConstLocalName(d.reader));
-            d.depth = xmlTextReaderDepth(d.reader);
-            return Token::End;
-        default:
-            return Token::Other;
+    d.current = nullptr;
+    for (;;) {
+        while (d.pos == d.events.size()) {
+            if (!d.refill(false)) {
+                if (d.error.status != Status::Ok)
+                    d.fail(d.error.status, "");
+                else {
+                    d.finished = true;
+                    d.finishedToken = Token::Done;
+                }
+                return d.finishedToken;
+            }
         }
+        const Event& e = d.events[d.pos++];
+        if (e.kind == Kind::Text)
+            continue;
+        d.current = &e;
+        return e.kind == Kind::Start ? Token::Start : Token::End;
     }
-    if (r == 0 && d.error.status == Status::Ok) {
-        d.finished = true;
-        d.finishedToken = Token::Done;
-        return Token::Done;
-    }
-    d.fail(Status::NotWellFormed, "not a well-formed document");
-    return Token::Error;
 }
 
 std::string_view StreamReader::name() const
 {
-    return m_impl->name;
+    return m_impl->current ? view(m_impl->current->name) : std::string_view();
 }
 
 int StreamReader::depth() const
 {
-    return m_impl->depth;
+    return m_impl->current ? m_impl->current->depth : 0;
 }
 
 std::span<const Attribute> StreamReader::attributes()
@@ -204,23 +302,55 @@ std::optional<std::string_view> StreamReader::attribute(std::string_view name)
 Document StreamReader::copyElement()
 {
     Impl& d = *m_impl;
-    if (!d.element || d.finished)
+    if (!d.current || d.current->kind != Kind::Start || d.finished)
         return Document();
-    // Expanding parses ahead to the element's end and may free the attributes read so far.
     d.clearAttributes();
-    xmlNodePtr node = xmlTextReaderExpand(d.reader);
-    if (!node || d.error.status != Status::Ok)
-        return Document();
-    d.element = node;
+    // Reading ahead may move the queue; the current event is found again by its index.
+    const std::size_t start = d.pos - 1;
+    const int depth = d.current->depth;
+
     xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (!doc)
         return Document();
-    xmlNodePtr copy = xmlDocCopyNode(node, doc, 1);
-    if (!copy) {
-        xmlFreeDoc(doc);
-        return Document();
+    std::vector<xmlNodePtr> open;
+    std::string value;
+    for (std::size_t i = start;; ++i) {
+        while (i == d.events.size()) {
+            if (!d.refill(true) || d.error.status != Status::Ok) {
+                xmlFreeDoc(doc);
+                d.current = &d.events[d.pos - 1];
+                return Document();
+            }
+        }
+        const Event e = d.events[i];
+        if (e.kind == Kind::Start) {
+            xmlNodePtr node = xmlNewDocNode(doc, nullptr, e.name, nullptr);
+            for (std::size_t k = 0; k < e.count; ++k) {
+                const AttributeRecord& r = d.records[e.first + k];
+                std::string name(view(r.name));
+                if (r.prefix)
+                    name = std::string(view(r.prefix)) + ":" + name;
+                value.assign(d.arena, r.value, r.length);
+                xmlNewProp(node, reinterpret_cast<const xmlChar*>(name.c_str()),
+                           reinterpret_cast<const xmlChar*>(value.c_str()));
+            }
+            if (open.empty())
+                xmlDocSetRootElement(doc, node);
+            else
+                xmlAddChild(open.back(), node);
+            open.push_back(node);
+        } else if (e.kind == Kind::End) {
+            open.pop_back();
+            if (e.depth == depth)
+                break;
+        } else if (!open.empty()) {
+            xmlAddChild(open.back(),
+                        xmlNewDocTextLen(doc,
+                                         reinterpret_cast<const xmlChar*>(d.arena.data() + e.first),
+                                         static_cast<int>(e.count)));
+        }
     }
-    xmlDocSetRootElement(doc, copy);
+    d.current = &d.events[d.pos - 1];
     return Document::adopt(doc);
 }
 

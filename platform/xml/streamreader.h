@@ -14,8 +14,9 @@
 //   }
 //   reader.restart();                                 // the next pass, from the start
 //
-// Texts are UTF-8. Names and attribute values are views into the reader: they stay valid until
-// the next call of next(), restart() or copyElement().
+// Character data, comments and processing instructions are passed over (copyElement() keeps the
+// character data). Texts are UTF-8. Names and attribute values are views into the reader: they stay
+// valid until the next call of next(), restart() or copyElement().
 #pragma once
 
 #include <memory>
@@ -30,7 +31,6 @@ namespace plat::xml {
 enum class Token {
     Start, // an element begins: name(), depth(), attributes()
     End,   // the element begun last at depth() ends (also reported for an empty element)
-    Other, // character data, a comment or a processing instruction
     Done,  // the pass reached the end of a well-formed document
     Error, // the bytes are not well-formed (or the parser ran out of memory): see error()
 };

@@ -9,6 +9,7 @@
 using plat::xml::decodeDocument;
 using plat::xml::Document;
 using plat::xml::DocumentBytes;
+using plat::xml::Element;
 using plat::xml::LoadResult;
 using plat::xml::Status;
 using plat::xml::StreamReader;
@@ -16,8 +17,8 @@ using plat::xml::Token;
 
 namespace {
 
-// One pass as text: "+name@depth[a=v,...]" for a start, "-name@depth" for an end; other tokens
-// are left out. Ends with "done" or "error L:C".
+// One pass as text: "+name@depth[a=v,...]" for a start, "-name@depth" for an end. Ends with
+// "done" or "error L:C".
 std::string pass(StreamReader& r)
 {
     std::string out;
@@ -35,8 +36,6 @@ std::string pass(StreamReader& r)
             break;
         case Token::End:
             out += "-" + std::string(r.name()) + "@" + std::to_string(r.depth()) + " ";
-            break;
-        case Token::Other:
             break;
         case Token::Done:
             return out + "done";
@@ -66,7 +65,6 @@ TEST(XmlStreamReader, ElementsAttributesAndPasses)
 
     r.restart();
     ASSERT_EQ(r.next(), Token::Start);
-    ASSERT_EQ(r.next(), Token::Other);
     ASSERT_EQ(r.next(), Token::Start);
     EXPECT_EQ(r.attribute("id"), std::optional<std::string_view>("_1"));
     EXPECT_EQ(r.attribute("ID"), std::nullopt) << "names match exactly";
@@ -123,6 +121,58 @@ TEST(XmlStreamReader, ErrorsMatchTheDocumentParser)
     }
 }
 
+// Documents of several hundred kilobytes reach the parser in pieces: elements, texts and copies
+// must not notice where one piece ends.
+TEST(XmlStreamReader, LargeDocumentsReadAcrossPieces)
+{
+    std::string doc = "<a>\n";
+    int lines = 1;
+    for (int i = 0; i < 20000; ++i, ++lines)
+        doc += "  <n id=\"_" + std::to_string(i) + "\" text=\"node &amp; " + std::to_string(i) +
+               "\"/>\n";
+    // A part whose text and children straddle the pieces.
+    doc += "  <part>";
+    for (int i = 0; i < 30000; ++i)
+        doc += "<c>" + std::to_string(i) + "</c>";
+    doc += "</part>\n</a>\n";
+    ASSERT_GT(doc.size(), 600000u);
+    const DocumentBytes bytes = decodeDocument(doc);
+    StreamReader r(bytes);
+    int nodes = 0, children = 0;
+    Document part;
+    for (Token t = r.next(); t != Token::Done; t = r.next()) {
+        ASSERT_NE(t, Token::Error) << r.error().message;
+        if (t != Token::Start)
+            continue;
+        if (r.name() == "n") {
+            EXPECT_EQ(r.attribute("text"),
+                      std::optional<std::string_view>("node & " + std::to_string(nodes)));
+            ++nodes;
+        } else if (r.name() == "part") {
+            part = r.copyElement();
+        } else if (r.name() == "c") {
+            ++children;
+        }
+    }
+    EXPECT_EQ(nodes, 20000);
+    EXPECT_EQ(children, 30000);
+    ASSERT_FALSE(part.root().isNull());
+    const std::vector<Element> copied = part.root().descendants("c");
+    ASSERT_EQ(copied.size(), 30000u);
+    EXPECT_EQ(copied[29999].text(), "29999");
+
+    // An error far into the document is placed as the document parser places it.
+    const std::string bad = doc.substr(0, doc.size() - 5) + "</b>\n";
+    Document dom;
+    const LoadResult expected = dom.loadBytes(bad);
+    const DocumentBytes badBytes = decodeDocument(bad);
+    StreamReader b(badBytes);
+    EXPECT_NE(pass(b).find("error"), std::string::npos);
+    EXPECT_EQ(b.error().line, expected.line);
+    EXPECT_EQ(b.error().line, lines + 2); // after the part's line
+    EXPECT_EQ(b.error().column, expected.column);
+}
+
 TEST(XmlStreamReader, EncodingsAsTheDocumentReadsThem)
 {
     struct Case {
@@ -162,7 +212,6 @@ TEST(XmlStreamReader, ExternalResourcesAndExpansionBounds)
         decodeDocument("<!DOCTYPE a [<!ENTITY x SYSTEM \"/etc/hostname\"><!ENTITY i \"in\">]>"
                        "<a v=\"[&i;]\">[&x;]</a>");
     StreamReader r(external);
-    ASSERT_EQ(r.next(), Token::Other); // the DOCTYPE
     ASSERT_EQ(r.next(), Token::Start);
     EXPECT_EQ(r.attribute("v"), std::optional<std::string_view>("[in]"));
     EXPECT_EQ(r.copyElement().root().text(), "[]");
