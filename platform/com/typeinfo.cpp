@@ -657,6 +657,24 @@ void TypeLibBuilder::enumerator(std::u16string_view name, LONG value)
     v.desc.value = value;
 }
 
+void TypeLibBuilder::addModule(std::u16string_view name, std::u16string_view help)
+{
+    m_data->add(TKIND_MODULE, name, GUID_NULL, 0, help);
+}
+
+void TypeLibBuilder::constant(std::u16string_view name, LONG value)
+{
+    TypeRecord* t = m_data->current(TKIND_MODULE);
+    if (!t)
+        return;
+    VarRecord& v = t->vars.emplace_back();
+    v.name = name;
+    v.desc.memid = kFirstVariableMemberId + MEMBERID(t->vars.size() - 1);
+    v.desc.varkind = VAR_CONST;
+    v.desc.elemdescVar.tdesc.vt = VT_I4;
+    v.desc.value = value;
+}
+
 void TypeLibBuilder::addRecord(std::u16string_view name, std::u16string_view help)
 {
     m_data->add(TKIND_RECORD, name, GUID_NULL, 0, help);

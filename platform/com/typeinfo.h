@@ -51,6 +51,7 @@ enum TYPEKIND : int {
     TKIND_DISPATCH,  // reached through IDispatch: a dispinterface or, with TYPEFLAG_FDUAL, dual
     TKIND_COCLASS,   // a class and the interfaces it implements
     TKIND_ALIAS,     // another name for a type (TYPEATTR::tdescAlias)
+    TKIND_MODULE,    // a module's named constants (VARDESC, VAR_CONST)
 };
 
 // How a member is reached: the DISPATCH_ flag Invoke takes for it.
@@ -68,7 +69,7 @@ enum FUNCKIND : int {
 
 enum VARKIND : int {
     VAR_PERINSTANCE, // a record's field (VARDESC::oInst is its byte offset)
-    VAR_CONST,       // an enumerator (VARDESC::value)
+    VAR_CONST,       // an enumerator or a module's constant (VARDESC::value)
 };
 
 // The platform a library's layouts were written for.
@@ -291,6 +292,9 @@ public:
     void method(std::u16string_view name, SHORT slot, std::span<const ParamSpec> params);
     void addEnum(std::u16string_view name, std::u16string_view help = {});
     void enumerator(std::u16string_view name, LONG value);
+    // A module of constants; each follows as constant().
+    void addModule(std::u16string_view name, std::u16string_view help = {});
+    void constant(std::u16string_view name, LONG value);
     void addRecord(std::u16string_view name, std::u16string_view help = {});
     // A field of a plain type (laid out one after another at its natural alignment).
     void field(std::u16string_view name, VARTYPE vt);

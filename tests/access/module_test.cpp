@@ -118,6 +118,60 @@ TEST(AccessModule, RegistersItsClassesAndServesArvArx)
                                               CLSCTX_INPROC_SERVER, IUnknown::iid,
                                               refused.putVoid()),
                   CLASS_E_NOAGGREGATION);
+
+        // The library describes the XML tree file's interfaces, classes, enumerations and
+        // constant to hosts that ask.
+        ComPtr<ITypeInfo> summaryInfo;
+        ASSERT_EQ(arf.as<IArfSummary>()->GetTypeInfo(0, 0, summaryInfo.put()), S_OK);
+        ComPtr<ITypeLib> lib;
+        UINT index = 0;
+        ASSERT_EQ(summaryInfo->GetContainingTypeLib(lib.put(), &index), S_OK);
+        auto attrOf = [&](const GUID& guid) {
+            TYPEATTR attr{};
+            ComPtr<ITypeInfo> t;
+            EXPECT_EQ(lib->GetTypeInfoOfGuid(guid, t.put()), S_OK) << plat::com::formatGuid(guid);
+            if (t)
+                t->GetTypeAttr(&attr);
+            return attr;
+        };
+        EXPECT_EQ(attrOf(IID_IArfSummary).cFuncs, 8);
+        EXPECT_EQ(attrOf(IID_IArDirtyElements).cFuncs, 8);
+        EXPECT_EQ(attrOf(IID_IArfColorScheme).cFuncs, 8);
+        EXPECT_EQ(attrOf(IID_IArfArxEvents).cFuncs, 2);
+        EXPECT_EQ(attrOf(CLSID_ArfArx).cImplTypes, 4);
+        EXPECT_EQ(attrOf(CLSID_ArfColorScheme).cImplTypes, 1);
+        struct Named {
+            const char16_t* name;
+            TYPEKIND kind;
+            LONG value;
+        } named[] = {
+            {u"arfReadTemplate", TKIND_ENUM, 4},
+            {u"arfWriteTemplate", TKIND_ENUM, 2},
+            {u"arfInvalidElement", TKIND_ENUM, 0x2009},
+            {u"modified", TKIND_ENUM, 3},
+            {u"ARF_COLORSCHEME_MAX_COLORS", TKIND_MODULE, 16},
+        };
+        for (const Named& n : named) {
+            ITypeInfo* found[1] = {};
+            MEMBERID ids[1] = {};
+            USHORT count = 1;
+            ASSERT_EQ(lib->FindName(n.name, found, ids, &count), S_OK);
+            ASSERT_EQ(count, 1);
+            const ComPtr<ITypeInfo> owner = ComPtr<ITypeInfo>::adopt(found[0]);
+            TYPEATTR attr{};
+            owner->GetTypeAttr(&attr);
+            EXPECT_EQ(attr.typekind, n.kind);
+            bool seen = false;
+            for (UINT v = 0; v < attr.cVars; ++v) {
+                const VARDESC* d = nullptr;
+                ASSERT_EQ(owner->GetVarDesc(v, &d), S_OK);
+                if (d->memid == ids[0]) {
+                    seen = true;
+                    EXPECT_EQ(d->value, n.value);
+                }
+            }
+            EXPECT_TRUE(seen);
+        }
     }
     EXPECT_EQ(canUnloadNow(), S_OK);
 

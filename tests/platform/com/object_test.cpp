@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "platform/com/classfactory.h"
 #include "platform/com/object.h"
 
 namespace {
@@ -20,7 +21,9 @@ struct INamed : IUnknown {
 
 class Square : public plat::com::Object<Square, ISquare, INamed> {
 public:
-    explicit Square(LONG s) : m_side(s) {}
+    explicit Square(LONG s)
+        : m_side(s)
+    {}
     HRESULT area(LONG* out) override { return *out = m_side * m_side, S_OK; }
     HRESULT side(LONG* out) override { return *out = m_side, S_OK; }
     HRESULT letter(char* out) override { return *out = 'S', S_OK; }
@@ -65,6 +68,111 @@ TEST(Object, ReleaseOfLastReferenceDestroys)
     EXPECT_EQ(plat::com::liveObjectCount(), before);
 }
 
+// A part that can stand alone or live inside a whole (aggregation).
+class Label : public plat::com::AggregatableObject<Label, INamed> {
+public:
+    explicit Label(IUnknown* outer = nullptr)
+        : AggregatableObject(outer)
+    {}
+    HRESULT letter(char* out) override { return *out = 'L', S_OK; }
+};
+
+// A whole that answers INamed through the Label it aggregates.
+class Board : public plat::com::Object<Board, IShape> {
+public:
+    Board()
+        : m_label(plat::com::makeAggregated<Label>(identity()))
+    {}
+    HRESULT area(LONG* out) override { return *out = 4, S_OK; }
+    IUnknown* label() const { return m_label.get(); }
+
+protected:
+    HRESULT queryExtra(REFIID riid, void** ppv) override
+    {
+        return riid == INamed::iid ? m_label->QueryInterface(riid, ppv) : E_NOINTERFACE;
+    }
+
+private:
+    plat::com::ComPtr<IUnknown> m_label;
+};
+
+ULONG countOf(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}
+
+TEST(Aggregation, PartAnswersForTheWholeAndCountsOnIt)
+{
+    const long before = plat::com::liveObjectCount();
+    auto board = plat::com::makeObject<Board>();
+    IUnknown* whole = board->identity();
+    EXPECT_EQ(plat::com::liveObjectCount(), before + 2);
+    auto named = plat::com::ComPtr<IShape>(board.get()).as<INamed>();
+    ASSERT_TRUE(named);
+    char c = 0;
+    named->letter(&c);
+    EXPECT_EQ(c, 'L');
+    // Identity and every other interface come from the whole, through the part as well.
+    EXPECT_EQ(named.as<IUnknown>().get(), whole);
+    EXPECT_TRUE(named.as<IShape>());
+    EXPECT_EQ(named.as<INamed>().get(), named.get());
+    // The part's references count on the whole; its own unknown keeps its own count.
+    EXPECT_EQ(countOf(whole), 2u);
+    EXPECT_EQ(countOf(board->label()), 1u);
+    // The inner unknown answers IUnknown with itself, and the part's interfaces.
+    plat::com::ComPtr<IUnknown> inner;
+    ASSERT_EQ(board->label()->QueryInterface(IUnknown::iid, inner.putVoid()), S_OK);
+    EXPECT_EQ(inner.get(), board->label());
+    EXPECT_NE(inner.get(), whole);
+    inner.reset();
+    plat::com::ComPtr<IShape> noShape;
+    EXPECT_EQ(board->label()->QueryInterface(IShape::iid, noShape.putVoid()), E_NOINTERFACE);
+    // The part alone keeps the whole alive.
+    board.reset();
+    EXPECT_EQ(plat::com::liveObjectCount(), before + 2);
+    named.reset();
+    EXPECT_EQ(plat::com::liveObjectCount(), before);
+}
+
+TEST(Aggregation, PartAloneIsItsOwnIdentity)
+{
+    auto label = plat::com::makeObject<Label>();
+    EXPECT_FALSE(label->isAggregated());
+    plat::com::ComPtr<INamed> named(label.get());
+    auto unknown = named.as<IUnknown>();
+    EXPECT_EQ(unknown.get(), label->innerUnknown());
+    EXPECT_EQ(unknown.as<INamed>().get(), named.get());
+    EXPECT_FALSE(named.as<IShape>());
+}
+
+// A class factory makes an aggregatable class inside a caller's object when asked for IUnknown;
+// a class that cannot be aggregated refuses any outer object.
+TEST(Aggregation, ClassFactoriesTakeAnOuterObjectAsComDoes)
+{
+    const long before = plat::com::liveObjectCount();
+    {
+        auto outer = plat::com::makeObject<Board>();
+        auto factory = plat::com::makeAggregatableClassFactory<Label>();
+        plat::com::ComPtr<IUnknown> inner;
+        EXPECT_EQ(factory->CreateInstance(outer->identity(), INamed::iid, inner.putVoid()),
+                  E_INVALIDARG);
+        EXPECT_FALSE(inner);
+        ASSERT_EQ(factory->CreateInstance(outer->identity(), IUnknown::iid, inner.putVoid()), S_OK);
+        EXPECT_EQ(inner.as<INamed>().as<IUnknown>().get(), outer->identity());
+        plat::com::ComPtr<INamed> alone;
+        ASSERT_EQ(factory->CreateInstance(nullptr, INamed::iid, alone.putVoid()), S_OK);
+        EXPECT_NE(alone.as<IUnknown>().get(), outer->identity());
+
+        auto plain = plat::com::makeClassFactory<Board>();
+        plat::com::ComPtr<IUnknown> refused;
+        EXPECT_EQ(plain->CreateInstance(outer->identity(), IUnknown::iid, refused.putVoid()),
+                  CLASS_E_NOAGGREGATION);
+        EXPECT_FALSE(refused);
+    }
+    EXPECT_EQ(plat::com::liveObjectCount(), before);
+}
+
 TEST(Guid, ParseAndFormatRoundTrip)
 {
     constexpr GUID g = plat::com::guid("{D94E6EEA-E650-11D2-814A-00C04F6D8726}");
@@ -76,8 +184,11 @@ TEST(Guid, ParseAndFormatRoundTrip)
     EXPECT_EQ(lower, g);
     struct Bad {
         const char* text;
-    } bad[] = {{""}, {"{D94E6EEA-E650-11D2-814A-00C04F6D8726"}, {"D94E6EEA-E650-11D2-814A-00C04F6D872G"},
-               {"D94E6EEAE650-11D2-814A-00C04F6D87260"}, {"{D94E6EEA-E650-11D2-814A-00C04F6D8726}x"}};
+    } bad[] = {{""},
+               {"{D94E6EEA-E650-11D2-814A-00C04F6D8726"},
+               {"D94E6EEA-E650-11D2-814A-00C04F6D872G"},
+               {"D94E6EEAE650-11D2-814A-00C04F6D87260"},
+               {"{D94E6EEA-E650-11D2-814A-00C04F6D8726}x"}};
     for (const auto& b : bad) {
         GUID out = g;
         EXPECT_FALSE(plat::com::parseGuid(b.text, out)) << b.text;
