@@ -195,6 +195,21 @@ TEST_F(ArfReadTest, BadInput)
          "",
          {"2003|link|Missing Required attribute - 'CHILDREF' in the element 'link'"},
          "R;R>A"},
+        {"link made twice",
+         treeFile("<node id = \"_2\" text=\"A\" />\r\n"
+                  "<link parentref = \"_1\" childref = \"_2\" />\r\n"
+                  "<link parentref = \"_1\" childref = \"_2\" linkcolor=\"0x010203\" />\r\n"),
+         S_OK,
+         "",
+         {"2006|link|Failed to create link <_1, _2>"},
+         "R;R>A"},
+        {"unknown show",
+         treeFile("<externalnode href=\"x.qmf\" show=\"popup\"><node id = \"_2\" text=\"X\" />"
+                  "</externalnode>\r\n<link parentref = \"_1\" childref = \"_2\" />\r\n"),
+         S_OK,
+         "",
+         {"1000|externalnode|Invalid Attribute show while parsing externalnode "},
+         "R;R>X"},
         {"empty href",
          treeFile("<externalnode xml:link=\"simple\" href=\"\" ><node id = \"_2\" text=\"X\" />"
                   "</externalnode>\r\n<link parentref = \"_1\" childref = \"_2\" />\r\n"),
