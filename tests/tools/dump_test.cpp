@@ -263,6 +263,152 @@ TEST(DumpProgram, SampleContainerRoundTrip)
         EXPECT_EQ(back.json[QLatin1String(part)], j[QLatin1String(part)]) << part;
 }
 
+// An ARV file written as an XML tree file reads back into the same tree; the JSON then carries the
+// header, the summary, the dirty lists and the colour scheme.
+TEST(DumpProgram, XmlTreeFileRoundTrip)
+{
+    qmtest::ScratchDir scratch;
+    const auto arv = scratch.path() / "small.arv";
+    qmtest::ScratchDir::write(arv, "ARV=1.0\r\n"
+                                   "caption=Small & <tree>\r\n"
+                                   "[nodes]\r\n"
+                                   "Root,a tip,,,,,,,,,\r\n"
+                                   "A \"quoted\",,,,0.25,,,,,,\r\n"
+                                   "Shared,,,,,,,,,,\r\n"
+                                   "[links]\r\n"
+                                   "0,1,,,\r\n"
+                                   "0,2,,,\r\n"
+                                   "1,2,,,\r\n"
+                                   "[externalnodes]\r\n"
+                                   "2,http://h/sub.qmf?a=1&b=2,18\r\n");
+    const auto qmf = scratch.path() / "small.qmf";
+    const DumpRun first =
+        dump({path(arv), QStringLiteral("--write"), QStringLiteral("qmf"), path(qmf)});
+    ASSERT_TRUE(first.parsed);
+    EXPECT_EQ(first.exitCode, 0);
+    const QJsonObject written = first.json[QStringLiteral("write")].toObject();
+    EXPECT_EQ(written[QStringLiteral("HRESULT")].toString(), QStringLiteral("0x00000000"));
+    EXPECT_EQ(written[QStringLiteral("texts")][QStringLiteral("CharEncoding")].toString(),
+              QStringLiteral("iso-8859-1"));
+    EXPECT_EQ(written[QStringLiteral("dirty")][QStringLiteral("DirtyElementsCount")].toInt(-1), 0);
+
+    const DumpRun back = dump({path(qmf)});
+    ASSERT_TRUE(back.parsed);
+    EXPECT_EQ(back.exitCode, 0);
+    const QJsonObject& j = back.json;
+    EXPECT_EQ(j[QStringLiteral("format")].toString(), QStringLiteral("qmf"));
+    for (const char* part : {"nodes", "surrogates", "painter", "control"})
+        EXPECT_EQ(j[QLatin1String(part)], first.json[QLatin1String(part)]) << part;
+    EXPECT_EQ(j[QStringLiteral("texts")][QStringLiteral("Version")].toString(),
+              QStringLiteral("2.1"));
+    EXPECT_EQ(j[QStringLiteral("summary")][QStringLiteral("NumberOfNodes")].toInt(), 3);
+    const QJsonObject scheme = j[QStringLiteral("colorscheme")].toObject();
+    EXPECT_EQ(scheme.keys(),
+              (QStringList{QStringLiteral("LinkColor"), QStringLiteral("NodeColor"),
+                           QStringLiteral("QuantityColor"), QStringLiteral("TextColor")}));
+    for (const QJsonValue table : scheme)
+        EXPECT_EQ(table.toArray().size(), 16);
+    EXPECT_EQ(scheme[QStringLiteral("LinkColor")][2].toString(), QStringLiteral("0x000000FF"));
+    // A tree is no design template.
+    const DumpRun asTemplate = dump({path(qmf), QStringLiteral("--template")});
+    ASSERT_TRUE(asTemplate.parsed);
+    EXPECT_EQ(asTemplate.exitCode, 1);
+    EXPECT_EQ(asTemplate.json[QStringLiteral("read")][QStringLiteral("HRESULT")].toString(),
+              QStringLiteral("0x80042001"));
+}
+
+// Reading errors and image requests come as events in their order, with their arguments; the
+// warning level filters the errors. A design template reads and writes with --template.
+TEST(DumpProgram, XmlTreeFileEventsAndTemplates)
+{
+    qmtest::ScratchDir scratch;
+    const auto faulty = scratch.path() / "faulty.qmf";
+    qmtest::ScratchDir::write(
+        faulty, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+                "<arbrix><header><summary><structureinfo nodecount=\"2\" linkcount=\"1\" "
+                "ndirtyelements=\"1\" /></summary></header><globalprops/>\r\n"
+                "<root><node id = \"_1\" text=\"R\" icon=\"k\" /></root>\r\n"
+                "<node id = \"_2\" text=\"a\" clientnodedata=\"0x11\" />\r\n"
+                "<node id = \"_2\" text=\"dup\" />\r\n"
+                "<node id = \"_3\" text=\"b\" nodecolor=\"red\" />\r\n"
+                "<link parentref = \"_1\" childref = \"_2\" />\r\n"
+                "<link parentref = \"_1\" childref = \"_7\" />\r\n"
+                "<colorscheme><nodecolors/><linkcolors/><textcolors/><quantitycolors/>"
+                "</colorscheme></arbrix>\r\n");
+    struct Row {
+        const char* level;
+        QStringList events; // each event's name and, for a reading error, its id
+    };
+    const Row rows[] = {
+        {"0",
+         {QStringLiteral("LoadArImage k"), QStringLiteral("ErrorReadingARF 8196"),
+          QStringLiteral("ErrorReadingARF 4096"), QStringLiteral("ErrorReadingARF 8197"),
+          QStringLiteral("ErrorReadingARF 8199")}},
+        {"1",
+         {QStringLiteral("LoadArImage k"), QStringLiteral("ErrorReadingARF 8196"),
+          QStringLiteral("ErrorReadingARF 8197"), QStringLiteral("ErrorReadingARF 8199")}},
+        {"2", {QStringLiteral("LoadArImage k")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.level);
+        const DumpRun r =
+            dump({path(faulty), QStringLiteral("--warning-level"), QLatin1String(row.level)});
+        ASSERT_TRUE(r.parsed);
+        EXPECT_EQ(r.exitCode, 0);
+        QStringList events;
+        for (const QJsonValue e : r.json[QStringLiteral("events")].toArray()) {
+            const QString name = e[QStringLiteral("event")].toString();
+            events << name + QLatin1Char(' ') +
+                          (name == QStringLiteral("LoadArImage")
+                               ? e[QStringLiteral("key")].toString()
+                               : QString::number(e[QStringLiteral("ErrorId")].toInt()));
+        }
+        EXPECT_EQ(events, row.events);
+        EXPECT_EQ(r.json[QStringLiteral("texts")][QStringLiteral("WarningLevel")].toInt(),
+                  QString::fromLatin1(row.level).toInt());
+    }
+    const DumpRun r = dump({path(faulty)});
+    const QJsonArray events = r.json[QStringLiteral("events")].toArray();
+    ASSERT_EQ(events.size(), 5);
+    EXPECT_EQ(events[1][QStringLiteral("description")].toString(),
+              QStringLiteral("Duplicate ID attribute: ID = '_2' in the element 'node'"));
+    EXPECT_EQ(events[1][QStringLiteral("element")].toString(), QStringLiteral("node"));
+    EXPECT_EQ(events[2][QStringLiteral("description")].toString(),
+              QStringLiteral("Invalid Attribute nodecolor while parsing node (_3) "));
+    EXPECT_EQ(events[4][QStringLiteral("description")].toString(),
+              QStringLiteral("1 Orphan Nodes are found in the ARF file."));
+    const QJsonObject dirty = r.json[QStringLiteral("dirty")].toObject();
+    EXPECT_EQ(dirty[QStringLiteral("NodeEnum")].toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("node"), 1}}}));
+    EXPECT_EQ(dirty[QStringLiteral("DirtyElementsCount")].toInt(), 1);
+
+    // A template's colours and globals survive a read and a write of the template.
+    const auto design = scratch.path() / "design.qmf";
+    qmtest::ScratchDir::write(
+        design, "<?xml version=\"1.0\"?>\r\n<designtemplate><globalprops>"
+                "<paintprops background=\"0x102030\" />"
+                "<caption>Designed</caption></globalprops><colorscheme>"
+                "<nodecolors><color>0x010203</color></nodecolors><linkcolors/><textcolors/>"
+                "<quantitycolors><color>0xa0b0c0</color></quantitycolors></colorscheme>"
+                "</designtemplate>\r\n");
+    const auto copy = scratch.path() / "copy.qmf";
+    const DumpRun t = dump({path(design), QStringLiteral("--template"), QStringLiteral("--write"),
+                            QStringLiteral("qmf"), path(copy)});
+    ASSERT_TRUE(t.parsed);
+    EXPECT_EQ(t.exitCode, 0);
+    EXPECT_EQ(t.json[QStringLiteral("painter")][QStringLiteral("Caption")].toString(),
+              QStringLiteral("Designed"));
+    EXPECT_EQ(t.json[QStringLiteral("painter")][QStringLiteral("BackColor")].toString(),
+              QStringLiteral("0x02302010"));
+    EXPECT_EQ(t.json[QStringLiteral("colorscheme")][QStringLiteral("NodeColor")][0].toString(),
+              QStringLiteral("0x00030201"));
+    const DumpRun again = dump({path(copy), QStringLiteral("--template")});
+    ASSERT_TRUE(again.parsed);
+    EXPECT_EQ(again.exitCode, 0);
+    for (const char* part : {"painter", "control", "colorscheme"})
+        EXPECT_EQ(again.json[QLatin1String(part)], t.json[QLatin1String(part)]) << part;
+}
+
 // A call that fails exits 1 with its result in the JSON; a bad command line exits 2 and prints
 // no JSON.
 TEST(DumpProgram, FailuresAndBadCommandLines)
@@ -285,7 +431,13 @@ TEST(DumpProgram, FailuresAndBadCommandLines)
          1,
          "0x00000000",
          "0x80040002"},
+        {"a container read as XML",
+         {sample, QStringLiteral("--format"), QStringLiteral("qmf")},
+         1,
+         "0x80020009",
+         nullptr},
         {"no arguments", {}, 2, nullptr, nullptr},
+        {"a template of a container", {sample, QStringLiteral("--template")}, 2, nullptr, nullptr},
         {"unknown option", {QStringLiteral("--bogus"), sample}, 2, nullptr, nullptr},
         {"unknown write format",
          {sample, QStringLiteral("--write"), QStringLiteral("xml"), QStringLiteral("o")},
