@@ -7,6 +7,7 @@ namespace araccess {
 
 namespace {
 
+// The palette every table starts with (RGB, red in the low byte).
 constexpr std::array<OLE_COLOR, ARF_COLORSCHEME_MAX_COLORS> kPalette{
     0x000000, // black
     0xFFFFFF, // white
@@ -40,11 +41,6 @@ ArfColorScheme::ArfColorScheme(IUnknown* outer)
     , m_text(kPalette)
     , m_quantity(kPalette)
 {}
-
-const std::array<OLE_COLOR, ARF_COLORSCHEME_MAX_COLORS>& ArfColorScheme::defaultPalette()
-{
-    return kPalette;
-}
 
 HRESULT ArfColorScheme::get(const Table& table, LONG index, OLE_COLOR* color)
 {

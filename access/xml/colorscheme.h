@@ -34,9 +34,6 @@ public:
     HRESULT get_QuantityColor(LONG nIndex, OLE_COLOR* nColor) override;
     HRESULT put_QuantityColor(LONG nIndex, OLE_COLOR nColor) override;
 
-    // The palette every table starts with (RGB, red in the low byte).
-    static const std::array<OLE_COLOR, ARF_COLORSCHEME_MAX_COLORS>& defaultPalette();
-
 private:
     using Table = std::array<OLE_COLOR, ARF_COLORSCHEME_MAX_COLORS>;
 
