@@ -8,6 +8,7 @@
 // walk in here re-reads and re-validates its ids after a sink returned.
 #pragma once
 
+#include <array>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +30,40 @@ namespace arbrix {
 
 struct IArPaintData;
 struct IArDataSource;
+
+namespace internal {
+
+// The views at one moment, each held by a reference of its own: a sink called while the views
+// hear of an edit may connect or disconnect one. A few views are held without the heap, as an
+// edit is reported once per link.
+class ViewSnapshot {
+public:
+    explicit ViewSnapshot(const std::vector<plat::com::ComPtr<ArViewTree>>& views)
+        : m_size(views.size())
+    {
+        if (m_size <= m_inline.size()) {
+            for (std::size_t i = 0; i < m_size; ++i)
+                m_inline[i] = views[i];
+            m_data = m_inline.data();
+        } else {
+            m_spill = views;
+            m_data = m_spill.data();
+        }
+    }
+    ViewSnapshot(const ViewSnapshot&) = delete;
+    ViewSnapshot& operator=(const ViewSnapshot&) = delete;
+
+    plat::com::ComPtr<ArViewTree>* begin() const { return m_data; }
+    plat::com::ComPtr<ArViewTree>* end() const { return m_data + m_size; }
+
+private:
+    std::array<plat::com::ComPtr<ArViewTree>, 4> m_inline;
+    std::vector<plat::com::ComPtr<ArViewTree>> m_spill;
+    plat::com::ComPtr<ArViewTree>* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+} // namespace internal
 
 // IDispatch answers IArGraph's members by their dispatch ids. The connection points are for
 // IArAsynch (vtable sinks, the control's forwarder) and IArGraphEvents (IDispatch sinks, hosts).
@@ -169,7 +204,7 @@ private:
     void fireRemovingNode(LONG node, VARIANT_BOOL* cancel);
     void fireNodeOrphaned(LONG node);
     void invalidateView();
-    std::vector<plat::com::ComPtr<ArViewTree>> viewSnapshot() const { return m_views; }
+    internal::ViewSnapshot viewSnapshot() const { return internal::ViewSnapshot(m_views); }
 
     internal::GraphStore m_store;
     plat::com::ConnectionPoint m_asynchPoint;
@@ -201,6 +236,8 @@ private:
     std::unordered_set<LONG> m_rebuildNodes;
     // The id named by the last ReserveNodeId while no structural edit followed it.
     LONG m_justReserved = 0;
+    // The orphan test's queue, kept between calls: a large commit tests a node per link.
+    std::vector<LONG> m_orphanQueue;
 };
 
 // Makes a graph with no node data connected (no root until ConnectData).

@@ -102,8 +102,9 @@ HRESULT ArGraph::AddLink(NodeId fromNode, NodeId toNode, LinkId* link)
     r.pendingPos = m_store.added.append(l);
     m_store.refreshLinkMark(l);
     LONG first = m_store.nodes[toNode].firstParent;
+    // The view trees only mark the new link here and call nobody.
     if (first != l)
-        for (auto& v : viewSnapshot())
+        for (auto& v : m_views)
             v->parentLinkAdded(l, first);
     *link = l;
     return S_OK;
@@ -419,7 +420,8 @@ HRESULT ArGraph::RemoveLink(LinkId link)
         return fail(arCantRemoveRootLink);
     if (!isLink(link))
         return fail(arInvalidLinkID);
-    for (auto& v : viewSnapshot())
+    // The view trees only take the link off their lists here and call nobody.
+    for (auto& v : m_views)
         v->linkRemoving(link);
     LinkRecord& r = m_store.links[link];
     if (r.flags & kLinkNew)
@@ -472,7 +474,9 @@ bool ArGraph::isOrphan(LONG node)
         return true;
     LONG stamp = ++m_store.upStampCounter;
     n.upStamp = stamp;
-    std::vector<LONG> queue{node};
+    std::vector<LONG>& queue = m_orphanQueue;
+    queue.clear();
+    queue.push_back(node);
     for (std::size_t i = 0; i < queue.size(); ++i) {
         for (LONG l = m_store.nodes[queue[i]].firstParent; l; l = m_store.links[l].nextParent) {
             LONG p = m_store.links[l].from;

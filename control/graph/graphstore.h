@@ -98,6 +98,10 @@ public:
     {
         return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)][(id - 1) % kTableStep];
     }
+    const T& operator[](LONG id) const
+    {
+        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)][(id - 1) % kTableStep];
+    }
     std::size_t memoryUse() const { return m_blocks.size() * kTableStep * sizeof(T); }
 
 private:

@@ -151,6 +151,21 @@ HRESULT ArViewTree::IsValidNode(LONG node)
 
 // Expansion -----------------------------------------------------------------------------------
 
+LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
+{
+    const LONG p = s.links[treeNode].from;
+    if (!s.nodes.isValid(p))
+        return 0;
+    const ViewSlots& view = s.views[static_cast<std::size_t>(m_index)];
+    const LONG e = view.nodes[p].expanded;
+    if (e && s.links.isValid(e) && s.links[e].to == p) {
+        const LONG f = s.links[e].flags | view.links[e].flags;
+        if ((f & kLinkExpanded) && !(f & kLinkRemoved))
+            return e;
+    }
+    return 0;
+}
+
 bool ArViewTree::cycleCheckPasses(LONG treeNode)
 {
     GraphStore* s = store();
@@ -160,8 +175,8 @@ bool ArViewTree::cycleCheckPasses(LONG treeNode)
         if (cur == s->rootLink)
             return true;
         s->nodes[s->links[cur].to].downStamp = stamp;
-        LONG parent = 0;
-        ParentTreeNode(cur, &parent);
+        // `cur` is a valid link: the tree node asked about, then expanded parents.
+        const LONG parent = expandedParent(*s, cur);
         if (!parent)
             return true;
         if (s->nodes[s->links[parent].to].downStamp == stamp)
@@ -233,19 +248,8 @@ HRESULT ArViewTree::ParentTreeNode(LONG treeNode, LONG* parent)
     *parent = 0;
     if (!validLink(treeNode))
         return S_FALSE;
-    GraphStore* s = store();
-    LONG p = s->links[treeNode].from;
-    if (!s->nodes.isValid(p))
-        return S_FALSE;
-    LONG e = s->views[static_cast<std::size_t>(m_index)].nodes[p].expanded;
-    if (e && s->links.isValid(e) && s->links[e].to == p) {
-        LONG f = flagsOf(e);
-        if ((f & kLinkExpanded) && !(f & kLinkRemoved)) {
-            *parent = e;
-            return S_OK;
-        }
-    }
-    return S_FALSE;
+    *parent = expandedParent(*store(), treeNode);
+    return *parent ? S_OK : S_FALSE;
 }
 
 HRESULT ArViewTree::FindVisibleNode(LONG treeNode, LONG* visible)
@@ -262,8 +266,8 @@ HRESULT ArViewTree::FindVisibleNode(LONG treeNode, LONG* visible)
     for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
         if (cur == s->rootLink)
             return S_OK;
-        LONG parent = 0;
-        ParentTreeNode(cur, &parent);
+        // `cur` is a valid link: the tree node asked about, then parents met on the way.
+        const LONG parent = expandedParent(*s, cur);
         if (parent) {
             cur = parent;
             continue;
@@ -587,14 +591,16 @@ HRESULT ArViewTree::ShowCloneNodes(LONG treeNode, bool show)
     LONG node = s->links[treeNode].to;
     if (s->nodes[node].parentCount < 2)
         return S_OK;
-    std::vector<LONG> clones;
+    std::vector<LONG>& clones = m_clones;
+    clones.clear();
     for (LONG l = s->nodes[node].firstParent; l; l = s->links[l].nextParent) {
         clones.push_back(l);
         if (show)
             s->links[l].flags |= kLinkCloneShown;
     }
     if (clones.size() >= 2) {
-        std::vector<LONG> stack;
+        std::vector<LONG>& stack = m_cloneStack;
+        stack.clear();
         for (LONG c : clones) {
             stack.push_back(c);
             while (!stack.empty()) {

@@ -93,6 +93,9 @@ private:
     bool isLeaf(LONG link);
     void listAppend(bool listA, LONG link);
     void listRemove(LONG link);
+    // The tree node above the valid link `treeNode` (its parent's expanded occurrence while
+    // that is not removed), 0 when there is none.
+    LONG expandedParent(const internal::GraphStore& s, LONG treeNode) const;
     bool cycleCheckPasses(LONG treeNode);
     LONG stateCode(LONG link);
     LONG walkChanged(LONG fromPos, bool startOfB, LONG* state, bool first);
@@ -105,6 +108,9 @@ private:
     internal::PendingList m_listA; // expanded since the last commit
     internal::PendingList m_listB; // collapsed since the last commit
     BYTE m_showEdits = 1;
+    // ShowCloneNodes' lists, kept between calls: every link that goes at a commit asks for it.
+    std::vector<LONG> m_clones;
+    std::vector<LONG> m_cloneStack;
 };
 
 } // namespace arbrix
