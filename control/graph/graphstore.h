@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "arbrix/graph.h"
@@ -91,8 +92,14 @@ class BlockArray {
 public:
     void cover(LONG capacity)
     {
-        while (static_cast<LONG>(m_blocks.size()) * kTableStep < capacity)
-            m_blocks.push_back(std::make_unique<T[]>(kTableStep));
+        while (static_cast<LONG>(m_blocks.size()) * kTableStep < capacity) {
+            // Each block is zeroed whole at once: its pages are mapped in first, in one go.
+            static_assert(std::is_trivially_destructible_v<T>);
+            T* storage = static_cast<T*>(::operator new[](sizeof(T) * kTableStep));
+            prefault(storage, sizeof(T) * kTableStep);
+            std::uninitialized_value_construct_n(storage, kTableStep);
+            m_blocks.emplace_back(storage);
+        }
     }
     T& operator[](LONG id)
     {

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
+#include "control/interfaces/prefault.h"
 #include "platform/com/types.h"
 
 namespace arbrix::internal {
@@ -142,7 +144,11 @@ private:
     void grow()
     {
         LONG first = capacity() + 1;
-        m_blocks.push_back(std::make_unique<Block>());
+        // The block is zeroed whole at once: its pages are mapped in first, in one go.
+        void* storage = ::operator new(sizeof(Block));
+        prefault(storage, sizeof(Block));
+        std::unique_ptr<Block> block(::new (storage) Block());
+        m_blocks.push_back(std::move(block));
         for (LONG id = first; id < first + kTableStep; ++id) {
             if (m_reserved.count(id)) {
                 setState(id, State::ReservedFree);
