@@ -70,6 +70,38 @@ struct Gets {
 
 } // namespace
 
+void ArvWriter::NodeIndex::clear()
+{
+    m_table.clear();
+    m_others.clear();
+}
+
+bool ArvWriter::NodeIndex::add(NodeId id, LONG position)
+{
+    // The table grows to an id near what it covers; one far beyond goes to the map, so a
+    // stray large id never makes a large table.
+    const auto size = m_table.size();
+    if (id > 0 && static_cast<std::size_t>(id) >= size &&
+        static_cast<std::size_t>(id) <= 2 * size + 65536)
+        m_table.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, size * 3 / 2), -1);
+    if (id > 0 && static_cast<std::size_t>(id) < m_table.size()) {
+        LONG& slot = m_table[static_cast<std::size_t>(id)];
+        if (slot >= 0)
+            return false;
+        slot = position;
+        return true;
+    }
+    return m_others.emplace(id, position).second;
+}
+
+LONG ArvWriter::NodeIndex::find(NodeId id) const
+{
+    if (id > 0 && static_cast<std::size_t>(id) < m_table.size())
+        return m_table[static_cast<std::size_t>(id)];
+    auto it = m_others.find(id);
+    return it == m_others.end() ? -1 : it->second;
+}
+
 ArvWriter::ArvWriter(const AccessFrame& frame)
     : m_frame(frame)
     , m_c(frame.binding())
@@ -89,7 +121,7 @@ HRESULT ArvWriter::prepare(NodeId externalRoot, LONG flags)
         m_remove = false;
     }
     m_nodes.push_back(m_root);
-    m_index.emplace(m_root, 0);
+    m_index.add(m_root, 0);
     gatherColours(m_root, 0);
     for (std::size_t head = 0; head < m_nodes.size(); ++head) {
         const NodeId parent = m_nodes[head];
@@ -99,7 +131,7 @@ HRESULT ArvWriter::prepare(NodeId externalRoot, LONG flags)
         while (child) {
             // Every link contributes its colour, also the links to a node met before.
             gatherColours(child, parent);
-            if (m_index.emplace(child, static_cast<LONG>(m_nodes.size())).second)
+            if (m_index.add(child, static_cast<LONG>(m_nodes.size())))
                 m_nodes.push_back(child);
             if (HRESULT h = m_c.graph->get_NextChild(parent, child, &child); FAILED(h))
                 return h;
@@ -153,15 +185,34 @@ void ArvWriter::appendColourIndex(std::string& out, OLE_COLOR colour) const
         out += formatLong(it->second);
 }
 
+void ArvWriter::afterLine(std::string& out)
+{
+    if (m_flush && out.size() >= m_piece) {
+        (*m_flush)(out);
+        out.clear();
+    }
+}
+
+HRESULT ArvWriter::writeText(std::string& out, const TextSink& flush, std::size_t piece)
+{
+    m_flush = &flush;
+    m_piece = piece;
+    const HRESULT h = writeText(out);
+    m_flush = nullptr;
+    return h;
+}
+
 HRESULT ArvWriter::writeText(std::string& out)
 {
     out.append(arv::kHeader).append(arv::kLineEnd);
     if (HRESULT h = writeGlobals(out); FAILED(h))
         return h;
     out.append(arv::kNodesSection).append(arv::kLineEnd);
-    for (NodeId node : m_nodes)
+    for (NodeId node : m_nodes) {
         if (HRESULT h = writeNode(out, node); FAILED(h))
             return h;
+        afterLine(out);
+    }
     out.append(arv::kLinksSection).append(arv::kLineEnd);
     if (HRESULT h = writeLinks(out); FAILED(h))
         return h;
@@ -389,7 +440,7 @@ HRESULT ArvWriter::writeLinks(std::string& out)
     std::vector<NodeId> byId = m_nodes;
     std::sort(byId.begin(), byId.end());
     for (NodeId parent : byId) {
-        const std::string parentIndex = formatLong(m_index.at(parent));
+        const std::string parentIndex = formatLong(m_index.find(parent));
         NodeId child = 0;
         if (HRESULT h = m_c.graph->get_FirstChild(parent, &child); FAILED(h))
             return h;
@@ -413,11 +464,11 @@ HRESULT ArvWriter::writeLinks(std::string& out)
                 h = d->get_ClientLinkData(link, &client);
             if (FAILED(h))
                 return h;
-            auto childIndex = m_index.find(child);
+            const LONG childIndex = m_index.find(child);
             out += parentIndex;
             out += ',';
-            if (childIndex != m_index.end())
-                out += formatLong(childIndex->second);
+            if (childIndex >= 0)
+                out += formatLong(childIndex);
             out += ',';
             if (!(globals & arbrix::arUseGlobalLinkColor))
                 appendColourIndex(out, colour);
@@ -427,6 +478,7 @@ HRESULT ArvWriter::writeLinks(std::string& out)
             out += ',';
             appendValue(out, client);
             out += arv::kLineEnd;
+            afterLine(out);
             if (HRESULT h2 = m_c.graph->get_NextChild(parent, child, &child); FAILED(h2))
                 return h2;
         }
@@ -454,8 +506,8 @@ HRESULT ArvWriter::writeExternalNodes(std::string& out)
         if (FAILED(plat::com::VariantChangeType(&id, item, 0, VT_I4)))
             continue;
         // Surrogate nodes outside the written subtree stay out of the text.
-        auto index = m_index.find(id.lVal);
-        if (index == m_index.end())
+        const LONG index = m_index.find(id.lVal);
+        if (index < 0)
             continue;
         Bstr url;
         LONG flags = 0;
@@ -464,7 +516,7 @@ HRESULT ArvWriter::writeExternalNodes(std::string& out)
             h = m_c.surrogates->get_ExternalFlags(id.lVal, &flags);
         if (FAILED(h))
             return h;
-        out += formatLong(index->second);
+        out += formatLong(index);
         out += ',';
         appendText(out, url);
         out += ',' + formatLong(flags);

@@ -15,6 +15,7 @@
 //   return writer.removeSubtree();          // only when Flags asked for it
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,11 +42,32 @@ public:
     // Appends the ARV text, from the header line on, as UTF-8 with CR LF line ends. A failing
     // call of the control ends it with that call's result (what was appended stays).
     HRESULT writeText(std::string& out);
+    // The same text in pieces: whenever `out` holds at least `piece` bytes after a line,
+    // `flush` is handed `out` (whole lines only; it may take the bytes, swapping in another
+    // buffer) and `out` is emptied; the rest stays in `out`.
+    using TextSink = std::function<void(std::string&)>;
+    HRESULT writeText(std::string& out, const TextSink& flush, std::size_t piece);
     // When prepare() kept flag bit 0: removes the descendants of each child of the write root
     // and commits. S_OK when there is nothing to do.
     HRESULT removeSubtree();
 
 private:
+    // Record positions of the written nodes by node id: a table for the ids a graph hands out,
+    // which run from 1 without large gaps, and a map for any other.
+    class NodeIndex {
+    public:
+        void clear();
+        // False when `id` has a position already.
+        bool add(NodeId id, LONG position);
+        // The position of `id`, -1 when it has none.
+        LONG find(NodeId id) const;
+
+    private:
+        std::vector<LONG> m_table; // by id, -1 for none
+        std::unordered_map<NodeId, LONG> m_others;
+    };
+
+    void afterLine(std::string& out);
     void gatherColours(NodeId node, NodeId parent);
     void addColour(OLE_COLOR colour);
     void appendColourIndex(std::string& out, OLE_COLOR colour) const;
@@ -60,7 +82,9 @@ private:
     NodeId m_root = 0;
     bool m_remove = false;
     std::vector<NodeId> m_nodes;
-    std::unordered_map<NodeId, LONG> m_index;
+    NodeIndex m_index;
+    const TextSink* m_flush = nullptr; // set while a piecewise writeText runs
+    std::size_t m_piece = 0;
     std::vector<OLE_COLOR> m_colours;
     std::unordered_map<OLE_COLOR, LONG> m_colourIndex;
 };

@@ -57,6 +57,18 @@ private:
     AtomicFile& m_file;
 };
 
+// The size of the text pieces handed to the container while a tree is written: small enough
+// for the heap to serve the buffer again and again.
+constexpr std::size_t kTextPiece = 48 * 1024;
+
+bool isAscii(std::string_view text)
+{
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // A file the container layer would not open: the system's error, or what its first bytes claim
 // to be (another program's file, an older or a later container).
 HRESULT refuseContainer(const AccessFrame& frame, const std::string& path,
@@ -243,15 +255,31 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
 
     if (!payload.writeTreeStart())
         return writeFailed();
-    std::string text;
-    if (HRESULT h = writer.writeText(text); FAILED(h))
-        return h;
-    // The container has no form for characters outside the code page: they become "?", and the
-    // host is told how many.
+    // The text goes into the container in pieces of whole lines as it is made, so a large tree
+    // is never held in memory as text. The container has no form for characters outside the
+    // code page: they become "?", and the host is told how many. A failing call of the control
+    // is answered before a failed write, as when the text was made first.
     std::size_t lost = 0;
-    const std::string bytes = encodeAnsi(text, lost);
+    bool written = true;
+    const ArvWriter::TextSink flush = [&](std::string& piece) {
+        if (!written)
+            return;
+        if (isAscii(piece)) {
+            written = payload.writeBytes(piece);
+            return;
+        }
+        std::size_t pieceLost = 0;
+        const std::string bytes = encodeAnsi(piece, pieceLost);
+        lost += pieceLost;
+        written = payload.writeBytes(bytes);
+    };
+    std::string text;
+    text.reserve(2 * kTextPiece);
+    if (HRESULT h = writer.writeText(text, flush, kTextPiece); FAILED(h))
+        return h;
+    flush(text);
     text = {};
-    if (!payload.writeBytes(bytes) || container->close() != qmk::ContainerStatus::Ok)
+    if (!written || container->close() != qmk::ContainerStatus::Ok)
         return writeFailed();
     if (file.commit() != 0)
         return writeFailed();
