@@ -57,6 +57,10 @@ private:
     AtomicFile& m_file;
 };
 
+// zlib's level 5: on tree text, which repeats itself line after line, it compresses as well as
+// the default level 6 at less than half the time (level 6 follows much longer match chains).
+constexpr int kCompressionLevel = 5;
+
 // The size of the text pieces handed to the container while a tree is written: small enough
 // for the heap to serve the buffer again and again.
 constexpr std::size_t kTextPiece = 48 * 1024;
@@ -221,7 +225,10 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
     }
 
     SaveSink sink(file);
-    std::unique_ptr<qmk::ContainerWriter> container = qmk::ContainerWriter::open(sink, m_seeds);
+    qmk::ContainerWriter::Options options;
+    options.level = kCompressionLevel;
+    std::unique_ptr<qmk::ContainerWriter> container =
+        qmk::ContainerWriter::open(sink, m_seeds, options);
     if (!container)
         return E_OUTOFMEMORY;
     qmk::PayloadWriter payload(*container);
