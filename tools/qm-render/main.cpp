@@ -2,6 +2,7 @@
 // qm-render: draws a generated tree with the control's own components, off screen, into a PNG.
 // Exit codes: 0 written, 1 the drawing or the file failed, 2 a bad command line.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,8 @@ int main(int argc, char** argv)
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         return fail(1, "cannot write " + o.out + ": " + file.errorString().toStdString());
     std::printf("%s\n", o.out.c_str());
-    return 0;
+    // The picture is in place: the process ends here and its memory goes back with it. Taking a
+    // tree of a million nodes apart record by record would cost more than drawing it.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
