@@ -2,8 +2,9 @@
 // The published container at 10^4 to 10^6 nodes: reading it into a fresh control, writing a
 // control's tree, and the container layer alone (inflating the payload and splitting its lines).
 // Counters: nodes_per_s, and for reads peak_over_tree, the heap's peak during the read over the
-// heap the read tree holds. Every allocation of the process is counted (operator new, the C
-// library's allocators in Qt and zlib) through the malloc wrappers below.
+// heap the read tree holds, and tree_bytes_per_node, that heap over the nodes read. Every
+// allocation of the process is counted (operator new, the C library's allocators in Qt and zlib)
+// through the malloc wrappers below.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -232,6 +233,7 @@ void BM_QmkRead(benchmark::State& state)
         return;
     const Bstr path = Bstr::fromUtf8(s->path);
     double ratio = 0;
+    double treeBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto control = std::make_unique<qmtest::TestControl>();
@@ -246,6 +248,7 @@ void BM_QmkRead(benchmark::State& state)
         const std::int64_t peak = g_heapPeak.load();
         const std::int64_t tree = g_heapNow.load() - before;
         ratio = tree > 0 ? double(peak - before) / double(tree) : 0;
+        treeBytes = double(tree);
         if (hr != S_OK)
             state.SkipWithError("ReadURL failed");
         access = nullptr;
@@ -255,6 +258,7 @@ void BM_QmkRead(benchmark::State& state)
     }
     setNodesPerSecond(state, nodes);
     state.counters["peak_over_tree"] = ratio;
+    state.counters["tree_bytes_per_node"] = treeBytes / double(nodes);
 }
 BENCHMARK(BM_QmkRead)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
