@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // WriteFile of ArfArx: the tree (or one subtree) of the bound control, or its design template, as
-// an arbrix XML document. The document is formatted by hand, byte for byte, into one string and
-// then saved in one piece, so a failure anywhere leaves the previous file as it was.
+// an arbrix XML document. The document is formatted by hand, byte for byte, and handed in pieces
+// to a temporary file that replaces the target only once it is complete, so a failure anywhere
+// leaves the previous file as it was.
 #include "access/xml/arfwriter.h"
 
 #include "access/module/errors.h"
@@ -82,13 +83,21 @@ private:
 
 class ArfWriter {
 public:
-    ArfWriter(ArfState& s, ArfCharset charset)
+    // The document goes to `file` piece by piece.
+    ArfWriter(ArfState& s, ArfCharset charset, plat::fs::AtomicFile& file)
         : m_s(s)
         , m_c(s.frame.binding())
         , m_doc(charset)
-    {}
+        , m_file(file)
+    {
+        m_doc.reserve(kChunk + 64 * 1024);
+    }
 
     std::string& bytes() { return m_doc.bytes(); }
+    // Writes what is left of the document; 0 or the errno of the first failed write.
+    int finish() { return write(); }
+    // The errno of the write that stopped the document, 0 while none failed.
+    int writeError() const { return m_writeError; }
     // The walk's edges whose parent is the write root, in child order.
     std::vector<NodeId> rootChildren() const;
 
@@ -163,6 +172,18 @@ private:
 
     static std::string_view colourText(OLE_COLOR colour, char (&out)[8]);
 
+    // The document is handed to the file in pieces of about this size, so a large tree never
+    // needs its whole text in memory.
+    static constexpr std::size_t kChunk = 1 << 20;
+    int write()
+    {
+        m_writeError = m_file.write(m_doc.bytes().data(), m_doc.bytes().size());
+        m_doc.bytes().clear();
+        return m_writeError;
+    }
+    // Writes a full piece; E_FAIL once a write failed (see writeError()), else S_OK.
+    HRESULT spill() { return m_doc.bytes().size() < kChunk || write() == 0 ? S_OK : E_FAIL; }
+
     void open(int level, std::string_view tag);
     void close(int level, std::string_view tag);
     void textElement(int level, std::string_view tag, const Bstr& text);
@@ -181,6 +202,8 @@ private:
     ArfState& m_s;
     const ControlBinding& m_c;
     ArfText m_doc;
+    plat::fs::AtomicFile& m_file;
+    int m_writeError = 0;
     // The subtree breadth first, each node once, and every (parent, child) pair met on the way,
     // in walk and child order.
     std::vector<NodeId> m_nodes;
@@ -244,7 +267,6 @@ void ArfWriter::declaration(bool isTemplate)
 
 HRESULT ArfWriter::writeTemplate()
 {
-    m_doc.reserve(8 * 1024);
     declaration(true);
     open(0, "designtemplate");
     if (HRESULT h = writeGlobals(1); FAILED(h))
@@ -258,8 +280,6 @@ HRESULT ArfWriter::writeTree(NodeId root)
 {
     if (HRESULT h = walk(root); FAILED(h))
         return h;
-    // Room for a typical node and link line each, so the text is not copied while it grows.
-    m_doc.reserve(8 * 1024 + m_nodes.size() * 96 + m_edges.size() * 64);
     declaration(false);
     open(0, "arbrix");
     if (HRESULT h = writeHeader(1); FAILED(h))
@@ -270,12 +290,18 @@ HRESULT ArfWriter::writeTree(NodeId root)
     if (HRESULT h = writeNode(2, m_nodes.front()); FAILED(h))
         return h;
     close(1, "root");
-    for (std::size_t i = 1; i < m_nodes.size(); ++i)
+    for (std::size_t i = 1; i < m_nodes.size(); ++i) {
         if (HRESULT h = writeNode(1, m_nodes[i]); FAILED(h))
             return h;
-    for (const auto& [parent, child] : m_edges)
+        if (HRESULT h = spill(); FAILED(h))
+            return h;
+    }
+    for (const auto& [parent, child] : m_edges) {
         if (HRESULT h = writeLink(1, parent, child); FAILED(h))
             return h;
+        if (HRESULT h = spill(); FAILED(h))
+            return h;
+    }
     writeColourScheme(1);
     close(0, "arbrix");
     return S_OK;
@@ -661,10 +687,10 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
         return frame.reportError(msgArbrixNotSet);
     if (HRESULT h = frame.checkCall(filePath, externalRoot, flags); FAILED(h))
         return h;
-    // A target that cannot be written fails before the control is asked anything; the save
-    // checks again.
-    const std::string path = filePath.toUtf8();
-    if (int err = plat::fs::checkSaveTarget(path))
+    // The file goes to a temporary file beside the target, which replaces it only once the whole
+    // document was written: any failure on the way leaves the previous file as it was.
+    plat::fs::AtomicFile file;
+    if (int err = file.open(filePath.toUtf8()))
         return reportFileError(s, err);
 
     if (frame.text(AccessText::CharEncoding).empty())
@@ -688,24 +714,28 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
         remove = false;
     }
 
-    ArfWriter writer(s, charset);
+    ArfWriter writer(s, charset, file);
     if (charset == ArfCharset::utf16)
         writer.bytes().assign("\xFF\xFE", 2);
+    HRESULT h = S_OK;
     if (isTemplate) {
-        if (HRESULT h = writer.writeTemplate(); FAILED(h))
-            return h;
+        h = writer.writeTemplate();
     } else {
         if (frame.text(AccessText::Version).empty()) {
             const std::string_view version = accessString(msgDefaultVersion).value_or("2.1");
             frame.setText(AccessText::Version, Bstr::fromUtf8(version));
         }
-        if (HRESULT h = writer.writeTree(root); FAILED(h))
-            return h;
+        h = writer.writeTree(root);
     }
-
-    if (plat::fs::SaveResult r = plat::fs::saveFile(path, writer.bytes()); !r.ok())
-        return reportFileError(s, r.error);
-    writer.bytes() = {};
+    // A failing call of the control is answered as it failed, a failed write with its system
+    // error; the temporary file goes with `file` either way.
+    if (FAILED(h))
+        return writer.writeError() ? reportFileError(s, writer.writeError()) : h;
+    int err = writer.finish();
+    if (!err)
+        err = file.commit();
+    if (err)
+        return reportFileError(s, err);
 
     if (!isTemplate) {
         s.dirtyNodes = std::move(writer.dirtyNodes);

@@ -606,6 +606,26 @@ TEST_F(ArfSave, FailuresKeepThePreviousFileAndTheTree)
     }
 }
 
+// A tree larger than the pieces the file is written in stops at the first failed write.
+TEST_F(ArfSave, AWriteFailingHalfWayKeepsThePreviousFile)
+{
+    for (int i = 0; i < 12000; ++i)
+        addChild(m_branch, u"A leaf with a text long enough to need some room");
+    const std::string previous = "previous contents\r\n";
+    qmtest::ScratchDir::write(m_scratch.path() / "t.qmf", previous);
+    const std::set<std::string> before = qmtest::ScratchDir::entries(m_scratch.path());
+    HRESULT h;
+    {
+        qmtest::FileSizeLimit limit(512 * 1024);
+        h = write(file("t.qmf"), m_branch, arfRemoveSubtree);
+    }
+    EXPECT_EQ(h, HRESULT(0x8007001F));
+    EXPECT_EQ(takeError().description, "File too large");
+    EXPECT_EQ(contents("t.qmf"), previous);
+    EXPECT_EQ(qmtest::ScratchDir::entries(m_scratch.path()), before);
+    EXPECT_EQ(branchChildren(), 12030);
+}
+
 TEST_F(ArfSave, RemovesTheSubtreeOnlyOnceTheFileIsInPlace)
 {
     ASSERT_EQ(write(file("whole.qmf"), 0, arfRemoveSubtree), S_OK);
