@@ -293,6 +293,33 @@ TEST_F(ArfReadTest, BadInput)
     }
 }
 
+// Every cut of a good file short of its end is refused as a whole, before the tree changes.
+TEST_F(ArfReadTest, TruncatedFilesLeaveTheTreeAlone)
+{
+    const std::string good = treeFile(
+        "<externalnode href=\"x.qmf\"><node id = \"_3\" text=\"X\" /></externalnode>\r\n"
+        "<node id = \"_2\" text=\"A&amp;B\" tooltiptext=\"t\" />\r\n"
+        "<link parentref = \"_1\" childref = \"_2\" />\r\n"
+        "<link parentref = \"_1\" childref = \"_3\" />\r\n"
+        "<colorscheme><nodecolors><color>0x010203</color></nodecolors><linkcolors/><textcolors/>"
+        "<quantitycolors/></colorscheme>\r\n");
+    const NodeId old = root();
+    m_control->data->put_Text(old, Bstr(u"Old"));
+    child(old, u"Kid");
+    m_control->graph->CommitEdits();
+    const std::size_t end = good.rfind("</arbrix>") + 9;
+    for (std::size_t length = 0; length < end; ++length) {
+        const HRESULT h = readBytes(good.substr(0, length));
+        const RaisedError e = takeError();
+        ASSERT_EQ(h, DISP_E_EXCEPTION) << length;
+        ASSERT_TRUE(e.description.starts_with("\"XML syntax Error on line ")) << length;
+        ASSERT_EQ(shape(*m_control), "Old;Old>Kid") << length;
+    }
+    EXPECT_EQ(m_events, std::vector<std::string>{});
+    ASSERT_EQ(readBytes(good), S_OK) << takeError().description;
+    EXPECT_EQ(shape(*m_control), "R;R>A&B;R>X");
+}
+
 TEST_F(ArfReadTest, NullOrEmptyUrl)
 {
     EXPECT_EQ(m_access->ReadURL(Bstr(), 0, 0), E_INVALIDARG);
