@@ -256,6 +256,17 @@ TEST_F(ArfReadTest, BadInput)
          "Invalid Attribute style while parsing layoutprops ",
          {"1000|layoutprops|Invalid Attribute style while parsing layoutprops "},
          "<null>"},
+        // Without ExternalRoot the whole tree is read: the flag to keep the globals is ignored.
+        {"keeping globals at the root",
+         fine.substr(0, fine.find("<globalprops>")) + fine.substr(fine.find("</globalprops>") + 14),
+         hr(0x80042001),
+         "Could not find required element 'globalprops'",
+         {},
+         "<null>",
+         false,
+         0,
+         true,
+         arfKeepGlobals},
         {"orphans",
          treeFile("<node id = \"_2\" text=\"A\" />\r\n<node id = \"_3\" text=\"B\" />\r\n"
                   "<node id = \"_4\" text=\"C\" />\r\n"
@@ -347,6 +358,8 @@ TEST_F(ArfReadTest, NodesLinksAndTexts)
         "<link parentref = \"_1\" childref = \"_2\" linkcolor=\"0x00ff00\" linkstyle=\"Dotted\" "
         "clientlinkdata=\"3\" />\r\n"
         "<link parentref = \"_2\" childref = \"_3\" linkthickness=\"4\" />\r\n";
+    m_access->state().frame.setText(AccessText::Version, Bstr(u"9"));
+    m_access->state().frame.setText(AccessText::BaseContentURL, Bstr(u"kept"));
     ASSERT_EQ(readBytes(treeFile(body, header, globals)), S_OK) << takeError().description;
     EXPECT_EQ(m_events, (std::vector<std::string>{"image|folder"}));
     EXPECT_EQ(shape(*m_control), "R;R>one\r\ntwo;one\r\ntwo>B");
@@ -419,6 +432,15 @@ TEST_F(ArfReadTest, NodesLinksAndTexts)
     m_access->get_DirtyElementsCount(&n);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(text(AccessText::CharEncoding), "iso-8859-1");
+    EXPECT_TRUE(m_access->state().frame.text(AccessText::Version).isNull());
+    EXPECT_EQ(text(AccessText::BaseContentURL), "kept");
+
+    // The next read starts its dirty lists afresh.
+    ASSERT_EQ(readBytes(treeFile("")), S_OK);
+    m_access->get_NodeCount(&n);
+    EXPECT_EQ(n, 0);
+    m_access->get_DirtyElementsCount(&n);
+    EXPECT_EQ(n, 0);
 }
 
 TEST_F(ArfReadTest, ImagesTheHostDoesNotLoadAreDropped)
