@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -94,12 +95,24 @@ bool readsAsWindows1252(std::string_view encoding)
     return false;
 }
 
+// The length of the run of ASCII bytes that `bytes` starts with, eight bytes at a time.
+std::size_t asciiPrefix(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 bool isAscii(std::string_view bytes)
 {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    return asciiPrefix(bytes) == bytes.size();
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -110,7 +123,8 @@ bool isValidUtf8(std::string_view bytes)
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
-            ++p;
+            p += asciiPrefix(std::string_view(reinterpret_cast<const char*>(p),
+                                              static_cast<std::size_t>(end - p)));
             continue;
         }
         std::size_t n = 0;
