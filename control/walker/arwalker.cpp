@@ -524,15 +524,18 @@ HRESULT ArWalker::IsNodeExpanded(TreeNodeId node, bool* expanded)
         return reportModuleError(arObjectImproperlyInitialized, IArWalker::iid,
                                  kInstallationSource);
     // A tree node shown through one of its clones is not expanded itself; a node with no path to
-    // the root is not shown at all.
+    // the root is not shown at all. The walk to the root is only needed for a node that is
+    // expanded in the tree: a collapsed one is not expanded wherever it is shown.
+    BYTE e = 0, leaf = 0;
+    const HRESULT state = m_tree->GetExpandState(node, &e, &leaf);
+    if (SUCCEEDED(state) && e == 0)
+        return S_OK;
     TreeNodeId shown = 0;
     if (FAILED(m_tree->FindVisibleNode(node, &shown)) || shown != node)
         return S_OK;
-    BYTE e = 0, leaf = 0;
-    const HRESULT h = m_tree->GetExpandState(node, &e, &leaf);
-    if (FAILED(h))
-        return h;
-    *expanded = e != 0;
+    if (FAILED(state))
+        return state;
+    *expanded = true;
     return S_OK;
 }
 
