@@ -191,12 +191,11 @@ const char* extension(Format format)
     return format == Format::Qmf ? ".qmf" : ".qmk";
 }
 
-Sample* sample(benchmark::State& state, LONG nodes)
+// The sizes the benchmarks run at, largest first.
+constexpr LONG kSizes[] = {1000000, 100000};
+
+Sample* makeSample(benchmark::State& state, LONG nodes, std::map<LONG, Sample>& samples)
 {
-    static std::map<LONG, Sample> samples;
-    auto found = samples.find(nodes);
-    if (found != samples.end())
-        return &found->second;
     ensureApplication();
     Sample s;
     s.control = std::make_unique<qmtest::TestControl>();
@@ -241,8 +240,31 @@ Sample* sample(benchmark::State& state, LONG nodes)
         }
         s.paths[format] = path;
     }
+    // Each file read once before any timing, so that neither format's first read pays alone for
+    // the process's heap growing to the size of a tree.
+    for (Format format : {Format::Qmf, Format::Qmk}) {
+        qmtest::TestControl warm;
+        auto access = boundAccess(format, warm);
+        if (!access || access->ReadURL(Bstr::fromUtf8(s.paths[format]), 0, 0) != S_OK) {
+            state.SkipWithError("a sample file could not be read");
+            return nullptr;
+        }
+    }
     plat::com::clearErrorInfo();
     return &samples.emplace(nodes, std::move(s)).first->second;
+}
+
+// Every sample is made (and read once) before the first benchmark runs, the largest first: the
+// heap has then grown as far as it will, and no benchmark pays for the growth alone.
+Sample* sample(benchmark::State& state, LONG nodes)
+{
+    static std::map<LONG, Sample> samples;
+    if (samples.empty())
+        for (LONG size : kSizes)
+            if (!makeSample(state, size, samples))
+                return nullptr;
+    auto found = samples.find(nodes);
+    return found == samples.end() ? nullptr : &found->second;
 }
 
 void setNodesPerSecond(benchmark::State& state, LONG nodes)
@@ -318,9 +340,15 @@ void BM_QmkWrite(benchmark::State& state)
 {
     writeBench(state, Format::Qmk);
 }
-BENCHMARK(BM_QmfRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QmkRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QmfWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QmkWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void sizes(benchmark::internal::Benchmark* b)
+{
+    for (auto it = std::rbegin(kSizes); it != std::rend(kSizes); ++it)
+        b->Arg(*it);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_QmfRead)->Apply(sizes);
+BENCHMARK(BM_QmkRead)->Apply(sizes);
+BENCHMARK(BM_QmfWrite)->Apply(sizes);
+BENCHMARK(BM_QmkWrite)->Apply(sizes);
 
 } // namespace
