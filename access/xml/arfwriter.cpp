@@ -750,8 +750,8 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
         return S_OK;
     arbrix::IArGraph* graph = frame.binding().graph.get();
     for (NodeId child : children)
-        if (HRESULT h = graph->RemoveDescendents(child); FAILED(h))
-            return h;
+        if (HRESULT r = graph->RemoveDescendents(child); FAILED(r))
+            return r;
     return graph->CommitEdits();
 }
 
