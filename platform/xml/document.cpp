@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/xml/document.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -215,6 +216,17 @@ struct Plan {
     std::size_t skip = 0;
 };
 
+// Whether the parser can decode text in `encoding`.
+bool knownEncoding(std::string_view encoding)
+{
+    const std::string name(encoding);
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.c_str());
+    if (!handler)
+        return false;
+    xmlCharEncCloseFunc(handler);
+    return true;
+}
+
 Plan planFor(std::string_view bytes)
 {
     if (bytes.starts_with("\xFF\xFE"))
@@ -230,6 +242,10 @@ Plan planFor(std::string_view bytes)
         equalsIgnoringCase(encoding, "utf8"))
         // ANSI bytes that are not valid UTF-8 are read the way the writers meant them.
         return {isValidUtf8(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
+    if (!knownEncoding(encoding))
+        // The tree file's writers put any name they are given into the declaration and write
+        // ANSI bytes all the same.
+        return {isAscii(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
     return {};
 }
 

@@ -188,6 +188,8 @@ TEST(XmlStreamReader, EncodingsAsTheDocumentReadsThem)
         {"declared utf-8, not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"\xE9\"/>",
          "\xC3\xA9"},
         {"undeclared UTF-8", "<a v=\"\xC3\xA9\"/>", "\xC3\xA9"},
+        {"an encoding the parser does not know",
+         "<?xml version=\"1.0\" encoding=\"UTF-V8\"?><a v=\"\x80\"/>", "\xE2\x82\xAC"},
         {"another declared encoding",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a v=\"\xB1\"/>", "\xC4\x85"},
         {"UTF-16LE", std::string("\xFF\xFE<\0a\0 \0v\0=\0'\0\xAC\x20'\0/\0>\0", 22),
