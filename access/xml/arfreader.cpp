@@ -4,10 +4,10 @@
 // A tree file of a million nodes would cost several times the tree's own memory as a DOM, so the
 // file's bytes are held once and read in passes: the first checks that the whole document is
 // well-formed before the control is touched and notes what the lookups need (how many elements of
-// each name there are, and copies of the small parts: header, globalprops, root, colorscheme);
+// each name there are, and copies of the sections: header, globalprops, root, colorscheme);
 // the next reads the nodes (and the links, when they all follow the last node); further passes
-// read the links and then the external nodes, each in document order. The handlers of the small
-// parts are in arfparts.cpp, those of nodes, links and external nodes in arfnodes.cpp.
+// read the links and then the external nodes, each in document order. The handlers of the
+// sections are in arfsections.cpp, those of nodes, links and external nodes in arfnodes.cpp.
 #include "access/xml/arfreader.h"
 
 #include <fcntl.h>
@@ -302,10 +302,10 @@ HRESULT ArfReader::scan()
         } else if (name == "externalnode") {
             ++m_externalElements;
         } else {
-            for (std::size_t i = 0; i < kPartNames.size(); ++i) {
-                if (name != kPartNames[i])
+            for (std::size_t i = 0; i < kSectionNames.size(); ++i) {
+                if (name != kSectionNames[i])
                     continue;
-                Part& p = m_parts[i];
+                Section& p = m_sections[i];
                 if (p.count++ == 0) {
                     p.parent = path[depth - 1];
                     p.copy = m_stream.copyElement();
@@ -324,10 +324,10 @@ HRESULT ArfReader::dispatch(std::string_view parent, std::string_view element, b
     return report(arfInvalidElement, element, arfText(arfInvalidElement, {element, parent}));
 }
 
-HRESULT ArfReader::findPart(PartName which, bool required, Element& found)
+HRESULT ArfReader::findSection(SectionName which, bool required, Element& found)
 {
-    const Part& p = m_parts[static_cast<std::size_t>(which)];
-    const std::string_view name = kPartNames[static_cast<std::size_t>(which)];
+    const Section& p = m_sections[static_cast<std::size_t>(which)];
+    const std::string_view name = kSectionNames[static_cast<std::size_t>(which)];
     found = Element();
     if (p.count == 0)
         return required
@@ -391,12 +391,12 @@ HRESULT ArfReader::readTemplate()
         return raise(arfRequiredElementNotFound,
                      arfText(arfRequiredElementNotFound, {"globalprops"}));
     Element e;
-    if (HRESULT h = findPart(PartName::GlobalProps, true, e); FAILED(h))
+    if (HRESULT h = findSection(SectionName::GlobalProps, true, e); FAILED(h))
         return h;
     if (!e.isNull())
         if (HRESULT h = readGlobalProps(e); FAILED(h))
             return h;
-    if (HRESULT h = findPart(PartName::ColorScheme, true, e); FAILED(h))
+    if (HRESULT h = findSection(SectionName::ColorScheme, true, e); FAILED(h))
         return h;
     if (!e.isNull())
         if (HRESULT h = readColourScheme(e); FAILED(h))
@@ -462,21 +462,21 @@ HRESULT ArfReader::body()
     m_ids.prepare(m_nodeElements, m_largestId);
     m_created.reserve(m_nodeElements);
 
-    // The parts before the nodes stop the read at their first failure.
+    // The sections before the nodes stop the read at their first failure.
     Element e;
-    if (HRESULT h = findPart(PartName::Header, true, e); FAILED(h))
+    if (HRESULT h = findSection(SectionName::Header, true, e); FAILED(h))
         return h;
     if (!e.isNull())
         if (HRESULT h = readHeader(e); FAILED(h))
             return h;
     if (!(m_flags & arfKeepGlobals)) {
-        if (HRESULT h = findPart(PartName::GlobalProps, true, e); FAILED(h))
+        if (HRESULT h = findSection(SectionName::GlobalProps, true, e); FAILED(h))
             return h;
         if (!e.isNull())
             if (HRESULT h = readGlobalProps(e); FAILED(h))
                 return h;
     }
-    if (HRESULT h = findPart(PartName::Root, true, e); FAILED(h))
+    if (HRESULT h = findSection(SectionName::Root, true, e); FAILED(h))
         return h;
     if (!e.isNull())
         if (HRESULT h = readRoot(e); FAILED(h))
@@ -493,7 +493,7 @@ HRESULT ArfReader::body()
         if (HRESULT h = streamPass("externalnode", false); FAILED(h))
             return h;
 
-    if (HRESULT h = findPart(PartName::ColorScheme, false, e); FAILED(h))
+    if (HRESULT h = findSection(SectionName::ColorScheme, false, e); FAILED(h))
         return h;
     if (!e.isNull())
         if (HRESULT h = readColourScheme(e); FAILED(h))

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The XML tree file reader's insides, shared by its three source files: arfreader.cpp (the
-// entry point, the passes and the error reports), arfparts.cpp (header, summary, global
+// entry point, the passes and the error reports), arfsections.cpp (header, summary, global
 // properties, colour scheme) and arfnodes.cpp (the root, nodes, links and external nodes).
 #pragma once
 
@@ -62,7 +62,7 @@ pick(std::span<const plat::xml::Attribute> attributes, const std::array<std::str
     return out;
 }
 
-// The attributes of an element of a copied part, as views for the handlers.
+// The attributes of an element of a copied section, as views for the handlers.
 struct OwnedAttributes {
     explicit OwnedAttributes(const plat::xml::Element& e)
         : owned(e.attributes())
@@ -143,15 +143,15 @@ private:
 };
 
 // What the first pass found of an element looked up by name below the document element.
-struct Part {
+struct Section {
     int count = 0;
     std::string parent;       // the tag of the element the first one stands in
     plat::xml::Document copy; // the first one
 };
 
-enum class PartName { Header, GlobalProps, Root, ColorScheme, Count };
-inline constexpr std::array<std::string_view, 4> kPartNames{"header", "globalprops", "root",
-                                                            "colorscheme"};
+enum class SectionName { Header, GlobalProps, Root, ColorScheme, Count };
+inline constexpr std::array<std::string_view, 4> kSectionNames{"header", "globalprops", "root",
+                                                               "colorscheme"};
 
 enum class Role { Root, Plain, External };
 
@@ -191,7 +191,7 @@ private:
     HRESULT parseError() const;
 
     // Lookups
-    HRESULT findPart(PartName part, bool required, Element& found);
+    HRESULT findSection(SectionName section, bool required, Element& found);
     HRESULT find(const Element& scope, std::string_view name, bool required, Element& found);
     HRESULT dispatch(std::string_view parent, std::string_view element, bool& handled);
 
@@ -224,7 +224,7 @@ private:
     // The first pass
     std::string m_rootName;
     bool m_hasChildElements = false;
-    std::array<Part, 4> m_parts;
+    std::array<Section, 4> m_sections;
     std::size_t m_nodeElements = 0;
     std::size_t m_linkElements = 0;
     std::size_t m_externalElements = 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The XML tree file reader's handlers of the small parts: the header and its summary, the global
+// The XML tree file reader's handlers of the sections: the header and its summary, the global
 // properties and the colour scheme.
 #include <cmath>
 
