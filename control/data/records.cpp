@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "control/data/records.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -8,8 +9,53 @@ namespace arbrix::internal {
 
 TextPool::~TextPool()
 {
+    // Pooled blocks go with their chunks.
     for (char* t : m_texts)
-        delete[] t;
+        if (t) {
+            std::uint32_t n;
+            std::memcpy(&n, t, sizeof n);
+            if (blockSize(n) > kPooledBlock)
+                delete[] t;
+        }
+}
+
+char* TextPool::allocateBlock(std::size_t size)
+{
+    if (size > kPooledBlock)
+        return new char[size];
+    SizeClass& c = m_classes[(size - 1) / kGrain];
+    const std::size_t blockBytes = ((size - 1) / kGrain + 1) * kGrain;
+    if (c.free) {
+        char* block = c.free;
+        std::memcpy(&c.free, block, sizeof c.free);
+        return block;
+    }
+    if (c.used == c.chunkBlocks) {
+        // Chunks start small and double, so a few texts hold little.
+        const std::size_t blocks =
+            c.chunks.empty() ? 64 : std::min<std::size_t>(c.chunkBlocks * 2, 4096);
+        auto chunk = std::make_unique_for_overwrite<char[]>(blocks * blockBytes);
+        if (blocks == 4096)
+            prefault(chunk.get(), blocks * blockBytes);
+        c.chunks.push_back(std::move(chunk));
+        c.chunkBlocks = blocks;
+        c.used = 0;
+    }
+    return c.chunks.back().get() + blockBytes * c.used++;
+}
+
+void TextPool::releaseBlock(char* block)
+{
+    std::uint32_t n;
+    std::memcpy(&n, block, sizeof n);
+    const std::size_t size = blockSize(n);
+    if (size > kPooledBlock) {
+        delete[] block;
+        return;
+    }
+    SizeClass& c = m_classes[(size - 1) / kGrain];
+    std::memcpy(block, &c.free, sizeof c.free);
+    c.free = block;
 }
 
 std::uint32_t TextPool::add(std::string_view utf8)
@@ -17,7 +63,7 @@ std::uint32_t TextPool::add(std::string_view utf8)
     if (utf8.empty())
         return kEmpty;
     const auto n = static_cast<std::uint32_t>(utf8.size());
-    char* block = new char[sizeof n + n + 1];
+    char* block = allocateBlock(blockSize(n));
     std::memcpy(block, &n, sizeof n);
     std::memcpy(block + sizeof n, utf8.data(), n);
     block[sizeof n + n] = '\0';
@@ -31,7 +77,7 @@ std::uint32_t TextPool::add(std::string_view utf8)
         try {
             m_texts.push_back(block);
         } catch (...) {
-            delete[] block;
+            releaseBlock(block);
             throw;
         }
     }
@@ -42,7 +88,7 @@ void TextPool::release(std::uint32_t ref)
 {
     if (ref < 2 || ref - 2 >= m_texts.size() || !m_texts[ref - 2])
         return;
-    delete[] m_texts[ref - 2];
+    releaseBlock(m_texts[ref - 2]);
     m_texts[ref - 2] = nullptr;
     m_free.push_back(ref - 2);
 }

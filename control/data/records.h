@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/interfaces/nodeinfo.h"
+#include "control/interfaces/prefault.h"
 #include "platform/com/variant.h"
 
 namespace arbrix::internal {
@@ -35,7 +36,23 @@ public:
     std::string_view view(std::uint32_t ref) const;
 
 private:
-    std::vector<char*> m_texts; // a block: the UTF-8 length, the bytes, a zero; null when free
+    // A text's block holds its UTF-8 length, the bytes and a zero. Blocks of up to 64 bytes
+    // (texts of up to 59 bytes: labels, nearly all of them) are carved from chunks, one free
+    // list per multiple of 8 bytes; a longer text has a heap block of its own.
+    static constexpr std::size_t kGrain = 8;
+    static constexpr std::size_t kPooledBlock = 64;
+    struct SizeClass {
+        std::vector<std::unique_ptr<char[]>> chunks;
+        std::size_t chunkBlocks = 0; // blocks in the last chunk
+        std::size_t used = 0;        // blocks of the last chunk handed out at least once
+        char* free = nullptr;        // released blocks, each holding the next one's address
+    };
+    static std::size_t blockSize(std::uint32_t length) { return sizeof length + length + 1; }
+    char* allocateBlock(std::size_t size);
+    void releaseBlock(char* block);
+
+    std::array<SizeClass, kPooledBlock / kGrain> m_classes;
+    std::vector<char*> m_texts; // null when free
     std::vector<std::uint32_t> m_free;
 };
 
@@ -104,8 +121,13 @@ public:
             m_free.pop_back();
             return i;
         }
-        if (m_size % kChunk == 0)
-            m_chunks.push_back(std::make_unique<Record[]>(kChunk));
+        if (m_size % kChunk == 0) {
+            // The chunk is built whole at once: its pages are mapped in first, in one go.
+            auto* storage = static_cast<Record*>(::operator new[](sizeof(Record) * kChunk));
+            prefault(storage, sizeof(Record) * kChunk);
+            std::uninitialized_value_construct_n(storage, kChunk);
+            m_chunks.emplace_back(storage);
+        }
         return m_size++;
     }
     void release(std::uint32_t i)
@@ -124,7 +146,14 @@ public:
 
 private:
     static constexpr std::uint32_t kChunk = 4096;
-    std::vector<std::unique_ptr<Record[]>> m_chunks;
+    struct ChunkDeleter {
+        void operator()(Record* chunk) const
+        {
+            std::destroy_n(chunk, kChunk);
+            ::operator delete[](chunk);
+        }
+    };
+    std::vector<std::unique_ptr<Record[], ChunkDeleter>> m_chunks;
     std::vector<std::uint32_t> m_free;
     std::uint32_t m_size = 0;
 };
