@@ -66,9 +66,7 @@ HRESULT ArMath::ReservedQuery(NodeInfoHandle, LONG, LONG* value)
 
 HRESULT ArMath::CreateNodeInfo(NodeInfoHandle* handle)
 {
-    // A tree holds one record per tree node and view: they come from the pool, not one heap
-    // block each.
-    MathNodeRecord* r = m_records.make();
+    auto* r = new (std::nothrow) MathNodeRecord{};
     *handle = reinterpret_cast<NodeInfoHandle>(r);
     if (!r)
         return raise(arOutofMemory);
@@ -81,7 +79,7 @@ HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle)
     // A null handle stands for a record that was never made: nothing to free or count.
     if (!handle)
         return S_OK;
-    m_records.release(mathRecord(handle));
+    delete mathRecord(handle);
     --m_liveRecords;
     return S_OK;
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "control/geometry/moebius.h"
-#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/math.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
@@ -32,8 +31,8 @@ struct MathViewData {
     float spaceHalfX = 0, spaceHalfY = 0; // half extents of that room, in disk units
 };
 
-// One node's geometry in one view. Its handle is its address (in the component's pool). The layout
-// results are kept in single precision: callers see exactly the float values stored here.
+// One node's geometry in one view. Its handle is its address. The layout results are kept in
+// single precision: callers see exactly the float values stored here.
 struct MathNodeRecord {
     BYTE root = 0;         // 1 after LayoutRoot, 0 once laid out as a child
     float halfWedge = 0;   // half the angle over which the children are spread
@@ -147,8 +146,6 @@ private:
     Complex m_dragOffset{}, m_lastDragPoint{};
 
     LONG m_liveRecords = 0;
-    // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
-    internal::NodeInfoPool<MathNodeRecord> m_records;
     std::vector<std::unique_ptr<internal::FnnIterator>> m_iterators;
     std::vector<double> m_shares; // LayoutChildren's per-child shares, reused across calls
 };

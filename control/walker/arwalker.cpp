@@ -62,13 +62,12 @@ HRESULT ArWalker::CreateNodeInfo(NodeInfoHandle* handle)
     // hands it out.
     if (!m_mathInfo)
         return reportModuleError(arNoInterface, IArNodeInfo::iid, kInstallationSource);
-    // One record per tree node: they come from the pool, not one heap block each.
-    WalkerNodeRecord* r = m_records.make();
+    auto* r = new (std::nothrow) WalkerNodeRecord{};
     if (!r)
         return reportModuleError(arOutofMemory, IArNodeInfo::iid, classSource(CLSID_ArWalker));
     const HRESULT h = m_mathInfo->CreateNodeInfo(&r->math);
     if (FAILED(h)) {
-        m_records.release(r);
+        delete r;
         return h;
     }
     m_recordFactory = m_mathInfo;
@@ -85,7 +84,7 @@ HRESULT ArWalker::DeleteNodeInfo(NodeInfoHandle handle)
     HRESULT h = S_OK;
     if (m_recordFactory)
         h = m_recordFactory->DeleteNodeInfo(r->math);
-    m_records.release(r);
+    delete r;
     if (--m_liveRecords == 0 && !m_mathInfo)
         m_recordFactory = nullptr;
     return h;

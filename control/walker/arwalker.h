@@ -17,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -32,9 +31,8 @@
 
 namespace arbrix {
 
-// One tree node's walker record. Its handle is its address (in the walker's pool). The marks
-// compare against the walker's epochs, so emptying the laid-out set or a phase's sets is one
-// increment, not a sweep.
+// One tree node's walker record. Its handle is its address. The marks compare against the
+// walker's epochs, so emptying the laid-out set or a phase's sets is one increment, not a sweep.
 struct WalkerNodeRecord {
     NodeInfoHandle math = 0;                    // the geometry's record of the same tree node
     LONG stamp = 0;                             // the drawing pass that last reached the node
@@ -195,8 +193,6 @@ private:
     // so a view torn down after Uninit still frees them.
     plat::com::ComPtr<IArNodeInfo> m_recordFactory;
     LONG m_liveRecords = 0;
-    // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
-    internal::NodeInfoPool<WalkerNodeRecord> m_records;
 
     // View.
     float m_viewX = 0, m_viewY = 0, m_viewW = 0, m_viewH = 0;
