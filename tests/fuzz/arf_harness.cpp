@@ -11,11 +11,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/object.h"
 #include "tests/support/controlfactory.h"
+#include "tools/qm-dump/dump.h"
 
 namespace arffuzz {
 
@@ -91,6 +94,37 @@ long rootNode()
     arbrix::NodeId root = 0;
     harness().control->graph->get_Root(&root);
     return long(root);
+}
+
+std::string snapshot(araccess::ArfArx* access)
+{
+    QJsonObject all = qm::dump::describeControl(harness().control->arx.get());
+    const QJsonObject arf = qm::dump::describeArf(static_cast<araccess::IArAccess*>(access),
+                                                  harness().control->arx.get());
+    for (auto it = arf.begin(); it != arf.end(); ++it)
+        all[it.key()] = it.value();
+    // The file's count of dirty elements is the writer's count from its own last read, which
+    // may name elements that read never kept: it says nothing of the tree.
+    QJsonObject summary = all[QStringLiteral("summary")].toObject();
+    summary.remove(QStringLiteral("NumberOfDirtyElements"));
+    all[QStringLiteral("summary")] = summary;
+    using A = araccess::IArAccess;
+    const std::pair<const char*, HRESULT (A::*)(plat::com::Bstr*)> texts[] = {
+        {"Title", &A::get_Title},
+        {"Description", &A::get_Description},
+        {"Author", &A::get_Author},
+        {"Version", &A::get_Version},
+        {"Date", &A::get_Date},
+        {"BaseContentURL", &A::get_BaseContentURL},
+        {"BaseImageURL", &A::get_BaseImageURL},
+        {"CharEncoding", &A::get_CharEncoding},
+    };
+    for (auto [name, get] : texts) {
+        plat::com::Bstr value;
+        (access->*get)(&value);
+        all[QLatin1String(name)] = qm::dump::json(value);
+    }
+    return QJsonDocument(all).toJson(QJsonDocument::Compact).toStdString();
 }
 
 plat::com::ComPtr<araccess::ArfArx> freshAccess(std::uint8_t answers)

@@ -29,4 +29,9 @@ const std::string& outputPath();
 // The control's root node.
 long rootNode();
 
+// What the control and `access` hold after a read, as text: the tree as qm-dump describes it,
+// the header texts, the summary (less the dirty count it carries over from an earlier read), the
+// dirty lists and the colour scheme.
+std::string snapshot(araccess::ArfArx* access);
+
 } // namespace arffuzz
