@@ -669,6 +669,18 @@ HRESULT ArfWriter::writeLink(int level, NodeId parent, NodeId child)
     return S_OK;
 }
 
+// An XML encoding name: a letter, then letters, digits, ".", "_" or "-".
+bool isEncodingName(std::u16string_view name)
+{
+    auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    if (name.empty() || !letter(name[0]))
+        return false;
+    for (char16_t c : name)
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'.' && c != u'_' && c != u'-')
+            return false;
+    return true;
+}
+
 // A file the system refused: 0x80070000 plus the system error code, with the system's text.
 HRESULT reportFileError(const ArfState& s, int err)
 {
@@ -687,15 +699,19 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
         return frame.reportError(msgArbrixNotSet);
     if (HRESULT h = frame.checkCall(filePath, externalRoot, flags); FAILED(h))
         return h;
+    if (frame.text(AccessText::CharEncoding).empty())
+        frame.setText(AccessText::CharEncoding, Bstr(u"iso-8859-1"));
+    const std::u16string_view encoding = frame.text(AccessText::CharEncoding).view();
+    // The name goes into the declaration as it stands: one that is not an encoding name would
+    // make a file no reader accepts.
+    if (!isEncodingName(encoding))
+        return E_INVALIDARG;
     // The file goes to a temporary file beside the target, which replaces it only once the whole
     // document was written: any failure on the way leaves the previous file as it was.
     plat::fs::AtomicFile file;
     if (int err = file.open(filePath.toUtf8()))
         return reportFileError(s, err);
 
-    if (frame.text(AccessText::CharEncoding).empty())
-        frame.setText(AccessText::CharEncoding, Bstr(u"iso-8859-1"));
-    const std::u16string_view encoding = frame.text(AccessText::CharEncoding).view();
     const bool isTemplate = (flags & arfWriteTemplate) != 0;
     ArfCharset charset = ArfCharset::ansi;
     if (equalsIgnoringCase(encoding, "utf-16"))

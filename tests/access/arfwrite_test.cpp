@@ -555,6 +555,7 @@ TEST_F(ArfSave, FailuresKeepThePreviousFileAndTheTree)
         std::optional<rlim_t> sizeLimit;
         HRESULT result;
         std::string description;
+        const char16_t* encoding = nullptr;
     } cases[] = {
         {"missing folder",
          file("missing/t.qmf"),
@@ -574,6 +575,14 @@ TEST_F(ArfSave, FailuresKeepThePreviousFileAndTheTree)
          "File too large"},
         {"a failing call of the control", file("t.qmf"), 99999, true, {}, missingNode, ""},
         {"empty path", "", m_branch, true, {}, E_INVALIDARG, ""},
+        {"an encoding name no reader takes",
+         file("t.qmf"),
+         m_branch,
+         true,
+         {},
+         E_INVALIDARG,
+         "",
+         u"utf-8\"?><x"},
         {"no control",
          file("t.qmf"),
          m_branch,
@@ -587,6 +596,8 @@ TEST_F(ArfSave, FailuresKeepThePreviousFileAndTheTree)
         ComPtr<ArfArx> arf = plat::com::makeObject<ArfArx>();
         if (c.bound)
             arf->putref_Ar(m_control->dispatch());
+        if (c.encoding)
+            arf->put_CharEncoding(Bstr(c.encoding));
         HRESULT h;
         {
             std::optional<qmtest::FileSizeLimit> limit;
