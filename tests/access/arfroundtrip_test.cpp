@@ -216,10 +216,8 @@ void buildXmlTree(qmtest::TestControl& c)
 void applyLosses(qmtest::TestControl& c)
 {
     normaliseBreaks(c, true);
-    NodeId r = 0, m = 0;
-    c.graph->get_Root(&r);
-    const auto index = places(c);
-    for (auto [node, at] : index) {
+    NodeId m = 0;
+    for (auto [node, at] : places(c)) {
         Bstr t;
         c.data->get_Text(node, &t);
         if (t.toUtf8() == "bell\x07 tab\t end\x1F")
