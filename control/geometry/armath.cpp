@@ -66,7 +66,8 @@ HRESULT ArMath::ReservedQuery(NodeInfoHandle, LONG, LONG* value)
 
 HRESULT ArMath::CreateNodeInfo(NodeInfoHandle* handle)
 {
-    auto* r = new (std::nothrow) MathNodeRecord{};
+    // A large tree makes these by the million: past the first ones they come from chunks.
+    MathNodeRecord* r = m_records.make();
     *handle = reinterpret_cast<NodeInfoHandle>(r);
     if (!r)
         return raise(arOutofMemory);
@@ -79,7 +80,7 @@ HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle)
     // A null handle stands for a record that was never made: nothing to free or count.
     if (!handle)
         return S_OK;
-    delete mathRecord(handle);
+    m_records.release(mathRecord(handle));
     --m_liveRecords;
     return S_OK;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/geometry/moebius.h"
+#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/math.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
@@ -146,6 +147,8 @@ private:
     Complex m_dragOffset{}, m_lastDragPoint{};
 
     LONG m_liveRecords = 0;
+    // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
+    internal::NodeInfoPool<MathNodeRecord> m_records;
     std::vector<std::unique_ptr<internal::FnnIterator>> m_iterators;
     std::vector<double> m_shares; // LayoutChildren's per-child shares, reused across calls
 };

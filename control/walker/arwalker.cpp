@@ -62,12 +62,13 @@ HRESULT ArWalker::CreateNodeInfo(NodeInfoHandle* handle)
     // hands it out.
     if (!m_mathInfo)
         return reportModuleError(arNoInterface, IArNodeInfo::iid, kInstallationSource);
-    auto* r = new (std::nothrow) WalkerNodeRecord{};
+    // A large tree makes these by the million: past the first ones they come from chunks.
+    WalkerNodeRecord* r = m_records.make();
     if (!r)
         return reportModuleError(arOutofMemory, IArNodeInfo::iid, classSource(CLSID_ArWalker));
     const HRESULT h = m_mathInfo->CreateNodeInfo(&r->math);
     if (FAILED(h)) {
-        delete r;
+        m_records.release(r);
         return h;
     }
     m_recordFactory = m_mathInfo;
@@ -84,7 +85,7 @@ HRESULT ArWalker::DeleteNodeInfo(NodeInfoHandle handle)
     HRESULT h = S_OK;
     if (m_recordFactory)
         h = m_recordFactory->DeleteNodeInfo(r->math);
-    delete r;
+    m_records.release(r);
     if (--m_liveRecords == 0 && !m_mathInfo)
         m_recordFactory = nullptr;
     return h;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -193,6 +194,8 @@ private:
     // so a view torn down after Uninit still frees them.
     plat::com::ComPtr<IArNodeInfo> m_recordFactory;
     LONG m_liveRecords = 0;
+    // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
+    internal::NodeInfoPool<WalkerNodeRecord> m_records;
 
     // View.
     float m_viewX = 0, m_viewY = 0, m_viewW = 0, m_viewH = 0;

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// NodeInfoPool: the per-node records of one component (its IArNodeInfo records), made and freed
+// by the million when a large tree is built or read. A record's address is its handle, valid
+// until it is released. The first records of a pool are heap blocks of their own, as a small
+// tree's are best; past them records come from chunks of 4096 that never move while the pool
+// lives, with no heap header each. When the pool goes, its chunks are kept, up to a bound, for
+// the next pool of the same records (a control made again, a tree read again), so their memory
+// need not be taken from the system afresh.
+//
+//   NodeInfoPool<MathNodeRecord> pool;
+//   MathNodeRecord* r = pool.make();   // value-initialised; null when memory ran out
+//   pool.release(r);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "control/interfaces/prefault.h"
+
+namespace arbrix::internal {
+
+template <class Record>
+class NodeInfoPool {
+    // Records still live when the pool goes are not destroyed one by one.
+    static_assert(std::is_trivially_destructible_v<Record>);
+
+public:
+    static constexpr std::size_t kHeapRecords = 65536;
+    static constexpr std::size_t kChunk = 4096;
+
+    NodeInfoPool() = default;
+    NodeInfoPool(const NodeInfoPool&) = delete;
+    NodeInfoPool& operator=(const NodeInfoPool&) = delete;
+    ~NodeInfoPool()
+    {
+        ChunkCache& cache = chunkCache();
+        std::lock_guard lock(cache.mutex);
+        for (std::unique_ptr<Slot[]>& chunk : m_chunks) {
+            if (cache.chunks.size() >= kCachedChunks)
+                break;
+            try {
+                cache.chunks.push_back(std::move(chunk));
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+    }
+
+    // A value-initialised record, or null when no memory was left for it.
+    Record* make()
+    {
+        Slot* s = m_free;
+        if (s) {
+            m_free = s->next;
+            return ::new (static_cast<void*>(s->bytes)) Record{};
+        }
+        if (m_heapRecords < kHeapRecords) {
+            auto* r = new (std::nothrow) Record{};
+            if (r)
+                ++m_heapRecords;
+            return r;
+        }
+        if (m_chunks.empty() || m_used == kChunk) {
+            std::unique_ptr<Slot[]> chunk = takeChunk();
+            if (!chunk)
+                return nullptr;
+            const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
+            try {
+                m_chunks.reserve(m_chunks.size() + 1);
+                m_ranges.emplace(begin, begin + kChunk * sizeof(Slot));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            m_chunks.push_back(std::move(chunk));
+            m_used = 0;
+        }
+        s = &m_chunks.back()[m_used++];
+        return ::new (static_cast<void*>(s->bytes)) Record{};
+    }
+
+    // Gives `r`, made by this pool, back: a chunk's slot for the next make(), a heap block to
+    // the heap. Null is ignored.
+    void release(Record* r)
+    {
+        if (!r)
+            return;
+        const auto at = reinterpret_cast<std::uintptr_t>(r);
+        auto range = m_ranges.upper_bound(at);
+        if (range == m_ranges.begin() || at >= (--range)->second) {
+            delete r;
+            --m_heapRecords;
+            return;
+        }
+        Slot* s = reinterpret_cast<Slot*>(r);
+        s->next = m_free;
+        m_free = s;
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(Record) unsigned char bytes[sizeof(Record)];
+        Slot() {}
+    };
+
+    // Chunks the pools of this record kind let go, 16 MB of them at most.
+    static constexpr std::size_t kCachedChunks = (std::size_t(16) << 20) / (kChunk * sizeof(Slot));
+    struct ChunkCache {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<Slot[]>> chunks;
+    };
+    // Made once and kept for the life of the process.
+    static ChunkCache& chunkCache()
+    {
+        static ChunkCache* cache = new ChunkCache;
+        return *cache;
+    }
+    // A chunk a pool let go, else a new one with its pages mapped in at once (null when memory
+    // ran out).
+    static std::unique_ptr<Slot[]> takeChunk()
+    {
+        {
+            ChunkCache& cache = chunkCache();
+            std::lock_guard lock(cache.mutex);
+            if (!cache.chunks.empty()) {
+                std::unique_ptr<Slot[]> chunk = std::move(cache.chunks.back());
+                cache.chunks.pop_back();
+                return chunk;
+            }
+        }
+        std::unique_ptr<Slot[]> chunk(new (std::nothrow) Slot[kChunk]);
+        if (chunk)
+            prefault(chunk.get(), kChunk * sizeof(Slot));
+        return chunk;
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::map<std::uintptr_t, std::uintptr_t> m_ranges; // each chunk's first and past-last byte
+    Slot* m_free = nullptr;
+    std::size_t m_used = 0;        // slots of the last chunk handed out at least once
+    std::size_t m_heapRecords = 0; // live records that are heap blocks of their own
+};
+
+} // namespace arbrix::internal
