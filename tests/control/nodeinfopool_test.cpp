@@ -141,13 +141,13 @@ TEST(NodeInfoPool, RecordsReleasedInRandomOrderAreReusedWithoutTouchingLiveOnes)
         pool.release(r);
 }
 
-TEST(NodeInfoPool, NextPoolTakesTheKeptChunksAndStartsClean)
+TEST(NodeInfoPool, KeptChunksGoToTheNextPoolsCleanAndUnshared)
 {
     std::vector<Rec*> firstChunkRecords;
     {
         Pool first;
         // Whole chunks, so that every slot of a kept chunk is known.
-        std::vector<Rec*> records = makeStamped(first, kHeap + 3 * kChunk, 7);
+        std::vector<Rec*> records = makeStamped(first, kHeap + 4 * kChunk, 7);
         firstChunkRecords = sorted(std::vector<Rec*>(records.begin() + kHeap, records.end()));
         // Some chunk slots are on the free list when the pool goes, the rest still live
         // (chunk records are not destroyed one by one); heap records must be given back.
@@ -156,31 +156,23 @@ TEST(NodeInfoPool, NextPoolTakesTheKeptChunksAndStartsClean)
                 first.release(records[i]);
     }
 
-    Pool second;
-    std::vector<Rec*> records = makeStamped(second, kHeap + 2 * kChunk + 10, 1);
-    EXPECT_EQ(countIn(firstChunkRecords, std::vector<Rec*>(records.begin() + kHeap, records.end())),
-              2 * kChunk + 10);
-    // makeStamped found every record clean; the stamps it wrote hold.
-    EXPECT_EQ(firstBroken(records, 1), records.size());
-    for (Rec* r : records)
-        second.release(r);
-}
-
-TEST(NodeInfoPool, PoolsAliveTogetherShareNoRecord)
-{
+    // Two pools alive together take the kept chunks by turns: each record clean, none in both.
     Pool a, b;
     std::vector<Rec*> ra = makeStamped(a, kHeap, 1ull << 40);
     std::vector<Rec*> rb = makeStamped(b, kHeap, 2ull << 40);
-    // Chunk records made by turns, so each pool takes chunks while the other holds some.
-    for (std::size_t i = 0; i < 3 * kChunk; ++i) {
+    for (std::size_t i = 0; i < 2 * kChunk; ++i) {
         Rec* x = a.make();
         Rec* y = b.make();
         ASSERT_TRUE(x && y);
+        ASSERT_TRUE(clean(x) && clean(y)) << i;
         stamp(x, (1ull << 40) + ra.size());
         ra.push_back(x);
         stamp(y, (2ull << 40) + rb.size());
         rb.push_back(y);
     }
+    std::vector<Rec*> chunkRecords(ra.begin() + kHeap, ra.end());
+    chunkRecords.insert(chunkRecords.end(), rb.begin() + kHeap, rb.end());
+    EXPECT_EQ(countIn(firstChunkRecords, chunkRecords), 4 * kChunk);
     std::vector<Rec*> all = ra;
     all.insert(all.end(), rb.begin(), rb.end());
     EXPECT_TRUE(allDistinct(all));

@@ -140,6 +140,80 @@ TEST(RecordStoreText, SetReplaceAndClearAcrossEverySizePair)
     EXPECT_EQ(store.text(*other, TextField::Text), otherView);
 }
 
+// Node and link records across several chunks: made, some freed, made again; the freed ones
+// come back with their defaults, and none of the others changes.
+TEST(RecordStoreRecords, ReusedRecordsStartAsDefaultsAndLiveOnesKeepTheirValues)
+{
+    RecordStore store;
+    constexpr std::uint32_t kCount = 3 * 4096 + 5;
+    std::vector<NodeInfoHandle> handles(kCount);
+    const auto stampOf = [](std::uint32_t i) { return static_cast<float>(i % 997) / 997.0f; };
+    const std::string label = pattern(9, 4);
+    const std::string_view labelView(label);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        handles[i] = store.createHandle();
+        if (i % 2 == 0) {
+            NodeDataRecord* r = store.node(handles[i]);
+            ASSERT_NE(r, nullptr);
+            r->quantity = stampOf(i);
+            r->flags = i;
+            r->fillColour = static_cast<std::uint8_t>(i);
+            store.setText(*r, TextField::Text, &labelView);
+        } else {
+            LinkDataRecord* l = store.link(handles[i]);
+            ASSERT_NE(l, nullptr);
+            l->style = i;
+            l->colour = static_cast<std::uint8_t>(i);
+        }
+    }
+    // A handle holds one kind of record only.
+    EXPECT_EQ(store.link(handles[0]), nullptr);
+    EXPECT_EQ(store.node(handles[1]), nullptr);
+
+    std::mt19937 random(5);
+    std::vector<bool> freed(kCount, false);
+    for (std::uint32_t k = 0; k < kCount / 3; ++k) {
+        const std::uint32_t i = random() % kCount;
+        if (!freed[i])
+            store.deleteHandle(handles[i]);
+        freed[i] = true;
+    }
+    for (std::uint32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(store.kind(handles[i]) == RecordStore::Kind::Free, freed[i]) << i;
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        if (!freed[i])
+            continue;
+        handles[i] = store.createHandle();
+        if (i % 2 == 0) {
+            const NodeDataRecord* r = store.node(handles[i]);
+            ASSERT_NE(r, nullptr);
+            ASSERT_TRUE(r->quantity == 0 && r->flags == kNodeGlobalMask && r->fillColour == 0 &&
+                        !r->images && r->texts == (std::array<std::uint32_t, 4>{}))
+                << i;
+        } else {
+            const LinkDataRecord* l = store.link(handles[i]);
+            ASSERT_NE(l, nullptr);
+            ASSERT_TRUE(l->style == 0 && l->colour == 0 && l->flags == kLinkGlobalMask &&
+                        l->thickness == 1 && !l->clientData)
+                << i;
+        }
+    }
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        if (freed[i])
+            continue;
+        if (i % 2 == 0) {
+            const NodeDataRecord* r = store.node(handles[i]);
+            ASSERT_TRUE(r->quantity == stampOf(i) && r->flags == i &&
+                        r->fillColour == static_cast<std::uint8_t>(i) &&
+                        store.text(*r, TextField::Text) == labelView)
+                << i;
+        } else {
+            const LinkDataRecord* l = store.link(handles[i]);
+            ASSERT_TRUE(l->style == i && l->colour == static_cast<std::uint8_t>(i)) << i;
+        }
+    }
+}
+
 // The same sizes through the node data's own texts, as UTF-16: characters of one to four
 // UTF-8 bytes put a text's stored length on each side of the block-size edges.
 using RecordTexts = DataFixture;
