@@ -67,15 +67,17 @@ struct IArAccess : IDispatch {
     virtual HRESULT get_WarningLevel(LONG* Value) = 0;
     virtual HRESULT put_WarningLevel(LONG Value) = 0;
     // Reads the file or URL into the bound control: the whole tree when ExternalRoot is 0, else
-    // below that node (Flags: ArvReadConstants). E_FAIL while no control is bound, E_INVALIDARG
-    // for an empty URL, else S_OK or the reader's failure.
+    // below that node (Flags: ArvReadConstants; ArfReadConstants for ArfArx). E_FAIL while no
+    // control is bound (ArfArx: 0x80040080 "Arbrix is not set."), E_INVALIDARG for an empty URL,
+    // else S_OK or the reader's failure.
     virtual HRESULT ReadURL(const plat::com::Bstr& URL, LONG ExternalRoot, LONG Flags) = 0;
     // Writes the tree (ExternalRoot 0) or the subtree below ExternalRoot to a local file, which
-    // changes only when the whole file could be written (Flags: ArvWriteConstants). E_FAIL while
-    // no control is bound, E_INVALIDARG for an empty path.
+    // changes only when the whole file could be written (Flags: ArvWriteConstants;
+    // ArfWriteConstants for ArfArx). Unbound and empty path as ReadURL.
     virtual HRESULT WriteFile(const plat::com::Bstr& FilePath, LONG ExternalRoot, LONG Flags) = 0;
     // The format tag the file or URL begins with, as a new string the caller owns: ArvArx
-    // answers "ARV=1.0" or an empty string; QmkArx answers E_NOTIMPL.
+    // answers "ARV=1.0" or an empty string, ArfArx the root element's tag ("arbrix",
+    // "designtemplate") or a null string; QmkArx answers E_NOTIMPL.
     virtual HRESULT CheckFormatTag(const plat::com::Bstr& URL, plat::com::Bstr* Tag) = 0;
     virtual HRESULT get_BaseImageURL(plat::com::Bstr* Value) = 0;
     virtual HRESULT put_BaseImageURL(const plat::com::Bstr& Value) = 0;
