@@ -108,6 +108,11 @@ std::optional<std::string> declaredEncodingName(std::string_view fileStart)
     } else {
         text = plat::text::ansiToUtf8(fileStart);
     }
+    // Only the XML declaration names the encoding: a node's text or another instruction that
+    // happens to hold "encoding=" does not.
+    if (!text.starts_with("<?xml"))
+        return std::nullopt;
+    text.resize(std::min(text.size(), text.find("?>")));
     const std::size_t at = text.find("encoding=");
     if (at == std::string::npos)
         return std::nullopt;
@@ -116,6 +121,24 @@ std::optional<std::string> declaredEncodingName(std::string_view fileStart)
     if (close == std::string::npos)
         return std::nullopt;
     return text.substr(open + 1, close - open - 1);
+}
+
+bool declaresAnsiText(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+        bytes.starts_with("\xEF\xBB\xBF"))
+        return false;
+    const std::optional<std::string> name = declaredEncodingName(bytes.substr(0, 512));
+    if (!name || name->empty())
+        return false;
+    std::string lower;
+    for (char c : *name)
+        lower.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+    // UTF-8 and UTF-16 are the parser's; the ANSI code page's own names it reads as such.
+    return !(lower.starts_with("utf-8") || lower == "utf8" || lower.starts_with("utf-16") ||
+             lower == "utf16" || lower == "iso-8859-1" || lower == "latin1" || lower == "l1" ||
+             lower == "windows-1252" || lower == "cp1252" || lower == "us-ascii" ||
+             lower == "ascii");
 }
 
 std::string restoreLineBreaks(std::string_view text)
@@ -675,6 +698,11 @@ HRESULT readArfUrl(ArfState& s, const Bstr& url, NodeId externalRoot, LONG flags
     if (HRESULT h = source.load(frame, url.toUtf8()); FAILED(h))
         return h;
     plat::xml::DocumentBytes document = plat::xml::borrowDocument(source.bytes());
+    // The writers of this format write 8-bit ANSI text under every encoding name but UTF-8 and
+    // UTF-16, so a file declaring another one ("UTF-7", "iso-8859-2") is read the way it was
+    // written rather than the way its declaration says.
+    if (internal::declaresAnsiText(source.bytes()))
+        document = plat::xml::utf8Document(plat::text::ansiToUtf8(source.bytes()));
     // Older writers left a raw "&" in an href; such a file still reads.
     if (document.utf8())
         if (std::optional<std::string> mended = internal::mendStrayAmpersands(document.bytes()))

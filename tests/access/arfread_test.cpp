@@ -297,8 +297,9 @@ TEST_F(ArfReadTest, BadInput)
         const RaisedError e = takeError();
         EXPECT_EQ(h, c.result);
         EXPECT_EQ(e.description, c.description);
-        if (*c.description)
+        if (*c.description) {
             EXPECT_EQ(e.source, "ArAccessArx.ArfArx.1");
+        }
         EXPECT_EQ(m_events, c.events);
         EXPECT_EQ(shape(*m_control), c.shape);
     }
@@ -571,6 +572,12 @@ TEST_F(ArfReadTest, DeclaredEncodingReadsBack)
          "windows-1252"},
         {"none", "<?xml version=\"1.0\"?>" + body, "<null>"},
         {"utf-16", wide, "UTF-16"},
+        // The writers put any name into the declaration over ANSI text.
+        {"another name over ANSI text", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + body,
+         "UTF-7"},
+        // Only the declaration names the encoding.
+        {"encoding= outside the declaration", "<?xml version=\"1.0\"?><?pi encoding=\"x\"?>" + body,
+         "<null>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
