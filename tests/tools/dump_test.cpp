@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -381,6 +382,26 @@ TEST(DumpProgram, XmlTreeFileEventsAndTemplates)
     EXPECT_EQ(dirty[QStringLiteral("NodeEnum")].toArray(),
               (QJsonArray{QJsonObject{{QStringLiteral("node"), 1}}}));
     EXPECT_EQ(dirty[QStringLiteral("DirtyElementsCount")].toInt(), 1);
+
+    // An imported file's images are the files beside it: one that is there is kept under its
+    // key, one that is not leaves the node without it.
+    const auto pictured = scratch.path() / "pictured.qmf";
+    qmtest::ScratchDir::write(pictured,
+                              "<?xml version=\"1.0\"?>\r\n<arbrix><header/><globalprops/><root>"
+                              "<node id = \"_1\" icon=\"k.png\" thumbnail=\"gone.png\" /></root>"
+                              "</arbrix>\r\n");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path(scratch.path() / "k.png")));
+    const DumpRun p = dump({path(pictured)});
+    ASSERT_TRUE(p.parsed);
+    const QJsonArray loads = p.json[QStringLiteral("events")].toArray();
+    ASSERT_EQ(loads.size(), 2);
+    EXPECT_TRUE(loads[0][QStringLiteral("loaded")].toBool());
+    EXPECT_FALSE(loads[1][QStringLiteral("loaded")].toBool());
+    const QJsonValue root = p.json[QStringLiteral("nodes")][0];
+    EXPECT_EQ(root[QStringLiteral("Icon")].toString(), QStringLiteral("k.png"));
+    EXPECT_TRUE(root[QStringLiteral("Thumbnail")].isNull());
 
     // A template's colours and globals survive a read and a write of the template.
     const auto design = scratch.path() / "design.qmf";

@@ -13,6 +13,7 @@
 // failed, 2 a bad command line.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -54,6 +55,17 @@ public:
     explicit Host(qmtest::TestControl& control)
         : m_control(control)
     {}
+
+    // During an XML tree file's read, images named by the file are loaded from its folder (a
+    // local file's only; a URL's images stay unloaded). Other reads get their images with the
+    // file.
+    void importFrom(const std::string& source)
+    {
+        m_importing = true;
+        const std::filesystem::path path(source);
+        if (source.find("://") == std::string::npos && std::filesystem::exists(path))
+            m_importFolder = path.parent_path();
+    }
 
     // Advises a sink on `access` for its event interface; the events go to `log`.
     template <class Access>
@@ -112,13 +124,17 @@ private:
             event[QStringLiteral("data")] = json(deref(*args[3]));
             event[QStringLiteral("continue")] = false;
             break;
-        case araccess::dispidLoadArImage:
-            // The images come with the file (or not at all): the key stays on the
-            // node.
-            *args[1]->pboolVal = VARIANT_TRUE;
+        case araccess::dispidLoadArImage: {
+            // A container brings its images itself: the key stays on the node. An XML
+            // tree file names image files beside it, loaded now or not at all.
+            bool loaded = true;
+            if (m_importing)
+                loaded = importImage(keyOf(*args[0]));
+            *args[1]->pboolVal = loaded ? VARIANT_TRUE : VARIANT_FALSE;
             event[QStringLiteral("key")] = json(deref(*args[0]));
-            event[QStringLiteral("loaded")] = true;
+            event[QStringLiteral("loaded")] = loaded;
             break;
+        }
         case araccess::dispidSetArImageBits: {
             // Kept under the record's name after its last backslash ("icons\a.png" is
             // "a.png").
@@ -148,26 +164,44 @@ private:
     }
 
     // The picture the control shows for an image record, under its name unless
-    // one is there.
-    void addPicture(const std::string& name, std::string_view data)
+    // one is there. False when the bytes are no picture or the control refuses it.
+    bool addPicture(const std::string& name, std::string_view data)
     {
         ComPtr<arbrix::IArImages> images;
         if (FAILED(m_control.data->get_Images(images.put())) || !images)
-            return;
+            return false;
         Variant at = Variant::fromUtf8(name);
         if (images->FindKey(&at) == S_OK && at.vt == VT_I4)
-            return;
+            return true;
         QImage image;
         if (!image.loadFromData(reinterpret_cast<const uchar*>(data.data()),
                                 qsizetype(data.size())))
-            return;
+            return false;
         ComPtr<IPicture> picture;
         if (FAILED(plat::gdi::createPictureFromImage(image, picture.put())))
-            return;
-        images->Add(Variant(picture.as<IPictureDisp>().get()), Variant::fromUtf8(name));
+            return false;
+        return SUCCEEDED(
+            images->Add(Variant(picture.as<IPictureDisp>().get()), Variant::fromUtf8(name)));
+    }
+
+    // The image file `key` names in the imported file's folder, kept under the key.
+    bool importImage(const std::string& key)
+    {
+        if (key.empty() || m_importFolder.empty())
+            return false;
+        std::ifstream in(m_importFolder / key, std::ios::binary);
+        if (!in)
+            return false;
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!addPicture(key, data))
+            return false;
+        m_images[key] = std::move(data);
+        return true;
     }
 
     qmtest::TestControl& m_control;
+    bool m_importing = false;
+    std::filesystem::path m_importFolder;
     std::map<std::string, std::string> m_images;
     std::vector<ComPtr<plat::com::EventSink>> m_sinks;
 };
@@ -310,6 +344,8 @@ int main(int argc, char** argv)
         }
         if (options.warningLevel)
             access->put_WarningLevel(LONG(*options.warningLevel));
+        if (format == Format::Qmf)
+            host.importFrom(options.source);
         const LONG readFlags = options.designTemplate ? LONG(araccess::arfReadTemplate) : 0;
         const HRESULT read = access->ReadURL(Bstr::fromUtf8(options.source), 0, readFlags);
         out[QStringLiteral("format")] = QString::fromStdString(formatName(format));
