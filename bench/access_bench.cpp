@@ -4,23 +4,14 @@
 // Counters: nodes_per_s, and for reads peak_over_tree, the heap's peak during the read over the
 // heap the read tree holds, and tree_bytes_per_node, that heap over the nodes read. Every
 // allocation of the process is counted (operator new, the C library's allocators in Qt and zlib)
-// through the malloc wrappers below.
+// through the malloc wrappers of heapcount.cpp.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <QApplication>
+#include <vector>
 
 #include "access/qmk/containerreader.h"
 #include "access/qmk/payload.h"
@@ -28,122 +19,22 @@
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
+#include "bench/benchsupport.h"
+#include "bench/heapcount.h"
 #include "tests/support/controlfactory.h"
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-
-// Bytes in live heap blocks (their usable sizes) and the highest value since the last reset.
-std::atomic<std::int64_t> g_heapNow{0};
-std::atomic<std::int64_t> g_heapPeak{0};
-
-void noteAllocated(void* p)
-{
-    if (!p)
-        return;
-    const auto size = static_cast<std::int64_t>(malloc_usable_size(p));
-    const std::int64_t now = g_heapNow.fetch_add(size, std::memory_order_relaxed) + size;
-    std::int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-}
-
-void noteFreed(void* p)
-{
-    if (p)
-        g_heapNow.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
-                            std::memory_order_relaxed);
-}
-
-} // namespace
-
-// The process's allocators, counted. operator new reaches them through malloc.
-extern "C" {
-void* malloc(std::size_t size)
-{
-    void* p = __libc_malloc(size);
-    noteAllocated(p);
-    return p;
-}
-void* calloc(std::size_t count, std::size_t size)
-{
-    void* p = __libc_calloc(count, size);
-    noteAllocated(p);
-    return p;
-}
-void* realloc(void* old, std::size_t size)
-{
-    noteFreed(old);
-    void* p = __libc_realloc(old, size);
-    // A failed realloc keeps the old block.
-    noteAllocated(p ? p : (size ? old : nullptr));
-    return p;
-}
-void free(void* p)
-{
-    noteFreed(p);
-    __libc_free(p);
-}
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    void* p = __libc_memalign(alignment, size);
-    noteAllocated(p);
-    return p;
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    return memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    void* p = memalign(alignment, size);
-    if (!p)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-void* valloc(std::size_t size)
-{
-    return memalign(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), size);
-}
-void* pvalloc(std::size_t size)
-{
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return memalign(page, (size + page - 1) / page * page);
-}
-}
 
 namespace {
 
 using plat::com::Bstr;
 using plat::com::ComPtr;
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "access_bench";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance())
-        return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
+using qmbench::g_heapNow;
+using qmbench::g_heapPeak;
+using qmbench::removeOnExit;
+using qmbench::setNodesPerSecond;
 
 std::string scratchPath(const std::string& name)
 {
-    std::error_code error;
-    const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path dir =
-        std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
-    return (dir / ("qm-access-bench-" + std::to_string(::getpid()) + "-" + name)).string();
+    return qmbench::scratchPath("qm-access-bench", name);
 }
 
 ComPtr<araccess::QmkArx> boundAccess(qmtest::TestControl& control)
@@ -162,27 +53,13 @@ struct Sample {
     std::string path;
 };
 
-std::string removeOnExit(std::string path)
-{
-    static std::vector<std::string>* paths = [] {
-        auto* p = new std::vector<std::string>;
-        std::atexit([] {
-            for (const std::string& f : *paths)
-                std::remove(f.c_str());
-        });
-        return p;
-    }();
-    paths->push_back(path);
-    return path;
-}
-
 Sample* sample(benchmark::State& state, LONG nodes)
 {
     static std::map<LONG, Sample> samples;
     auto found = samples.find(nodes);
     if (found != samples.end())
         return &found->second;
-    ensureApplication();
+    qmbench::ensureApplication("access_bench");
     Sample s;
     s.control = std::make_unique<qmtest::TestControl>();
     if (!s.control->ok()) {
@@ -190,19 +67,10 @@ Sample* sample(benchmark::State& state, LONG nodes)
         return nullptr;
     }
     arbrix::IArGraph* graph = s.control->graph.get();
-    std::vector<arbrix::NodeId> ids;
-    ids.reserve(static_cast<std::size_t>(nodes));
-    arbrix::NodeId root = 0;
-    graph->get_Root(&root);
-    ids.push_back(root);
-    for (LONG i = 1; i < nodes; ++i) {
-        arbrix::NodeId child = 0;
-        if (graph->AddChild(ids[static_cast<std::size_t>((i - 1) / 4)], plat::com::Variant(),
-                            &child) != S_OK) {
-            state.SkipWithError("AddChild failed");
-            return nullptr;
-        }
-        ids.push_back(child);
+    const std::vector<arbrix::NodeId> ids = qmbench::addBreadthFirstTree(graph, nodes);
+    if (ids.empty()) {
+        state.SkipWithError("AddChild failed");
+        return nullptr;
     }
     for (LONG i = 0; i < nodes; ++i)
         s.control->data->put_Text(ids[static_cast<std::size_t>(i)],
@@ -215,12 +83,6 @@ Sample* sample(benchmark::State& state, LONG nodes)
         return nullptr;
     }
     return &samples.emplace(nodes, std::move(s)).first->second;
-}
-
-void setNodesPerSecond(benchmark::State& state, LONG nodes)
-{
-    state.counters["nodes_per_s"] = benchmark::Counter(
-        static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Reads the container into a fresh control each time: the control is made outside the timing,

@@ -31,6 +31,7 @@
 #include <QWidget>
 
 #include "arbrix/asynch.h"
+#include "bench/benchsupport.h"
 #include "control/ctl/animationclock.h"
 #include "control/ctl/arx.h"
 #include "control/ctl/arxanimator.h"
@@ -90,14 +91,9 @@ private:
 // The application and the component classes, once for the process.
 void ensureEnvironment()
 {
-    static int argc = 1;
-    static char name[] = "control_bench";
-    static char* argv[] = {name, nullptr};
     if (QApplication::instance())
         return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    qmbench::ensureApplication("control_bench");
     static std::vector<std::unique_ptr<plat::com::ClassRegistration>> classes;
     auto serve = [](const CLSID& clsid, plat::com::CreatorFunction create) {
         classes.push_back(std::make_unique<plat::com::ClassRegistration>(
