@@ -2,7 +2,7 @@
 // Fuzz target: any bytes as a file whose root element CheckFormatTag names.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "platform/com/errorinfo.h"
 #include "tests/fuzz/arf_harness.h"
@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     auto access = arffuzz::freshAccess(0);
-    const std::string& input =
-        arffuzz::writeInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string& input = arffuzz::writeInput(data, size);
     plat::com::Bstr tag;
     if (access->CheckFormatTag(plat::com::Bstr::fromUtf8(input), &tag) != S_OK)
         __builtin_trap();

@@ -1,106 +1,60 @@
 // SPDX-License-Identifier: MIT
 #include "tests/fuzz/arf_harness.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <vector>
-
-#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/object.h"
-#include "tests/support/controlfactory.h"
+#include "tests/fuzz/fuzzcontrol.h"
 #include "tools/qm-dump/dump.h"
 
 namespace arffuzz {
 
 namespace {
 
-struct Harness {
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<qmtest::TestControl> control;
-    std::string input;
-    std::string output;
-};
-
-// Never destroyed: the application must outlive every static destructor that could reach it,
-// and what stays reachable is no leak.
-Harness& harness()
+qmtest::TestControl& theControl()
 {
-    static Harness* h = new Harness;
-    return *h;
+    return fuzzcontrol::control("arffuzz");
 }
 
-// Scratch files in memory where the system has such a folder.
-std::string scratchPath(const char* name)
+const fuzzcontrol::Scratch& files()
 {
-    std::error_code error;
-    const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path dir =
-        std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
-    return (dir / ("arffuzz-" + std::to_string(::getpid()) + "-" + name)).string();
-}
-
-void cleanUp()
-{
-    std::remove(harness().input.c_str());
-    std::remove(harness().output.c_str());
+    return fuzzcontrol::scratch("arffuzz", ".qmf");
 }
 
 } // namespace
 
 void initialise()
 {
-    Harness& h = harness();
-    if (h.control)
-        return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "arffuzz";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        h.app = std::make_unique<QApplication>(argc, argv);
-    h.control = std::make_unique<qmtest::TestControl>();
-    if (!h.control->ok())
-        __builtin_trap();
-    h.input = scratchPath("in.qmf");
-    h.output = scratchPath("out.qmf");
-    std::atexit(cleanUp);
+    theControl();
+    files();
 }
 
 const std::string& writeInput(std::string_view bytes)
 {
-    Harness& h = harness();
-    std::ofstream out(h.input, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return h.input;
+    fuzzcontrol::writeFile(files().input, bytes);
+    return files().input;
 }
 
 const std::string& outputPath()
 {
-    return harness().output;
+    return files().output;
 }
 
 long rootNode()
 {
     arbrix::NodeId root = 0;
-    harness().control->graph->get_Root(&root);
+    theControl().graph->get_Root(&root);
     return long(root);
 }
 
 std::string snapshot(araccess::ArfArx* access)
 {
-    QJsonObject all = qm::dump::describeControl(harness().control->arx.get());
-    const QJsonObject arf = qm::dump::describeArf(static_cast<araccess::IArAccess*>(access),
-                                                  harness().control->arx.get());
+    QJsonObject all = qm::dump::describeControl(theControl().arx.get());
+    const QJsonObject arf =
+        qm::dump::describeArf(static_cast<araccess::IArAccess*>(access), theControl().arx.get());
     for (auto it = arf.begin(); it != arf.end(); ++it)
         all[it.key()] = it.value();
     // The file's count of dirty elements is the writer's count from its own last read, which
@@ -129,10 +83,10 @@ std::string snapshot(araccess::ArfArx* access)
 
 plat::com::ComPtr<araccess::ArfArx> freshAccess(std::uint8_t answers)
 {
-    Harness& h = harness();
-    h.control->graph->Clear();
+    qmtest::TestControl& control = theControl();
+    control.graph->Clear();
     auto access = plat::com::makeObject<araccess::ArfArx>();
-    if (access->putref_Ar(h.control->dispatch()) != S_OK)
+    if (access->putref_Ar(control.dispatch()) != S_OK)
         __builtin_trap();
     // The sink lives as long as the object holds it.
     auto sink = plat::com::makeObject<plat::com::EventSink>(

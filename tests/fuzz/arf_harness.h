@@ -4,6 +4,7 @@
 // to, since the object reads files (or URLs) only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ void initialise();
 
 // Writes `bytes` to the input scratch file and answers its path.
 const std::string& writeInput(std::string_view bytes);
+inline const std::string& writeInput(const std::uint8_t* data, std::size_t size)
+{
+    return writeInput(std::string_view(reinterpret_cast<const char*>(data), size));
+}
 
 // A new ArfArx bound to the control, the control's tree cleared. Its events are answered by
 // `answers`: bit 0 continues a reading error, bit 1 answers LoadArImage with "loaded".

@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto access = arffuzz::freshAccess(std::uint8_t(call >> 6));
     access->put_WarningLevel((call >> 3) & 3);
     const LONG below = (call & 0x20) ? arffuzz::rootNode() : 0;
-    const std::string& input =
-        arffuzz::writeInput(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    const std::string& input = arffuzz::writeInput(data + 1, size - 1);
     if (access->ReadURL(Bstr::fromUtf8(input), below, flags) == S_OK) {
         auto second = writeAndReadBack(access.get(), arffuzz::outputPath(), designTemplate);
         if (!designTemplate) {

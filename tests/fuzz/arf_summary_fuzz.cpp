@@ -2,7 +2,7 @@
 // Fuzz target: any bytes as a file whose summary block ReadURLSummary looks for.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "platform/com/errorinfo.h"
 #include "tests/fuzz/arf_harness.h"
@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     auto access = arffuzz::freshAccess(0);
-    const std::string& input =
-        arffuzz::writeInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string& input = arffuzz::writeInput(data, size);
     auto summary = access.as<araccess::IArfSummary>();
     const HRESULT hr = summary->ReadURLSummary(plat::com::Bstr::fromUtf8(input));
     // Found or not found: nothing else can go wrong with a readable local file.
