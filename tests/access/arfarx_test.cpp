@@ -16,6 +16,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/text/utf16le.h"
 #include "platform/text/utf.h"
+#include "tests/access/arvfixture.h"
 #include "tests/platform/scratch.h"
 
 namespace araccess {
@@ -25,24 +26,8 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
-struct Raised {
-    bool present = false;
-    GUID iid{};
-    std::string description;
-    std::string source;
-};
-Raised takeError()
-{
-    Raised r;
-    plat::com::ErrorRecord e;
-    if (plat::com::takeErrorInfo(e)) {
-        r.present = true;
-        r.iid = e.iid;
-        r.description = e.description.toUtf8();
-        r.source = e.source.toUtf8();
-    }
-    return r;
-}
+using Raised = test::RaisedError;
+using test::takeError;
 
 // Sets an environment variable while it lives.
 class EnvVar {

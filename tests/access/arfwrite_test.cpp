@@ -44,12 +44,13 @@ std::string widen(std::string_view text)
     return out;
 }
 
-class ArfWrite : public testing::Test {
+class ArfWrite : public ControlTest {
 protected:
     void SetUp() override
     {
-        m_control.emplace();
-        ASSERT_TRUE(m_control->ok());
+        ControlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_arf = plat::com::makeObject<ArfArx>();
         ASSERT_EQ(m_arf->putref_Ar(m_control->dispatch()), S_OK);
     }
@@ -63,30 +64,11 @@ protected:
     {
         return m_arf->WriteFile(Bstr::fromUtf8(path), root, flags);
     }
-    std::string file(const std::string& name) const { return (m_scratch.path() / name).string(); }
-    std::string contents(const std::string& name) const
-    {
-        return qmtest::ScratchDir::read(m_scratch.path() / name);
-    }
     // Writes the tree (or the subtree of `root`) and answers the file's bytes.
     std::string written(LONG root = 0, LONG flags = 0)
     {
         EXPECT_EQ(write(file("t.qmf"), root, flags), S_OK);
         return contents("t.qmf");
-    }
-    NodeId root() const
-    {
-        NodeId r = 0;
-        m_control->graph->get_Root(&r);
-        return r;
-    }
-    NodeId addChild(NodeId parent, const char16_t* text)
-    {
-        NodeId n = 0;
-        EXPECT_EQ(m_control->graph->AddChild(parent, Variant(), &n), S_OK);
-        if (text)
-            m_control->data->put_Text(n, Bstr(text));
-        return n;
     }
     LinkId linkBetween(NodeId parent, NodeId child) const
     {
@@ -215,8 +197,6 @@ protected:
     }
     static std::string id(NodeId n) { return "\"_" + plat::text::formatLong(n) + "\""; }
 
-    qmtest::ScratchDir m_scratch;
-    std::optional<qmtest::TestControl> m_control;
     ComPtr<ArfArx> m_arf;
 };
 

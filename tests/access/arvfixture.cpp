@@ -327,8 +327,9 @@ std::string shape(qmtest::TestControl& c)
 
 void ArvTest::SetUp()
 {
-    m_control.emplace();
-    ASSERT_TRUE(m_control->ok());
+    ControlTest::SetUp();
+    if (HasFatalFailure())
+        return;
     m_access = makeAccess(*m_control);
     ASSERT_TRUE(m_access);
 }

@@ -87,24 +87,15 @@ inline std::string show(const Bstr& b)
 // links, then the surrogate nodes.
 std::string describe(qmtest::TestControl& c);
 
-// An access object of class T bound to a fresh control, with its events recorded. When
-// `loadImages` is set, a LoadArImage answers by adding a picture under the asked key.
-class ArvTest : public testing::Test {
+// A fresh control (made by SetUp) and a scratch folder, with the helpers the file tests share.
+class ControlTest : public testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // A new ArvArx with its events going to `events`.
-    ComPtr<ArvArx> makeAccess(qmtest::TestControl& control);
-
-    HRESULT write(const std::string& path, LONG root = 0, LONG flags = 0)
+    void SetUp() override
     {
-        return m_access->WriteFile(Bstr::fromUtf8(path), root, flags);
+        m_control.emplace();
+        ASSERT_TRUE(m_control->ok());
     }
-    HRESULT read(const std::string& path, LONG root = 0, LONG flags = 0)
-    {
-        return m_access->ReadURL(Bstr::fromUtf8(path), root, flags);
-    }
+
     std::string file(const std::string& name) const { return (m_scratch.path() / name).string(); }
     void put(const std::string& name, const std::string& bytes) const
     {
@@ -131,6 +122,27 @@ protected:
 
     qmtest::ScratchDir m_scratch;
     std::optional<qmtest::TestControl> m_control;
+};
+
+// An ArvArx bound to a fresh control, with its events recorded. When `loadImages` is set, a
+// LoadArImage answers by adding a picture under the asked key.
+class ArvTest : public ControlTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new ArvArx with its events going to `events`.
+    ComPtr<ArvArx> makeAccess(qmtest::TestControl& control);
+
+    HRESULT write(const std::string& path, LONG root = 0, LONG flags = 0)
+    {
+        return m_access->WriteFile(Bstr::fromUtf8(path), root, flags);
+    }
+    HRESULT read(const std::string& path, LONG root = 0, LONG flags = 0)
+    {
+        return m_access->ReadURL(Bstr::fromUtf8(path), root, flags);
+    }
+
     ComPtr<ArvArx> m_access;
     // The events fired, one line each: the name, then each argument after a blank.
     std::vector<std::string> m_events;
