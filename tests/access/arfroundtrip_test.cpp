@@ -66,25 +66,6 @@ std::vector<OLE_COLOR> scheme(IArfColorScheme* s)
     return out;
 }
 
-// Breadth first places of the nodes, as describe() names them.
-std::map<NodeId, std::size_t> places(qmtest::TestControl& c)
-{
-    NodeId root = 0;
-    c.graph->get_Root(&root);
-    std::vector<NodeId> order{root};
-    std::map<NodeId, std::size_t> index{{root, 0}};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        NodeId child = 0;
-        c.graph->get_FirstChild(order[i], &child);
-        while (child) {
-            if (index.emplace(child, order.size()).second)
-                order.push_back(child);
-            c.graph->get_NextChild(order[i], child, &child);
-        }
-    }
-    return index;
-}
-
 std::vector<LONG> enumerated(IUnknown* unknown)
 {
     std::vector<LONG> out;

@@ -49,6 +49,24 @@ void describeFont(std::ostream& out, const char* what, IFontDisp* disp)
 
 } // namespace
 
+std::map<NodeId, std::size_t> places(qmtest::TestControl& c)
+{
+    NodeId root = 0;
+    c.graph->get_Root(&root);
+    std::vector<NodeId> order{root};
+    std::map<NodeId, std::size_t> index{{root, 0}};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        NodeId child = 0;
+        c.graph->get_FirstChild(order[i], &child);
+        while (child) {
+            if (index.emplace(child, order.size()).second)
+                order.push_back(child);
+            c.graph->get_NextChild(order[i], child, &child);
+        }
+    }
+    return index;
+}
+
 std::string describe(qmtest::TestControl& c)
 {
     std::ostringstream out;
@@ -113,19 +131,10 @@ std::string describe(qmtest::TestControl& c)
     describeFont(out, "textFont", font.get());
 
     // Nodes breadth first from the root.
-    NodeId root = 0;
-    c.graph->get_Root(&root);
-    std::vector<NodeId> order{root};
-    std::map<NodeId, std::size_t> index{{root, 0}};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        NodeId child = 0;
-        c.graph->get_FirstChild(order[i], &child);
-        while (child) {
-            if (index.emplace(child, order.size()).second)
-                order.push_back(child);
-            c.graph->get_NextChild(order[i], child, &child);
-        }
-    }
+    std::map<NodeId, std::size_t> index = places(c);
+    std::vector<NodeId> order(index.size());
+    for (auto [node, at] : index)
+        order[at] = node;
     arbrix::IArDataStandard* data = c.data.get();
     for (std::size_t i = 0; i < order.size(); ++i) {
         const NodeId n = order[i];

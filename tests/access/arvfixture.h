@@ -82,6 +82,9 @@ inline std::string show(const Bstr& b)
     return b.isNull() ? "<null>" : b.toUtf8();
 }
 
+// Each node's place breadth first from the root (the root 0), as describe() names them.
+std::map<NodeId, std::size_t> places(qmtest::TestControl& c);
+
 // Everything a file can carry of a control, as lines of text: the globals, then the nodes
 // breadth first from the root (named by that order, not by id) with every attribute and their
 // links, then the surrogate nodes.
