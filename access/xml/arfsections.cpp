@@ -11,6 +11,45 @@ namespace araccess::internal {
 using arbrix::IArPainterStandard;
 using plat::com::ComPtr;
 
+namespace {
+
+// putColours' answer when every colour given was put.
+constexpr std::size_t kAllPut = static_cast<std::size_t>(-1);
+
+// Puts each colour given in the first slots of `v` through the painter's setter of the same
+// place in `puts`; answers the slot of the first value that is no colour (the ones before it put).
+template <std::size_t N, std::size_t M>
+std::size_t putColours(IArPainterStandard* p,
+                       const std::array<std::optional<std::string_view>, N>& v,
+                       HRESULT (IArPainterStandard::*const (&puts)[M])(OLE_COLOR))
+{
+    static_assert(M <= N);
+    for (std::size_t i = 0; i < M; ++i) {
+        OLE_COLOR c = 0;
+        if (!v[i])
+            continue;
+        if (!parseColour(*v[i], c))
+            return i;
+        (p->*puts[i])(c);
+    }
+    return kAllPut;
+}
+
+// Puts a whole number given as `text`; false when it is given and no whole number.
+template <class Put>
+bool putWhole(const std::optional<std::string_view>& text, Put put)
+{
+    if (!text)
+        return true;
+    LONG number = 0;
+    if (!parseWhole(*text, number))
+        return false;
+    put(number);
+    return true;
+}
+
+} // namespace
+
 // ---- header, summary
 
 HRESULT ArfReader::readHeader(const Element& header)
@@ -168,20 +207,10 @@ HRESULT ArfReader::readPaint(const Element& e)
     (OLE_COLOR) = {&IArPainterStandard::put_BackColor, &IArPainterStandard::put_CaptionColor,
                    &IArPainterStandard::put_HighlightColor, &IArPainterStandard::put_SpotlightColor,
                    &IArPainterStandard::put_RootMarkerColor};
-    for (std::size_t i = 0; i < 5; ++i) {
-        OLE_COLOR c = 0;
-        if (!v[i])
-            continue;
-        if (!parseColour(*v[i], c))
-            return invalid(names[i], name, name);
-        (p->*colours[i])(c);
-    }
-    LONG number = 0;
-    if (v[5]) {
-        if (!parseWhole(*v[5], number))
-            return invalid(names[5], name, name);
-        p->put_Style(number);
-    }
+    if (const std::size_t bad = putColours(p, v, colours); bad != kAllPut)
+        return invalid(names[bad], name, name);
+    if (!putWhole(v[5], [&](LONG number) { p->put_Style(number); }))
+        return invalid(names[5], name, name);
     // Vocabulary values; a missing one puts its default.
     struct Word {
         std::size_t slot;
@@ -225,16 +254,10 @@ HRESULT ArfReader::readPaint(const Element& e)
             return invalid(names[11], name, name);
     }
     p->put_TextToDisplay(display);
-    if (v[12]) {
-        if (!parseWhole(*v[12], number))
-            return invalid(names[12], name, name);
-        p->put_NChars(number);
-    }
-    if (v[13]) {
-        if (!parseWhole(*v[13], number))
-            return invalid(names[13], name, name);
-        p->put_MaxChars(number);
-    }
+    if (!putWhole(v[12], [&](LONG number) { p->put_NChars(number); }))
+        return invalid(names[12], name, name);
+    if (!putWhole(v[13], [&](LONG number) { p->put_MaxChars(number); }))
+        return invalid(names[13], name, name);
     return S_OK;
 }
 
@@ -284,17 +307,10 @@ HRESULT ArfReader::readFont(const Element& e, IFont* font)
         if (flag)
             (font->*flags[i - 1])(*flag ? TRUE : FALSE);
     }
-    LONG number = 0;
-    if (v[5]) {
-        if (!parseWhole(*v[5], number))
-            return invalid(names[5], name, name);
-        font->put_Weight(static_cast<SHORT>(number));
-    }
-    if (v[6]) {
-        if (!parseWhole(*v[6], number))
-            return invalid(names[6], name, name);
-        font->put_Charset(static_cast<SHORT>(number));
-    }
+    if (!putWhole(v[5], [&](LONG number) { font->put_Weight(static_cast<SHORT>(number)); }))
+        return invalid(names[5], name, name);
+    if (!putWhole(v[6], [&](LONG number) { font->put_Charset(static_cast<SHORT>(number)); }))
+        return invalid(names[6], name, name);
     if (v[7]) {
         double points = 0;
         if (!parseReal(*v[7], points))
@@ -315,20 +331,10 @@ HRESULT ArfReader::readDefaults(const Element& e)
     HRESULT(IArPainterStandard::*colours[])
     (OLE_COLOR) = {&IArPainterStandard::put_FillColor, &IArPainterStandard::put_ForeColor,
                    &IArPainterStandard::put_QuantityColor, &IArPainterStandard::put_LinkColor};
-    for (std::size_t i = 0; i < 4; ++i) {
-        OLE_COLOR c = 0;
-        if (!v[i])
-            continue;
-        if (!parseColour(*v[i], c))
-            return invalid(names[i], name, name);
-        (p->*colours[i])(c);
-    }
-    LONG number = 0;
-    if (v[4]) {
-        if (!parseWhole(*v[4], number))
-            return invalid(names[4], name, name);
-        p->put_LinkThickness(number);
-    }
+    if (const std::size_t bad = putColours(p, v, colours); bad != kAllPut)
+        return invalid(names[bad], name, name);
+    if (!putWhole(v[4], [&](LONG number) { p->put_LinkThickness(number); }))
+        return invalid(names[4], name, name);
     if (v[5]) {
         const LONG style = vocabulary(*v[5], {"solid", "dotted"});
         if (style < 0)
