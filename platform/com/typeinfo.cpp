@@ -639,14 +639,11 @@ void TypeLibBuilder::method(std::u16string_view name, SHORT slot, std::span<cons
     }
 }
 
-void TypeLibBuilder::addEnum(std::u16string_view name, std::u16string_view help)
-{
-    m_data->add(TKIND_ENUM, name, GUID_NULL, 0, help);
-}
+namespace {
 
-void TypeLibBuilder::enumerator(std::u16string_view name, LONG value)
+// A VT_I4 constant `name` = `value` appended to the variables of `t` (none when `t` is null).
+void addConstantVar(TypeRecord* t, std::u16string_view name, LONG value)
 {
-    TypeRecord* t = m_data->current(TKIND_ENUM);
     if (!t)
         return;
     VarRecord& v = t->vars.emplace_back();
@@ -655,6 +652,18 @@ void TypeLibBuilder::enumerator(std::u16string_view name, LONG value)
     v.desc.varkind = VAR_CONST;
     v.desc.elemdescVar.tdesc.vt = VT_I4;
     v.desc.value = value;
+}
+
+} // namespace
+
+void TypeLibBuilder::addEnum(std::u16string_view name, std::u16string_view help)
+{
+    m_data->add(TKIND_ENUM, name, GUID_NULL, 0, help);
+}
+
+void TypeLibBuilder::enumerator(std::u16string_view name, LONG value)
+{
+    addConstantVar(m_data->current(TKIND_ENUM), name, value);
 }
 
 void TypeLibBuilder::addModule(std::u16string_view name, std::u16string_view help)
@@ -664,15 +673,7 @@ void TypeLibBuilder::addModule(std::u16string_view name, std::u16string_view hel
 
 void TypeLibBuilder::constant(std::u16string_view name, LONG value)
 {
-    TypeRecord* t = m_data->current(TKIND_MODULE);
-    if (!t)
-        return;
-    VarRecord& v = t->vars.emplace_back();
-    v.name = name;
-    v.desc.memid = kFirstVariableMemberId + MEMBERID(t->vars.size() - 1);
-    v.desc.varkind = VAR_CONST;
-    v.desc.elemdescVar.tdesc.vt = VT_I4;
-    v.desc.value = value;
+    addConstantVar(m_data->current(TKIND_MODULE), name, value);
 }
 
 void TypeLibBuilder::addRecord(std::u16string_view name, std::u16string_view help)
