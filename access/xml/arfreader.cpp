@@ -109,18 +109,28 @@ std::optional<std::string> declaredEncodingName(std::string_view fileStart)
         text = plat::text::ansiToUtf8(fileStart);
     }
     // Only the XML declaration names the encoding: a node's text or another instruction that
-    // happens to hold "encoding=" does not.
-    if (!text.starts_with("<?xml"))
+    // happens to hold "encoding=" does not. Its value stands in either kind of quotes.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (!text.starts_with("<?xml") || text.size() < 6 || !blank(text[5]))
         return std::nullopt;
     text.resize(std::min(text.size(), text.find("?>")));
-    const std::size_t at = text.find("encoding=");
+    std::size_t at = text.find("encoding");
     if (at == std::string::npos)
         return std::nullopt;
-    const std::size_t open = text.find('"', at);
-    const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    at += 8;
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    if (at >= text.size() || text[at] != '=')
+        return std::nullopt;
+    ++at;
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+        return std::nullopt;
+    const std::size_t close = text.find(text[at], at + 1);
     if (close == std::string::npos)
         return std::nullopt;
-    return text.substr(open + 1, close - open - 1);
+    return text.substr(at + 1, close - at - 1);
 }
 
 bool declaresAnsiText(std::string_view bytes)

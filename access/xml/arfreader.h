@@ -13,9 +13,9 @@ namespace araccess::internal {
 // "&#digits;", "&#xhex;") written as "&amp;"; nullopt when there is none.
 std::optional<std::string> mendStrayAmpersands(std::string_view bytes);
 
-// The encoding a file's XML declaration names: the text between the two double quotes after
-// "encoding=" inside the declaration that opens its first 512 bytes (read as UTF-16 when the file
-// starts with a UTF-16 byte-order mark, else as 8-bit text), as UTF-8; nullopt when there is none.
+// The encoding a file's XML declaration names: the quoted value of "encoding" in the declaration
+// that opens its first 512 bytes (read as UTF-16 when the file starts with a UTF-16 byte-order
+// mark, else as 8-bit text), as UTF-8; nullopt when there is none.
 std::optional<std::string> declaredEncodingName(std::string_view fileStart);
 
 // Whether a file without a byte-order mark declares an encoding other than UTF-8, UTF-16 and the

@@ -578,6 +578,9 @@ TEST_F(ArfReadTest, DeclaredEncodingReadsBack)
         // Only the declaration names the encoding.
         {"encoding= outside the declaration", "<?xml version=\"1.0\"?><?pi encoding=\"x\"?>" + body,
          "<null>"},
+        {"an instruction named like the declaration", "<?xmlx encoding=\"x\" v=\"1\"?>" + body,
+         "<null>"},
+        {"single quotes", "<?xml version='1.0' encoding='windows-1252'?>" + body, "windows-1252"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
