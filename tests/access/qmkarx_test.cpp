@@ -86,12 +86,13 @@ std::string withoutExpansion(std::string description)
 // QmkArx on a fresh control, with a host that answers GetArImageBits from m_bits, keeps what
 // SetArImageBits hands it (adding a picture under the key without its prefix, as the programs
 // do) and records every event.
-class QmkArxTest : public testing::Test {
+class QmkArxTest : public ControlTest {
 protected:
     void SetUp() override
     {
-        m_control.emplace();
-        ASSERT_TRUE(m_control->ok());
+        ControlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_access = makeAccess(*m_control);
         ASSERT_TRUE(m_access);
     }
@@ -157,20 +158,6 @@ protected:
     {
         return m_access->ReadURL(Bstr::fromUtf8(path), root, flags);
     }
-    std::string file(const std::string& name) const { return (m_scratch.path() / name).string(); }
-    NodeId root() const
-    {
-        NodeId r = 0;
-        m_control->graph->get_Root(&r);
-        return r;
-    }
-    NodeId addChild(NodeId parent, const char16_t* text)
-    {
-        NodeId n = 0;
-        EXPECT_EQ(m_control->graph->AddChild(parent, Variant(), &n), S_OK);
-        m_control->data->put_Text(n, Bstr(text));
-        return n;
-    }
     ComPtr<arbrix::IArImages> images() const
     {
         ComPtr<arbrix::IArImages> images;
@@ -211,8 +198,6 @@ protected:
         m_control->graph->CommitEdits();
     }
 
-    qmtest::ScratchDir m_scratch;
-    std::optional<qmtest::TestControl> m_control;
     ComPtr<QmkArx> m_access;
     std::vector<std::string> m_events;
     std::map<std::string, Bytes> m_bits;
