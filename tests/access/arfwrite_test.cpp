@@ -502,18 +502,9 @@ protected:
     void SetUp() override
     {
         ArfWrite::SetUp();
-        m_control->data->put_Text(root(), Bstr(u"Root"));
-        m_branch = addChild(root(), u"Branch");
-        for (int i = 0; i < 30; ++i)
-            addChild(m_branch, u"A leaf with a text long enough to need some room");
-        m_control->graph->CommitEdits();
+        m_branch = addBranchOfLeaves(30);
     }
-    LONG branchChildren()
-    {
-        LONG n = 0;
-        m_control->graph->get_ChildCount(m_branch, &n);
-        return n;
-    }
+    LONG branchChildren() const { return childCount(m_branch); }
 
     NodeId m_branch = 0;
 };

@@ -122,6 +122,23 @@ protected:
             m_control->data->put_Text(n, Bstr(text));
         return n;
     }
+    // The root named "Root" with one child "Branch" holding `leaves` leaves of long texts,
+    // committed; answers the branch.
+    NodeId addBranchOfLeaves(int leaves)
+    {
+        m_control->data->put_Text(root(), Bstr(u"Root"));
+        const NodeId branch = addChild(root(), u"Branch");
+        for (int i = 0; i < leaves; ++i)
+            addChild(branch, u"A leaf with a text long enough to need some room");
+        m_control->graph->CommitEdits();
+        return branch;
+    }
+    LONG childCount(NodeId parent) const
+    {
+        LONG n = 0;
+        m_control->graph->get_ChildCount(parent, &n);
+        return n;
+    }
 
     qmtest::ScratchDir m_scratch;
     std::optional<qmtest::TestControl> m_control;

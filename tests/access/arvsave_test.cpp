@@ -11,19 +11,9 @@ protected:
     void SetUp() override
     {
         ArvTest::SetUp();
-        const NodeId r = root();
-        m_control->data->put_Text(r, Bstr(u"Root"));
-        m_branch = addChild(r, u"Branch");
-        for (int i = 0; i < 50; ++i)
-            addChild(m_branch, u"A leaf with a text long enough to need some room");
-        m_control->graph->CommitEdits();
+        m_branch = addBranchOfLeaves(50);
     }
-    LONG branchChildren()
-    {
-        LONG n = 0;
-        m_control->graph->get_ChildCount(m_branch, &n);
-        return n;
-    }
+    LONG branchChildren() const { return childCount(m_branch); }
 
     NodeId m_branch = 0;
 };
