@@ -26,8 +26,6 @@ namespace {
 using arbrix::NodeId;
 using plat::com::Bstr;
 using plat::com::ComPtr;
-using qmbench::g_heapNow;
-using qmbench::g_heapPeak;
 using qmbench::removeOnExit;
 using qmbench::setNodesPerSecond;
 
@@ -147,16 +145,13 @@ void readBench(benchmark::State& state, Format format)
         state.PauseTiming();
         auto control = std::make_unique<qmtest::TestControl>();
         auto access = boundAccess(format, *control);
-        const std::int64_t before = g_heapNow.load();
-        g_heapPeak.store(before);
+        const qmbench::HeapWindow heap;
         state.ResumeTiming();
 
         const HRESULT hr = access->ReadURL(path, 0, 0);
 
         state.PauseTiming();
-        const std::int64_t peak = g_heapPeak.load();
-        const std::int64_t tree = g_heapNow.load() - before;
-        ratio = tree > 0 ? double(peak - before) / double(tree) : 0;
+        ratio = heap.peakOverGrown();
         if (hr != S_OK)
             state.SkipWithError("ReadURL failed");
         access = nullptr;
