@@ -52,8 +52,9 @@ TEST_F(ArvSave, FailuresKeepThePreviousFileAndTheTree)
         EXPECT_EQ(h, c.result);
         RaisedError e = takeError();
         EXPECT_EQ(e.description, c.description);
-        if (!c.description.empty())
+        if (!c.description.empty()) {
             EXPECT_EQ(e.source, "ArAccessArx.ArvArx.1");
+        }
         EXPECT_EQ(contents("t.arv"), previous);
         EXPECT_EQ(qmtest::ScratchDir::entries(m_scratch.path()), before);
         EXPECT_EQ(branchChildren(), 50);
