@@ -2,7 +2,6 @@
 #include "access/arv/linestream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -218,12 +217,6 @@ LineStream::Status LineStream::readUnicode(std::string& line)
         m_units.pop_back();
     line = plat::text::utf16ToUtf8(m_units);
     return Status::Line;
-}
-
-bool isLocalFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::unique_ptr<LineStream> openFileLines(const std::string& path, int& err)

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "access/frame/localfile.h"
 #include "platform/com/stream.h"
 
 namespace araccess {
@@ -80,8 +81,6 @@ private:
     long m_errorCode = 0;
 };
 
-// True when `path` (UTF-8 bytes) names an existing regular file.
-bool isLocalFile(const std::string& path);
 // The lines of the regular file at `path`, looking for a byte-order mark. Null, with `err` set
 // to the errno, when the file cannot be opened. Read failures show as the system error code.
 std::unique_ptr<LineStream> openFileLines(const std::string& path, int& err);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "access/frame/accessframe.h"
 
+#include <sys/stat.h>
+
+#include "access/frame/localfile.h"
 #include "access/module/errors.h"
 #include "araccess/events.h"
 #include "platform/com/errorinfo.h"
@@ -157,6 +160,12 @@ HRESULT AccessFrame::reportSystemError(int err) const
 HRESULT AccessFrame::reportInetError(HRESULT inetError) const
 {
     return araccess::reportInetError(inetError, m_progId);
+}
+
+bool isLocalFile(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace araccess

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "access/frame/localfile.h"
 #include "access/xml/arfreaderimpl.h"
 #include "araccess/typelib.h"
 #include "platform/com/errorinfo.h"
@@ -608,12 +609,6 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 
 // ---- the source
-
-bool isLocalFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The bytes of the document: a local file mapped read-only (a large one is then neither copied
 // nor held twice), or a URL's body.

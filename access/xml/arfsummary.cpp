@@ -2,7 +2,6 @@
 // The parts of ArfArx that look at a file without reading its tree: the root element's tag, the
 // counts of the summary block, and the dirty test the writer and reader share.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "access/frame/localfile.h"
 #include "access/module/errors.h"
 #include "access/xml/arfstate.h"
 #include "platform/com/errorinfo.h"
@@ -92,8 +92,7 @@ struct OpenFailure {
 // A local file when a regular file of that name exists, else the URL (the readers' rule).
 std::unique_ptr<ByteSource> openSource(const std::string& path, OpenFailure& failure)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (isLocalFile(path)) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             failure.err = errno;
