@@ -142,14 +142,16 @@ bool declaresAnsiText(std::string_view bytes)
     const std::optional<std::string> name = declaredEncodingName(bytes.substr(0, 512));
     if (!name || name->empty())
         return false;
-    std::string lower;
-    for (char c : *name)
-        lower.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
     // UTF-8 and UTF-16 are the parser's; the ANSI code page's own names it reads as such.
-    return !(lower.starts_with("utf-8") || lower == "utf8" || lower.starts_with("utf-16") ||
-             lower == "utf16" || lower == "iso-8859-1" || lower == "latin1" || lower == "l1" ||
-             lower == "windows-1252" || lower == "cp1252" || lower == "us-ascii" ||
-             lower == "ascii");
+    const std::string_view n = *name;
+    for (std::string_view prefix : {"utf-8", "utf-16"})
+        if (equalsIgnoringAsciiCase(n.substr(0, prefix.size()), prefix))
+            return false;
+    for (std::string_view own : {"utf8", "utf16", "iso-8859-1", "latin1", "l1", "windows-1252",
+                                 "cp1252", "us-ascii", "ascii"})
+        if (equalsIgnoringAsciiCase(n, own))
+            return false;
+    return true;
 }
 
 std::string restoreLineBreaks(std::string_view text)
@@ -180,21 +182,6 @@ std::u16string arfText(LONG id, std::initializer_list<std::string_view> args)
     return arfMessage(id, args);
 }
 
-static char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 Bstr textOf(std::string_view value)
 {
     if (value.find("&crlf") == std::string_view::npos)
@@ -206,7 +193,7 @@ LONG vocabulary(std::string_view value, std::initializer_list<std::string_view> 
 {
     LONG i = 0;
     for (std::string_view w : words) {
-        if (same(value, w))
+        if (equalsIgnoringAsciiCase(value, w))
             return i;
         ++i;
     }
@@ -240,9 +227,9 @@ bool parseReal(std::string_view text, double& value)
 
 std::optional<bool> parseFlag(std::string_view text)
 {
-    if (same(text, "true"))
+    if (equalsIgnoringAsciiCase(text, "true"))
         return true;
-    if (same(text, "false"))
+    if (equalsIgnoringAsciiCase(text, "false"))
         return false;
     return std::nullopt;
 }
@@ -269,9 +256,9 @@ bool dispatchable(std::string_view parent, std::string_view element)
         {"designtemplate", {"globalprops", "colorscheme"}},
     };
     for (const Row& r : rows)
-        if (same(parent, r.parent))
+        if (equalsIgnoringAsciiCase(parent, r.parent))
             for (std::string_view e : r.elements)
-                if (same(element, e))
+                if (equalsIgnoringAsciiCase(element, e))
                     return true;
     return false;
 }
@@ -718,7 +705,7 @@ HRESULT readArfUrl(ArfState& s, const Bstr& url, NodeId externalRoot, LONG flags
         return h;
     const bool isTemplate = (flags & arfReadTemplate) != 0;
     const std::string_view expected = isTemplate ? "designtemplate" : "arbrix";
-    if (!internal::same(reader.rootName(), expected)) {
+    if (!internal::equalsIgnoringAsciiCase(reader.rootName(), expected)) {
         return reportArfFailure(moduleError(arfRequiredElementNotFound), msgArfRootElement,
                                 frame.progId(), {expected, reader.rootName()});
     }

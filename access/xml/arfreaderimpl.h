@@ -17,6 +17,7 @@
 
 #include "access/module/errors.h"
 #include "access/xml/arfstate.h"
+#include "platform/text/ascii.h"
 #include "platform/xml/streamreader.h"
 
 namespace araccess::internal {
@@ -31,7 +32,7 @@ inline constexpr LONG kLinkGlobals =
 // The text of the reader's message `id` (the satellite's when one is installed).
 std::u16string arfText(LONG id, std::initializer_list<std::string_view> args);
 // Names and vocabulary values compare with letter case ignored.
-bool same(std::string_view a, std::string_view b);
+using plat::text::equalsIgnoringAsciiCase;
 // A text of the file as the control keeps it: line breaks written as "&crlf" come back.
 plat::com::Bstr textOf(std::string_view value);
 // The index of `value` in `words` (letter case ignored), or -1.

@@ -72,7 +72,7 @@ HRESULT ArfReader::readHeader(const Element& header)
         };
         bool text = false;
         for (const auto& [tag, field] : texts)
-            if (same(name, tag)) {
+            if (equalsIgnoringAsciiCase(name, tag)) {
                 m_frame.setText(field, textOf(child.text()));
                 text = true;
             }
@@ -92,10 +92,10 @@ HRESULT ArfReader::readSummary(const Element& summary)
             return h;
         if (!handled)
             continue;
-        if (same(name, "structureinfo")) {
+        if (equalsIgnoringAsciiCase(name, "structureinfo")) {
             if (HRESULT h = readStructureInfo(child); FAILED(h))
                 return h;
-        } else if (same(name, "imagelist")) {
+        } else if (equalsIgnoringAsciiCase(name, "imagelist")) {
             for (const Element& image : child.descendants("image"))
                 m_s.imageNames.push_back(image.text());
         } else {
@@ -137,11 +137,11 @@ HRESULT ArfReader::readGlobalProps(const Element& props)
         if (!handled)
             continue;
         HRESULT h = S_OK;
-        if (same(name, "layoutprops"))
+        if (equalsIgnoringAsciiCase(name, "layoutprops"))
             h = readLayout(child);
-        else if (same(name, "paintprops"))
+        else if (equalsIgnoringAsciiCase(name, "paintprops"))
             h = readPaint(child);
-        else if (same(name, "defaultprops"))
+        else if (equalsIgnoringAsciiCase(name, "defaultprops"))
             h = readDefaults(child);
         else
             m_c.painter->put_Caption(textOf(child.text()));
@@ -191,7 +191,8 @@ HRESULT ArfReader::readPaint(const Element& e)
         if (HRESULT h = dispatch(e.name(), name, handled); FAILED(h))
             return h;
         if (handled)
-            if (HRESULT h = readFontContainer(child, same(name, "captionfont")); FAILED(h))
+            if (HRESULT h = readFontContainer(child, equalsIgnoringAsciiCase(name, "captionfont"));
+                FAILED(h))
                 return h;
     }
 

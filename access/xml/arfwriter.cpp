@@ -13,6 +13,7 @@
 #include "platform/fs/systemerror.h"
 #include "platform/gdi/color.h"
 #include "platform/ole/font.h"
+#include "platform/text/ascii.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 
@@ -33,20 +34,6 @@ using plat::com::ComPtr;
 using plat::com::Variant;
 
 namespace {
-
-bool equalsIgnoringCase(std::u16string_view text, std::string_view ascii)
-{
-    if (text.size() != ascii.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != static_cast<unsigned char>(ascii[i]))
-            return false;
-    }
-    return true;
-}
 
 // Names of enumerated values; a value outside the table has no name.
 constexpr std::string_view kLayoutStyles[] = {"radial", "top", "left", "right", "bottom", "custom"};
@@ -714,11 +701,11 @@ HRESULT writeArfFile(ArfState& s, const Bstr& filePath, NodeId externalRoot, LON
 
     const bool isTemplate = (flags & arfWriteTemplate) != 0;
     ArfCharset charset = ArfCharset::ansi;
-    if (equalsIgnoringCase(encoding, "utf-16"))
+    if (plat::text::equalsIgnoringAsciiCase(encoding, "utf-16"))
         charset = ArfCharset::utf16;
     else if (isTemplate)
         charset = ArfCharset::ascii;
-    else if (equalsIgnoringCase(encoding, "utf-8"))
+    else if (plat::text::equalsIgnoringAsciiCase(encoding, "utf-8"))
         charset = ArfCharset::utf8;
 
     NodeId root = externalRoot;

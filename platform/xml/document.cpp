@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/text/ascii.h"
 #include "platform/text/utf.h"
 #include "platform/text/windows1252.h"
 #include "platform/xml/libxml_p.h"
@@ -39,22 +40,6 @@ const xmlChar* asXml(const char* s)
 bool isXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // The encoding named by the XML declaration at the very start of `bytes` (no byte-order mark),
@@ -91,7 +76,7 @@ bool readsAsWindows1252(std::string_view encoding)
 {
     for (std::string_view name : {"iso-8859-1", "iso_8859-1", "iso8859-1", "latin1", "latin-1",
                                   "l1", "windows-1252", "cp1252"})
-        if (equalsIgnoringCase(encoding, name))
+        if (plat::text::equalsIgnoringAsciiCase(encoding, name))
             return true;
     return false;
 }
@@ -238,8 +223,8 @@ Plan planFor(std::string_view bytes)
     const std::string_view encoding = declaredEncoding(bytes);
     if (readsAsWindows1252(encoding))
         return {isAscii(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
-    if (encoding.empty() || equalsIgnoringCase(encoding, "utf-8") ||
-        equalsIgnoringCase(encoding, "utf8"))
+    if (encoding.empty() || plat::text::equalsIgnoringAsciiCase(encoding, "utf-8") ||
+        plat::text::equalsIgnoringAsciiCase(encoding, "utf8"))
         // ANSI bytes that are not valid UTF-8 are read the way the writers meant them.
         return {isValidUtf8(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
     if (!knownEncoding(encoding))
