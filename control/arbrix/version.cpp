@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "control/arbrix/version.h"
 
-#include "platform/com/versionrecord.h"
+#include "platform/shell/versionrecord.h"
 
 namespace arbrix {
 namespace {

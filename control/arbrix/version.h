@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The module's version record (platform/com/versionrecord.h), which a version check reads from
+// The module's version record (platform/shell/versionrecord.h), which a version check reads from
 // the library file without running any of the module's code (the module exports nothing but its
 // four entry points).
 #pragma once

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/com/versionrecord.h"
+#include "platform/shell/versionrecord.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace plat::com;
+using namespace plat::shell;
 using Status = VersionRecordStatus;
 using internal::areVersionStrings;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/com/versionrecord.h"
+#include "platform/shell/versionrecord.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace plat::com {
+namespace plat::shell {
 
 namespace {
 
@@ -190,4 +190,4 @@ VersionRecordResult readVersionRecord(const std::filesystem::path& path)
     return r;
 }
 
-} // namespace plat::com
+} // namespace plat::shell

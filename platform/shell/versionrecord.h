@@ -18,8 +18,8 @@
 //   constexpr char kStrings[] = "FileVersion\0" "2.1.0.35\0" "ProductName\0Arbrix\0";
 //   QM_VERSION_RECORD(kFileVersion, kStrings);
 //
-//   plat::com::VersionRecordResult r = plat::com::readVersionRecord("libarbrix.so");
-//   if (r.status == plat::com::VersionRecordStatus::Ok)
+//   plat::shell::VersionRecordResult r = plat::shell::readVersionRecord("libarbrix.so");
+//   if (r.status == plat::shell::VersionRecordStatus::Ok)
 //       use(r.record.fileVersion, r.record.string("LegalCopyright"));
 #pragma once
 
@@ -35,7 +35,7 @@
 #include <string>
 #include <string_view>
 
-namespace plat::com {
+namespace plat::shell {
 
 // Where QM_VERSION_RECORD puts the record, and how its note is marked.
 inline constexpr char kVersionNoteSection[] = ".note.quillmap.version";
@@ -162,7 +162,7 @@ constexpr VersionNote<N> makeVersionNote(const std::uint16_t (&version)[4],
 }
 
 } // namespace internal
-} // namespace plat::com
+} // namespace plat::shell
 
 // Puts the version record of the module (or program) being built into its file: file and product
 // version `version` (a std::uint16_t[4]), the string pairs `strings` (a literal of "Name\0Value\0"
@@ -174,4 +174,4 @@ constexpr VersionNote<N> makeVersionNote(const std::uint16_t (&version)[4],
 #define QM_VERSION_RECORD(version, strings)                                                        \
     [[gnu::used, gnu::section(".note.quillmap.version"),                                           \
       gnu::aligned(4)]] constexpr auto qmVersionRecord =                                           \
-        ::plat::com::internal::makeVersionNote((version), (strings))
+        ::plat::shell::internal::makeVersionNote((version), (strings))
