@@ -9,6 +9,9 @@
 //                                             control module (its ProgID names the source of the
 //                                             module's installation errors, its server path the
 //                                             installation folder the property pages' help is in)
+//   qm-regsvr --studio-install <data folder>  writes the authoring program's five install paths
+//                                             (applet files, support files, colour and image
+//                                             palettes) below the installed data folder
 //
 // The registry is the one the environment names (QUILLMAP_REGISTRY_DIR, else the user's).
 // Exit status: 0 success, 2 bad arguments, 3 a module could not be loaded or lacks the entry
@@ -32,7 +35,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: qm-regsvr [/u | --unregister] <module.so>...\n"
                          "       qm-regsvr --list\n"
-                         "       qm-regsvr --installation <libarbrix.so>\n");
+                         "       qm-regsvr --installation <libarbrix.so>\n"
+                         "       qm-regsvr --studio-install <data folder>\n");
     return 2;
 }
 
@@ -117,12 +121,52 @@ int registerInstallation(const std::string& module)
     return 0;
 }
 
+// The authoring program's machine key and its install paths, relative to the data folder; the
+// folders end with a separator, as the program expects of a folder path.
+constexpr const char* kStudioKey = "Software\\Corvane\\Corvane Quillmap Studio 3.0";
+struct InstallPath {
+    const char* name;
+    const char* relative;
+};
+constexpr InstallPath kStudioPaths[] = {
+    {"QMK30NETMAC Applet Path", "applet/quillmap-netmac.js"},
+    {"QMK30 Applet Path", "applet/quillmap.js"},
+    {"Support Files Path", "support/"},
+    {"Color Palettes Path", "palettes/"},
+    {"Image Palettes Path", "imagepalettes/"},
+};
+
+int installStudio(const std::string& dataFolder)
+{
+    char* resolved = ::realpath(dataFolder.c_str(), nullptr);
+    if (!resolved) {
+        std::fprintf(stderr, "qm-regsvr: cannot find %s\n", dataFolder.c_str());
+        return 3;
+    }
+    std::string base(resolved);
+    std::free(resolved);
+    if (base.back() != '/')
+        base += '/';
+    for (const InstallPath& p : kStudioPaths) {
+        const std::string value = base + p.relative;
+        if (LONG r = reg::setString(reg::HKEY_LOCAL_MACHINE, kStudioKey, p.name, value);
+            r != reg::ERROR_SUCCESS) {
+            std::fprintf(stderr, "qm-regsvr: cannot write the registry (error %d)\n", int(r));
+            return 4;
+        }
+        std::printf("%s\t%s\n", p.name, value.c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && !std::strcmp(argv[1], "--installation"))
         return argc == 3 ? registerInstallation(argv[2]) : usage();
+    if (argc >= 2 && !std::strcmp(argv[1], "--studio-install"))
+        return argc == 3 ? installStudio(argv[2]) : usage();
     const char* entry = "DllRegisterServer";
     std::vector<std::string> modules;
     for (int i = 1; i < argc; ++i) {
