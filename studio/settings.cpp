@@ -1,1 +1,200 @@
 // SPDX-License-Identifier: MIT
+#include "studio/settings.h"
+
+#include <variant>
+
+#include "platform/registry/registry.h"
+
+namespace qm::studio {
+
+namespace {
+
+using plat::registry::HKEY;
+
+struct Field {
+    const char* name;
+    std::variant<int StudioSettings::*, std::uint32_t StudioSettings::*, bool StudioSettings::*,
+                 QString StudioSettings::*>
+        member;
+};
+
+// Every setting but MaxUndoSteps, in the order they are written at exit (RemoteDirectory stands
+// right after FtpUserName, as it always has).
+const Field kWritten[] = {
+    {"AppletWindowParam", &StudioSettings::appletWindowParam},
+    {"PublishFrameType", &StudioSettings::publishFrameType},
+    {"NeedSamplePage", &StudioSettings::needSamplePage},
+    {"PublishDestinationType", &StudioSettings::publishDestinationType},
+    {"FtpUserName", &StudioSettings::ftpUserName},
+    {"RemoteDirectory", &StudioSettings::remoteDirectory},
+    {"FtpHostName", &StudioSettings::ftpHostName},
+    {"FtpDirectory", &StudioSettings::ftpDirectory},
+    {"RootColor", &StudioSettings::rootColor},
+    {"BackgroundColor", &StudioSettings::backgroundColor},
+    {"CaptionColor", &StudioSettings::captionColor},
+    {"ImportFile", &StudioSettings::importFile},
+    {"ImportFormat", &StudioSettings::importFormat},
+    {"ImportHasHeader", &StudioSettings::importHasHeader},
+    {"TreeType", &StudioSettings::treeType},
+    {"NodeCol", &StudioSettings::nodeCol},
+    {"TooltipCol", &StudioSettings::tooltipCol},
+    {"URLCol", &StudioSettings::urlCol},
+    {"QuantityCol", &StudioSettings::quantityCol},
+    {"NodeClrCol", &StudioSettings::nodeClrCol},
+    {"TextClrCol", &StudioSettings::textClrCol},
+    {"LinkClrCol", &StudioSettings::linkClrCol},
+    {"IconCol", &StudioSettings::iconCol},
+    {"ThumbnailCol", &StudioSettings::thumbnailCol},
+    {"AutoQuantityConvert", &StudioSettings::autoQuantityConvert},
+    {"MinQuantityValue", &StudioSettings::minQuantityValue},
+    {"MaxQuantityValue", &StudioSettings::maxQuantityValue},
+    {"ImportColorPalette", &StudioSettings::importColorPalette},
+    {"ParentCol", &StudioSettings::parentCol},
+    {"ChildCol", &StudioSettings::childCol},
+    {"Level1", &StudioSettings::level1},
+    {"Level2", &StudioSettings::level2},
+    {"Level3", &StudioSettings::level3},
+    {"Level4", &StudioSettings::level4},
+    {"Level5", &StudioSettings::level5},
+};
+
+const Field kMaxUndoSteps = {"MaxUndoSteps", &StudioSettings::maxUndoSteps};
+
+// A value read as 4 bytes, whatever its type; nothing when it cannot be read.
+std::optional<std::uint32_t> readDword(HKEY key, const char* name)
+{
+    std::uint32_t value = 0;
+    DWORD size = sizeof value;
+    if (plat::registry::RegQueryValueEx(key, name, nullptr, reinterpret_cast<BYTE*>(&value),
+                                        &size) != plat::registry::ERROR_SUCCESS ||
+        size != sizeof value)
+        return std::nullopt;
+    return value;
+}
+
+// A value read whole as text (its size first, then its bytes); nothing when it cannot be read.
+std::optional<QString> readText(HKEY key, const char* name)
+{
+    DWORD size = 0;
+    if (plat::registry::RegQueryValueEx(key, name, nullptr, nullptr, &size) !=
+        plat::registry::ERROR_SUCCESS)
+        return std::nullopt;
+    std::string bytes(size, '\0');
+    if (size > 0 &&
+        plat::registry::RegQueryValueEx(key, name, nullptr, reinterpret_cast<BYTE*>(bytes.data()),
+                                        &size) != plat::registry::ERROR_SUCCESS)
+        return std::nullopt;
+    bytes.resize(size);
+    while (!bytes.empty() && bytes.back() == '\0')
+        bytes.pop_back();
+    return QString::fromStdString(bytes);
+}
+
+void readField(HKEY key, const Field& field, StudioSettings& into)
+{
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_reference_t<decltype(into.*member)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                if (auto text = readText(key, field.name))
+                    into.*member = *text;
+            } else if (auto value = readDword(key, field.name)) {
+                if constexpr (std::is_same_v<T, bool>)
+                    into.*member = *value != 0;
+                else
+                    into.*member = T(*value);
+            }
+        },
+        field.member);
+}
+
+// A path of at most 260 bytes with its terminating zero, stored as REG_SZ.
+std::optional<QString> readPath(HKEY key, const char* name, bool folder)
+{
+    constexpr DWORD kMaxPath = 260;
+    char buffer[kMaxPath] = {};
+    DWORD size = kMaxPath;
+    DWORD type = plat::registry::REG_NONE;
+    if (plat::registry::RegQueryValueEx(key, name, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            plat::registry::ERROR_SUCCESS ||
+        type != plat::registry::REG_SZ)
+        return std::nullopt;
+    QString path = QString::fromUtf8(buffer, qsizetype(qstrnlen(buffer, size)));
+    if (folder && !path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+StudioSettings& settings()
+{
+    static StudioSettings theSettings;
+    return theSettings;
+}
+
+InstallPaths& installPaths()
+{
+    static InstallPaths thePaths;
+    return thePaths;
+}
+
+void readSettings(StudioSettings& into)
+{
+    plat::registry::Key key;
+    if (plat::registry::RegOpenKeyEx(plat::registry::HKEY_CURRENT_USER, kSettingsKey, 0,
+                                     plat::registry::KEY_READ,
+                                     key.put()) != plat::registry::ERROR_SUCCESS)
+        return;
+    for (const Field& field : kWritten)
+        readField(key.get(), field, into);
+    readField(key.get(), kMaxUndoSteps, into);
+}
+
+void writeSettings(const StudioSettings& from, const SettingsWriter& writer)
+{
+    for (const Field& field : kWritten) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(from.*member)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    writer.writeString(field.name, from.*member);
+                else if constexpr (std::is_same_v<T, bool>)
+                    writer.writeInt(field.name, from.*member ? 1 : 0);
+                else
+                    writer.writeInt(field.name, int(from.*member));
+            },
+            field.member);
+    }
+}
+
+std::optional<InstallPaths> readInstallPaths()
+{
+    plat::registry::Key key;
+    if (plat::registry::RegOpenKeyEx(plat::registry::HKEY_LOCAL_MACHINE, kInstallKey, 0,
+                                     plat::registry::KEY_READ,
+                                     key.put()) != plat::registry::ERROR_SUCCESS)
+        return std::nullopt;
+    struct PathField {
+        const char* name;
+        QString InstallPaths::*member;
+        bool folder;
+    };
+    static const PathField kPaths[] = {
+        {"QMK30NETMAC Applet Path", &InstallPaths::netMacAppletPath, false},
+        {"QMK30 Applet Path", &InstallPaths::appletPath, false},
+        {"Support Files Path", &InstallPaths::supportFilesPath, true},
+        {"Color Palettes Path", &InstallPaths::colorPalettesPath, true},
+        {"Image Palettes Path", &InstallPaths::imagePalettesPath, true},
+    };
+    InstallPaths paths;
+    for (const PathField& field : kPaths) {
+        std::optional<QString> path = readPath(key.get(), field.name, field.folder);
+        if (!path)
+            return std::nullopt;
+        paths.*field.member = *path;
+    }
+    return paths;
+}
+
+} // namespace qm::studio
