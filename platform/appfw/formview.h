@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// A form view: a view whose face is a dialog layout (its controls, ActiveX controls embedded with
+// their initial property streams), exchanging data like a dialog. A form view never scrolls: it
+// follows its frame's size.
+//
+//   class TreeView : public plat::appfw::FormView {
+//   public:
+//       TreeView() : FormView(101) {}
+//       void doDataExchange(DataExchange& dx) override { dx.ddxControl(1020, m_arx); }
+//   };
+#pragma once
+
+#include <memory>
+
+#include "platform/appfw/view.h"
+
+namespace plat::appfw {
+
+class DataExchange;
+class DialogFace;
+
+class FormView : public View {
+public:
+    // A form from dialog layout `dialogId` of the program's resources; the face is built by
+    // createFace() (the template calls it before onInitialUpdate).
+    explicit FormView(unsigned dialogId, QWidget* parent = nullptr);
+    ~FormView() override;
+
+    unsigned dialogId() const { return m_dialogId; }
+    // Builds the controls of the layout. False (the view cannot be made) when the layout is
+    // missing or a control could not be made.
+    bool createFace();
+    // The built face, null before createFace.
+    DialogFace* face() const { return m_face.get(); }
+    // The control `id`, null when none.
+    QWidget* item(int id) const;
+
+    // Moves data between the members and the controls (saving validates); false when a
+    // validation failed.
+    bool updateData(bool saveAndValidate = true);
+    // The exchanges of this form. Default: none.
+    virtual void doDataExchange(DataExchange& dx);
+
+    // updateData(false).
+    void onInitialUpdate() override;
+
+private:
+    unsigned m_dialogId;
+    std::unique_ptr<DialogFace> m_face;
+};
+
+} // namespace plat::appfw
