@@ -1,1 +1,90 @@
 // SPDX-License-Identifier: MIT
+// The studio's dialog layouts, in dialog units: the about box (100) and the view's form (101).
+#include "studio/res/resources.h"
+
+#include <cstdint>
+
+namespace qm::studio::internal {
+
+namespace {
+
+using plat::appfw::DialogControl;
+using plat::appfw::DialogTemplate;
+
+constexpr std::uint32_t WS_POPUP = 0x80000000;
+constexpr std::uint32_t WS_CHILD = 0x40000000;
+constexpr std::uint32_t WS_CAPTION = 0x00C00000;
+constexpr std::uint32_t WS_SYSMENU = 0x00080000;
+constexpr std::uint32_t DS_MODALFRAME = 0x80;
+constexpr std::uint32_t DS_SETFONT = 0x40;
+constexpr int IDOK = 1;
+
+// The tree-view control's class.
+constexpr CLSID kControlClass = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
+
+DialogControl control(DialogControl::Kind kind, int id, std::string text, int x, int y, int cx,
+                      int cy)
+{
+    DialogControl c;
+    c.kind = kind;
+    c.id = id;
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    return c;
+}
+
+DialogTemplate aboutBox()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d;
+    d.title = "About Quillmap Studio";
+    d.cx = 235;
+    d.cy = 83;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+
+    DialogControl icon = control(Kind::Picture, -1, {}, 11, 14, 21, 20);
+    icon.resource = kMainFrame; // the program icon
+    icon.tabStop = false;
+    d.controls.push_back(icon);
+
+    // The three texts are filled in when the box opens.
+    DialogControl version = control(Kind::Static, 1152, "Quillmap Studio Version", 42, 12, 186, 8);
+    DialogControl legal = control(Kind::Static, 1153, "Copyright", 42, 26, 186, 18);
+    DialogControl link = control(Kind::Static, 1154, "Visit Corvane on the Web", 42, 48, 186, 8);
+    for (DialogControl* c : {&version, &legal, &link}) {
+        c->tabStop = false;
+        d.controls.push_back(*c);
+    }
+
+    DialogControl ok = control(Kind::DefPushButton, IDOK, "OK", 178, 62, 50, 14);
+    ok.group = true;
+    d.controls.push_back(ok);
+    return d;
+}
+
+// The view's form: the control alone, filling it but for a margin.
+DialogTemplate viewForm()
+{
+    DialogTemplate d;
+    d.cx = 320;
+    d.cy = 232;
+    d.style = WS_CHILD | DS_SETFONT;
+    // No initial property stream: the control starts from its defaults (InitNew).
+    DialogControl tree = control(DialogControl::Kind::ActiveX, kControlId, {}, 13, 12, 300, 213);
+    tree.clsid = kControlClass;
+    d.controls.push_back(tree);
+    return d;
+}
+
+} // namespace
+
+void addDialogs(plat::appfw::ResourceTable& table)
+{
+    table.addDialog(kAboutDialog, aboutBox());
+    table.addDialog(kFormView, viewForm());
+}
+
+} // namespace qm::studio::internal
