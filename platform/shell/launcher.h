@@ -32,7 +32,8 @@ public:
                                const QString& folder) = 0;
 };
 
-// Through QDesktopServices and QProcess::startDetached.
+// Through QDesktopServices and QProcess::startDetached. A file that does not exist answers
+// kLaunchFailed without asking the desktop.
 class SystemLauncher : public DesktopLauncher {
 public:
     int openUrl(const QString& url) override;
@@ -47,7 +48,7 @@ public:
     struct Request {
         enum class Kind { Url, File, Start };
         Kind kind;
-        QString target;       // the URL, path or program
+        QString target; // the URL, path or program
         QStringList arguments;
         QString folder;
     };

@@ -190,4 +190,11 @@ VersionRecordResult readVersionRecord(const std::filesystem::path& path)
     return r;
 }
 
+VersionRecordResult readOwnVersionRecord()
+{
+    // The running program's file, even when it was started through a symbolic link or its path
+    // has since been renamed.
+    return readVersionRecord(std::filesystem::path("/proc/self/exe"));
+}
+
 } // namespace plat::shell

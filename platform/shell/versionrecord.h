@@ -85,6 +85,8 @@ struct VersionRecordResult {
 VersionRecordResult readVersionRecord(std::span<const std::byte> file);
 // The same for the file at `path`; Unreadable at offset 0 when it cannot be read.
 VersionRecordResult readVersionRecord(const std::filesystem::path& path);
+// The same for the running program's own executable file.
+VersionRecordResult readOwnVersionRecord();
 
 namespace internal {
 

@@ -68,7 +68,7 @@ TEST(VersionRecord, NoteBytes)
 
 TEST(VersionRecord, ReadBackFromTheProgramsOwnFile)
 {
-    const VersionRecordResult r = readVersionRecord(std::filesystem::path("/proc/self/exe"));
+    const VersionRecordResult r = readOwnVersionRecord();
     ASSERT_EQ(r.status, Status::Ok) << r.message() << " at " << r.offset;
     EXPECT_EQ(r.record.fileVersion, (std::array<std::uint16_t, 4>{1, 2, 3, 4}));
     EXPECT_EQ(r.record.productVersion, (std::array<std::uint16_t, 4>{1, 2, 3, 4}));
