@@ -1,1 +1,157 @@
 // SPDX-License-Identifier: MIT
+#include "platform/appfw/commands.h"
+
+#include <cerrno>
+
+#include "platform/appfw/exceptions.h"
+#include "platform/appfw/format.h"
+#include "platform/appfw/frameworkstrings.h"
+#include "platform/appfw/messagebox.h"
+#include "platform/appfw/resources.h"
+#include "platform/fs/systemerror.h"
+
+namespace plat::appfw {
+
+namespace {
+
+QString unknownError(std::int64_t code)
+{
+    return formatPrintf(loadString(IDS_FW_UNKNOWN_ERROR), {code});
+}
+
+// The errno behind one of the system's file error numbers, for an exception that came without
+// one; 0 when the number has no single errno.
+int errnoForSystemCode(std::uint32_t code)
+{
+    switch (code) {
+    case 2:
+        return ENOENT;
+    case 3:
+        return ENOTDIR;
+    case 4:
+        return EMFILE;
+    case 5:
+        return EACCES;
+    case 19:
+        return EROFS;
+    case 80:
+        return EEXIST;
+    case 112:
+        return ENOSPC;
+    default:
+        return 0;
+    }
+}
+
+QString fileErrorText(const FileException& e)
+{
+    const int err = e.errnoValue() != 0 ? e.errnoValue() : errnoForSystemCode(e.systemCode());
+    if (err == 0)
+        return unknownError(e.systemCode());
+    return QString::fromStdString(plat::fs::systemErrorText(err));
+}
+
+QString describedError(const std::string& description, HRESULT code)
+{
+    if (description.empty())
+        return unknownError(std::int64_t(std::int32_t(code)));
+    return QString::fromStdString(description);
+}
+
+void report(const QString& text)
+{
+    messageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+const CommandHandler* CommandTarget::findHandler(unsigned id) const
+{
+    for (auto it = m_handlers.rbegin(); it != m_handlers.rend(); ++it)
+        if (id >= it->first && id <= it->last)
+            return &*it;
+    return nullptr;
+}
+
+void CommandTarget::onCommand(unsigned id, std::function<void()> run,
+                              std::function<void(CmdUI&)> update)
+{
+    m_handlers.push_back({id, id, [run = std::move(run)](unsigned) { run(); }, std::move(update)});
+}
+
+void CommandTarget::onCommandRange(unsigned first, unsigned last, std::function<void(unsigned)> run,
+                                   std::function<void(CmdUI&)> update)
+{
+    m_handlers.push_back({first, last, std::move(run), std::move(update)});
+}
+
+void CommandTarget::onUpdate(unsigned id, std::function<void(CmdUI&)> update)
+{
+    // An update for a command this target runs joins that command, so the later entry (which
+    // findHandler answers) still runs it.
+    std::function<void(unsigned)> run;
+    if (const CommandHandler* existing = findHandler(id))
+        run = existing->run;
+    m_handlers.push_back({id, id, std::move(run), std::move(update)});
+}
+
+bool CommandRouter::execute(unsigned id)
+{
+    try {
+        CmdUI ui(id);
+        update(ui);
+        if (!ui.isEnabled())
+            return false;
+        for (CommandTarget* target : m_route()) {
+            if (!target)
+                continue;
+            const CommandHandler* handler = target->findHandler(id);
+            if (handler && handler->run) {
+                // A copy: the handler may register or drop handlers of its own target.
+                const auto run = handler->run;
+                run(id);
+                return true;
+            }
+        }
+        return false;
+    } catch (const UserException&) {
+        // Its cause was shown already.
+    } catch (const FileException& e) {
+        report(fileErrorText(e));
+    } catch (const DispatchException& e) {
+        report(describedError(e.description(), e.code()));
+    } catch (const ComError& e) {
+        report(describedError(e.description(), e.error()));
+    } catch (...) {
+        report(loadString(IDS_FW_INTERNAL_FAILURE));
+    }
+    return false;
+}
+
+void CommandRouter::update(CmdUI& ui)
+{
+    for (CommandTarget* target : m_route()) {
+        if (!target)
+            continue;
+        const CommandHandler* handler = target->findHandler(ui.id());
+        if (!handler)
+            continue;
+        ui.setHandled(true);
+        if (handler->update)
+            handler->update(ui);
+        else
+            ui.enable(true);
+        return;
+    }
+    ui.setHandled(false);
+    ui.enable(false);
+}
+
+bool CommandRouter::isEnabled(unsigned id)
+{
+    CmdUI ui(id);
+    update(ui);
+    return ui.isEnabled();
+}
+
+} // namespace plat::appfw

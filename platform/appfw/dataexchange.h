@@ -53,7 +53,8 @@ public:
     void ddxRadio(int id, int& value);
     // Combo box: the index of the selected item, -1 when none.
     void ddxCbIndex(int id, int& value);
-    // Binds `wrapper` to the ActiveX control `id` when it is not bound yet.
+    // Binds `wrapper` to the ActiveX control `id` when it is not bound yet; throws
+    // ResourceException when the face has no such control (it failed or is missing).
     void ddxControl(int id, BindableControl& wrapper);
 
     // Ends a failed validation of control `id`: shows `message`, focuses the control and throws

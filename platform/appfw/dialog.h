@@ -52,7 +52,6 @@ inline constexpr std::uint32_t CBS_DROPDOWN = 0x2;
 inline constexpr std::uint32_t CBS_DROPDOWNLIST = 0x3;
 inline constexpr std::uint32_t TBS_VERT = 0x2;
 inline constexpr std::uint32_t WS_DISABLED = 0x08000000;
-inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 
 // The widgets of one dialog layout inside a parent widget. The parent owns the widgets; the face
 // owns the embeddings of ActiveX controls and closes them when it goes, so it must not outlive
@@ -104,6 +103,7 @@ private:
     std::vector<QPointer<QWidget>> m_widgets; // one per layout control, in order
     std::map<int, std::unique_ptr<plat::ole::EmbeddedControl>> m_embedded;
     std::vector<std::vector<QAbstractButton*>> m_radioGroups;
+    QButtonGroup* m_buttonGroup = nullptr; // the group radio buttons join now (the parent's)
 };
 
 // A QDialog made from a dialog layout. The controls exist from doModal()/create() on; the

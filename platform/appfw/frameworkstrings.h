@@ -22,7 +22,7 @@ inline constexpr unsigned IDS_FW_INTERNAL_FAILURE =
 inline constexpr unsigned IDS_FW_PARSE_INT = 0xF110;       // "Please enter an integer."
 inline constexpr unsigned IDS_FW_UNKNOWN_ERROR = 0xF111;   // "Unknown error (%d)."
 inline constexpr unsigned IDS_FW_UNKNOWN_OPTION = 0xF120;  // "Unknown option: %1"
-inline constexpr unsigned IDS_FW_MISSING_OPERAND = 0xF121; // "The option %1 needs %2."
+inline constexpr unsigned IDS_FW_MISSING_OPERAND = 0xF121; // "The option %1 lacks its arguments."
 inline constexpr unsigned IDS_FW_EXTRA_ARGUMENT = 0xF122;  // "Unexpected argument: %1"
 
 // Adds the texts above to `table` (frameworkResources() does this once).

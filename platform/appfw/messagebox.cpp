@@ -1,1 +1,226 @@
 // SPDX-License-Identifier: MIT
+#include "platform/appfw/messagebox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include "platform/appfw/frameworkstrings.h"
+#include "platform/appfw/resources.h"
+
+namespace plat::appfw {
+
+namespace {
+
+QWidget* activeWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return QApplication::activeWindow();
+}
+
+QString programName()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+class SystemPresenter final : public Presenter {
+public:
+    int messageBox(QWidget* parent, const QString& title, const QString& text,
+                   unsigned flags) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (flags & 0xF0) {
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+        }
+        switch (flags & 0xF) {
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
+        case MB_YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            box.setEscapeButton(QMessageBox::Ok);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Ok:
+            return IDOK;
+        default:
+            // Closed without a button: the box's cancel answer.
+            return (flags & 0xF) == MB_YESNO ? IDNO : (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+        }
+    }
+
+    std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& request) override
+    {
+        const bool open = request.mode == FileDialogRequest::Mode::Open;
+        QString title = request.title;
+        if (title.isEmpty())
+            title = loadString(open ? IDS_FW_OPEN : IDS_FW_SAVE_AS);
+        QFileDialog dialog(parent, title);
+        dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(open && request.fileMustExist ? QFileDialog::ExistingFile
+                                                         : QFileDialog::AnyFile);
+        if (!request.overwritePrompt)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        QString suffix = request.defaultExtension;
+        if (suffix.startsWith(u'.'))
+            suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
+        if (!request.filter.isEmpty())
+            dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
+        if (!request.initialPath.isEmpty()) {
+            const QFileInfo initial(request.initialPath);
+            if (initial.isDir()) {
+                dialog.setDirectory(initial.absoluteFilePath());
+            } else {
+                dialog.setDirectory(initial.absolutePath());
+                dialog.selectFile(initial.fileName());
+            }
+        }
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            const QString path = dialog.selectedFiles().first();
+            if (request.pathMustExist && !QFileInfo(path).absoluteDir().exists()) {
+                messageBox(&dialog, title, QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                           MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+            return path;
+        }
+    }
+
+    std::optional<QString> folderDialog(QWidget* parent, const QString& title,
+                                        const QString& start) override
+    {
+        const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folder;
+    }
+};
+
+Presenter* g_override = nullptr;
+
+} // namespace
+
+Presenter& presenter()
+{
+    static SystemPresenter system;
+    return g_override ? *g_override : system;
+}
+
+PresenterOverride::PresenterOverride(Presenter* replacement)
+    : m_previous(g_override)
+{
+    g_override = replacement;
+}
+
+PresenterOverride::~PresenterOverride()
+{
+    g_override = m_previous;
+}
+
+int RecordingPresenter::messageBox(QWidget*, const QString& title, const QString& text,
+                                   unsigned flags)
+{
+    boxes.push_back({title, text, flags});
+    if (!boxAnswers.empty()) {
+        const int answer = boxAnswers.front();
+        boxAnswers.erase(boxAnswers.begin());
+        return answer;
+    }
+    const unsigned buttons = flags & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+std::optional<QString> RecordingPresenter::fileDialog(QWidget*, const FileDialogRequest& request)
+{
+    fileRequests.push_back(request);
+    if (fileAnswers.empty())
+        return std::nullopt;
+    std::optional<QString> answer = fileAnswers.front();
+    fileAnswers.erase(fileAnswers.begin());
+    return answer;
+}
+
+std::optional<QString> RecordingPresenter::folderDialog(QWidget*, const QString& title,
+                                                        const QString& start)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.initialPath = start;
+    fileRequests.push_back(request);
+    if (fileAnswers.empty())
+        return std::nullopt;
+    std::optional<QString> answer = fileAnswers.front();
+    fileAnswers.erase(fileAnswers.begin());
+    return answer;
+}
+
+int messageBox(const QString& text, unsigned flags)
+{
+    return presenter().messageBox(activeWindow(), programName(), text, flags);
+}
+
+int messageBox(unsigned stringId, unsigned flags)
+{
+    return messageBox(loadString(stringId), flags);
+}
+
+QString qtFilter(const QString& windowsFilter)
+{
+    QStringList parts = windowsFilter.split(u'|');
+    while (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    QStringList filters;
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        // A name that shows its patterns already ("Text (*.txt)") gets them once, Qt's way.
+        name.remove(trailingPatterns);
+        name = name.trimmed();
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed();
+            patterns << (p == u"*.*" ? QStringLiteral("*") : p);
+        }
+        filters << name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace plat::appfw

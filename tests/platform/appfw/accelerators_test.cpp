@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// Accelerator keys through the application filter, with real edit widgets in a main window and
+// in a registered pane.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "platform/appfw/accelerators.h"
+#include "platform/appfw/commands.h"
+#include "platform/appfw/resources.h"
+
+using namespace plat::appfw;
+
+namespace {
+
+constexpr unsigned kNew = 57600, kUndo = 57643, kSelectAll = 57642, kCopy = 57634;
+
+class Handlers : public CommandTarget {
+public:
+    std::vector<unsigned> ran;
+    bool undoEnabled = true;
+    Handlers()
+    {
+        for (unsigned id : {kNew, kSelectAll, kCopy})
+            onCommand(id, [this, id] { ran.push_back(id); });
+        onCommand(
+            kUndo, [this] { ran.push_back(kUndo); }, [this](CmdUI& ui) { ui.enable(undoEnabled); });
+    }
+};
+
+struct Fixture {
+    ResourceTable res;
+    Handlers handlers;
+    CommandRouter router{[this] { return std::vector<CommandTarget*>{&handlers}; }};
+    bool activeDocument = true;
+    QWidget main;
+    QLineEdit* mainEdit = new QLineEdit(&main);
+    QWidget pane; // a floating pane dialog
+    QLineEdit* paneEdit = new QLineEdit(&pane);
+    AcceleratorTranslator keys{&main, router, [this] { return activeDocument ? 115u : 114u; },
+                               &res};
+
+    Fixture()
+    {
+        const auto ctrl = Qt::ControlModifier;
+        res.addAccelerators(114, {{Qt::Key_N, ctrl, kNew}});
+        res.addAccelerators(115, {{Qt::Key_N, ctrl, kNew},
+                                  {Qt::Key_Z, ctrl, kUndo},
+                                  {Qt::Key_A, ctrl, kSelectAll},
+                                  {Qt::Key_C, ctrl, kCopy},
+                                  {Qt::Key_Tab, Qt::ShiftModifier, kNew}});
+        res.addAccelerators(208, {{Qt::Key_Z, ctrl, kUndo}}); // no clipboard keys
+        keys.registerPane(&pane);
+    }
+
+    // Types `text` into `edit` (so the edit has an undo step) with the window active.
+    static void typeInto(QLineEdit* edit, const QString& text)
+    {
+        QWidget* window = edit->window();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+        ASSERT_EQ(edit->text(), text);
+    }
+};
+
+} // namespace
+
+TEST(Accelerators, APaneTakesItsTableKeysAndLeavesTheClipboardKeysToTheEdit)
+{
+    Fixture f;
+    Fixture::typeInto(f.paneEdit, QStringLiteral("hello"));
+
+    QTest::keyClick(f.paneEdit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.handlers.ran, std::vector<unsigned>{kUndo});
+    EXPECT_EQ(f.paneEdit->text(), QStringLiteral("hello")); // the edit never saw Ctrl+Z
+
+    // Disabled, the key is still taken: nothing runs and the edit does not undo either.
+    f.handlers.undoEnabled = false;
+    QTest::keyClick(f.paneEdit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.handlers.ran, std::vector<unsigned>{kUndo});
+    EXPECT_EQ(f.paneEdit->text(), QStringLiteral("hello"));
+
+    // Ctrl+C is not in table 208 (though it is in the frame's): the edit copies.
+    QApplication::clipboard()->clear();
+    f.paneEdit->selectAll();
+    QTest::keyClick(f.paneEdit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
+    EXPECT_EQ(f.handlers.ran, std::vector<unsigned>{kUndo});
+}
+
+TEST(Accelerators, TheMainTableFollowsTheActiveDocument)
+{
+    Fixture f;
+    Fixture::typeInto(f.mainEdit, QStringLiteral("abc"));
+
+    QTest::keyClick(f.mainEdit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.handlers.ran, std::vector<unsigned>{kSelectAll});
+    EXPECT_FALSE(f.mainEdit->hasSelectedText()); // taken from the edit
+    QTest::keyClick(f.mainEdit, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(f.handlers.ran, (std::vector<unsigned>{kSelectAll, kNew}));
+
+    // Without a document table 114 holds no Ctrl+Z: the edit undoes its typing.
+    f.activeDocument = false;
+    f.handlers.ran.clear();
+    QTest::keyClick(f.mainEdit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(f.handlers.ran.empty());
+    EXPECT_NE(f.mainEdit->text(), QStringLiteral("abc"));
+    QTest::keyClick(f.mainEdit, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(f.handlers.ran, std::vector<unsigned>{kNew});
+
+    // A widget outside the main window and its panes is left alone.
+    QLineEdit stray;
+    EXPECT_EQ(f.keys.tableFor(&stray), 0u);
+    EXPECT_EQ(f.keys.tableFor(f.paneEdit), 208u);
+    EXPECT_EQ(f.keys.commandFor(115, Qt::Key_Z, Qt::ControlModifier | Qt::KeypadModifier), kUndo);
+}
