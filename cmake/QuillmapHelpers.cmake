@@ -73,3 +73,23 @@ function(qm_tool name)
   target_link_libraries(${name} PRIVATE quillmap_flags ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endfunction()
+
+# qm_embed_file(target name file)
+# Compiles the bytes of `file` into `target` as `const unsigned char name[]` and
+# `const std::size_t name_size` (namespace scope, extern "C++"); the build reconfigures when the
+# file changes.
+function(qm_embed_file target name file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${name}.cpp)
+  file(WRITE ${out}.tmp
+    "// Generated from ${file}.\n#include <cstddef>\n"
+    "extern const unsigned char ${name}[];\nextern const std::size_t ${name}_size;\n"
+    "const unsigned char ${name}[] = {${bytes}};\n"
+    "const std::size_t ${name}_size = ${size};\n")
+  file(COPY_FILE ${out}.tmp ${out} ONLY_IF_DIFFERENT)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

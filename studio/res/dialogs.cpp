@@ -2,7 +2,11 @@
 // The studio's dialog layouts, in dialog units: the about box (100) and the view's form (101).
 #include "studio/res/resources.h"
 
+#include <cstddef>
 #include <cstdint>
+
+extern const unsigned char studioFormStream[];
+extern const std::size_t studioFormStream_size;
 
 namespace qm::studio::internal {
 
@@ -53,11 +57,15 @@ DialogTemplate aboutBox()
     // The three texts are filled in when the box opens.
     DialogControl version = control(Kind::Static, 1152, "Quillmap Studio Version", 42, 12, 186, 8);
     DialogControl legal = control(Kind::Static, 1153, "Copyright", 42, 26, 186, 18);
-    DialogControl link = control(Kind::Static, 1154, "Visit Corvane on the Web", 42, 48, 186, 8);
-    for (DialogControl* c : {&version, &legal, &link}) {
+    for (DialogControl* c : {&version, &legal}) {
         c->tabStop = false;
         d.controls.push_back(*c);
     }
+    // A static text that works as a link; the box makes it by its class name.
+    DialogControl link = control(Kind::Custom, 1154, "Visit Corvane on the Web", 42, 48, 186, 8);
+    link.className = "CStaticLink";
+    link.tabStop = false;
+    d.controls.push_back(link);
 
     DialogControl ok = control(Kind::DefPushButton, IDOK, "OK", 178, 62, 50, 14);
     ok.group = true;
@@ -72,9 +80,10 @@ DialogTemplate viewForm()
     d.cx = 320;
     d.cy = 232;
     d.style = WS_CHILD | DS_SETFONT;
-    // No initial property stream: the control starts from its defaults (InitNew).
     DialogControl tree = control(DialogControl::Kind::ActiveX, kControlId, {}, 13, 12, 300, 213);
     tree.clsid = kControlClass;
+    // The control's properties as the form was saved with it (data/control-studio.stream).
+    tree.initData.assign(studioFormStream, studioFormStream + studioFormStream_size);
     d.controls.push_back(tree);
     return d;
 }

@@ -4,6 +4,9 @@
 #include "studio/res/resources.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -424,7 +427,11 @@ TEST_F(StudioResources, formHoldsTheControlAlone)
     EXPECT_EQ(c.id, 1020);
     EXPECT_EQ(std::tuple(c.x, c.y, c.cx, c.cy), std::tuple(13, 12, 300, 213));
     EXPECT_EQ(c.clsid, plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726"));
-    EXPECT_TRUE(c.initData.empty());
+    // The control starts from the properties the form was saved with.
+    std::ifstream stream(QM_SOURCE_DIR "/data/control-studio.stream", std::ios::binary);
+    const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(stream), {}};
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(c.initData, saved);
 }
 
 TEST_F(StudioResources, imagesHaveTheirSizes)
