@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -112,8 +113,13 @@ TEST(Accelerators, TheMainTableFollowsTheActiveDocument)
     QTest::keyClick(f.mainEdit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(f.handlers.ran.empty());
     EXPECT_NE(f.mainEdit->text(), QStringLiteral("abc"));
+    // A key of the table overrides any Qt shortcut on the same key.
+    QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_N), &f.main);
+    int shortcutRuns = 0;
+    QObject::connect(&shortcut, &QShortcut::activated, [&] { ++shortcutRuns; });
     QTest::keyClick(f.mainEdit, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(f.handlers.ran, std::vector<unsigned>{kNew});
+    EXPECT_EQ(shortcutRuns, 0);
 
     // A widget outside the main window and its panes is left alone.
     QLineEdit stray;
