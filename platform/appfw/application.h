@@ -44,7 +44,7 @@ class Application : public CommandTarget {
 public:
     // Makes the QApplication from argc/argv (both must outlive the object) unless one exists
     // already (tests); names the program `appName` (message box titles, the profile key, the
-    // main title). One Application at a time.
+    // main title). Applications nest (tests): the newest is instance() until it goes.
     Application(int& argc, char** argv, const QString& appName);
     ~Application() override;
     Application(const Application&) = delete;
@@ -62,6 +62,10 @@ public:
     virtual int exitInstance();
     // Sees every event before its receiver (the message filter); true consumes it.
     virtual bool preTranslate(QObject* target, QEvent* event);
+
+    // Puts the message filter in front of the application's filters again (the frame calls it
+    // after installing its accelerators, so preTranslate still sees events first).
+    void raiseMessageFilter();
 
     QString appName() const { return m_appName; }
     // The Qt application (made here or found).
@@ -88,8 +92,9 @@ public:
     // ---- command line
     // The program's arguments after the program name.
     QStringList arguments() const;
-    // Does what the command line asks: nothing, a new document, open a file, print a file (and
-    // end), print it to a printer (and end). Answers false when that failed (the program ends).
+    // Does what the command line asks: nothing, a new document, open a file, print a file or
+    // print it to a printer. Answers false when that failed, and after printing, which is all
+    // such a start does: run() then answers 0 for a print that succeeded.
     virtual bool processShellCommand(const CommandLineInfo& info);
 
     // ---- documents
@@ -123,6 +128,8 @@ public:
     void reportUnhandledException();
 
 private:
+    void saveRecentFiles();
+
     QApplication* m_qt = nullptr;
     std::unique_ptr<QApplication> m_ownedQt;
     std::unique_ptr<QObject> m_filter;
@@ -133,7 +140,10 @@ private:
     std::unique_ptr<MDIFrame> m_mainWindow;
     std::vector<std::unique_ptr<MultiDocTemplate>> m_templates;
     std::unique_ptr<QPrinter> m_printer;
+    Application* m_previous = nullptr;
     int m_loopResult = 0;
+    bool m_printedFromShell = false;
+    bool m_reporting = false;
 };
 
 } // namespace plat::appfw

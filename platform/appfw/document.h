@@ -53,7 +53,8 @@ public:
     virtual bool onOpenDocument(const QString& path) = 0;
     // Writes `path`; false (with its message shown) fails the Save.
     virtual bool onSaveDocument(const QString& path) = 0;
-    // Closes the views' frames and destroys the document (through its template).
+    // Closes the views' frames, empties the data and destroys the document through its template
+    // (the object is gone when a template made it: an override calls this last).
     virtual void onCloseDocument();
     // Empties the data (before new, open and close).
     virtual void deleteContents() {}
@@ -68,6 +69,9 @@ public:
     // for Cancel or a failed save.
     virtual bool saveModified();
 
+    // Whether onCloseDocument() is closing the views now.
+    bool isClosing() const { return m_closing; }
+
     // Commands.
     virtual void onFileClose();
     virtual void onFileSave();
@@ -77,6 +81,7 @@ private:
     QString m_title;
     QString m_path;
     bool m_modified = false;
+    bool m_closing = false;
     std::vector<View*> m_views;
     MultiDocTemplate* m_template = nullptr;
 };

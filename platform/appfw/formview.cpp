@@ -1,2 +1,76 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/formview.h"
+
+#include "platform/appfw/dataexchange.h"
+#include "platform/appfw/dialog.h"
+#include "platform/appfw/dialogunits.h"
+#include "platform/appfw/exceptions.h"
+#include "platform/appfw/resources.h"
+
+namespace plat::appfw {
+
+FormView::FormView(unsigned dialogId, QWidget* parent)
+    : View(parent)
+    , m_dialogId(dialogId)
+{
+    // The form paints its whole face; nothing behind it needs erasing.
+    setAutoFillBackground(true);
+}
+
+FormView::~FormView()
+{
+    // The embeddings close while their host widgets still stand.
+    m_face.reset();
+}
+
+bool FormView::createFace()
+{
+    if (m_face)
+        return false;
+    const DialogTemplate* layout = programResources().dialog(m_dialogId);
+    if (!layout)
+        return false;
+    auto face = std::make_unique<DialogFace>(this);
+    const HRESULT hr = face->build(*layout);
+    m_face = std::move(face);
+    return SUCCEEDED(hr);
+}
+
+QWidget* FormView::item(int id) const
+{
+    return m_face ? m_face->item(id) : nullptr;
+}
+
+bool FormView::updateData(bool saveAndValidate)
+{
+    if (!m_face)
+        return false;
+    DataExchange dx(*m_face, saveAndValidate);
+    try {
+        doDataExchange(dx);
+    } catch (const UserException&) {
+        return false;
+    }
+    return true;
+}
+
+void FormView::doDataExchange(DataExchange&) {}
+
+bool FormView::onCreate()
+{
+    return createFace();
+}
+
+void FormView::onInitialUpdate()
+{
+    updateData(false);
+}
+
+QSize FormView::sizeHint() const
+{
+    if (const DialogTemplate* layout = programResources().dialog(m_dialogId))
+        return QSize(dluToPixelsX(layout->cx), dluToPixelsY(layout->cy));
+    return View::sizeHint();
+}
+
+} // namespace plat::appfw

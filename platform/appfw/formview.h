@@ -22,13 +22,13 @@ class DialogFace;
 class FormView : public View {
 public:
     // A form from dialog layout `dialogId` of the program's resources; the face is built by
-    // createFace() (the template calls it before onInitialUpdate).
+    // onCreate(), which the template calls before the document is made new or loaded.
     explicit FormView(unsigned dialogId, QWidget* parent = nullptr);
     ~FormView() override;
 
     unsigned dialogId() const { return m_dialogId; }
-    // Builds the controls of the layout. False (the view cannot be made) when the layout is
-    // missing or a control could not be made.
+    // Builds the controls of the layout (once). False (the view cannot be made) when the layout
+    // is missing or an ActiveX control could not be made.
     bool createFace();
     // The built face, null before createFace.
     DialogFace* face() const { return m_face.get(); }
@@ -41,8 +41,12 @@ public:
     // The exchanges of this form. Default: none.
     virtual void doDataExchange(DataExchange& dx);
 
+    // Builds the face (createFace()).
+    bool onCreate() override;
     // updateData(false).
     void onInitialUpdate() override;
+    // The layout's size in pixels.
+    QSize sizeHint() const override;
 
 private:
     unsigned m_dialogId;

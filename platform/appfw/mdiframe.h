@@ -19,14 +19,17 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QLabel>
+#include <QPointer>
+#include <QToolBar>
 
 #include "platform/appfw/actions.h"
 #include "platform/appfw/commands.h"
 
-class QLabel;
+class QAction;
+class QMenu;
 class QMdiArea;
 class QTimer;
-class QToolBar;
 
 namespace plat::appfw {
 
@@ -80,8 +83,11 @@ public:
     Document* activeDocument() const;
     // Every child frame, in creation order.
     std::vector<MDIChildFrame*> childFrames() const;
-    // Adds `child` to the area (the area owns it).
+    // Adds `child` to the area (the area owns it); it shows with activateFrame().
     void addChildFrame(MDIChildFrame* child);
+    // Takes `child` out of the area and the frame's list (the caller deletes it); a closed child
+    // leaves by itself.
+    void removeChildFrame(MDIChildFrame* child);
 
     // ---- commands
     // The targets of the moment: active view, its document, active child frame, this frame, the
@@ -110,24 +116,40 @@ public:
     void childFramesChanged();
 
 protected:
+    // Exit and the close button: every document's saveModified(), then all close; a cancel
+    // keeps the frame.
     void closeEvent(QCloseEvent* event) override;
+    // Fly-by prompts of menu items and toolbar buttons go to the message pane.
     bool event(QEvent* event) override;
 
 private:
+    struct Pane {
+        unsigned id = 0;
+        QLabel* label = nullptr;
+        QString text; // shown while the pane's update-UI enables it
+    };
+    class InputWatch;
+
     void installMenu(unsigned menuId);
+    void prepareMenu(QMenu* menu);
+    void updateMenu(QMenu* menu);
     void updateWindowMenu(QMenu* menu);
-    void updateLockPanes();
-    void onSubWindowActivated(QMdiSubWindow* window);
+    void onLockKey(int key);
+    void activateChildAt(int index);
+    bool hasChildren() const;
 
     QMdiArea* m_mdiArea = nullptr;
-    QToolBar* m_toolBar = nullptr;
-    QLabel* m_messagePane = nullptr;
-    std::vector<std::pair<unsigned, QLabel*>> m_panes;
+    QPointer<QToolBar> m_toolBar;
+    QPointer<QLabel> m_messagePane;
+    std::vector<Pane> m_panes;
     std::unique_ptr<CommandActions> m_actions;
     CommandRouter m_router;
     std::unique_ptr<AcceleratorTranslator> m_accelerators;
     std::unique_ptr<QObject> m_inputWatch;
     QTimer* m_updateTimer = nullptr;
+    std::vector<QPointer<MDIChildFrame>> m_children;
+    std::vector<QPointer<QAction>> m_windowList;
+    QPointer<View> m_activeView;
     unsigned m_frameId = 0;
     unsigned m_currentMenuId = 0;
     unsigned m_style = 0;
@@ -135,8 +157,7 @@ private:
     bool m_capsLock = false;
     bool m_numLock = false;
     bool m_scrollLock = false;
-    QMdiSubWindow* m_lastActive = nullptr;
-    View* m_lastActiveView = nullptr;
+    bool m_appActive = false;
 };
 
 // A document window: a sub-window of the main frame's area holding one view.

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace plat::appfw {
 
+class View;
+
 // One print job, handed to the view's printing hooks.
 struct PrintInfo {
     QPrinter* printer = nullptr; // the job's printer (owned by the job)
@@ -60,9 +62,9 @@ private:
     PrintPresenter* m_previous;
 };
 
-// A print presenter for tests: records the dialogs asked for; answers with `answer`, has a
-// printer when `printerInstalled`, and draws previews into nothing but runs `paint` once on a
-// PDF printer writing to `previewFile` (empty: a temporary file removed at once).
+// A print presenter for tests: records the dialogs asked for, answers them with `answer`, has a
+// printer when `printerInstalled`; a preview runs `paint` once on a PDF printer writing to a
+// temporary file that is removed at once.
 class RecordingPrintPresenter : public PrintPresenter {
 public:
     bool printerInstalled = false;
@@ -77,5 +79,14 @@ public:
                       const std::function<void(QPrinter*)>& paint) override;
     bool pageSetupDialog(QWidget* parent, QPrinter& printer) override;
 };
+
+// How a print job starts: the print dialog, straight to the printer, or the preview dialog.
+enum class PrintJob { Dialog, Direct, Preview };
+
+// Prints `view`: a printer named `printerName` (empty: the application's), or, with no printer
+// installed, a PDF file the save dialog asks for (not for a preview). Runs the view's hooks:
+// onPreparePrinting, onBeginPrinting, onPrint per page, onEndPrinting. A document whose length
+// is unknown (maxPage 0xFFFF) prints one page. Answers false when cancelled or failed.
+bool printView(View& view, PrintJob job, const QString& printerName = {});
 
 } // namespace plat::appfw

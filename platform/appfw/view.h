@@ -34,6 +34,9 @@ public:
     // The child frame holding the view, null when none.
     MDIChildFrame* parentFrame() const;
 
+    // Called when the view stands in its frame, before the document is made new or loaded;
+    // false fails the New or Open. Default: true.
+    virtual bool onCreate() { return true; }
     // Called once the view's document is new or loaded, before the frame shows. Default: nothing.
     virtual void onInitialUpdate() {}
     // The view gained (`activate`) or lost the activation; the other two name the views.
