@@ -17,6 +17,7 @@
 
 #include "platform/appfw/actions.h"
 #include "platform/appfw/application.h"
+#include "platform/appfw/commandline.h"
 #include "platform/appfw/dataexchange.h"
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/document.h"
@@ -164,6 +165,15 @@ public:
         : Application(argc, argv, QStringLiteral("Test App"))
     {
         onCommand(kRouted, [] { g_log.push_back("application"); });
+    }
+    bool swallowKeys = false;
+    int keysSeen = 0;
+    bool preTranslate(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        ++keysSeen;
+        return swallowKeys;
     }
 };
 
@@ -488,6 +498,69 @@ TEST_F(Frames, AnExceptionFromAnEventHandlerIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("An internal error ended the command."));
     EXPECT_TRUE(frame->executeCommand(ID_FILE_NEW));
     EXPECT_EQ(frame->childFrames().size(), 2u);
+}
+
+TEST_F(Frames, ShellCommandsOpenNewOrPrint)
+{
+    const QString a = writeFile(QStringLiteral("a.tst"), "alpha");
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    RecordingPresenter rec;
+    rec.fileAnswers = {pdf};
+    PresenterOverride use(&rec);
+    RecordingPrintPresenter printing;
+    PrintPresenterOverride usePrinting(&printing);
+
+    CommandLineInfo nothing;
+    nothing.shellCommand = CommandLineInfo::FileNothing;
+    EXPECT_TRUE(app->processShellCommand(nothing));
+    EXPECT_TRUE(frame->childFrames().empty());
+    CommandLineInfo fresh;
+    EXPECT_TRUE(app->processShellCommand(fresh));
+    EXPECT_EQ(activeDoc()->title(), QStringLiteral("Untitled1"));
+    CommandLineInfo open;
+    open.shellCommand = CommandLineInfo::FileOpen;
+    open.fileName = a;
+    EXPECT_TRUE(app->processShellCommand(open));
+    EXPECT_EQ(activeDoc()->text, QStringLiteral("alpha"));
+    open.fileName = dir.filePath(QStringLiteral("missing.tst"));
+    EXPECT_FALSE(app->processShellCommand(open));
+
+    // Printing is all such a start does: the documents close and the program ends.
+    CommandLineInfo print;
+    print.shellCommand = CommandLineInfo::FilePrint;
+    print.fileName = a;
+    EXPECT_FALSE(app->processShellCommand(print));
+    EXPECT_TRUE(app->docTemplates().front()->documents().empty());
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(4) == "%PDF");
+}
+
+TEST_F(Frames, KeysReachTheMessageFilterFirstThenTheAccelerators)
+{
+    app->swallowKeys = true;
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_GE(app->keysSeen, 1);
+    EXPECT_TRUE(frame->childFrames().empty());
+    app->swallowKeys = false;
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->childFrames().size(), 1u);
+}
+
+TEST_F(Frames, ARecentFileThatFailsLeavesTheList)
+{
+    const QString a = writeFile(QStringLiteral("a.tst"), "alpha");
+    const QString b = writeFile(QStringLiteral("b.tst"), "beta");
+    app->addToRecentFileList(a);
+    app->addToRecentFileList(b);
+    QFile::remove(b);
+    RecordingPresenter rec;
+    PresenterOverride use(&rec);
+    EXPECT_FALSE(frame->executeCommand(ID_FILE_MRU_FILE1 + 2));
+    EXPECT_TRUE(frame->executeCommand(ID_FILE_MRU_FILE1));
+    EXPECT_EQ(app->recentFileList()->paths(), QStringList{a});
+    EXPECT_TRUE(frame->executeCommand(ID_FILE_MRU_FILE1));
+    EXPECT_EQ(activeDoc()->text, QStringLiteral("alpha"));
 }
 
 TEST(Application, RunAnswersOneWhenInitInstanceFails)
