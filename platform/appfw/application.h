@@ -43,8 +43,9 @@ class RecentFileList;
 class Application : public CommandTarget {
 public:
     // Makes the QApplication from argc/argv (both must outlive the object) unless one exists
-    // already (tests); names the program `appName` (message box titles, the profile key, the
-    // main title). Applications nest (tests): the newest is instance() until it goes.
+    // already (tests; only a QApplication made here stops the exceptions escaping handlers).
+    // Names the program `appName` (box titles, the profile key, the main title). Applications
+    // nest (tests): the newest is instance() until it goes.
     Application(int& argc, char** argv, const QString& appName);
     ~Application() override;
     Application(const Application&) = delete;

@@ -154,7 +154,10 @@ bool Document::saveModified()
 {
     if (!isModified())
         return true;
-    const QString name = m_path.isEmpty() ? m_title : m_path;
+    // A saved document is named by its file's name, a new one by its title.
+    QString name = m_path.isEmpty() ? m_title : QFileInfo(m_path).fileName();
+    if (name.isEmpty())
+        name = loadString(IDS_FW_UNTITLED);
     const int answer = messageBox(formatString1(loadString(IDS_FW_ASK_TO_SAVE), name),
                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     if (answer == IDCANCEL)

@@ -65,8 +65,8 @@ public:
     virtual bool doSave(const QString& path, bool replace = true);
     // Save: doSave(pathName()), asking for a name when the document has none.
     bool doFileSave();
-    // Asks "Save changes to <title>?" (Yes, No, Cancel) when modified; Yes saves. Answers false
-    // for Cancel or a failed save.
+    // Asks "Save changes to <name>?" (Yes, No, Cancel; the file's name, else the title) when
+    // modified; Yes saves. Answers false for Cancel or a failed save.
     virtual bool saveModified();
 
     // Whether onCloseDocument() is closing the views now.

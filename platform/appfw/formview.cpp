@@ -13,7 +13,7 @@ FormView::FormView(unsigned dialogId, QWidget* parent)
     : View(parent)
     , m_dialogId(dialogId)
 {
-    // The form paints its whole face; nothing behind it needs erasing.
+    // The face between the controls is the dialog colour, as a dialog's is.
     setAutoFillBackground(true);
 }
 

@@ -102,7 +102,6 @@ PrintPresenter& printPresenter()
 }
 
 PrintPresenterOverride::PrintPresenterOverride(PrintPresenter* replacement)
-    : m_previous(nullptr)
 {
     presenterStack().push_back(replacement);
 }
@@ -173,6 +172,7 @@ bool printView(View& view, PrintJob job, const QString& printerName)
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(*path);
+        info.toFile = true;
     }
 
     if (!view.onPreparePrinting(info))

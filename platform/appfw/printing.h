@@ -24,6 +24,7 @@ struct PrintInfo {
     QPrinter* printer = nullptr; // the job's printer (owned by the job)
     bool direct = false;         // Print Direct: no dialog
     bool preview = false;        // drawing for the preview dialog
+    bool toFile = false;         // no printer: a PDF file the save dialog chose
     int minPage = 1;             // the document's pages (onPreparePrinting may set maxPage)
     int maxPage = 0xFFFF;
     int currentPage = 1;          // the page onPrint draws
@@ -50,16 +51,14 @@ public:
 // The print presenter in use: the system's unless a PrintPresenterOverride is alive.
 PrintPresenter& printPresenter();
 
-// Puts `replacement` (not owned) in use for the life of the object; overrides nest.
+// Puts `replacement` (not owned) in use for the life of the object; overrides nest (and end in
+// the reverse order).
 class PrintPresenterOverride {
 public:
     explicit PrintPresenterOverride(PrintPresenter* replacement);
     ~PrintPresenterOverride();
     PrintPresenterOverride(const PrintPresenterOverride&) = delete;
     PrintPresenterOverride& operator=(const PrintPresenterOverride&) = delete;
-
-private:
-    PrintPresenter* m_previous;
 };
 
 // A print presenter for tests: records the dialogs asked for, answers them with `answer`, has a

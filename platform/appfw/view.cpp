@@ -61,8 +61,7 @@ bool View::onPreparePrinting(PrintInfo& info)
 bool View::doPreparePrinting(PrintInfo& info)
 {
     // A PDF file chosen in the save dialog stands for the print dialog.
-    if (info.direct || info.preview || !info.printer ||
-        info.printer->outputFormat() == QPrinter::PdfFormat)
+    if (info.direct || info.preview || info.toFile || !info.printer)
         return true;
     return printPresenter().printDialog(window(), *info.printer, info);
 }

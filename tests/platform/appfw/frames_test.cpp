@@ -147,6 +147,8 @@ public:
 
 class MainFrame : public MDIFrame {
 public:
+    std::vector<bool> activations;
+    void onActivateApp(bool active) override { activations.push_back(active); }
     MainFrame()
     {
         onCommand(kRouted, [] { g_log.push_back("frame"); });
@@ -481,9 +483,18 @@ TEST_F(Frames, PrintingWithoutAPrinterWritesAPdf)
     ASSERT_TRUE(frame->executeCommand(ID_FILE_PRINT));
     EXPECT_EQ(activeView()->printedPages, 1);
 
-    // The preview draws through the same hooks.
+    // The preview draws through the same hooks; Print Setup is the application's.
     ASSERT_TRUE(frame->executeCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_EQ(printing.previews, 1);
+    EXPECT_EQ(activeView()->printedPages, 2);
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(printing.pageSetups, 1);
+
+    // With a printer the print dialog comes first; cancelling it prints nothing.
+    printing.printerInstalled = true;
+    printing.answer = false;
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_PRINT));
+    EXPECT_EQ(printing.printDialogs, 1);
     EXPECT_EQ(activeView()->printedPages, 2);
 }
 
@@ -545,6 +556,19 @@ TEST_F(Frames, KeysReachTheMessageFilterFirstThenTheAccelerators)
     app->swallowKeys = false;
     QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(frame->childFrames().size(), 1u);
+}
+
+TEST_F(Frames, TheFrameHearsWhenTheApplicationComesAndGoes)
+{
+    const Qt::ApplicationState states[] = {Qt::ApplicationActive, Qt::ApplicationActive,
+                                           Qt::ApplicationInactive, Qt::ApplicationHidden,
+                                           Qt::ApplicationActive};
+    frame->activations.clear();
+    for (Qt::ApplicationState state : states)
+        Q_EMIT qApp->applicationStateChanged(state);
+    // Only the changes between active and not; the first activation counts.
+    const std::vector<bool> expected = {true, false, true};
+    EXPECT_EQ(frame->activations, expected);
 }
 
 TEST_F(Frames, ARecentFileThatFailsLeavesTheList)
