@@ -78,8 +78,9 @@ unsigned AcceleratorTranslator::commandForEvent(QObject* watched, const QKeyEven
     auto* receiver = qobject_cast<QWidget*>(watched);
     if (!receiver)
         return 0;
-    // A modal dialog runs its own keys, as a modal loop translates none of the frame's.
-    if (QApplication::activeModalWidget())
+    // A modal dialog or an open menu runs its own keys, as their loops translate none of the
+    // frame's.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return 0;
     switch (key->key()) {
     case 0:

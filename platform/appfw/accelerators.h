@@ -9,7 +9,8 @@
 //
 // A key of the table is always taken (its ShortcutOverride accepted), so an edit widget never
 // sees Ctrl+Z, Ctrl+Y or Ctrl+A; its command runs only when its update-UI enables it. A key the
-// table lacks passes on, so with table 208 Ctrl+C stays with the edit box.
+// table lacks passes on, so with table 208 Ctrl+C stays with the edit box. While a modal dialog
+// or a pop-up menu is open no key is translated.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/format.h"
 
+#include <cctype>
 #include <string>
 
 #include "platform/text/numbers.h"
