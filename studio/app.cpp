@@ -1,1 +1,283 @@
 // SPDX-License-Identifier: MIT
+#include "studio/app.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "hostcommon/registryutils.h"
+#include "hostcommon/splash.h"
+#include "hostcommon/urlutils.h"
+#include "hostcommon/versionutils.h"
+#include "platform/appfw/actions.h"
+#include "platform/appfw/doctemplate.h"
+#include "platform/appfw/format.h"
+#include "platform/appfw/messagebox.h"
+#include "platform/appfw/profile.h"
+#include "platform/appfw/recentfiles.h"
+#include "platform/appfw/resources.h"
+#include "platform/shell/filetypes.h"
+#include "platform/shell/launcher.h"
+#include "platform/shell/singleinstance.h"
+#include "platform/shell/workarea.h"
+#include "studio/aboutdialog.h"
+#include "studio/childframe.h"
+#include "studio/doc.h"
+#include "studio/mainframe.h"
+#include "studio/res/resources.h"
+#include "studio/settings.h"
+#include "studio/view.h"
+
+namespace qm::studio {
+
+namespace {
+
+using plat::appfw::CommandLineInfo;
+
+constexpr unsigned kCmdFeedback = 32802;
+
+// The registry key of the profile: HKEY_CURRENT_USER "Software\<company>\<program>".
+const QString kProfileCompany = QStringLiteral("Corvane Quillmap Studio");
+const QString kProfileProgram = QStringLiteral("QuillmapStudio");
+
+// Where the studio's component classes name their library files.
+constexpr char kControlServerKey[] =
+    "CLSID\\{E21EE2E3-E606-11d2-814A-00C04F6D8726}\\InprocServer32";
+constexpr char kAccessServerKey[] = "CLSID\\{A0F80090-2C35-11D3-A0A6-00104B64D446}\\InprocServer32";
+
+// Set in the environment, the studio writes "activated" to its standard output each time another
+// studio asks it to come forward (scripts and tests watch for it).
+constexpr char kReportActivationVariable[] = "QUILLMAP_STUDIO_REPORT_ACTIVATION";
+
+QString componentVersion(const char* serverKey)
+{
+    QString library;
+    QString version;
+    if (qm::ReadClassesRootDefault(serverKey, library) == plat::registry::ERROR_SUCCESS &&
+        !library.isEmpty())
+        qm::GetComponentVersionText(library, version);
+    return version;
+}
+
+} // namespace
+
+CQuillmapStudioApp::CQuillmapStudioApp(int& argc, char** argv)
+    : Application(argc, argv, QStringLiteral("Quillmap Studio"))
+{
+    // The arguments as the Qt application left them (it takes its own options out).
+    for (int i = 1; i < argc; ++i)
+        m_arguments << QString::fromLocal8Bit(argv[i]);
+    onCommand(plat::appfw::ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    onCommand(kCmdFeedback, [this] { OnFeedback(); });
+}
+
+CQuillmapStudioApp::~CQuillmapStudioApp() = default;
+
+CQuillmapStudioApp* CQuillmapStudioApp::instance()
+{
+    return dynamic_cast<CQuillmapStudioApp*>(Application::instance());
+}
+
+CMainFrame* CQuillmapStudioApp::mainFrame() const
+{
+    return dynamic_cast<CMainFrame*>(mainWindow());
+}
+
+bool CQuillmapStudioApp::initInstance()
+{
+    loadStudioResources(plat::appfw::programResources());
+    // The lock-key panes of the status bar show these texts (and are as wide as them).
+    const std::pair<unsigned, const char*> lockPanes[] = {
+        {plat::appfw::ids::ID_INDICATOR_CAPS, "CAP"},
+        {plat::appfw::ids::ID_INDICATOR_NUM, "NUM"},
+        {plat::appfw::ids::ID_INDICATOR_SCRL, "SCRL"},
+    };
+    for (const auto& [id, text] : lockPanes)
+        if (!plat::appfw::hasString(id))
+            plat::appfw::programResources().addString(id, text);
+
+    // 1. The command line.
+    CommandLineInfo info;
+    QString error;
+    if (!info.parse(m_arguments, &error)) {
+        plat::appfw::messageBox(error, plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    // 2. One studio at a time: a running one is brought forward, a named file is not handed to
+    // it, and this one ends.
+    m_instance = std::make_unique<plat::shell::SingleInstance>(QString::fromUtf8(kInstanceName));
+    if (!m_instance->claim()) {
+        m_instance->activateOther();
+        m_instance.reset();
+        return false;
+    }
+
+    // 3. The splash window, unless the command line turned it off.
+    CSplashWnd::EnableSplash(info.showSplash);
+
+    // 4-6. The control container, the shell's allocator and the 3-D controls need nothing here:
+    // the component runtime hosts controls from the start, and the allocator and the controls'
+    // look have no counterpart on this desktop.
+
+    // 7. The profile and a recent-file list of 6.
+    setRegistryKey(kProfileCompany);
+    profile().setRegistryKey(kProfileCompany, kProfileProgram);
+    loadStdProfileSettings(6);
+
+    // 8. The install paths.
+    std::optional<InstallPaths> paths = readInstallPaths();
+    if (!paths) {
+        plat::appfw::messageBox(kIdsNotInstalled,
+                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+        return false;
+    }
+    installPaths() = *paths;
+
+    // 9. The settings: the defaults, then what the registry holds.
+    settings() = StudioSettings{};
+    readSettings(settings());
+
+    // 11. The document template: documents, their frames and views.
+    addDocTemplate(std::make_unique<plat::appfw::MultiDocTemplate>(
+        kDocType, plat::appfw::loadString(kDocType),
+        [] { return std::make_unique<CQuillmapDoc>(); }, [] { return new CChildFrame; },
+        [] { return new CQuillmapView; }));
+
+    // 12. The main frame.
+    auto frame = std::make_unique<CMainFrame>();
+    if (!frame->loadFrame(kMainFrame, 0xCF8000))
+        return false;
+    setMainWindow(std::move(frame));
+    m_instance->setActivationHandler([this] {
+        plat::shell::activateWindow(mainWindow());
+        if (qEnvironmentVariableIsSet(kReportActivationVariable)) {
+            std::fputs("activated\n", stdout);
+            std::fflush(stdout);
+        }
+    });
+
+    // 13. The file type, with its print and print-to commands.
+    const plat::appfw::MultiDocTemplate& docTemplate = *docTemplates().front();
+    plat::shell::FileType type;
+    type.executable = QCoreApplication::applicationFilePath();
+    type.extension = docTemplate.docString(plat::appfw::MultiDocTemplate::filterExt);
+    type.typeName = docTemplate.docString(plat::appfw::MultiDocTemplate::regFileTypeId);
+    type.description = docTemplate.docString(plat::appfw::MultiDocTemplate::regFileTypeName);
+    type.mimeType = QStringLiteral("application/x-quillmap-tree");
+    type.mimePackage = QStringLiteral("quillmap-studio");
+    type.desktopEntry = QStringLiteral("quillmap-studio");
+    type.applicationName = appName();
+    plat::shell::registerFileType(type);
+
+    // 14. A plain start opens no empty document.
+    if (info.shellCommand == CommandLineInfo::FileNew)
+        info.shellCommand = CommandLineInfo::FileNothing;
+
+    // 15. What the command line asks.
+    if (!processShellCommand(info))
+        return false;
+
+    // 16-17. The frame covers the desktop's work area, then shows.
+    const QRect area = plat::shell::workArea();
+    if (!area.isEmpty())
+        mainWindow()->setGeometry(area);
+    mainWindow()->show();
+    // The window's own frame counts: once shown, its outer edges are put on the area's.
+    if (!area.isEmpty() && mainWindow()->frameGeometry() != area) {
+        const QRect inner = mainWindow()->geometry();
+        const QRect outer = mainWindow()->frameGeometry();
+        mainWindow()->setGeometry(
+            area.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                          inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+    }
+
+    // 18. A named file was opened above; opening it again brings its window forward.
+    if (info.shellCommand == CommandLineInfo::FileOpen)
+        openDocumentFile(info.fileName);
+    else
+        ReopenLastDocument(info);
+    return true;
+}
+
+int CQuillmapStudioApp::exitInstance()
+{
+    plat::appfw::Profile& prof = profile();
+    const QString section = QString::fromUtf8(kSettingsSection);
+    writeSettings(settings(), {[&](const char* entry, int value) {
+                                   prof.writeProfileInt(section, QString::fromUtf8(entry), value);
+                               },
+                               [&](const char* entry, const QString& value) {
+                                   prof.writeProfileString(section, QString::fromUtf8(entry),
+                                                           value);
+                               }});
+    m_instance.reset();
+    return Application::exitInstance();
+}
+
+bool CQuillmapStudioApp::preTranslate(QObject* target, QEvent* event)
+{
+    if (CSplashWnd::PreTranslateAppMessage(target, event))
+        return true;
+    return Application::preTranslate(target, event);
+}
+
+int CQuillmapStudioApp::OpenLink(const QString& url)
+{
+    if (url.isEmpty())
+        return 0;
+    if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
+        url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return qm::ShellOpen(url) ? 0 : 1;
+    // Other addresses are opened through the browser-access object, which the studio does not
+    // have: the address stays unopened.
+    return 1;
+}
+
+void CQuillmapStudioApp::ReopenLastDocument(const CommandLineInfo& info)
+{
+    if (info.shellCommand != CommandLineInfo::FileNothing)
+        return;
+    plat::appfw::RecentFileList* recent = recentFileList();
+    if (!recent)
+        return;
+    while (!recent->at(0).isEmpty()) {
+        const QString path = recent->at(0);
+        const QFileInfo file(path);
+        if (file.exists() && !file.isDir()) {
+            if (!openDocumentFile(path))
+                recent->remove(0);
+            return;
+        }
+        recent->remove(0);
+    }
+}
+
+void CQuillmapStudioApp::OnAppAbout()
+{
+    AboutDialog about(mainWindow());
+    about.doModal();
+}
+
+void CQuillmapStudioApp::OnFeedback()
+{
+    const QString self = qm::FormatProductVersion(qm::GetModuleVersion());
+    const QString control = componentVersion(kControlServerKey);
+    const QString access = componentVersion(kAccessServerKey);
+    const QString address = plat::appfw::loadString(kIdsSupportAddress);
+    const QString subject =
+        plat::appfw::formatMessage(plat::appfw::loadString(kIdsFeedbackSubject), {self});
+    const QString body = plat::appfw::formatMessage(plat::appfw::loadString(kIdsFeedbackBody),
+                                                    {self, control, access});
+    // The mail goes to the desktop's mail program as an address that carries its subject and
+    // text; the user sends it from there.
+    const QString url =
+        QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")) +
+        QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
+        QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
+    plat::shell::launcher().openUrl(url);
+}
+
+} // namespace qm::studio

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-int main()
+// quillmap-studio [FILE | -p FILE | -pt FILE PRINTER] [--no-splash]
+#include "studio/app.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    qm::studio::CQuillmapStudioApp app(argc, argv);
+    return app.run();
 }

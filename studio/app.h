@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// The studio's application: its start-up (one instance, install paths, settings, the document
+// template, the main frame, the command line, the last document), its shut-down (the settings
+// written back), the links it opens for the view, and the commands About and Send Feedback.
+//
+//   int main(int argc, char** argv)
+//   {
+//       qm::studio::CQuillmapStudioApp app(argc, argv);
+//       return app.run();          // 1 when the start-up ended the program
+//   }
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/appfw/application.h"
+#include "platform/appfw/commandline.h"
+
+namespace plat::shell {
+class SingleInstance;
+}
+
+namespace qm::studio {
+
+class CMainFrame;
+
+// The name by which a second studio finds the first.
+inline constexpr char kInstanceName[] = "QuillmapStudioClass";
+
+// String ids the application shows.
+inline constexpr unsigned kIdsNotInstalled = 212; // "This application was not installed ..."
+inline constexpr unsigned kIdsSupportAddress = 131;
+inline constexpr unsigned kIdsFeedbackSubject = 132; // "Feedback on Quillmap Studio %1"
+inline constexpr unsigned kIdsFeedbackBody = 133;    // "Quillmap Studio [%1, %2, %3]\n\n..."
+
+class CQuillmapStudioApp : public plat::appfw::Application {
+public:
+    // argc and argv must outlive the object.
+    CQuillmapStudioApp(int& argc, char** argv);
+    ~CQuillmapStudioApp() override;
+
+    // The running studio, null when none.
+    static CQuillmapStudioApp* instance();
+
+    // The start-up. False ends the program before the event loop: another studio runs (it was
+    // brought forward), the install paths are missing (message 212), the main frame could not be
+    // made, or the command line's request failed.
+    bool initInstance() override;
+    // Writes the settings back; then the framework's own exit.
+    int exitInstance() override;
+    // The splash window sees every event first and takes the presses that close it.
+    bool preTranslate(QObject* target, QEvent* event) override;
+
+    // Opens `url` for the user: "" answers 0; "file:" and "mailto:" addresses (any case) go to
+    // the desktop, answering 0 when opened and 1 when not; any other address is not opened
+    // here and answers 1.
+    static int OpenLink(const QString& url);
+
+    // On a plain start, opens the first entry of the recent-file list that still names a file:
+    // entries that are missing or folders are dropped on the way; an entry that fails to open is
+    // dropped and nothing more is tried.
+    void ReopenLastDocument(const plat::appfw::CommandLineInfo& info);
+
+    // The main frame (null before the start-up made it).
+    CMainFrame* mainFrame() const;
+
+    // Commands.
+    void OnAppAbout();
+    void OnFeedback();
+
+private:
+    QStringList m_arguments;
+    std::unique_ptr<plat::shell::SingleInstance> m_instance;
+};
+
+} // namespace qm::studio

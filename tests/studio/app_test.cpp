@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: MIT
+#include "studio/app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/appfw/frameworkstrings.h"
+#include "platform/appfw/recentfiles.h"
+#include "platform/appfw/resources.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/workarea.h"
+#include "studio/doc.h"
+#include "studio/mainframe.h"
+#include "studio/settings.h"
+#include "tests/studio/studiofixture.h"
+
+namespace {
+
+using namespace plat::registry;
+using qm::studio::CQuillmapStudioApp;
+using qmtest::Args;
+using qmtest::StudioWorld;
+
+constexpr char kProfileKey[] = "Software\\Corvane Quillmap Studio\\QuillmapStudio";
+constexpr char kRecentKey[] = "Software\\Corvane Quillmap Studio\\QuillmapStudio\\Recent File List";
+
+void setString(HKEY root, const char* key, const char* name, const QString& value)
+{
+    ASSERT_EQ(setString(root, key, name, value.toStdString()), ERROR_SUCCESS);
+}
+
+QStringList valueNames(HKEY root, const char* keyPath)
+{
+    QStringList names;
+    Key key;
+    if (RegOpenKeyEx(root, keyPath, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+        return names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD length = sizeof name;
+        if (RegEnumValue(key.get(), i, name, &length, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names << QString::fromUtf8(name, length);
+    }
+    return names;
+}
+
+// A studio whose documents open by name: files called "good..." open, any other fails. It
+// records every path it was asked to open.
+class NamedOpenStudio : public CQuillmapStudioApp {
+public:
+    using CQuillmapStudioApp::CQuillmapStudioApp;
+    QStringList opened;
+    plat::appfw::Document* openDocumentFile(const QString& path) override
+    {
+        opened << QFileInfo(path).fileName();
+        return QFileInfo(path).fileName().startsWith(QLatin1String("good")) ? &m_document : nullptr;
+    }
+
+private:
+    qm::studio::CQuillmapDoc m_document;
+};
+
+TEST(StudioStart, PlainStartOpensNothingAndCoversTheWorkArea)
+{
+    StudioWorld world;
+    Args args({QStringLiteral("--no-splash")});
+    CQuillmapStudioApp app(args.argc, args.argv());
+    ASSERT_TRUE(app.initInstance());
+    ASSERT_NE(app.mainFrame(), nullptr);
+    EXPECT_TRUE(app.mainFrame()->isVisible());
+    EXPECT_EQ(app.mainFrame()->frameGeometry(), plat::shell::workArea());
+    EXPECT_EQ(app.mainFrame()->activeDocument(), nullptr);
+    EXPECT_TRUE(world.boxTexts().isEmpty()) << world.boxTexts().join(u'|').toStdString();
+    // The file type is registered for the desktop.
+    EXPECT_EQ(queryString(HKEY_CLASSES_ROOT, ".qmk", ""), "QuillmapStudio.Document");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(world.scratch().path() / "XDG_DATA_HOME" /
+                                                     "applications/quillmap-studio.desktop")));
+    app.exitInstance();
+}
+
+TEST(StudioStart, TheRecentFileListReopensItsFirstFileThatStillExists)
+{
+    struct Case {
+        const char* name;
+        QStringList recent;      // "dir:" makes a folder, "missing:" nothing, else a file
+        QStringList commandLine; // besides --no-splash
+        QStringList opened;      // what the studio tried to open, in order
+        QStringList recentAfter; // file names left in the list
+    };
+    const Case cases[] = {
+        {"empty list", {}, {}, {}, {}},
+        {"missing and folder entries dropped on the way",
+         {QStringLiteral("missing:gone.qmk"), QStringLiteral("dir:good-folder.qmk"),
+          QStringLiteral("good1.qmk"), QStringLiteral("good2.qmk")},
+         {},
+         {QStringLiteral("good1.qmk")},
+         {QStringLiteral("good1.qmk"), QStringLiteral("good2.qmk")}},
+        {"a failing entry is dropped and nothing more is tried",
+         {QStringLiteral("bad.qmk"), QStringLiteral("good.qmk")},
+         {},
+         {QStringLiteral("bad.qmk")},
+         {QStringLiteral("good.qmk")}},
+        {"a file on the command line suppresses the list",
+         {QStringLiteral("good-recent.qmk")},
+         {QStringLiteral("good-named.qmk")},
+         {QStringLiteral("good-named.qmk"), QStringLiteral("good-named.qmk")},
+         {QStringLiteral("good-recent.qmk")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StudioWorld world;
+        const QDir files(QString::fromStdString(world.scratch().path()));
+        int index = 1;
+        for (const QString& entry : c.recent) {
+            QString name = entry.section(u':', -1);
+            const QString path = files.filePath(name);
+            if (entry.startsWith(QLatin1String("dir:")))
+                files.mkdir(name);
+            else if (!entry.startsWith(QLatin1String("missing:"))) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+            setString(HKEY_CURRENT_USER, kRecentKey, ("File" + std::to_string(index++)).c_str(),
+                      path);
+        }
+        QStringList argList{QStringLiteral("--no-splash")};
+        for (const QString& name : c.commandLine) {
+            QFile f(files.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            argList << files.filePath(name);
+        }
+        Args args(argList);
+        NamedOpenStudio app(args.argc, args.argv());
+        ASSERT_TRUE(app.initInstance());
+        EXPECT_EQ(app.opened, c.opened);
+        QStringList left;
+        for (const QString& path : app.recentFileList()->paths())
+            left << QFileInfo(path).fileName();
+        EXPECT_EQ(left, c.recentAfter);
+        app.exitInstance();
+    }
+}
+
+TEST(StudioStart, AnInstallPathMissingOrNotAStringShowsMessage212AndEnds)
+{
+    for (const bool asNumber : {false, true}) {
+        SCOPED_TRACE(asNumber ? "not a string" : "missing");
+        StudioWorld world;
+        Key key;
+        ASSERT_EQ(
+            RegOpenKeyEx(HKEY_LOCAL_MACHINE, qm::studio::kInstallKey, 0, KEY_ALL_ACCESS, key.put()),
+            ERROR_SUCCESS);
+        if (asNumber) {
+            const DWORD value = 1;
+            RegSetValueEx(key.get(), "Color Palettes Path", REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&value), 4);
+        } else {
+            RegDeleteValue(key.get(), "Image Palettes Path");
+        }
+        Args args({QStringLiteral("--no-splash")});
+        CQuillmapStudioApp app(args.argc, args.argv());
+        EXPECT_EQ(app.run(), 1);
+        EXPECT_EQ(app.mainWindow(), nullptr);
+        EXPECT_EQ(world.boxTexts(),
+                  QStringList{QStringLiteral(
+                      "This application was not installed properly.  Please re-install.")});
+    }
+}
+
+TEST(StudioStart, AMissingFileOnTheCommandLineShowsTheOpenFailureAndEnds)
+{
+    StudioWorld world;
+    const QString missing = QString::fromStdString(world.scratch().path() / "nothing.qmk");
+    Args args({QStringLiteral("--no-splash"), missing});
+    CQuillmapStudioApp app(args.argc, args.argv());
+    EXPECT_EQ(app.run(), 1);
+    ASSERT_FALSE(world.boxTexts().isEmpty());
+    EXPECT_TRUE(
+        world.boxTexts().contains(plat::appfw::loadString(plat::appfw::IDS_FW_FAILED_TO_OPEN_DOC)))
+        << world.boxTexts().join(u'|').toStdString();
+}
+
+TEST(StudioStart, SettingsAreWrittenAtExitInTheirOrderAndMaxUndoStepsIsKept)
+{
+    StudioWorld world;
+    const std::string settingsKey = std::string(kProfileKey) + "\\Settings";
+    {
+        Key key;
+        ASSERT_EQ(
+            RegCreateKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_ALL_ACCESS, key.put()),
+            ERROR_SUCCESS);
+        const DWORD seven = 7;
+        const DWORD colour = 0x00123456;
+        RegSetValueEx(key.get(), "MaxUndoSteps", REG_DWORD, reinterpret_cast<const BYTE*>(&seven),
+                      4);
+        RegSetValueEx(key.get(), "RootColor", REG_DWORD, reinterpret_cast<const BYTE*>(&colour), 4);
+    }
+    Args args({QStringLiteral("--no-splash")});
+    {
+        CQuillmapStudioApp app(args.argc, args.argv());
+        ASSERT_TRUE(app.initInstance());
+        EXPECT_EQ(qm::studio::settings().maxUndoSteps, 7);
+        EXPECT_EQ(qm::studio::settings().rootColor, 0x00123456u);
+        qm::studio::settings().maxUndoSteps = 50; // never written back
+        app.exitInstance();
+    }
+    const QStringList names = valueNames(HKEY_CURRENT_USER, settingsKey.c_str());
+    const QStringList expected = {QStringLiteral("MaxUndoSteps"),
+                                  QStringLiteral("RootColor"),
+                                  QStringLiteral("AppletWindowParam"),
+                                  QStringLiteral("PublishFrameType"),
+                                  QStringLiteral("NeedSamplePage"),
+                                  QStringLiteral("PublishDestinationType"),
+                                  QStringLiteral("FtpUserName"),
+                                  QStringLiteral("RemoteDirectory"),
+                                  QStringLiteral("FtpHostName"),
+                                  QStringLiteral("FtpDirectory"),
+                                  QStringLiteral("BackgroundColor"),
+                                  QStringLiteral("CaptionColor"),
+                                  QStringLiteral("ImportFile"),
+                                  QStringLiteral("ImportFormat"),
+                                  QStringLiteral("ImportHasHeader"),
+                                  QStringLiteral("TreeType"),
+                                  QStringLiteral("NodeCol"),
+                                  QStringLiteral("TooltipCol"),
+                                  QStringLiteral("URLCol"),
+                                  QStringLiteral("QuantityCol"),
+                                  QStringLiteral("NodeClrCol"),
+                                  QStringLiteral("TextClrCol"),
+                                  QStringLiteral("LinkClrCol"),
+                                  QStringLiteral("IconCol"),
+                                  QStringLiteral("ThumbnailCol"),
+                                  QStringLiteral("AutoQuantityConvert"),
+                                  QStringLiteral("MinQuantityValue"),
+                                  QStringLiteral("MaxQuantityValue"),
+                                  QStringLiteral("ImportColorPalette"),
+                                  QStringLiteral("ParentCol"),
+                                  QStringLiteral("ChildCol"),
+                                  QStringLiteral("Level1"),
+                                  QStringLiteral("Level2"),
+                                  QStringLiteral("Level3"),
+                                  QStringLiteral("Level4"),
+                                  QStringLiteral("Level5")};
+    EXPECT_EQ(names, expected);
+    Key key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_READ, key.put()),
+              ERROR_SUCCESS);
+    DWORD value = 0;
+    DWORD size = 4;
+    ASSERT_EQ(
+        RegQueryValueEx(key.get(), "MaxUndoSteps", nullptr, reinterpret_cast<BYTE*>(&value), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+}
+
+TEST(StudioLinks, OnlyFileAndMailAddressesAreOpened)
+{
+    struct Case {
+        QString url;
+        int result;
+        bool launched;
+    };
+    const Case cases[] = {
+        {QString(), 0, false},
+        {QStringLiteral("FILE:///tmp/tree.qmk"), 0, true},
+        {QStringLiteral("MailTo:ann@example.org"), 0, true},
+        {QStringLiteral("http://example.org/"), 1, false},
+        {QStringLiteral("tree.html"), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        plat::shell::RecordingLauncher launcher;
+        plat::shell::LauncherOverride use(&launcher);
+        EXPECT_EQ(CQuillmapStudioApp::OpenLink(c.url), c.result);
+        ASSERT_EQ(launcher.requests.size(), c.launched ? 1u : 0u);
+        if (c.launched) {
+            EXPECT_EQ(launcher.requests[0].target, c.url);
+        }
+    }
+}
+
+TEST(StudioCommands, FeedbackOpensAMailWithTheVersions)
+{
+    StudioWorld world;
+    Args args({QStringLiteral("--no-splash")});
+    CQuillmapStudioApp app(args.argc, args.argv());
+    ASSERT_TRUE(app.initInstance());
+    world.launcher.requests.clear();
+    EXPECT_TRUE(app.mainFrame()->executeCommand(32802));
+    ASSERT_EQ(world.launcher.requests.size(), 1u);
+    const QString url = world.launcher.requests[0].target;
+    EXPECT_TRUE(url.startsWith(QLatin1String("mailto:"))) << url.toStdString();
+    const QString decoded = QUrl::fromPercentEncoding(url.toUtf8());
+    EXPECT_TRUE(decoded.contains(QLatin1String("subject=Feedback on Quillmap Studio ")))
+        << decoded.toStdString();
+    EXPECT_TRUE(decoded.contains(QLatin1String("My comments:"))) << decoded.toStdString();
+    app.exitInstance();
+}
+
+// A second studio asks the first to come forward and ends at once, also when it names a file.
+TEST(StudioProcesses, ASecondStudioBringsTheFirstForwardAndEnds)
+{
+    StudioWorld world;
+    const QString program = QStringLiteral(QM_BINARY_DIR "/bin/quillmap-studio");
+    ASSERT_TRUE(QFileInfo::exists(program));
+    // A socket's path has room for about 100 bytes: the runtime folder gets a short name.
+    QTemporaryDir runtime(QStringLiteral("/tmp/qmrt-XXXXXX"));
+    ASSERT_TRUE(runtime.isValid());
+    QStringList env = world.processEnvironment().filter(
+        QRegularExpression(QStringLiteral("^(?!XDG_RUNTIME_DIR=)")));
+    env << QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()
+        << QStringLiteral("QUILLMAP_STUDIO_REPORT_ACTIVATION=1");
+
+    QProcess first;
+    struct Stop {
+        QProcess& process;
+        ~Stop()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    } stopFirst{first};
+    first.setEnvironment(env);
+    first.start(program, {QStringLiteral("--no-splash")});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first studio listens once its socket stands.
+    const QString socket = runtime.path() + QStringLiteral("/quillmap/QuillmapStudioClass");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(socket) && waited.elapsed() < 30000 &&
+           first.state() == QProcess::Running)
+        first.waitForReadyRead(50);
+    ASSERT_TRUE(QFileInfo::exists(socket)) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setEnvironment(env);
+    second.start(program, {QStringLiteral("--no-splash"),
+                           QString::fromStdString(world.scratch().path() / "named.qmk")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+
+    QByteArray output = first.readAllStandardOutput();
+    waited.restart();
+    while (!output.contains("activated") && waited.elapsed() < 30000 &&
+           first.state() == QProcess::Running) {
+        first.waitForReadyRead(1000);
+        output += first.readAllStandardOutput();
+    }
+    EXPECT_TRUE(output.contains("activated")) << output.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace
