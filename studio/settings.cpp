@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "hostcommon/registryutils.h"
 #include "platform/registry/registry.h"
 
 namespace qm::studio {
@@ -60,69 +61,20 @@ const Field kWritten[] = {
 
 const Field kMaxUndoSteps = {"MaxUndoSteps", &StudioSettings::maxUndoSteps};
 
-// A value read as 4 bytes, whatever its type; nothing when it cannot be read.
-std::optional<std::uint32_t> readDword(HKEY key, const char* name)
-{
-    std::uint32_t value = 0;
-    DWORD size = sizeof value;
-    if (plat::registry::RegQueryValueEx(key, name, nullptr, reinterpret_cast<BYTE*>(&value),
-                                        &size) != plat::registry::ERROR_SUCCESS ||
-        size != sizeof value)
-        return std::nullopt;
-    return value;
-}
-
-// A value read whole as text (its size first, then its bytes); nothing when it cannot be read.
-std::optional<QString> readText(HKEY key, const char* name)
-{
-    DWORD size = 0;
-    if (plat::registry::RegQueryValueEx(key, name, nullptr, nullptr, &size) !=
-        plat::registry::ERROR_SUCCESS)
-        return std::nullopt;
-    std::string bytes(size, '\0');
-    if (size > 0 &&
-        plat::registry::RegQueryValueEx(key, name, nullptr, reinterpret_cast<BYTE*>(bytes.data()),
-                                        &size) != plat::registry::ERROR_SUCCESS)
-        return std::nullopt;
-    bytes.resize(size);
-    while (!bytes.empty() && bytes.back() == '\0')
-        bytes.pop_back();
-    return QString::fromStdString(bytes);
-}
-
 void readField(HKEY key, const Field& field, StudioSettings& into)
 {
     std::visit(
         [&](auto member) {
             using T = std::remove_reference_t<decltype(into.*member)>;
             if constexpr (std::is_same_v<T, QString>) {
-                if (auto text = readText(key, field.name))
-                    into.*member = *text;
-            } else if (auto value = readDword(key, field.name)) {
-                if constexpr (std::is_same_v<T, bool>)
-                    into.*member = *value != 0;
-                else
-                    into.*member = T(*value);
+                into.*member = qm::ReadRegistryString(key, field.name, into.*member);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                into.*member = qm::ReadRegistryDword(key, field.name, into.*member ? 1 : 0) != 0;
+            } else {
+                into.*member = T(qm::ReadRegistryDword(key, field.name, DWORD(into.*member)));
             }
         },
         field.member);
-}
-
-// A path of at most 260 bytes with its terminating zero, stored as REG_SZ.
-std::optional<QString> readPath(HKEY key, const char* name, bool folder)
-{
-    constexpr DWORD kMaxPath = 260;
-    char buffer[kMaxPath] = {};
-    DWORD size = kMaxPath;
-    DWORD type = plat::registry::REG_NONE;
-    if (plat::registry::RegQueryValueEx(key, name, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-            plat::registry::ERROR_SUCCESS ||
-        type != plat::registry::REG_SZ)
-        return std::nullopt;
-    QString path = QString::fromUtf8(buffer, qsizetype(qstrnlen(buffer, size)));
-    if (folder && !path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
 }
 
 } // namespace
@@ -189,10 +141,12 @@ std::optional<InstallPaths> readInstallPaths()
     };
     InstallPaths paths;
     for (const PathField& field : kPaths) {
-        std::optional<QString> path = readPath(key.get(), field.name, field.folder);
-        if (!path)
+        QString& path = paths.*field.member;
+        if (!qm::ReadRegistryPath(key.get(), field.name, path, false))
             return std::nullopt;
-        paths.*field.member = *path;
+        // An empty folder stays empty rather than becoming the root folder.
+        if (field.folder && !path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
     }
     return paths;
 }

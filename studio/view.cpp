@@ -349,16 +349,19 @@ void CQuillmapView::showContextMenu()
         return;
     delete m_contextMenu;
     m_contextMenu = new QMenu(this);
-    // The items are the main window's actions, so their commands take the usual route.
+    // The items are the main window's actions, so their commands take the usual route; each
+    // is enabled by its update-UI as the menu opens.
     frame->actions().buildMenu(m_contextMenu, menu->front().entries);
-    for (QAction* action : m_contextMenu->actions()) {
-        plat::appfw::CmdUI ui(0);
-        if (action->data().isValid()) {
-            ui = plat::appfw::CmdUI(action->data().toUInt());
+    QMenu* shown = m_contextMenu;
+    connect(shown, &QMenu::aboutToShow, shown, [frame, shown] {
+        for (QAction* action : shown->actions()) {
+            if (action->isSeparator() || !action->data().isValid())
+                continue;
+            plat::appfw::CmdUI ui(action->data().toUInt());
             frame->router().update(ui);
             frame->actions().apply(ui);
         }
-    }
+    });
     m_contextMenu->popup(QCursor::pos());
 }
 
