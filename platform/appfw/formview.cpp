@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/formview.h"
 
+#include <QApplication>
+
 #include "platform/appfw/dataexchange.h"
 #include "platform/appfw/dialog.h"
 #include "platform/appfw/dialogunits.h"
@@ -64,6 +66,30 @@ bool FormView::onCreate()
 void FormView::onInitialUpdate()
 {
     updateData(false);
+}
+
+void FormView::onActivateView(bool activate, View* activated, View* deactivated)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!activate) {
+        if (deactivated == this && focus && isAncestorOf(focus))
+            m_lastFocus = focus;
+        return;
+    }
+    if (activated != this || (focus && isAncestorOf(focus)))
+        return;
+    if (m_lastFocus && isAncestorOf(m_lastFocus) && m_lastFocus->isEnabled()) {
+        m_lastFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    View::onActivateView(activate, activated, deactivated);
 }
 
 QSize FormView::sizeHint() const

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <QPointer>
+
 #include "platform/appfw/view.h"
 
 namespace plat::appfw {
@@ -45,12 +47,16 @@ public:
     bool onCreate() override;
     // updateData(false).
     void onInitialUpdate() override;
+    // Activated: the focus returns to the control that had it, else goes to the first control
+    // that takes it. Deactivated: remembers the control that has it.
+    void onActivateView(bool activate, View* activated, View* deactivated) override;
     // The layout's size in pixels.
     QSize sizeHint() const override;
 
 private:
     unsigned m_dialogId;
     std::unique_ptr<DialogFace> m_face;
+    QPointer<QWidget> m_lastFocus;
 };
 
 } // namespace plat::appfw

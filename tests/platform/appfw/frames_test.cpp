@@ -619,12 +619,15 @@ protected:
 
 TEST_F(Forms, AFormViewBuildsItsLayoutAndExchangesData)
 {
+    QApplication::setActiveWindow(frame);
     ASSERT_TRUE(frame->executeCommand(ID_FILE_NEW));
     auto* form = dynamic_cast<NamedForm*>(frame->activeView());
     ASSERT_NE(form, nullptr);
     auto* edit = qobject_cast<QLineEdit*>(form->item(1001));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("root"));
+    // Activated, the form gives the focus to its first control.
+    EXPECT_TRUE(edit->hasFocus());
     edit->setText(QStringLiteral("leaf"));
     EXPECT_TRUE(form->updateData());
     EXPECT_EQ(form->name, QStringLiteral("leaf"));
