@@ -209,6 +209,14 @@ TEST_F(StudioViewTest, TheControlFillsTheViewAndFollowsItsSize)
     EXPECT_EQ(window()->size(), m_view->size());
 }
 
+TEST_F(StudioViewTest, TheActiveViewsDocumentIsTheFramesUntilItCloses)
+{
+    qm::studio::CMainFrame* frame = m_app.mainFrame();
+    EXPECT_EQ(frame->ActiveDocument(), m_doc);
+    m_template->closeAllDocuments();
+    EXPECT_EQ(frame->ActiveDocument(), nullptr);
+}
+
 TEST_F(StudioViewTest, AClickMakesTheNodeCurrentAndAMoveOfThreePixelsPans)
 {
     struct Case {
