@@ -98,7 +98,7 @@ bool CQuillmapStudioApp::initInstance()
         if (!plat::appfw::hasString(id))
             plat::appfw::programResources().addString(id, text);
 
-    // 1. The command line.
+    // The command line.
     CommandLineInfo info;
     QString error;
     if (!info.parse(m_arguments, &error)) {
@@ -106,7 +106,7 @@ bool CQuillmapStudioApp::initInstance()
         return false;
     }
 
-    // 2. One studio at a time: a running one is brought forward, a named file is not handed to
+    // One studio at a time: a running one is brought forward, a named file is not handed to
     // it, and this one ends.
     m_instance = std::make_unique<plat::shell::SingleInstance>(QString::fromUtf8(kInstanceName));
     if (!m_instance->claim()) {
@@ -115,19 +115,19 @@ bool CQuillmapStudioApp::initInstance()
         return false;
     }
 
-    // 3. The splash window, unless the command line turned it off.
+    // The splash window, unless the command line turned it off.
     CSplashWnd::EnableSplash(info.showSplash);
 
-    // 4-6. The control container, the shell's allocator and the 3-D controls need nothing here:
+    // The control container, the shell's allocator and the 3-D controls need nothing here:
     // the component runtime hosts controls from the start, and the allocator and the controls'
     // look have no counterpart on this desktop.
 
-    // 7. The profile and a recent-file list of 6.
+    // The profile and a recent-file list of 6.
     setRegistryKey(kProfileCompany);
     profile().setRegistryKey(kProfileCompany, kProfileProgram);
     loadStdProfileSettings(6);
 
-    // 8. The install paths.
+    // The install paths.
     std::optional<InstallPaths> paths = readInstallPaths();
     if (!paths) {
         plat::appfw::messageBox(kIdsNotInstalled,
@@ -136,17 +136,17 @@ bool CQuillmapStudioApp::initInstance()
     }
     installPaths() = *paths;
 
-    // 9. The settings: the defaults, then what the registry holds.
+    // The settings: the defaults, then what the registry holds.
     settings() = StudioSettings{};
     readSettings(settings());
 
-    // 11. The document template: documents, their frames and views.
+    // The document template: documents, their frames and views.
     addDocTemplate(std::make_unique<plat::appfw::MultiDocTemplate>(
         kDocType, plat::appfw::loadString(kDocType),
         [] { return std::make_unique<CQuillmapDoc>(); }, [] { return new CChildFrame; },
         [] { return new CQuillmapView; }));
 
-    // 12. The main frame.
+    // The main frame.
     auto frame = std::make_unique<CMainFrame>();
     if (!frame->loadFrame(kMainFrame, 0xCF8000))
         return false;
@@ -159,7 +159,7 @@ bool CQuillmapStudioApp::initInstance()
         }
     });
 
-    // 13. The file type, with its print and print-to commands.
+    // The file type, with its print and print-to commands.
     const plat::appfw::MultiDocTemplate& docTemplate = *docTemplates().front();
     plat::shell::FileType type;
     type.executable = QCoreApplication::applicationFilePath();
@@ -172,15 +172,15 @@ bool CQuillmapStudioApp::initInstance()
     type.applicationName = appName();
     plat::shell::registerFileType(type);
 
-    // 14. A plain start opens no empty document.
+    // A plain start opens no empty document.
     if (info.shellCommand == CommandLineInfo::FileNew)
         info.shellCommand = CommandLineInfo::FileNothing;
 
-    // 15. What the command line asks.
+    // What the command line asks.
     if (!processShellCommand(info))
         return false;
 
-    // 16-17. The frame covers the desktop's work area, then shows.
+    // The frame covers the desktop's work area, then shows.
     const QRect area = plat::shell::workArea();
     if (!area.isEmpty())
         mainWindow()->setGeometry(area);
@@ -194,7 +194,7 @@ bool CQuillmapStudioApp::initInstance()
                           inner.right() - outer.right(), inner.bottom() - outer.bottom()));
     }
 
-    // 18. A named file was opened above; opening it again brings its window forward.
+    // A named file was opened above; opening it again brings its window forward.
     if (info.shellCommand == CommandLineInfo::FileOpen)
         openDocumentFile(info.fileName);
     else

@@ -11,11 +11,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 
 #include "arbrix/graph.h"
 #include "control/ctl/arx.h"
 #include "control/ctl/arxinput.h"
+#include "control/ctl/dataobject.h"
+#include "platform/ole/mimedata.h"
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/printing.h"
@@ -61,6 +65,8 @@ public:
         log.push_back("Extend " + std::to_string(node) + " " + std::to_string(parent));
     }
     QString GetNodeUrl(NodeId node) const override { return node ? url : QString(); }
+    std::unique_ptr<qm::studio::CDropAction>
+    CreateDropAction(CQuillmapView&, qm::studio::DropFormat format) override;
     std::unique_ptr<qm::studio::CDropAction> CreateSiblingMoveAction(CQuillmapView&, NodeId node,
                                                                      NodeId parent) override
     {
@@ -68,6 +74,35 @@ public:
         return nullptr;
     }
 };
+
+// A drop action that writes what it is given into its document's log.
+class RecordingAction : public qm::studio::CDropAction {
+public:
+    explicit RecordingAction(RecordingDoc& doc)
+        : m_doc(doc)
+    {}
+    ~RecordingAction() override { m_doc.log.push_back("action gone"); }
+    void Start(IDispatch*, LONG* allowed) override { *allowed = 1; }
+    void DragOver(IDispatch*, LONG* effect, LONG, LONG, LONG x, LONG y) override
+    {
+        m_doc.log.push_back("over " + std::to_string(x) + " " + std::to_string(y));
+        *effect = 1;
+    }
+    void Drop(IDispatch*, LONG*, LONG, LONG, LONG x, LONG y) override
+    {
+        m_doc.log.push_back("drop " + std::to_string(x) + " " + std::to_string(y));
+    }
+
+private:
+    RecordingDoc& m_doc;
+};
+
+std::unique_ptr<qm::studio::CDropAction>
+RecordingDoc::CreateDropAction(CQuillmapView&, qm::studio::DropFormat format)
+{
+    log.push_back("drop action " + std::to_string(int(format)));
+    return std::make_unique<RecordingAction>(*this);
+}
 
 // The wait for a second click, ended by the test.
 class ManualTimer final : public arbrix::ArXInput::WaitTimer {
@@ -344,6 +379,51 @@ TEST_F(StudioViewTest, AnAltDragMovesANodeWithAParentButNeverTheRoot)
                                                "Move " + std::to_string(m_child) + " " +
                                                    std::to_string(m_root)};
     EXPECT_EQ(m_doc->log, expected);
+}
+
+// Data dragged in from outside gets the action of the first format it offers (files, then text),
+// which lives from the enter to the leave or the drop.
+TEST_F(StudioViewTest, DraggedDataGetsTheActionOfItsFirstFormatUntilItLeavesOrDrops)
+{
+    QMimeData both;
+    both.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/tree.txt"))});
+    both.setText(QStringLiteral("node"));
+    QMimeData textOnly;
+    textOnly.setText(QStringLiteral("node"));
+    struct Case {
+        const char* name;
+        const QMimeData* mime;
+        bool drops;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"files then leave", &both, false, {"drop action 0", "over 5 6", "action gone"}},
+        {"text then drop",
+         &textOnly,
+         true,
+         {"drop action 3", "over 5 6", "drop 5 6", "action gone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc->log.clear();
+        ComPtr<arbrix::ArDataObject> data = arbrix::createArDataObject();
+        data->attach(plat::ole::dataObjectFromMimeData(*c.mime).get());
+        IDispatch* dispatch = data.get();
+        LONG effect = 7;
+        m_view->onOLEDragOver(dispatch, &effect, 1, 0, 5, 6, 0);
+        EXPECT_EQ(effect, 0);
+        ASSERT_NE(m_view->currentAction(), nullptr);
+        m_view->onOLEDragOver(dispatch, &effect, 1, 0, 5, 6, 2);
+        EXPECT_EQ(effect, 1);
+        if (c.drops) {
+            m_view->onOLEDragDrop(dispatch, &effect, 1, 0, 5, 6);
+        } else {
+            m_view->onOLEDragOver(dispatch, &effect, 1, 0, 5, 6, 1);
+            EXPECT_EQ(effect, 0);
+        }
+        EXPECT_EQ(m_view->currentAction(), nullptr);
+        EXPECT_EQ(m_doc->log, c.expected);
+    }
 }
 
 TEST_F(StudioViewTest, PrintingWithoutAPrinterWritesAPdf)
