@@ -267,9 +267,12 @@ void CQuillmapView::startNodeDrag()
     std::unique_ptr<CDropAction> action =
         doc->CreateSiblingMoveAction(*this, m_pressNode, m_pressParent);
     // Without a move action the drag would carry nothing anywhere: the node stays current and
-    // the gesture ends as a pan of the tree.
-    if (!action)
+    // the rest of the gesture pans the tree, as after a drag.
+    if (!action) {
+        m_pressNode = 0;
+        m_pressParent = 0;
         return;
+    }
     m_arx.SetOLEDragMode(1);
     m_internalMove = true;
     m_action = std::move(action);

@@ -371,9 +371,12 @@ TEST_F(StudioViewTest, AnAltDragMovesANodeWithAParentButNeverTheRoot)
     endTheWait();
     EXPECT_TRUE(m_doc->log.empty());
 
+    m_childPoint = pointOf(m_child);
     mouse(QEvent::MouseButtonPress, m_childPoint, Qt::LeftButton, Qt::AltModifier);
     mouse(QEvent::MouseMove, m_childPoint + away, Qt::NoButton, Qt::AltModifier);
-    mouse(QEvent::MouseButtonRelease, m_childPoint + away, Qt::LeftButton, Qt::AltModifier);
+    // One drag per press: further moves start no other.
+    mouse(QEvent::MouseMove, m_childPoint + away * 2, Qt::NoButton, Qt::AltModifier);
+    mouse(QEvent::MouseButtonRelease, m_childPoint + away * 2, Qt::LeftButton, Qt::AltModifier);
     endTheWait();
     const std::vector<std::string> expected = {set(m_child, m_root, true),
                                                "Move " + std::to_string(m_child) + " " +
