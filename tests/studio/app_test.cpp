@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "hostcommon/splash.h"
 #include "platform/appfw/frameworkstrings.h"
 #include "platform/appfw/recentfiles.h"
 #include "platform/appfw/resources.h"
@@ -84,6 +87,23 @@ TEST(StudioStart, PlainStartOpensNothingAndCoversTheWorkArea)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(world.scratch().path() / "XDG_DATA_HOME" /
                                                      "applications/quillmap-studio.desktop")));
     app.exitInstance();
+}
+
+TEST(StudioStart, TheSplashShowsUnlessTurnedOffAndTheFirstKeyEndsIt)
+{
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off ? "--no-splash" : "splash");
+        StudioWorld world;
+        Args args(off ? QStringList{QStringLiteral("--no-splash")} : QStringList{});
+        CQuillmapStudioApp app(args.argc, args.argv());
+        ASSERT_TRUE(app.initInstance());
+        EXPECT_EQ(qm::CSplashWnd::instance() != nullptr, !off);
+        // The first key press ends the splash.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(app.mainFrame(), &press);
+        EXPECT_EQ(qm::CSplashWnd::instance(), nullptr);
+        app.exitInstance();
+    }
 }
 
 TEST(StudioStart, TheRecentFileListReopensItsFirstFileThatStillExists)
