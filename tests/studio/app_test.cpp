@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,12 @@ TEST(StudioStart, PlainStartOpensNothingAndCoversTheWorkArea)
     EXPECT_TRUE(app.mainFrame()->isVisible());
     EXPECT_EQ(app.mainFrame()->frameGeometry(), plat::shell::workArea());
     EXPECT_EQ(app.mainFrame()->activeDocument(), nullptr);
+    // The status bar's last pane belongs to the document; without one it is empty.
+    app.mainFrame()->updateControlBars();
+    ASSERT_NE(app.mainFrame()->pane(qm::studio::kDocumentPane), nullptr);
+    EXPECT_EQ(app.mainFrame()->pane(qm::studio::kDocumentPane)->text(), QString());
+    for (unsigned id : {59137u, 59138u, 59139u})
+        EXPECT_NE(app.mainFrame()->pane(id), nullptr) << id;
     EXPECT_TRUE(world.boxTexts().isEmpty()) << world.boxTexts().join(u'|').toStdString();
     // The file type is registered for the desktop.
     EXPECT_EQ(queryString(HKEY_CLASSES_ROOT, ".qmk", ""), "QuillmapStudio.Document");
