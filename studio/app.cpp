@@ -123,7 +123,7 @@ bool CQuillmapStudioApp::initInstance()
     // look have no counterpart on this desktop.
 
     // The profile and a recent-file list of 6.
-    setRegistryKey(kProfileCompany);
+    // The profile's key names the program without the space its title has.
     profile().setRegistryKey(kProfileCompany, kProfileProgram);
     loadStdProfileSettings(6);
 

@@ -245,6 +245,11 @@ TEST(StudioStart, SettingsAreWrittenAtExitInTheirOrderAndMaxUndoStepsIsKept)
         qm::studio::settings().maxUndoSteps = 50; // never written back
         app.exitInstance();
     }
+    // Only the profile's own key was made.
+    Key stray;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvane Quillmap Studio\\Quillmap Studio",
+                           0, KEY_READ, stray.put()),
+              ERROR_FILE_NOT_FOUND);
     const QStringList names = valueNames(HKEY_CURRENT_USER, settingsKey.c_str());
     const QStringList expected = {QStringLiteral("MaxUndoSteps"),
                                   QStringLiteral("RootColor"),
