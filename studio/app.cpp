@@ -88,16 +88,6 @@ CMainFrame* CQuillmapStudioApp::mainFrame() const
 bool CQuillmapStudioApp::initInstance()
 {
     loadStudioResources(plat::appfw::programResources());
-    // The lock-key panes of the status bar show these texts (and are as wide as them).
-    const std::pair<unsigned, const char*> lockPanes[] = {
-        {plat::appfw::ids::ID_INDICATOR_CAPS, "CAP"},
-        {plat::appfw::ids::ID_INDICATOR_NUM, "NUM"},
-        {plat::appfw::ids::ID_INDICATOR_SCRL, "SCRL"},
-    };
-    for (const auto& [id, text] : lockPanes)
-        if (!plat::appfw::hasString(id))
-            plat::appfw::programResources().addString(id, text);
-
     // The command line.
     CommandLineInfo info;
     QString error;
