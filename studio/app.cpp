@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -88,6 +91,9 @@ CMainFrame* CQuillmapStudioApp::mainFrame() const
 bool CQuillmapStudioApp::initInstance()
 {
     loadStudioResources(plat::appfw::programResources());
+    // Every window of the program shows its icon.
+    if (const QImage* icon = plat::appfw::programResources().icon(kMainFrame))
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     // The command line.
     CommandLineInfo info;
     QString error;

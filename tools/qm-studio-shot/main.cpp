@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// qm-studio-shot: runs the authoring program in this process on an X display (Xvfb), makes a
+// new document, grows a small tree in it, right-clicks a node so the context menu shows, and
+// saves the screen as a PNG for a person to look at; then the program ends as a user would end
+// it. The registry must hold the modules and the install paths (scripts/studio-shot.sh does it).
+//
+//   qm-studio-shot --out studio.png
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QPainter>
+#include <QTimer>
+
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "platform/appfw/mdiframe.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comptr.h"
+#include "platform/com/variant.h"
+#include "studio/app.h"
+#include "studio/mainframe.h"
+#include "studio/view.h"
+
+namespace {
+
+// Three levels under the root, as a user would add them.
+void growTree(qm::studio::CQuillmapView& view)
+{
+    plat::com::ComPtr<IDispatch> graphDispatch = view.arx().GetGraph();
+    plat::com::ComPtr<arbrix::IArGraph> graph = graphDispatch.as<arbrix::IArGraph>();
+    plat::com::ComPtr<IDispatch> dataDispatch = view.arx().GetData();
+    plat::com::ComPtr<arbrix::IArDataStandard> data = dataDispatch.as<arbrix::IArDataStandard>();
+    if (!graph || !data)
+        return;
+    const OLE_COLOR fills[] = {0x99CCFF, 0xCCFF99, 0xFFCC99, 0xCC99FF, 0x99FFFF, 0xFF99CC};
+    arbrix::NodeId root = 0;
+    graph->get_Root(&root);
+    for (int i = 0; i < 6; ++i) {
+        arbrix::NodeId child = 0;
+        graph->AddChild(root, plat::com::Variant(), &child);
+        data->put_Text(child,
+                       plat::com::Bstr(QStringLiteral("Topic %1").arg(i + 1).toStdU16String()));
+        data->put_FillColor(child, fills[i]);
+        for (int j = 0; j < 4; ++j) {
+            arbrix::NodeId grandchild = 0;
+            graph->AddChild(child, plat::com::Variant(), &grandchild);
+            data->put_Text(
+                grandchild,
+                plat::com::Bstr(
+                    QStringLiteral("Item %1.%2").arg(i + 1).arg(j + 1).toStdU16String()));
+            data->put_FillColor(grandchild, 0xFFFFFF);
+        }
+    }
+    graph->CommitEdits();
+    view.arx().Refresh(plat::com::Variant(std::int32_t(1)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png\n");
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png\n");
+        return 2;
+    }
+    static char name[] = "quillmap-studio";
+    static char noSplash[] = "--no-splash";
+    static char* args[] = {name, noSplash, nullptr};
+    static int count = 2;
+    qm::studio::CQuillmapStudioApp app(count, args);
+    int status = 3;
+    QTimer::singleShot(300, [&] {
+        qm::studio::CMainFrame* frame = app.mainFrame();
+        if (!frame || !frame->executeCommand(57600)) {
+            QGuiApplication::exit(3);
+            return;
+        }
+        auto* view = dynamic_cast<qm::studio::CQuillmapView*>(frame->activeView());
+        if (!view) {
+            QGuiApplication::exit(3);
+            return;
+        }
+        growTree(*view);
+        // The grab and the ending run inside the context menu's own loop.
+        QTimer::singleShot(800, [&out, &status, frame, view] {
+            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            // A pop-up menu may use a visual of its own, whose pixels a grab of the screen's
+            // root leaves out: draw the shown menu's own picture where it stands.
+            if (QMenu* menu = view->contextMenu(); menu && menu->isVisible()) {
+                QPainter painter(&shot);
+                painter.drawPixmap(menu->pos(), menu->grab());
+            }
+            if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
+                std::printf("%s\n", out.c_str());
+                status = 0;
+            }
+            if (QMenu* menu = view->contextMenu())
+                menu->close();
+            QTimer::singleShot(0, [frame] { frame->close(); });
+        });
+        // A right-click on the root, in the middle of the control.
+        const QRect area = view->arx().widget()->rect();
+        view->onMouseDown(2, 0, area.width() / 2, area.height() / 2);
+        view->onMouseUp(2, 0, area.width() / 2, area.height() / 2);
+    });
+    const int ran = app.run();
+    return ran == 0 ? status : ran;
+}
