@@ -433,18 +433,34 @@ TEST_F(StudioViewTest, DraggedDataGetsTheActionOfItsFirstFormatUntilItLeavesOrDr
     }
 }
 
-TEST_F(StudioViewTest, PrintingWithoutAPrinterWritesAPdf)
+TEST_F(StudioViewTest, PrintingWithoutAPrinterWritesAPdfOfTheTree)
 {
-    const QString pdf = QString::fromStdString(m_world.scratch().path() / "tree.pdf");
     plat::appfw::RecordingPrintPresenter printing;
     plat::appfw::PrintPresenterOverride usePrinting(&printing);
-    m_world.presenter.fileAnswers = {pdf};
-    EXPECT_TRUE(m_app.mainFrame()->executeCommand(plat::appfw::ids::ID_FILE_PRINT));
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_GT(bytes.size(), 1000);
+    auto print = [&](const char* name) {
+        const QString pdf = QString::fromStdString(m_world.scratch().path() / name);
+        m_world.presenter.fileAnswers = {pdf};
+        EXPECT_TRUE(m_app.mainFrame()->executeCommand(plat::appfw::ids::ID_FILE_PRINT));
+        QFile file(pdf);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    };
+    const QByteArray small = print("small.pdf");
+    EXPECT_TRUE(small.startsWith("%PDF"));
+    // Forty more nodes with their links and texts make a page with much more drawn on it: the
+    // printout is the control's view, not an empty page.
+    for (int i = 0; i < 8; ++i) {
+        NodeId child = 0;
+        ASSERT_EQ(m_graph->AddChild(m_root, Variant(), &child), S_OK);
+        for (int j = 0; j < 4; ++j) {
+            NodeId leaf = 0;
+            ASSERT_EQ(m_graph->AddChild(child, Variant(), &leaf), S_OK);
+        }
+    }
+    m_view->arx().Refresh(Variant(true));
+    const QByteArray large = print("large.pdf");
+    EXPECT_TRUE(large.startsWith("%PDF"));
+    EXPECT_GT(large.size(), small.size() + 1000);
 }
 
 TEST_F(StudioViewTest, AFailureInAMouseHandlerIsReportedAndTheViewGoesOn)
