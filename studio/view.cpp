@@ -356,15 +356,8 @@ void CQuillmapView::showContextMenu()
     // is enabled by its update-UI as the menu opens.
     frame->actions().buildMenu(m_contextMenu, menu->front().entries);
     QMenu* shown = m_contextMenu;
-    connect(shown, &QMenu::aboutToShow, shown, [frame, shown] {
-        for (QAction* action : shown->actions()) {
-            if (action->isSeparator() || !action->data().isValid())
-                continue;
-            plat::appfw::CmdUI ui(action->data().toUInt());
-            frame->router().update(ui);
-            frame->actions().apply(ui);
-        }
-    });
+    connect(shown, &QMenu::aboutToShow, shown,
+            [frame, shown] { frame->updateActions(shown->actions()); });
     m_contextMenu->popup(QCursor::pos());
 }
 

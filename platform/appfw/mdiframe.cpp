@@ -223,7 +223,12 @@ void MDIFrame::updateMenu(QMenu* menu)
                                           [this](unsigned id) { return m_actions->action(id); });
     if (windowMenu)
         updateWindowMenu(menu);
-    for (QAction* a : menu->actions()) {
+    updateActions(menu->actions());
+}
+
+void MDIFrame::updateActions(const QList<QAction*>& actions)
+{
+    for (QAction* a : actions) {
         const unsigned id = commandId(a);
         if (id == 0)
             continue;
@@ -464,16 +469,8 @@ bool MDIFrame::executeCommand(unsigned id)
 
 void MDIFrame::updateControlBars()
 {
-    if (m_toolBar) {
-        for (QAction* a : m_toolBar->actions()) {
-            const unsigned id = commandId(a);
-            if (id == 0)
-                continue;
-            CmdUI ui(id);
-            m_router.update(ui);
-            m_actions->apply(ui);
-        }
-    }
+    if (m_toolBar)
+        updateActions(m_toolBar->actions());
     // A pane nobody updates keeps its text; one whose handler disables it shows nothing.
     for (Pane& p : m_panes) {
         CmdUI ui(p.id);

@@ -100,6 +100,9 @@ public:
     CommandActions& actions() { return *m_actions; }
     // Runs update-UI now for the toolbar buttons and the status panes.
     void updateControlBars();
+    // Runs the update-UI of each command among `actions` (separators and actions without a
+    // command id are skipped) and applies it to the command's actions.
+    void updateActions(const QList<QAction*>& actions);
     // Asks for updateControlBars() on a zero timer (several requests make one run).
     void requestUpdateUI();
     // The accelerator table of the moment: 115's kind (the document template's id) with an

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// One QApplication for the window tests: posted messages need its event loop, cursors and the
-// tooltip's popup need widgets (offscreen platform).
+// One QApplication for a test program whose tests need widgets and an event loop (posted
+// messages, cursors, popups, local sockets, windows brought forward; offscreen platform).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +14,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "platform_ui_test";
+        static char name[] = "quillmap_test";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             m_app = std::make_unique<QApplication>(argc, argv);
