@@ -32,6 +32,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ole/embeddedcontrol.h"
 #include "tests/platform/scratch.h"
+#include "tests/support/controlfactory.h"
 
 namespace {
 
@@ -46,40 +47,13 @@ using qm::DispatchCall;
 constexpr HRESULT kInvalidNodeId = HRESULT(0x80042002); // the control's error 8194
 constexpr HRESULT kInvalidPrintDc = HRESULT(0x80042008);
 
-template <auto make>
-HRESULT createFrom(REFIID iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    auto object = make();
-    return object ? object->QueryInterface(iid, ppv) : E_OUTOFMEMORY;
-}
-
 // The control's class and its six component classes, served here as its module serves them.
-class ControlClasses {
-public:
+struct ControlClasses : qmtest::ControlClasses {
     ControlClasses()
+        : qmtest::ControlClasses(true)
     {
-        using namespace arbrix;
-        const std::pair<const CLSID*, plat::com::CreatorFunction> classes[] = {
-            {&CLSID_ArX, &createArX},
-            {&CLSID_ArGraph, &createFrom<&createArGraph>},
-            {&CLSID_ArDataStandard, &createFrom<&createArDataStandard>},
-            {&CLSID_ArPainterStandard, &plat::com::createInstance<ArPainterStandard>},
-            {&CLSID_ArWalker, &createArWalker},
-            {&CLSID_ArMath, &createArMath},
-            {&CLSID_ArInputHandler, &createArInputHandler},
-        };
-        for (const auto& [clsid, create] : classes) {
-            m_regs.push_back(std::make_unique<plat::com::ClassRegistration>(
-                *clsid, plat::com::makeObject<plat::com::ClassFactory>(create)));
-            EXPECT_EQ(m_regs.back()->result(), S_OK);
-        }
+        EXPECT_TRUE(ok());
     }
-
-private:
-    std::vector<std::unique_ptr<plat::com::ClassRegistration>> m_regs;
 };
 
 // Runs `f` and answers the DispatchException it raised (code 0 when it raised none).

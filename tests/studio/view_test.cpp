@@ -125,8 +125,7 @@ class StudioViewTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_components.ok());
-        ASSERT_EQ(m_controlClass.result(), S_OK);
+        ASSERT_TRUE(m_classes.ok());
         ASSERT_TRUE(m_app.initInstance());
         m_template = std::make_unique<plat::appfw::MultiDocTemplate>(
             qm::studio::kDocType, plat::appfw::loadString(qm::studio::kDocType),
@@ -211,9 +210,7 @@ protected:
     }
 
     qmtest::StudioWorld m_world;
-    qmtest::TestControl m_components;
-    plat::com::ClassRegistration m_controlClass{
-        arbrix::CLSID_ArX, plat::com::makeObject<plat::com::ClassFactory>(&arbrix::createArX)};
+    qmtest::ControlClasses m_classes{true};
     ManualTimer* m_timer = nullptr;
     arbrix::ArXInput::WaitTimerOverride m_useTimer{[this] {
         auto timer = std::make_unique<ManualTimer>();

@@ -26,7 +26,7 @@ HRESULT createFrom(REFIID iid, void** ppv)
 
 } // namespace
 
-TestControl::TestControl()
+ControlClasses::ControlClasses(bool withControl)
 {
     using namespace arbrix;
     const std::pair<const CLSID*, plat::com::CreatorFunction> classes[] = {
@@ -36,10 +36,27 @@ TestControl::TestControl()
         {&CLSID_ArWalker, &createArWalker},
         {&CLSID_ArMath, &createArMath},
         {&CLSID_ArInputHandler, &createArInputHandler},
+        {&CLSID_ArX, &createArX},
     };
     for (const auto& [clsid, create] : classes)
-        m_classes.push_back(std::make_unique<plat::com::ClassRegistration>(
-            *clsid, plat::com::makeObject<plat::com::ClassFactory>(create)));
+        if (withControl || *clsid != CLSID_ArX)
+            m_classes.push_back(std::make_unique<plat::com::ClassRegistration>(
+                *clsid, plat::com::makeObject<plat::com::ClassFactory>(create)));
+}
+
+ControlClasses::~ControlClasses() = default;
+
+bool ControlClasses::ok() const
+{
+    for (const auto& c : m_classes)
+        if (c->result() != S_OK)
+            return false;
+    return true;
+}
+
+TestControl::TestControl()
+{
+    using namespace arbrix;
     plat::com::ComPtr<IArX> made;
     if (FAILED(createArX(IArX::iid, made.putVoid())) || !made)
         return;

@@ -25,6 +25,23 @@ class ClassRegistration;
 
 namespace qmtest {
 
+// The control's six component classes (and, when asked, the control's own class) served in this
+// process for the life of the object, as the control module serves them; a test that makes the
+// control by its class id (a host's form, say) keeps one alive meanwhile.
+class ControlClasses {
+public:
+    explicit ControlClasses(bool withControl = false);
+    ~ControlClasses();
+    ControlClasses(const ControlClasses&) = delete;
+    ControlClasses& operator=(const ControlClasses&) = delete;
+
+    // Whether every class could be served.
+    bool ok() const;
+
+private:
+    std::vector<std::unique_ptr<plat::com::ClassRegistration>> m_classes;
+};
+
 class TestControl {
 public:
     TestControl();
@@ -46,7 +63,7 @@ public:
 private:
     // The component classes, served while the control is made; the control then holds its
     // components itself.
-    std::vector<std::unique_ptr<plat::com::ClassRegistration>> m_classes;
+    ControlClasses m_classes;
 };
 
 } // namespace qmtest
