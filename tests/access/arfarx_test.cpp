@@ -29,28 +29,7 @@ using plat::com::Variant;
 using Raised = test::RaisedError;
 using test::takeError;
 
-// Sets an environment variable while it lives.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using qmtest::EnvVar;
 
 class ArfArxTest : public testing::Test {
 protected:
