@@ -74,6 +74,9 @@ CQuillmapStudioApp::CQuillmapStudioApp(int& argc, char** argv)
         m_arguments << QString::fromLocal8Bit(argv[i]);
     onCommand(plat::appfw::ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
     onCommand(kCmdFeedback, [this] { OnFeedback(); });
+    // Help Finder, Help, Context Help and Default Help all open the program's help page.
+    for (unsigned id : {kCmdHelpFinder, kCmdHelp, kCmdContextHelp, kCmdDefaultHelp})
+        onCommand(id, [this] { OnHelp(); });
 }
 
 CQuillmapStudioApp::~CQuillmapStudioApp() = default;
@@ -255,6 +258,15 @@ void CQuillmapStudioApp::OnAppAbout()
 {
     AboutDialog about(mainWindow());
     about.doModal();
+}
+
+void CQuillmapStudioApp::OnHelp()
+{
+    // The help page is one of the installed support files.
+    const QString page = installPaths().supportFilesPath + QLatin1String(kHelpPage);
+    if (!QFileInfo(page).isFile() ||
+        plat::shell::launcher().openUrl(QUrl::fromLocalFile(page).toString()) <= 32)
+        QApplication::beep();
 }
 
 void CQuillmapStudioApp::OnFeedback()

@@ -35,6 +35,13 @@ inline constexpr unsigned kIdsSupportAddress = 131;
 inline constexpr unsigned kIdsFeedbackSubject = 132; // "Feedback on Quillmap Studio %1"
 inline constexpr unsigned kIdsFeedbackBody = 133;    // "Quillmap Studio [%1, %2, %3]\n\n..."
 
+// The help commands, and the page they open in the "Support Files Path" folder.
+inline constexpr unsigned kCmdHelpFinder = 57667;
+inline constexpr unsigned kCmdContextHelp = 57669;
+inline constexpr unsigned kCmdHelp = 57670;
+inline constexpr unsigned kCmdDefaultHelp = 57671;
+inline constexpr char kHelpPage[] = "studio-help.html";
+
 class CQuillmapStudioApp : public plat::appfw::Application {
 public:
     // argc and argv must outlive the object.
@@ -69,6 +76,8 @@ public:
     // Commands.
     void OnAppAbout();
     void OnFeedback();
+    // Opens the help page in the desktop's browser; beeps when it is missing or cannot be opened.
+    void OnHelp();
 
 private:
     QStringList m_arguments;

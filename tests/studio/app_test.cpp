@@ -343,6 +343,33 @@ TEST(StudioCommands, FeedbackOpensAMailWithTheVersions)
     app.exitInstance();
 }
 
+TEST(StudioCommands, HelpOpensTheInstalledHelpPage)
+{
+    StudioWorld world;
+    Args args({QStringLiteral("--no-splash")});
+    CQuillmapStudioApp app(args.argc, args.argv());
+    ASSERT_TRUE(app.initInstance());
+    const QString page = QString::fromStdString(
+        (world.scratch().path() / "data" / "support" / qm::studio::kHelpPage).string());
+    // Without the page nothing is opened.
+    world.launcher.requests.clear();
+    EXPECT_TRUE(app.mainFrame()->executeCommand(qm::studio::kCmdHelp));
+    EXPECT_TRUE(world.launcher.requests.empty());
+    // With it, every help command opens it in the browser.
+    QDir().mkpath(QFileInfo(page).path());
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (unsigned id : {qm::studio::kCmdHelpFinder, qm::studio::kCmdContextHelp,
+                        qm::studio::kCmdHelp, qm::studio::kCmdDefaultHelp}) {
+        world.launcher.requests.clear();
+        EXPECT_TRUE(app.mainFrame()->executeCommand(id)) << id;
+        ASSERT_EQ(world.launcher.requests.size(), 1u) << id;
+        EXPECT_EQ(world.launcher.requests[0].target, QUrl::fromLocalFile(page).toString());
+    }
+    app.exitInstance();
+}
+
 // A second studio asks the first to come forward and ends at once, also when it names a file.
 TEST(StudioProcesses, ASecondStudioBringsTheFirstForwardAndEnds)
 {
