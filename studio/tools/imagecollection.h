@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 
 #include "platform/imaging/imaging.h"

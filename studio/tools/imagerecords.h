@@ -57,15 +57,16 @@ public:
     // True when the position is at the end of the block.
     bool AtEnd() const { return m_position >= m_size; }
     // Reads one record. The name is its counted bytes up to a NUL (a last byte other than NUL is
-    // taken as part of the name). False, with `name` and `bytes` untouched, when the record is
-    // short, a length runs past the block, the name length is 0, the name is empty or holds a NUL
-    // before its last byte; the position then stays past what was read. Every length is checked
-    // against the bytes left before anything is allocated.
+    // taken as part of the name). False, with `name` and `bytes` untouched and the position at
+    // the end, when the record is short, a length runs past the block, the name length is 0, or
+    // the name is empty or holds a NUL before its last byte. Every length is checked against the
+    // bytes left before anything is allocated.
     bool ReadImage(QString& name, QByteArray& bytes);
     // Bytes read so far.
     std::size_t position() const { return m_position; }
 
 private:
+    bool readRecord(QString& name, QByteArray& bytes);
     bool readLength(std::size_t* length);
 
     const unsigned char* m_data = nullptr;
