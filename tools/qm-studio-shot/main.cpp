@@ -2,9 +2,10 @@
 // qm-studio-shot: runs the authoring program in this process on an X display (Xvfb), makes a
 // new document, grows a small tree in it, right-clicks a node so the context menu shows, and
 // saves the screen as a PNG for a person to look at; then the program ends as a user would end
-// it. The registry must hold the modules and the install paths (scripts/studio-shot.sh does it).
+// it. With --open it opens FILE as the command line names it instead, its window maximized. The
+// registry must hold the modules and the install paths (scripts/studio-shot.sh does it).
 //
-//   qm-studio-shot --out studio.png
+//   qm-studio-shot --out studio.png [--open tree.qmk]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,9 +13,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QPainter>
 #include <QTimer>
 
 #include "arbrix/data.h"
@@ -65,34 +66,50 @@ void growTree(qm::studio::CQuillmapView& view)
 
 int main(int argc, char** argv)
 {
+    const auto usage = [] {
+        std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png [--open FILE]\n");
+        return 2;
+    };
     std::string out;
+    static std::string open;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png\n");
-            return 2;
-        }
+        else if (!std::strcmp(argv[i], "--open") && i + 1 < argc)
+            open = argv[++i];
+        else
+            return usage();
     }
-    if (out.empty()) {
-        std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png\n");
-        return 2;
-    }
+    if (out.empty())
+        return usage();
     static char name[] = "quillmap-studio";
     static char noSplash[] = "--no-splash";
-    static char* args[] = {name, noSplash, nullptr};
-    static int count = 2;
+    static char* args[] = {name, noSplash, open.data(), nullptr};
+    static int count = open.empty() ? 2 : 3;
     qm::studio::CQuillmapStudioApp app(count, args);
     int status = 3;
     QTimer::singleShot(300, [&] {
         qm::studio::CMainFrame* frame = app.mainFrame();
-        if (!frame || !frame->executeCommand(57600)) {
+        if (!frame || (open.empty() && !frame->executeCommand(57600))) {
             QGuiApplication::exit(3);
             return;
         }
         auto* view = dynamic_cast<qm::studio::CQuillmapView*>(frame->activeView());
         if (!view) {
             QGuiApplication::exit(3);
+            return;
+        }
+        if (!open.empty()) {
+            // The opened tree fills the frame; no menu is opened over it.
+            view->parentFrame()->showMaximized();
+            QTimer::singleShot(800, [&out, &status, frame] {
+                const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
+                    std::printf("%s\n", out.c_str());
+                    status = 0;
+                }
+                frame->close();
+            });
             return;
         }
         growTree(*view);
