@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# studio-shot.sh BUILD OUT.png: under Xvfb, the authoring program with a new document and its
-# context menu open, saved as a picture for a person to look at. Uses a registry of its own.
+# studio-shot.sh BUILD OUT.png [--open FILE]: under Xvfb, the authoring program with a new
+# document and its context menu open (or FILE opened), saved as a picture for a person to look
+# at. Uses a registry of its own.
 set -euo pipefail
 build=$1
 out=$2
@@ -14,4 +15,4 @@ chmod 700 "$XDG_RUNTIME_DIR"
 "$build/tools/qm-regsvr" "$build"/modules/*.so >/dev/null
 "$build/tools/qm-regsvr" --studio-install "$top/data" >/dev/null
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" \
-  "$build/tools/qm-studio-shot" --out "$out"
+  "$build/tools/qm-studio-shot" --out "$out" "${@:3}"
