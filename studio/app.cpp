@@ -74,6 +74,7 @@ CQuillmapStudioApp::CQuillmapStudioApp(int& argc, char** argv)
         m_arguments << QString::fromLocal8Bit(argv[i]);
     onCommand(plat::appfw::ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
     onCommand(kCmdFeedback, [this] { OnFeedback(); });
+    onCommand(kCmdImportXml, [this] { OnImportXml(); });
     // Help Finder, Help, Context Help and Default Help all open the program's help page.
     for (unsigned id : {kCmdHelpFinder, kCmdHelp, kCmdContextHelp, kCmdDefaultHelp})
         onCommand(id, [this] { OnHelp(); });
@@ -267,6 +268,31 @@ void CQuillmapStudioApp::OnHelp()
     if (!QFileInfo(page).isFile() ||
         plat::shell::launcher().openUrl(QUrl::fromLocalFile(page).toString()) <= 32)
         QApplication::beep();
+}
+
+void CQuillmapStudioApp::OnImportXml()
+{
+    plat::appfw::FileDialogRequest request;
+    request.mode = plat::appfw::FileDialogRequest::Mode::Open;
+    request.title = plat::appfw::loadString(kIdsImportXmlTitle);
+    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(kIdsXmlFilter));
+    request.defaultExtension = QStringLiteral(".qmf");
+    const std::optional<QString> chosen =
+        plat::appfw::presenter().fileDialog(mainWindow(), request);
+    if (!chosen || chosen->isEmpty() || docTemplates().empty())
+        return;
+    auto* doc = dynamic_cast<CQuillmapDoc*>(docTemplates().front()->openDocumentFile(QString()));
+    if (!doc)
+        return;
+    // The file is named by its full path, so its images are found beside it.
+    if (doc->ImportXmlFile(*chosen) != 1)
+        return;
+    doc->setModifiedFlag(true);
+    QString title = QFileInfo(*chosen).fileName();
+    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        title.truncate(dot);
+    doc->setTitle(title);
 }
 
 void CQuillmapStudioApp::OnFeedback()

@@ -33,9 +33,13 @@ inline constexpr char kInstanceName[] = "QuillmapStudioClass";
 inline constexpr unsigned kIdsNotInstalled = 212; // "This application was not installed ..."
 inline constexpr unsigned kIdsSupportAddress = 131;
 inline constexpr unsigned kIdsFeedbackSubject = 132; // "Feedback on Quillmap Studio %1"
-inline constexpr unsigned kIdsFeedbackBody = 133;    // "Quillmap Studio [%1, %2, %3]\n\n..."
+inline constexpr unsigned kIdsFeedbackBody = 133;
+inline constexpr unsigned kIdsImportXmlTitle = 337; // "Import QMF"
+inline constexpr unsigned kIdsXmlFilter =
+    20059; // "Quillmap Files (*.qmf;*.arf)|..."    // "Quillmap Studio [%1, %2, %3]\n\n..."
 
 // The help commands, and the page they open in the "Support Files Path" folder.
+inline constexpr unsigned kCmdImportXml = 32821;
 inline constexpr unsigned kCmdHelpFinder = 57667;
 inline constexpr unsigned kCmdContextHelp = 57669;
 inline constexpr unsigned kCmdHelp = 57670;
@@ -76,6 +80,8 @@ public:
     // Commands.
     void OnAppAbout();
     void OnFeedback();
+    // Asks for an XML tree file and imports it into a new document, titled after the file.
+    void OnImportXml();
     // Opens the help page in the desktop's browser; beeps when it is missing or cannot be opened.
     void OnHelp();
 

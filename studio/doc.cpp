@@ -1,44 +1,303 @@
 // SPDX-License-Identifier: MIT
+// The document's life around its files: binding to the control, new and delete-contents, the
+// graph's events, the colour uses, close and the document's small commands. Reading and writing
+// are in docaccess.cpp, the images in docimages.cpp.
 #include "studio/doc.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "arbrix/collections.h"
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "arbrix/graphevents.h"
+#include "arbrix/painter.h"
+#include "hostcommon/arx.h"
 #include "platform/appfw/actions.h"
 #include "platform/appfw/application.h"
-#include "platform/appfw/frameworkstrings.h"
+#include "platform/appfw/commands.h"
+#include "platform/appfw/format.h"
 #include "platform/appfw/messagebox.h"
+#include "platform/appfw/resources.h"
+#include "platform/com/connectionpoint.h"
+#include "platform/com/dispatchimpl.h"
+#include "platform/com/variant.h"
+#include "platform/shell/launcher.h"
+#include "studio/docinternal.h"
 #include "studio/mainframe.h"
+#include "studio/settings.h"
+#include "studio/tools/imagecollection.h"
+#include "studio/undomanager.h"
 #include "studio/view.h"
 
 namespace qm::studio {
 
-CQuillmapDoc::CQuillmapDoc() = default;
+using internal::bstr;
+using internal::check;
+using internal::need;
+using plat::com::ComPtr;
+using plat::com::Variant;
 
-CQuillmapDoc::~CQuillmapDoc() = default;
+namespace {
+
+constexpr unsigned kIdsCaption = 144;
+constexpr unsigned kIdsNodes = 150;         // "%1!d! node(s)\n"
+constexpr unsigned kIdsNodesSelected = 151; // "%1!d! nodes, %2!d! selected\n"
+constexpr unsigned kIdsMailSubject = 152;
+constexpr unsigned kIdsMailBody = 153;
+constexpr unsigned kIdsSaveBeforeMail = 154;
+
+CMainFrame* mainFrame()
+{
+    auto* app = plat::appfw::Application::instance();
+    return app ? dynamic_cast<CMainFrame*>(app->mainWindow()) : nullptr;
+}
+
+void updatePanes(int kind)
+{
+    if (CMainFrame* frame = mainFrame())
+        frame->UpdatePanes(kind);
+}
+
+// A status text without the line end its string carries.
+QString statusText(const QString& text)
+{
+    QString s = text;
+    while (s.endsWith(QLatin1Char('\n')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+CQuillmapDoc::CQuillmapDoc()
+    : m_undo(std::make_unique<UndoManager>(*this))
+    , m_images(std::make_unique<CImageCollection>())
+{
+    onCommand(kCmdSendMail, [this] { OnSendMail(); });
+    onCommand(kCmdExportXml, [this] { OnExportXml(); });
+    onUpdate(kDocumentPane, [this](plat::appfw::CmdUI& ui) { OnUpdateStatusPane(ui); });
+}
+
+CQuillmapDoc::~CQuillmapDoc()
+{
+    UnadviseControlEvents();
+}
+
+bool CQuillmapDoc::isModified() const
+{
+    return Document::isModified();
+}
+
+void CQuillmapDoc::setModifiedFlag(bool modified)
+{
+    Document::setModifiedFlag(modified);
+}
+
+void CQuillmapDoc::BindControl()
+{
+    CQuillmapView* view = views().empty() ? nullptr : dynamic_cast<CQuillmapView*>(views().front());
+    if (!view) {
+        m_arx = nullptr;
+        m_graph = nullptr;
+        m_data = nullptr;
+        m_painter = nullptr;
+        return;
+    }
+    // Before the view's first update its wrapper is not attached to the form's control yet.
+    if (!view->arx().isBound())
+        view->updateData(false);
+    m_arx = &view->arx();
+    if (!m_arx->isBound()) {
+        m_graph = nullptr;
+        m_data = nullptr;
+        m_painter = nullptr;
+        return;
+    }
+    m_data = m_arx->GetData().as<arbrix::IArDataStandard>();
+    m_painter = m_arx->GetPainter().as<arbrix::IArPainterStandard>();
+    m_graph = m_arx->GetGraph().as<arbrix::IArGraph2>();
+}
+
+void CQuillmapDoc::deleteContents()
+{
+    BindControl();
+    if (m_arx && m_arx->isBound()) {
+        check(need(m_graph)->Clear());
+        ComPtr<arbrix::IArImages> images;
+        check(need(m_data)->get_Images(images.put()));
+        check(need(images)->Clear());
+        UnadviseControlEvents();
+    }
+    Document::deleteContents();
+}
 
 bool CQuillmapDoc::onNewDocument()
 {
-    return Document::onNewDocument();
+    BindControl();
+    if (!Document::onNewDocument())
+        return false;
+    if (!m_arx || !m_arx->isBound())
+        return false;
+    m_undo->saved();
+    m_images->RemoveAll();
+    ClearColorUses();
+    m_baseContentUrl.clear();
+
+    m_arx->SetCaption(plat::appfw::loadString(kIdsCaption));
+    const StudioSettings& s = settings();
+    arbrix::IArPainterStandard* painter = need(m_painter);
+    check(painter->put_RootMarkerColor(s.rootColor));
+    check(painter->put_BackColor(s.backgroundColor));
+    check(painter->put_CaptionColor(s.captionColor));
+    m_arx->SetStyle(m_arx->GetStyle() | 0xAA);
+    check(painter->put_QuantityStyle(1));
+    check(painter->put_ForeColor(0x0099FFFF));
+    check(painter->put_HighlightColor(0x0000D32C));
+    CollectTreeUses(0, 0);
+    // From here on deletions release the uses of what they remove.
+    AdviseControlEvents();
+    return true;
 }
 
-bool CQuillmapDoc::onOpenDocument(const QString& /*path*/)
+void CQuillmapDoc::onCloseDocument()
 {
-    plat::appfw::messageBox(plat::appfw::IDS_FW_FAILED_TO_OPEN_DOC,
-                            plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-    return false;
+    if (CMainFrame* frame = mainFrame())
+        frame->ClearActiveDocument(this);
+    Document::onCloseDocument();
 }
 
-bool CQuillmapDoc::onSaveDocument(const QString& /*path*/)
+// ---- graph events
+
+void CQuillmapDoc::AdviseControlEvents()
 {
-    plat::appfw::messageBox(plat::appfw::IDS_FW_FAILED_TO_SAVE_DOC,
-                            plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-    return false;
+    if (m_graphPoint || !m_graph)
+        return;
+    auto container = m_graph.as<IConnectionPointContainer>();
+    ComPtr<IConnectionPoint> point;
+    if (!container ||
+        FAILED(container->FindConnectionPoint(arbrix::IID_IArGraphEvents, point.put())))
+        return;
+    if (!m_graphSink)
+        m_graphSink = plat::com::makeObject<plat::com::EventSink>(
+            arbrix::kArGraphEventsTable,
+            [this](const plat::com::DispEntry& event, std::span<Variant* const> args) -> HRESULT {
+                if (event.dispid != arbrix::dispidNodeOrphaned || args.empty())
+                    return S_OK;
+                const Variant* v = args[0];
+                const arbrix::NodeId node = v->vt == (VT_BYREF | VT_I4) ? *v->plVal : v->lVal;
+                // No exception may go back into the graph.
+                try {
+                    NodeOrphaned(node);
+                } catch (...) {
+                    return E_FAIL;
+                }
+                return S_OK;
+            });
+    DWORD cookie = 0;
+    if (FAILED(point->Advise(m_graphSink.get(), &cookie)))
+        return;
+    m_graphPoint = point;
+    m_graphCookie = cookie;
 }
 
-const plat::appfw::CommandHandler* CQuillmapDoc::findHandler(unsigned id) const
+void CQuillmapDoc::UnadviseControlEvents()
 {
-    if (id == plat::appfw::ids::ID_FILE_SAVE || id == plat::appfw::ids::ID_FILE_SAVE_AS)
-        return nullptr;
-    return Document::findHandler(id);
+    if (m_graphPoint && m_graphCookie)
+        m_graphPoint->Unadvise(m_graphCookie);
+    m_graphPoint = nullptr;
+    m_graphCookie = 0;
 }
+
+// ---- colour uses
+
+void CQuillmapDoc::UseColor(OLE_COLOR color)
+{
+    if (++m_colorUses[color] == 1)
+        updatePanes(2);
+}
+
+void CQuillmapDoc::ReleaseColor(OLE_COLOR color)
+{
+    auto it = m_colorUses.find(color);
+    if (it == m_colorUses.end())
+        return;
+    if (--it->second <= 0) {
+        m_colorUses.erase(it);
+        updatePanes(2);
+    }
+}
+
+void CQuillmapDoc::ClearColorUses()
+{
+    m_colorUses.clear();
+}
+
+int CQuillmapDoc::ColorUses(OLE_COLOR color) const
+{
+    auto it = m_colorUses.find(color);
+    return it == m_colorUses.end() ? 0 : it->second;
+}
+
+// ---- commands
+
+void CQuillmapDoc::OnUpdateStatusPane(plat::appfw::CmdUI& ui)
+{
+    if (!m_arx || !m_arx->isBound() || !m_graph) {
+        ui.enable(false);
+        return;
+    }
+    ComPtr<arbrix::IArGraphNodes> nodes;
+    LONG n = 0;
+    if (SUCCEEDED(m_graph->get_Nodes(nodes.put())) && nodes)
+        nodes->get_Count(&n);
+    LONG s = 0;
+    if (auto selected = m_arx->GetSelectedNodes().as<arbrix::IArSelectedNodes>())
+        selected->get_Count(&s);
+    ui.enable(true);
+    if (s != 0)
+        ui.setText(statusText(plat::appfw::formatMessage(plat::appfw::loadString(kIdsNodesSelected),
+                                                         {std::int64_t(n), std::int64_t(s)})));
+    else
+        ui.setText(statusText(
+            plat::appfw::formatMessage(plat::appfw::loadString(kIdsNodes), {std::int64_t(n)})));
+}
+
+void CQuillmapDoc::OnSendMail()
+{
+    if (isModified() || pathName().isEmpty()) {
+        if (plat::appfw::messageBox(kIdsSaveBeforeMail,
+                                    plat::appfw::MB_YESNO | plat::appfw::MB_ICONQUESTION) !=
+            plat::appfw::IDYES)
+            return;
+        if (!doFileSave())
+            return;
+    }
+    // A mailto address carries no attachment: the mail names the tree, whose file the user
+    // attaches in the mail program.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), plat::appfw::loadString(kIdsMailSubject));
+    query.addQueryItem(QStringLiteral("body"), plat::appfw::loadString(kIdsMailBody));
+    QUrl url(QStringLiteral("mailto:"));
+    url.setQuery(query);
+    plat::shell::launcher().openUrl(url.toString(QUrl::FullyEncoded));
+}
+
+void CQuillmapDoc::OnUpdateRemoveDuplicate(plat::appfw::CmdUI& ui)
+{
+    bool enable = false;
+    if (m_currentNode && m_graph && m_arx && m_arx->isBound()) {
+        LONG selected = 0;
+        if (auto nodes = m_arx->GetSelectedNodes().as<arbrix::IArSelectedNodes>())
+            nodes->get_Count(&selected);
+        LONG parents = 0;
+        if (selected == 1 && SUCCEEDED(m_graph->get_ParentCount(m_currentNode, &parents)))
+            enable = parents > 1;
+    }
+    ui.enable(enable);
+}
+
+// ---- the view's calls
 
 void CQuillmapDoc::SetCurrentNode(arbrix::NodeId node, arbrix::NodeId parent,
                                   bool /*clearSelection*/, bool /*refresh*/)
@@ -78,14 +337,6 @@ std::unique_ptr<CDropAction> CQuillmapDoc::CreateDropAction(CQuillmapView& /*vie
                                                             DropFormat /*format*/)
 {
     return nullptr;
-}
-
-void CQuillmapDoc::onCloseDocument()
-{
-    if (auto* app = plat::appfw::Application::instance())
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->mainWindow()))
-            frame->ClearActiveDocument(this);
-    Document::onCloseDocument();
 }
 
 } // namespace qm::studio

@@ -6,17 +6,63 @@
 //   QString url = doc->GetNodeUrl(node);          // "" when the node has none
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 
+#include <span>
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
+#include "araccess/access.h"
 #include "arbrix/typelib.h"
 #include "platform/appfw/document.h"
+#include "platform/com/comptr.h"
+#include "platform/com/connectionpoint.h"
+#include "studio/exportreplacedlg.h"
+
+namespace arbrix {
+struct IArDataStandard;
+struct IArGraph2;
+struct IArPainterStandard;
+} // namespace arbrix
+
+namespace plat::imaging {
+class ImageDescriptor;
+}
+
+namespace plat::appfw {
+class CmdUI;
+}
+
+namespace plat::com {
+class EventSink;
+class Variant;
+class DispatchTable;
+} // namespace plat::com
+
+namespace qm {
+class CArX;
+}
 
 namespace qm::studio {
 
 class CDropAction;
 class CQuillmapView;
+class CImageCollection;
+class UndoManager;
+
+// Commands and status pane of the document.
+inline constexpr unsigned kCmdSendMail = 57612;
+inline constexpr unsigned kCmdFind = 57636;
+inline constexpr unsigned kCmdRemoveDuplicate = 32823;
+inline constexpr unsigned kCmdExportXml = 32822;
+
+// Asks whether to replace an existing file; `text` is the question (string 20079 with the path).
+using ExportReplacePrompt = std::function<ExportReplaceAnswer(const QString& text)>;
 
 // What dragged data offers, in the order the view looks for it.
 enum class DropFormat {
@@ -26,22 +72,117 @@ enum class DropFormat {
     Text,  // ANSI text
 };
 
+// The document binds itself to its first view's control (Caption, colours, style, the graph,
+// node data and painter) and keeps what the control does not: the undo counter, the current
+// node, the node images' bytes, the use counts of colours and images, and the base content URL.
+// Trees are read and written through the access module's objects, made for one operation each:
+// QmkArx for published containers (.qmk), ArfArx for XML tree files (.qmf).
 class CQuillmapDoc : public plat::appfw::Document {
 public:
     CQuillmapDoc();
     ~CQuillmapDoc() override;
 
-    // A new, empty tree. Answers true.
+    // ---- framework overrides
+    bool isModified() const override;
+    void setModifiedFlag(bool modified = true) override;
+    // Binds to the control; clears its graph and images and stops listening to the graph.
+    void deleteContents() override;
+    // A new tree: caption 144, the settings' root-marker, background and caption colours, style
+    // bits 0xAA, quantity style 1 and the default fore and highlight colours. False without a
+    // control.
     bool onNewDocument() override;
-    // A tree file cannot be read yet: shows the framework's open-failure message and answers
-    // false.
+    // Reads the container `path` (LoadTreeFile). A file that cannot be opened for reading shows
+    // the framework's open-failure message with the system's text. False on any failure.
     bool onOpenDocument(const QString& path) override;
-    // A tree file cannot be written yet (Save and Save As stay disabled): shows the framework's
-    // save-failure message and answers false.
+    // Writes the container to `path` (".qmk" added unless it ends so, in any case). False when
+    // the access object lacks its interface; a write failure shows 20084 and throws
+    // plat::appfw::UserException (the document stays modified, the old file unchanged).
     bool onSaveDocument(const QString& path) override;
+    // The framework's close; then the main frame forgets the document.
+    void onCloseDocument() override;
+    // Save As with the studio's proposal: the path, or for a document without one its title cut
+    // at the first of " #%;/\\" plus ".qmk". False when cancelled or failed.
+    bool doSave(const QString& path, bool replace = true) override;
 
-    // Save and Save As have no handler until the document writes tree files.
-    const plat::appfw::CommandHandler* findHandler(unsigned id) const override;
+    // ---- reading and writing
+    // Reads a published container into the control. 0 (and message 20080 with the path) when it
+    // could not be read; 0 without a message when the access object lacks IArAccess.
+    int LoadTreeFile(const QString& path);
+    // Reads an XML tree file into the control; image files are looked for in its folder. 0 (and
+    // message 20080 with the path) when it could not be read.
+    int ImportXmlFile(const QString& path);
+    // Writes the tree as an XML tree file at `path` and each image as a JPEG file beside it,
+    // asking before an existing file is replaced. A write failure shows 20084 and throws
+    // plat::appfw::UserException. False (with 20084) when the access object cannot be made or
+    // bound.
+    bool ExportFiles(const QString& path);
+    // Replaces dialog 207 for ExportFiles (tests); an empty function restores the dialog.
+    void setExportReplacePrompt(ExportReplacePrompt prompt) { m_replacePrompt = std::move(prompt); }
+
+    // ---- images
+    // Stores the file `path` as an image named after the part after its last "/" or "\\", with
+    // its picture under `key` (empty: under the name). The name used, empty when nothing was
+    // stored (no name, unreadable file, bytes no image).
+    QString AddImageFile(const QString& path, const QString& key);
+    QString AddThumbnailFile(const QString& path) { return AddImageFile(path, QString()); }
+    QString AddIconFile(const QString& path) { return AddImageFile(path, QString()); }
+    // Stores `bytes` as image `name` (or "name1.ext", "name2.ext"... when another image holds
+    // the name) and adds its picture to the control under `key` (empty: the name). Answers the
+    // name that holds these bytes, empty when they are no image or the picture failed.
+    QString AddImageBytes(const QString& name, const QByteArray& bytes, const QString& key);
+    // The bytes stored under image `name`, empty when none.
+    QByteArray ImageBytes(const QString& name) const;
+    // The image collection (names, bytes, decoded images, use counts).
+    CImageCollection& images() { return *m_images; }
+
+    // ---- use counts
+    // Counts the colours and image names used below `node` (0: the whole tree, with the
+    // painter's colours) along main parents, breadth first; an open or import re-keys the nodes
+    // whose images were stored under other names. Ends with a refresh of the control.
+    void CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
+    // ClearColorUses, ResetImageUses, then CollectTreeUses(0, 0).
+    void RecountUses();
+    void UseColor(OLE_COLOR color);
+    void ReleaseColor(OLE_COLOR color);
+    void ClearColorUses();
+    // The uses of `color` in the tree (0 when none).
+    int ColorUses(OLE_COLOR color) const;
+    // One more use of image `name`; on its first use with `makePicture` its picture is made
+    // again from the stored image.
+    void UseImage(const QString& name, bool makePicture);
+    // One use less; at 0 with `removePicture` the picture leaves the control's images.
+    void ReleaseImage(const QString& name, bool removePicture);
+    void ResetImageUses();
+
+    // ---- control binding
+    // Binds to the first view's control (the view exchanges its data first when it has not).
+    void BindControl();
+    // Listens to the graph's NodeOrphaned (once); stops listening.
+    void AdviseControlEvents();
+    void UnadviseControlEvents();
+    // The graph's event handler: a node lost its last parent.
+    void NodeOrphaned(arbrix::NodeId node);
+    // The bound control wrapper, null when none.
+    CArX* arx() const { return m_arx; }
+    arbrix::IArGraph2* graph() const { return m_graph.get(); }
+    arbrix::IArDataStandard* data() const { return m_data.get(); }
+    arbrix::IArPainterStandard* painter() const { return m_painter.get(); }
+
+    QString baseContentUrl() const { return m_baseContentUrl; }
+    void setBaseContentUrl(const QString& url) { m_baseContentUrl = url; }
+    UndoManager& undoManager() { return *m_undo; }
+
+    // ---- the document's commands
+    // Pane 148: disabled without a control, else "n node(s)" or "n nodes, s selected".
+    void OnUpdateStatusPane(plat::appfw::CmdUI& ui);
+    // Send Mail: saves first when modified or never saved (asking 154), then opens a mail with
+    // subject 152 and body 153.
+    void OnSendMail();
+    // Whether Remove Duplicate can run: a current node with more than one parent, exactly one
+    // node selected and the extended graph at hand.
+    void OnUpdateRemoveDuplicate(plat::appfw::CmdUI& ui);
+    // Export to XML: asks for a .qmf file, then ExportFiles.
+    void OnExportXml();
 
     // ---- the view's calls
     // Makes (node, parent) the current node; clears the selection first when `clearSelection`;
@@ -68,12 +209,56 @@ public:
     // Ownership passes to the caller.
     virtual std::unique_ptr<CDropAction> CreateDropAction(CQuillmapView& view, DropFormat format);
 
-    // Closing the document takes it from the main frame first.
-    void onCloseDocument() override;
-
 private:
+    // One access object for one operation, with the document's sink advised on its events
+    // (disconnected when the session goes).
+    struct AccessSession {
+        plat::com::ComPtr<araccess::IArAccess> access;
+        plat::com::ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        void end();
+        ~AccessSession() { end(); }
+    };
+    enum class AccessResult { Ready, Silent, Failed };
+    // Makes the access object of `clsid`, binds the control as its Ar and, with `events`,
+    // advises the document's sink on them. Silent: the object lacks IArAccess or the advise
+    // failed; Failed: the object could not be made or bound.
+    AccessResult openAccess(const CLSID& clsid, const plat::com::DispatchTable* events,
+                            AccessSession& session);
+    void onAccessEvent(int position, std::span<plat::com::Variant* const> args);
+    void visitUses(arbrix::NodeId node, arbrix::NodeId parent, bool main);
+    QString mappedImage(const QString& key, const QString& prefix) const;
+    void useNodeImage(arbrix::NodeId node, bool icon);
+    bool makePicture(const QString& name, const QString& key);
+    bool makePictureFrom(const plat::imaging::ImageDescriptor& image, const QString& key);
+    void removePicture(const QString& key);
+    bool hasPicture(const QString& key);
+
+    std::unique_ptr<UndoManager> m_undo;
     arbrix::NodeId m_currentNode = 0;
     arbrix::NodeId m_currentParent = 0;
+    std::unique_ptr<CImageCollection> m_images;
+    std::map<OLE_COLOR, int> m_colorUses;
+    // While an open or import runs: the access object's image key -> the stored image's name.
+    std::unique_ptr<QHash<QString, QString>> m_imageKeys;
+    QString m_baseContentUrl;
+    CArX* m_arx = nullptr;
+    plat::com::ComPtr<arbrix::IArGraph2> m_graph;
+    plat::com::ComPtr<arbrix::IArDataStandard> m_data;
+    plat::com::ComPtr<arbrix::IArPainterStandard> m_painter;
+    plat::com::ComPtr<araccess::IArAccess> m_container;
+    plat::com::ComPtr<araccess::IArAccess> m_xml;
+    QString m_xmlFolder;
+    // The bitmaps behind the pictures the document added to the control (pictures do not own
+    // their bitmaps); freed with the control's images.
+    std::vector<std::unique_ptr<plat::imaging::ImageDescriptor>> m_pictureImages;
+    // Reading errors reported by the access object during the current read.
+    int m_readErrors = 0;
+    plat::com::ComPtr<plat::com::EventSink> m_accessSink;
+    plat::com::ComPtr<plat::com::EventSink> m_graphSink;
+    plat::com::ComPtr<IConnectionPoint> m_graphPoint;
+    DWORD m_graphCookie = 0;
+    ExportReplacePrompt m_replacePrompt;
 };
 
 } // namespace qm::studio

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The studio's dialog layouts, in dialog units: the about box (100) and the view's form (101).
+// The studio's dialog layouts, in dialog units: the about box (100), the view's form (101) and
+// the export's replace question (207).
 #include "studio/res/resources.h"
 
 #include <cstddef>
@@ -22,6 +23,7 @@ constexpr std::uint32_t WS_SYSMENU = 0x00080000;
 constexpr std::uint32_t DS_MODALFRAME = 0x80;
 constexpr std::uint32_t DS_SETFONT = 0x40;
 constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
 
 // The tree-view control's class.
 constexpr CLSID kControlClass = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
@@ -73,6 +75,26 @@ DialogTemplate aboutBox()
     return d;
 }
 
+// "Export XML" (207): is an existing file replaced? Yes is the OK button, No the cancel button.
+DialogTemplate exportReplace()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d;
+    d.title = "Export XML";
+    d.cx = 250;
+    d.cy = 74;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    DialogControl text = control(Kind::Static, 1230, {}, 10, 10, 230, 26);
+    text.tabStop = false;
+    d.controls.push_back(text);
+    d.controls.push_back(control(Kind::CheckBox, 1229, "Apply To All", 10, 42, 100, 10));
+    DialogControl yes = control(Kind::DefPushButton, IDOK, "Yes", 136, 54, 50, 14);
+    yes.group = true;
+    d.controls.push_back(yes);
+    d.controls.push_back(control(Kind::PushButton, IDCANCEL, "No", 190, 54, 50, 14));
+    return d;
+}
+
 // The view's form: the control alone, filling it but for a margin.
 DialogTemplate viewForm()
 {
@@ -94,6 +116,7 @@ void addDialogs(plat::appfw::ResourceTable& table)
 {
     table.addDialog(kAboutDialog, aboutBox());
     table.addDialog(kFormView, viewForm());
+    table.addDialog(kExportReplaceDialog, exportReplace());
 }
 
 } // namespace qm::studio::internal

@@ -12,16 +12,17 @@
 namespace qm::studio {
 
 // Resource ids shared by several kinds (each kind has its own map).
-inline constexpr unsigned kMainFrame = 114;        // menu and accelerators without a document,
-                                                   // toolbar, program icon
-inline constexpr unsigned kDocType = 115;          // menu and accelerators with a document,
-                                                   // document string
-inline constexpr unsigned kContextMenu = 147;      // menu: its first pop-up is the view's menu
-inline constexpr unsigned kPaneAccelerators = 208; // accelerators while a pane has the focus
-inline constexpr unsigned kAboutDialog = 100;      // dialog: the about box
-inline constexpr unsigned kFormView = 101;         // dialog: the view's form with the control
-inline constexpr unsigned kSplashBitmap = 105;     // bitmap: the splash window's face
-inline constexpr int kControlId = 1020;            // the control's id on form 101
+inline constexpr unsigned kMainFrame = 114;           // menu and accelerators without a document,
+                                                      // toolbar, program icon
+inline constexpr unsigned kDocType = 115;             // menu and accelerators with a document,
+                                                      // document string
+inline constexpr unsigned kContextMenu = 147;         // menu: its first pop-up is the view's menu
+inline constexpr unsigned kPaneAccelerators = 208;    // accelerators while a pane has the focus
+inline constexpr unsigned kAboutDialog = 100;         // dialog: the about box
+inline constexpr unsigned kFormView = 101;            // dialog: the view's form with the control
+inline constexpr unsigned kExportReplaceDialog = 207; // dialog: replace an exported file?
+inline constexpr unsigned kSplashBitmap = 105;        // bitmap: the splash window's face
+inline constexpr int kControlId = 1020;               // the control's id on form 101
 
 // Adds every resource of the studio to `table`.
 void loadStudioResources(plat::appfw::ResourceTable& table);

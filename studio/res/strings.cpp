@@ -61,6 +61,8 @@ constexpr StringEntry kMessages[] = {
     {20086, "This node does not have a URL associated with it. Set the URL value in the Node "
             "Properties dialog."},
     {20087, "Size: %ld KB, Last Modified: %s"},
+    {20088, "The Quillmap was saved, but some of its texts hold characters that a Quillmap file "
+            "cannot store. Each of them was saved as \"?\"."},
 };
 
 // The labels of the Undo and Redo items: the plain pair, the shown keys and one pair per kind of

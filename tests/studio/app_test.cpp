@@ -88,12 +88,12 @@ TEST(StudioStart, PlainStartOpensNothingAndCoversTheWorkArea)
     EXPECT_EQ(app.mainFrame()->pane(qm::studio::kDocumentPane)->text(), QString());
     for (unsigned id : {59137u, 59138u, 59139u})
         EXPECT_NE(app.mainFrame()->pane(id), nullptr) << id;
-    // About, Send Feedback and the help work; Import QMF File has no handler yet.
+    // About, Send Feedback, the help and Import QMF File work.
     plat::appfw::CommandRouter& router = app.mainFrame()->router();
     EXPECT_TRUE(router.isEnabled(57664));
     EXPECT_TRUE(router.isEnabled(32802));
     EXPECT_TRUE(router.isEnabled(57670));
-    EXPECT_FALSE(router.isEnabled(32821));
+    EXPECT_TRUE(router.isEnabled(32821));
     EXPECT_TRUE(world.boxTexts().isEmpty()) << world.boxTexts().join(u'|').toStdString();
     // The file type is registered for the desktop.
     EXPECT_EQ(queryString(HKEY_CLASSES_ROOT, ".qmk", ""), "QuillmapStudio.Document");

@@ -245,9 +245,9 @@ TEST_F(StudioViewTest, TheActiveViewsDocumentIsTheFramesUntilItCloses)
 {
     qm::studio::CMainFrame* frame = m_app.mainFrame();
     EXPECT_EQ(frame->ActiveDocument(), m_doc);
-    // The document cannot write tree files yet: Save and Save As stay disabled, Close does not.
-    EXPECT_FALSE(frame->router().isEnabled(plat::appfw::ids::ID_FILE_SAVE));
-    EXPECT_FALSE(frame->router().isEnabled(plat::appfw::ids::ID_FILE_SAVE_AS));
+    // The active document's commands reach it through the frame.
+    EXPECT_TRUE(frame->router().isEnabled(plat::appfw::ids::ID_FILE_SAVE));
+    EXPECT_TRUE(frame->router().isEnabled(plat::appfw::ids::ID_FILE_SAVE_AS));
     EXPECT_TRUE(frame->router().isEnabled(plat::appfw::ids::ID_FILE_CLOSE));
     m_template->closeAllDocuments();
     EXPECT_EQ(frame->ActiveDocument(), nullptr);
