@@ -675,6 +675,92 @@ TEST_F(StudioDocTest, SendMailSavesFirst)
               u"Neat new way to see information!");
 }
 
+TEST(StudioUndoCounter, TheSavedStateIsLostOnceAStepReplacesUndoneSteps)
+{
+    struct Doc : plat::appfw::Document {
+        bool onOpenDocument(const QString&) override { return false; }
+        bool onSaveDocument(const QString&) override { return false; }
+    } doc;
+    qm::studio::UndoManager undo(doc);
+    undo.beginStep();
+    EXPECT_TRUE(doc.isModified());
+    undo.undo();
+    EXPECT_FALSE(doc.isModified());
+    undo.redo();
+    undo.saved();
+    EXPECT_FALSE(doc.isModified());
+    // Undo past the file's state, then a new step: no way leads back to the file any more.
+    undo.undo();
+    EXPECT_TRUE(doc.isModified());
+    undo.beginStep();
+    EXPECT_EQ(undo.counter(), 0);
+    EXPECT_TRUE(doc.isModified());
+    undo.undo();
+    undo.redo();
+    EXPECT_TRUE(doc.isModified());
+    undo.saved();
+    EXPECT_FALSE(doc.isModified());
+}
+
+TEST_F(StudioDocTest, RemoveDuplicateIsForOneSelectedNodeOfSeveralParents)
+{
+    const NodeId r = root(m_doc);
+    const NodeId a = addChild(m_doc, r, "a");
+    const NodeId b = addChild(m_doc, r, "b");
+    arbrix::LinkId link = 0;
+    ASSERT_EQ(m_doc->graph()->AddLink(a, b, &link), S_OK);
+    auto control = ComPtr<IDispatch>(m_doc->arx()->dispatch()).as<arbrix::IArX>();
+    struct Case {
+        const char* name;
+        NodeId current;
+        std::vector<NodeId> selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"no current node", 0, {b}, false},
+        {"the root", r, {r}, false},
+        {"one parent", a, {a}, false},
+        {"two parents", b, {b}, true},
+        {"two parents among two selected", b, {a, b}, false},
+    };
+    for (const Case& c : cases) {
+        control->ClearSelection();
+        for (NodeId n : c.selected)
+            control->ToggleSelection(n);
+        m_doc->SetCurrentNode(c.current, c.current == b ? a : r, false, false);
+        plat::appfw::CmdUI ui(qm::studio::kCmdRemoveDuplicate);
+        m_doc->OnUpdateRemoveDuplicate(ui);
+        EXPECT_EQ(ui.isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(StudioDocTest, TextsTheFileCannotHoldAreReportedAfterTheSave)
+{
+    m_doc->data()->put_Text(root(m_doc), bstr(QStringLiteral("Root \u6F22")));
+    ASSERT_TRUE(saveAs(m_doc, file("ansi.qmk")));
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].contains(u"\"?\"")) << boxes()[0].toStdString();
+    EXPECT_FALSE(m_doc->isModified());
+}
+
+TEST_F(StudioDocTest, ImportXmlMakesAModifiedDocumentNamedAfterTheFile)
+{
+    addChild(m_doc, root(m_doc), "child");
+    const QString folder = file("xml");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(m_doc->ExportFiles(folder + QStringLiteral("/my.tree.qmf")));
+    m_world.presenter.fileAnswers = {folder + QStringLiteral("/my.tree.qmf")};
+    ASSERT_TRUE(m_app.mainFrame()->router().execute(qm::studio::kCmdImportXml));
+    ASSERT_EQ(m_world.presenter.fileRequests.size(), 1u);
+    EXPECT_EQ(m_world.presenter.fileRequests[0].title, u"Import QMF");
+    auto* imported = dynamic_cast<CQuillmapDoc*>(docTemplate().documents().back());
+    ASSERT_NE(imported, m_doc);
+    EXPECT_EQ(imported->title(), u"my.tree");
+    EXPECT_TRUE(imported->isModified());
+    EXPECT_EQ(statusText(imported), u"2 node(s)");
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
+}
+
 // Without the access module nothing is read or written, and the user is told.
 class StudioDocWithoutAccessTest : public testing::Test {
 protected:
