@@ -60,13 +60,15 @@ struct Studio {
     bool ok = false;
 };
 
+Studio* g_studio = nullptr;
+
 Studio* studio(benchmark::State& state)
 {
-    static Studio* s = nullptr;
-    if (s)
-        return s->ok ? s : nullptr;
-    s = new Studio;
+    if (g_studio)
+        return g_studio->ok ? g_studio : nullptr;
     qmbench::ensureApplication("document_bench");
+    g_studio = new Studio; // main() deletes it while the application still stands
+    Studio* s = g_studio;
     const QString root = s->scratch.path();
     for (const char* sub : {"registry", "data", "config", "run"})
         QDir().mkpath(root + u'/' + QLatin1String(sub));
@@ -220,3 +222,17 @@ void BM_BareWrite(benchmark::State& state)
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The studio's windows must go before the application's statics do.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_studio && g_studio->app)
+        g_studio->app->closeAllDocuments();
+    delete g_studio;
+    benchmark::Shutdown();
+    return 0;
+}
