@@ -128,6 +128,10 @@ void CQuillmapDoc::deleteContents()
         check(need(m_data)->get_Images(images.put()));
         check(need(images)->Clear());
         UnadviseControlEvents();
+        // The pictures are gone: their bitmaps, the stored images and the counts go too.
+        m_pictureImages.clear();
+        m_images->RemoveAll();
+        ClearColorUses();
     }
     Document::deleteContents();
 }
@@ -140,8 +144,6 @@ bool CQuillmapDoc::onNewDocument()
     if (!m_arx || !m_arx->isBound())
         return false;
     m_undo->saved();
-    m_images->RemoveAll();
-    ClearColorUses();
     m_baseContentUrl.clear();
 
     m_arx->SetCaption(plat::appfw::loadString(kIdsCaption));
