@@ -120,7 +120,7 @@ public:
     void setExportReplacePrompt(ExportReplacePrompt prompt) { m_replacePrompt = std::move(prompt); }
 
     // ---- images
-    // Stores the file `path` as an image named after the part after its last "/" or "\\", with
+    // Stores the file `path` as an image named after the part after its last "/" or "\", with
     // its picture under `key` (empty: under the name). The name used, empty when nothing was
     // stored (no name, unreadable file, bytes no image).
     QString AddImageFile(const QString& path, const QString& key);

@@ -23,6 +23,7 @@
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/format.h"
 #include "platform/appfw/frameworkstrings.h"
+#include "platform/appfw/mdiframe.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
 #include "platform/appfw/waitcursor.h"
@@ -416,7 +417,7 @@ bool CQuillmapDoc::doSave(const QString& path, bool replace)
         }
         auto* app = plat::appfw::Application::instance();
         std::optional<QString> chosen = plat::appfw::presenter().fileDialog(
-            app ? reinterpret_cast<QWidget*>(app->mainWindow()) : nullptr, request);
+            app ? static_cast<QWidget*>(app->mainWindow()) : nullptr, request);
         if (!chosen || chosen->isEmpty())
             return false;
         target = *chosen;
