@@ -48,6 +48,7 @@
 #include "studio/settings.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/undomanager.h"
+#include "tests/platform/scratch.h"
 #include "tests/studio/studiofixture.h"
 #include "tests/support/controlfactory.h"
 
@@ -650,6 +651,21 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
     }
     ::chmod(folder.toLocal8Bit().constData(), 0755);
     QFile::remove(folder + QStringLiteral("/probe"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/tree.qmk")), saved);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("tree.qmk")});
+
+    // A full disk (no file may grow past 64 bytes) fails the save over the same file half-way.
+    m_world.presenter.boxes.clear();
+    {
+        ASSERT_GT(saved.size(), 64);
+        qmtest::FileSizeLimit full(64);
+        EXPECT_THROW(m_doc->doSave(folder + QStringLiteral("/tree.qmk")),
+                     plat::appfw::UserException);
+    }
+    EXPECT_EQ(boxes(),
+              QStringList{QStringLiteral("The operation failed. Internal Application Error.")});
+    EXPECT_TRUE(m_doc->isModified());
     EXPECT_EQ(readFile(folder + QStringLiteral("/tree.qmk")), saved);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("tree.qmk")});
