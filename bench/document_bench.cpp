@@ -155,6 +155,28 @@ void BM_DocumentOpen(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentOpen)->Unit(benchmark::kMillisecond);
 
+// The read alone: the container read again into a document whose window, view and control
+// stand already (the contents cleared, the read with its image events, the pass over the tree
+// and its refresh).
+void BM_DocumentReadInPlace(benchmark::State& state)
+{
+    Studio* s = studio(state);
+    if (!s)
+        return;
+    auto* doc = dynamic_cast<qm::studio::CQuillmapDoc*>(s->app->openDocumentFile(s->sample));
+    if (!doc) {
+        state.SkipWithError("the open failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!doc->onOpenDocument(s->sample))
+            state.SkipWithError("the read failed");
+    }
+    qmbench::setNodesPerSecond(state, kNodes);
+    s->app->closeAllDocuments();
+}
+BENCHMARK(BM_DocumentReadInPlace)->Unit(benchmark::kMillisecond);
+
 void BM_DocumentSave(benchmark::State& state)
 {
     Studio* s = studio(state);
