@@ -137,6 +137,15 @@ Studio* studio(benchmark::State& state)
     return s;
 }
 
+// The sample opened in a document window; null (and the benchmark skipped) when it failed.
+qm::studio::CQuillmapDoc* openSample(benchmark::State& state, Studio& s)
+{
+    auto* doc = dynamic_cast<qm::studio::CQuillmapDoc*>(s.app->openDocumentFile(s.sample));
+    if (!doc)
+        state.SkipWithError("the open failed");
+    return doc;
+}
+
 // A user's open: the document window, its view and control, the read and the pass over the tree.
 void BM_DocumentOpen(benchmark::State& state)
 {
@@ -163,11 +172,9 @@ void BM_DocumentReadInPlace(benchmark::State& state)
     Studio* s = studio(state);
     if (!s)
         return;
-    auto* doc = dynamic_cast<qm::studio::CQuillmapDoc*>(s->app->openDocumentFile(s->sample));
-    if (!doc) {
-        state.SkipWithError("the open failed");
+    qm::studio::CQuillmapDoc* doc = openSample(state, *s);
+    if (!doc)
         return;
-    }
     for (auto _ : state) {
         if (!doc->onOpenDocument(s->sample))
             state.SkipWithError("the read failed");
@@ -182,11 +189,9 @@ void BM_DocumentSave(benchmark::State& state)
     Studio* s = studio(state);
     if (!s)
         return;
-    auto* doc = dynamic_cast<qm::studio::CQuillmapDoc*>(s->app->openDocumentFile(s->sample));
-    if (!doc) {
-        state.SkipWithError("the open failed");
+    qm::studio::CQuillmapDoc* doc = openSample(state, *s);
+    if (!doc)
         return;
-    }
     for (auto _ : state) {
         if (!doc->onSaveDocument(s->saved))
             state.SkipWithError("the save failed");

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/commands.h"
 
-#include <cerrno>
-
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/format.h"
 #include "platform/appfw/frameworkstrings.h"
@@ -19,33 +17,10 @@ QString unknownError(std::int64_t code)
     return formatPrintf(loadString(IDS_FW_UNKNOWN_ERROR), {code});
 }
 
-// The errno behind one of the system's file error numbers, for an exception that came without
-// one; 0 when the number has no single errno.
-int errnoForSystemCode(std::uint32_t code)
-{
-    switch (code) {
-    case 2:
-        return ENOENT;
-    case 3:
-        return ENOTDIR;
-    case 4:
-        return EMFILE;
-    case 5:
-        return EACCES;
-    case 19:
-        return EROFS;
-    case 80:
-        return EEXIST;
-    case 112:
-        return ENOSPC;
-    default:
-        return 0;
-    }
-}
-
 QString fileErrorText(const FileException& e)
 {
-    const int err = e.errnoValue() != 0 ? e.errnoValue() : errnoForSystemCode(e.systemCode());
+    const int err =
+        e.errnoValue() != 0 ? e.errnoValue() : plat::fs::errnoForSystemCode(e.systemCode());
     if (err == 0)
         return unknownError(e.systemCode());
     return QString::fromStdString(plat::fs::systemErrorText(err));

@@ -30,6 +30,28 @@ std::uint32_t systemErrorCode(int err)
     }
 }
 
+int errnoForSystemCode(std::uint32_t code)
+{
+    switch (code) {
+    case 2:
+        return ENOENT;
+    case 3:
+        return ENOTDIR;
+    case 4:
+        return EMFILE;
+    case 5:
+        return EACCES;
+    case 19:
+        return EROFS;
+    case 80:
+        return EEXIST;
+    case 112:
+        return ENOSPC;
+    default:
+        return 0;
+    }
+}
+
 std::string systemErrorText(int err)
 {
     // strerror's text, untranslated: the process locale must not change what a module reports.

@@ -12,6 +12,10 @@ namespace plat::fs {
 // the modules' own message ids, so "0x80040000 + number" never names one of their messages.
 std::uint32_t systemErrorCode(int err);
 
+// The first errno behind system error number `code` (the reverse of systemErrorCode); 0 for 31,
+// which stands for every other failure, and for numbers systemErrorCode never gives.
+int errnoForSystemCode(std::uint32_t code);
+
 // The system's text for `err` (strerror's, untranslated), never empty.
 std::string systemErrorText(int err);
 
