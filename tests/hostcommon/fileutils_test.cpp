@@ -30,31 +30,6 @@ bool isFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-// Sets an environment variable for the life of the object.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const QString& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        m_had = std::getenv(name) != nullptr;
-        ::setenv(name, QFile::encodeName(value).constData(), 1);
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
-
 TEST_F(UtilsTest, CreateFolderPathMakesEveryMissingFolder)
 {
     ASSERT_TRUE(QDir().mkpath(scratchPath(QStringLiteral("a"))));
@@ -239,7 +214,7 @@ TEST_F(UtilsTest, MakeTempFileNameMakesUniqueEmptyFiles)
     EXPECT_NE(first, second);
 
     // Without a path: the temporary folder.
-    EnvOverride tmp("TMPDIR", scratchPath());
+    qmtest::EnvVar tmp("TMPDIR", QFile::encodeName(scratchPath()).toStdString());
     EXPECT_EQ(QFileInfo(qm::MakeTempFileName()).absolutePath(), scratchPath());
 }
 
