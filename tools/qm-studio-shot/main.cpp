@@ -48,6 +48,7 @@ void growTree(qm::studio::CQuillmapView& view)
         data->put_Text(child,
                        plat::com::Bstr(QStringLiteral("Topic %1").arg(i + 1).toStdU16String()));
         data->put_FillColor(child, fills[i]);
+        data->put_TextColor(child, 0);
         for (int j = 0; j < 4; ++j) {
             arbrix::NodeId grandchild = 0;
             graph->AddChild(child, plat::com::Variant(), &grandchild);
@@ -56,6 +57,7 @@ void growTree(qm::studio::CQuillmapView& view)
                 plat::com::Bstr(
                     QStringLiteral("Item %1.%2").arg(i + 1).arg(j + 1).toStdU16String()));
             data->put_FillColor(grandchild, 0xFFFFFF);
+            data->put_TextColor(grandchild, 0);
         }
     }
     graph->CommitEdits();
