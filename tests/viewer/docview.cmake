@@ -1,0 +1,1 @@
+# The viewer's document, view and main frame on real widgets.
