@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/registry/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -28,7 +31,8 @@ std::unordered_map<std::uintptr_t, OpenKey> g_handles;
 // Handle numbers are never reused, so a closed handle stays invalid.
 std::uintptr_t g_nextHandle = 0x1000;
 
-LONG resolve(HKEY key, OpenKey& out) {
+LONG resolve(HKEY key, OpenKey& out)
+{
     switch (static_cast<std::uintptr_t>(key)) {
     case static_cast<std::uintptr_t>(HKEY_CLASSES_ROOT):
         out = {RootId::classes, {}, KEY_ALL_ACCESS};
@@ -48,14 +52,16 @@ LONG resolve(HKEY key, OpenKey& out) {
 }
 
 // Resolves `key` and checks that it was opened with every right in `needed`.
-LONG resolve(HKEY key, REGSAM needed, OpenKey& out) {
+LONG resolve(HKEY key, REGSAM needed, OpenKey& out)
+{
     if (LONG r = resolve(key, out))
         return r;
     return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 // Appends the keys of "A\B\C" to `path`. A trailing '\' is allowed; an empty name elsewhere is not.
-bool appendPath(std::string_view s, std::vector<std::string>& path) {
+bool appendPath(std::string_view s, std::vector<std::string>& path)
+{
     while (!s.empty()) {
         std::size_t sep = s.find('\\');
         std::string_view part = s.substr(0, sep);
@@ -69,23 +75,27 @@ bool appendPath(std::string_view s, std::vector<std::string>& path) {
     return path.size() <= internal::kMaxDepth;
 }
 
-bool appendPath(const char* s, std::vector<std::string>& path) {
+bool appendPath(const char* s, std::vector<std::string>& path)
+{
     return appendPath(std::string_view(s ? s : ""), path);
 }
 
-Node* find(const Node& root, const std::vector<std::string>& path, std::size_t levels) {
+Node* find(const Node& root, const std::vector<std::string>& path, std::size_t levels)
+{
     const Node* n = &root;
     for (std::size_t i = 0; i < levels && n; ++i)
         n = n->child(path[i]);
     return const_cast<Node*>(n);
 }
 
-Node* find(const Node& root, const std::vector<std::string>& path) {
+Node* find(const Node& root, const std::vector<std::string>& path)
+{
     return find(root, path, path.size());
 }
 
 // The handle's own key in the latest tree, for reading.
-LONG openForRead(const OpenKey& k, const Node*& out) {
+LONG openForRead(const OpenKey& k, const Node*& out)
+{
     RootStore& store = internal::storeFor(k.root);
     if (LONG r = store.refresh())
         return r;
@@ -93,20 +103,23 @@ LONG openForRead(const OpenKey& k, const Node*& out) {
     return out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
-HKEY newHandle(OpenKey k) {
+HKEY newHandle(OpenKey k)
+{
     std::uintptr_t h = g_nextHandle++;
     g_handles.emplace(h, std::move(k));
     return HKEY{h};
 }
 
-std::string valueBytes(const internal::Value& v) {
+std::string valueBytes(const internal::Value& v)
+{
     std::string bytes = v.data;
     if (v.type == REG_SZ)
         bytes += '\0';
     return bytes;
 }
 
-LONG copyData(const std::string& bytes, BYTE* data, DWORD* size) {
+LONG copyData(const std::string& bytes, BYTE* data, DWORD* size)
+{
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
     if (!size)
@@ -122,7 +135,8 @@ LONG copyData(const std::string& bytes, BYTE* data, DWORD* size) {
     return ERROR_SUCCESS;
 }
 
-LONG copyName(const std::string& s, char* name, DWORD* length) {
+LONG copyName(const std::string& s, char* name, DWORD* length)
+{
     if (!name || !length)
         return ERROR_INVALID_PARAMETER;
     auto len = static_cast<DWORD>(s.size());
@@ -136,7 +150,8 @@ LONG copyName(const std::string& s, char* name, DWORD* length) {
     return ERROR_SUCCESS;
 }
 
-LONG setValue(const OpenKey& k, std::string_view name, DWORD type, std::string bytes) {
+LONG setValue(const OpenKey& k, std::string_view name, DWORD type, std::string bytes)
+{
     return internal::storeFor(k.root).modify([&](Node& root, bool& changed) {
         Node* n = find(root, k.path);
         if (!n)
@@ -149,10 +164,33 @@ LONG setValue(const OpenKey& k, std::string_view name, DWORD type, std::string b
     });
 }
 
+// Whether the file of `root` can take changes: a file whose permission bits grant nobody the
+// right to write (whoever runs, an administrator included), or that this user cannot write,
+// makes the whole root read-only, as a machine part is for a user without administrator rights.
+// A file not made yet needs a folder that can take it.
+bool rootWritable(RootId root)
+{
+    const std::string file = internal::rootFile(root);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+               ::access(file.c_str(), W_OK) == 0;
+    const std::size_t slash = file.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+    if (::stat(folder.c_str(), &st) != 0)
+        return true; // made with the file
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
+// Asking for any right to change a key of a read-only root is refused.
+constexpr REGSAM kChangeRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
 } // namespace
 
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result,
-                    DWORD* disposition) {
+                    DWORD* disposition)
+{
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = HKEY{};
@@ -163,6 +201,8 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, 
     OpenKey target{base.root, base.path, access};
     if (!appendPath(subKey, target.path))
         return ERROR_INVALID_PARAMETER;
+    if ((access & kChangeRights) && !rootWritable(base.root))
+        return ERROR_ACCESS_DENIED;
 
     const Node* existing = nullptr;
     LONG r = openForRead(base, existing);
@@ -193,7 +233,8 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, 
     return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result) {
+LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result)
+{
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = HKEY{};
@@ -204,6 +245,8 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HK
     OpenKey target{base.root, base.path, access};
     if (!appendPath(subKey, target.path))
         return ERROR_INVALID_PARAMETER;
+    if ((access & kChangeRights) && !rootWritable(base.root))
+        return ERROR_ACCESS_DENIED;
     const Node* n = nullptr;
     if (LONG r = openForRead(base, n))
         return r;
@@ -213,7 +256,8 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HK
     return ERROR_SUCCESS;
 }
 
-LONG RegCloseKey(HKEY key) {
+LONG RegCloseKey(HKEY key)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, k))
@@ -222,7 +266,8 @@ LONG RegCloseKey(HKEY key) {
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size) {
+LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, KEY_QUERY_VALUE, k))
@@ -240,7 +285,8 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD*
     return copyData(valueBytes(*v), data, size);
 }
 
-LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size) {
+LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size)
+{
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     if (type == REG_DWORD && size != 4)
@@ -255,7 +301,8 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const BYTE* data, DWO
     return setValue(k, name ? name : "", type, std::move(bytes));
 }
 
-LONG RegDeleteValue(HKEY key, const char* name) {
+LONG RegDeleteValue(HKEY key, const char* name)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, KEY_SET_VALUE, k))
@@ -269,7 +316,8 @@ LONG RegDeleteValue(HKEY key, const char* name) {
     });
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength) {
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, KEY_ENUMERATE_SUB_KEYS, k))
@@ -283,7 +331,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameLength) {
 }
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* type, BYTE* data,
-                  DWORD* size) {
+                  DWORD* size)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, KEY_QUERY_VALUE, k))
@@ -304,7 +353,8 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* t
 }
 
 LONG RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values,
-                     DWORD* maxValueNameLength, DWORD* maxValueLength) {
+                     DWORD* maxValueNameLength, DWORD* maxValueLength)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, KEY_QUERY_VALUE, k))
@@ -332,7 +382,8 @@ LONG RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* va
     return ERROR_SUCCESS;
 }
 
-LONG RegDeleteKey(HKEY key, const char* subKey) {
+LONG RegDeleteKey(HKEY key, const char* subKey)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, k))
@@ -357,7 +408,8 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
     });
 }
 
-LONG RegDeleteTree(HKEY key, const char* subKey) {
+LONG RegDeleteTree(HKEY key, const char* subKey)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, k))
@@ -383,7 +435,8 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
     });
 }
 
-LONG RegCopyTree(HKEY source, const char* subKey, HKEY destination) {
+LONG RegCopyTree(HKEY source, const char* subKey, HKEY destination)
+{
     std::lock_guard lock(g_mutex);
     OpenKey src, dst;
     if (LONG r = resolve(source, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, src))
@@ -414,7 +467,8 @@ LONG RegCopyTree(HKEY source, const char* subKey, HKEY destination) {
     });
 }
 
-Key& Key::operator=(Key&& o) noexcept {
+Key& Key::operator=(Key&& o) noexcept
+{
     if (this != &o) {
         reset();
         m_key = o.release();
@@ -422,13 +476,15 @@ Key& Key::operator=(Key&& o) noexcept {
     return *this;
 }
 
-void Key::reset() {
+void Key::reset()
+{
     if (HKEY k = release(); k != HKEY{})
         RegCloseKey(k);
 }
 
 std::optional<std::string> queryString(HKEY key, std::string_view subKey,
-                                       std::string_view valueName) {
+                                       std::string_view valueName)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (resolve(key, KEY_QUERY_VALUE, k) || !appendPath(subKey, k.path))
@@ -443,7 +499,8 @@ std::optional<std::string> queryString(HKEY key, std::string_view subKey,
 }
 
 LONG setString(HKEY key, std::string_view subKey, std::string_view valueName,
-               std::string_view value) {
+               std::string_view value)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (LONG r = resolve(key, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, k))
@@ -469,7 +526,8 @@ LONG setString(HKEY key, std::string_view subKey, std::string_view valueName,
     });
 }
 
-std::string rootFilePath(HKEY root) {
+std::string rootFilePath(HKEY root)
+{
     std::lock_guard lock(g_mutex);
     OpenKey k;
     if (resolve(root, k) || !k.path.empty() || g_handles.count(static_cast<std::uintptr_t>(root)))

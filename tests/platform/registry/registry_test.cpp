@@ -13,16 +13,19 @@ namespace {
 using namespace plat::registry;
 using qmtest::ScratchDir;
 
-const BYTE* bytes(const std::string& s) {
+const BYTE* bytes(const std::string& s)
+{
     return reinterpret_cast<const BYTE*>(s.data());
 }
 
-LONG setDword(HKEY key, const char* name, DWORD v) {
+LONG setDword(HKEY key, const char* name, DWORD v)
+{
     return RegSetValueEx(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
 }
 
 // The value's type and bytes, or the query's error code in `type`.
-std::pair<DWORD, std::string> query(HKEY key, const char* name) {
+std::pair<DWORD, std::string> query(HKEY key, const char* name)
+{
     DWORD type = 0, size = 0;
     if (LONG r = RegQueryValueEx(key, name, &type, nullptr, &size))
         return {static_cast<DWORD>(r), "error"};
@@ -31,7 +34,8 @@ std::pair<DWORD, std::string> query(HKEY key, const char* name) {
     return {type, data};
 }
 
-std::vector<std::string> subkeys(HKEY key) {
+std::vector<std::string> subkeys(HKEY key)
+{
     std::vector<std::string> out;
     char name[256];
     for (DWORD i = 0;; ++i) {
@@ -43,7 +47,8 @@ std::vector<std::string> subkeys(HKEY key) {
     return out;
 }
 
-std::vector<std::string> valueNames(HKEY key) {
+std::vector<std::string> valueNames(HKEY key)
+{
     std::vector<std::string> out;
     char name[256];
     for (DWORD i = 0;; ++i) {
@@ -64,7 +69,8 @@ struct TypedValue {
 };
 
 // Names and data that the text form must escape, and every kind of value.
-const std::vector<TypedValue>& typedValues() {
+const std::vector<TypedValue>& typedValues()
+{
     static const std::vector<TypedValue> rows = {
         {"default value", "", REG_SZ, std::string("Corvane\0", 8), std::string("Corvane\0", 8)},
         {"string without zero", "Plain", REG_SZ, "abc", std::string("abc\0", 4)},
@@ -84,7 +90,8 @@ const std::vector<TypedValue>& typedValues() {
     return rows;
 }
 
-TEST(Registry, TypedValuesSurviveTheFile) {
+TEST(Registry, TypedValuesSurviveTheFile)
+{
     ScratchDir dir;
     Key key;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Test", 0, KEY_ALL_ACCESS, key.put()),
@@ -122,7 +129,8 @@ TEST(Registry, TypedValuesSurviveTheFile) {
     EXPECT_EQ(subkeys(software.get()), (std::vector<std::string>{"Empty key", "Test"}));
 }
 
-TEST(Registry, NamesMatchWithoutCaseAndKeepTheirCase) {
+TEST(Registry, NamesMatchWithoutCaseAndKeepTheirCase)
+{
     ScratchDir dir;
     Key key;
     ASSERT_EQ(
@@ -142,7 +150,8 @@ TEST(Registry, NamesMatchWithoutCaseAndKeepTheirCase) {
     EXPECT_EQ(queryString(HKEY_CLASSES_ROOT, "arbrix2.armath\\CURVER", "missing"), std::nullopt);
 }
 
-TEST(Registry, EnumerationOrderAndBufferSizes) {
+TEST(Registry, EnumerationOrderAndBufferSizes)
+{
     ScratchDir dir;
     Key key;
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Enum", 0, KEY_ALL_ACCESS, key.put()), 0);
@@ -172,7 +181,8 @@ TEST(Registry, EnumerationOrderAndBufferSizes) {
     EXPECT_EQ(RegEnumValue(key.get(), 3, name, &len, &type, data, &size), ERROR_NO_MORE_ITEMS);
 }
 
-TEST(Registry, CallErrors) {
+TEST(Registry, CallErrors)
+{
     ScratchDir dir;
     Key writable, readOnly, doomed;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "A\\B", 0, KEY_ALL_ACCESS, writable.put()), 0);
@@ -221,7 +231,8 @@ TEST(Registry, CallErrors) {
     EXPECT_EQ(unused, HKEY{});
 }
 
-TEST(Registry, DeleteAndCopyTrees) {
+TEST(Registry, DeleteAndCopyTrees)
+{
     ScratchDir dir;
     ASSERT_EQ(setString(HKEY_CURRENT_USER, "Src", "", "top"), 0);
     ASSERT_EQ(setString(HKEY_CURRENT_USER, "Src\\Sub\\Deep", "Leaf", "1"), 0);
@@ -252,7 +263,8 @@ TEST(Registry, DeleteAndCopyTrees) {
     EXPECT_TRUE(subkeys(HKEY_LOCAL_MACHINE).empty());
 }
 
-TEST(Registry, ChangesByAnotherProcessAreReadAgain) {
+TEST(Registry, ChangesByAnotherProcessAreReadAgain)
+{
     ScratchDir dir;
     ASSERT_EQ(setString(HKEY_CURRENT_USER, "Shared", "Who", "us"), 0);
     EXPECT_EQ(queryString(HKEY_CURRENT_USER, "Shared", "Who"), "us");
@@ -267,7 +279,8 @@ TEST(Registry, ChangesByAnotherProcessAreReadAgain) {
     EXPECT_NE(ScratchDir::read(file).find("\"Who\" sz \"them\""), std::string::npos);
 }
 
-TEST(Registry, SavesAtomically) {
+TEST(Registry, SavesAtomically)
+{
     ScratchDir dir;
     ASSERT_EQ(setString(HKEY_CLASSES_ROOT, "Key", "Value", "old"), 0);
     std::filesystem::path file = rootFilePath(HKEY_CLASSES_ROOT);
@@ -284,7 +297,8 @@ TEST(Registry, SavesAtomically) {
     EXPECT_EQ(queryString(HKEY_CLASSES_ROOT, "Key", "Value"), "old");
 }
 
-TEST(Registry, DamagedFileIsReportedAndNeverOverwritten) {
+TEST(Registry, DamagedFileIsReportedAndNeverOverwritten)
+{
     ScratchDir dir;
     std::filesystem::path file = rootFilePath(HKEY_CURRENT_USER);
     const std::string damaged = "quillmap-registry 1\nkey \"unterminated\n";
@@ -297,7 +311,35 @@ TEST(Registry, DamagedFileIsReportedAndNeverOverwritten) {
     EXPECT_EQ(setString(HKEY_CLASSES_ROOT, "New", "V", "x"), ERROR_SUCCESS);
 }
 
-TEST(Registry, FilesAreFoundFromTheEnvironment) {
+TEST(Registry, ReadOnlyRootRefusesRightsToChange)
+{
+    ScratchDir dir;
+    ASSERT_EQ(setString(HKEY_LOCAL_MACHINE, "Software\\Corvane", "V", "x"), 0);
+    const std::filesystem::path file = rootFilePath(HKEY_LOCAL_MACHINE);
+    // No write bit for anybody: read-only whoever runs the test, an administrator included.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    Key key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane", 0, KEY_READ, key.put()), 0);
+    EXPECT_EQ(query(key.get(), "V").second, std::string("x\0", 2));
+    for (REGSAM rights : {KEY_SET_VALUE, KEY_CREATE_SUB_KEY, KEY_WRITE}) {
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane", 0, rights, key.put()),
+                  ERROR_ACCESS_DENIED)
+            << rights;
+        EXPECT_EQ(
+            RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Corvane\\New", 0, rights, key.put()),
+            ERROR_ACCESS_DENIED)
+            << rights;
+    }
+    // The other roots keep their rights.
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Corvane", 0, KEY_WRITE, key.put()), 0);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
+TEST(Registry, FilesAreFoundFromTheEnvironment)
+{
     ScratchDir dir;
     EXPECT_EQ(rootFilePath(HKEY_LOCAL_MACHINE), (dir.registry() / "machine.qmreg").string());
     ::unsetenv("QUILLMAP_REGISTRY_DIR");
@@ -316,7 +358,8 @@ TEST(Registry, FilesAreFoundFromTheEnvironment) {
         ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
 }
 
-TEST(RegistryFile, MalformedLinesAreRejectedAtTheirLine) {
+TEST(RegistryFile, MalformedLinesAreRejectedAtTheirLine)
+{
     using plat::registry::internal::Node;
     using plat::registry::internal::parse;
     const std::string header = "quillmap-registry 1\n";
