@@ -14,6 +14,7 @@ done
 # The installation around the control module: its folder holds the property pages' help.
 "$build/tools/qm-regsvr" --installation "$build/modules/libarbrix.so"
 "$build/tools/qm-regsvr" --studio-install "$top/data"
+"$build/tools/qm-regsvr" --viewer-install
 if [[ -n ${DISPLAY:-} ]]; then
   "$build/bin/quillmap-studio" "$top/data/sample.qmk"
 else

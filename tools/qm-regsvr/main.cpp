@@ -12,6 +12,8 @@
 //   qm-regsvr --studio-install <data folder>  writes the authoring program's five install paths
 //                                             (applet files, support files, colour and image
 //                                             palettes) below the installed data folder
+//   qm-regsvr --viewer-install                 makes the viewing program's machine key, where
+//                                             it keeps the date of its next version check
 //
 // The registry is the one the environment names (QUILLMAP_REGISTRY_DIR, else the user's).
 // Exit status: 0 success, 2 bad arguments, 3 a module could not be loaded or lacks the entry
@@ -36,7 +38,8 @@ int usage()
     std::fprintf(stderr, "usage: qm-regsvr [/u | --unregister] <module.so>...\n"
                          "       qm-regsvr --list\n"
                          "       qm-regsvr --installation <libarbrix.so>\n"
-                         "       qm-regsvr --studio-install <data folder>\n");
+                         "       qm-regsvr --studio-install <data folder>\n"
+                         "       qm-regsvr --viewer-install\n");
     return 2;
 }
 
@@ -159,12 +162,30 @@ int installStudio(const std::string& dataFolder)
     return 0;
 }
 
+// The viewing program's machine key. The program only opens it; the installation makes it.
+constexpr const char* kViewerKey = "Software\\Corvane\\Corvane Quillmap Viewer";
+
+int installViewer()
+{
+    reg::Key key;
+    if (LONG r = reg::RegCreateKeyEx(reg::HKEY_LOCAL_MACHINE, kViewerKey, 0, reg::KEY_ALL_ACCESS,
+                                     key.put());
+        r != reg::ERROR_SUCCESS) {
+        std::fprintf(stderr, "qm-regsvr: cannot write the registry (error %d)\n", int(r));
+        return 4;
+    }
+    std::printf("HKEY_LOCAL_MACHINE\\%s\n", kViewerKey);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && !std::strcmp(argv[1], "--installation"))
         return argc == 3 ? registerInstallation(argv[2]) : usage();
+    if (argc >= 2 && !std::strcmp(argv[1], "--viewer-install"))
+        return argc == 2 ? installViewer() : usage();
     if (argc >= 2 && !std::strcmp(argv[1], "--studio-install"))
         return argc == 3 ? installStudio(argv[2]) : usage();
     const char* entry = "DllRegisterServer";
