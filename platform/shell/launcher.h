@@ -65,6 +65,11 @@ public:
 // The launcher in use: the system's unless a LauncherOverride is alive.
 DesktopLauncher& launcher();
 
+// Opens a mail message: with a non-empty `attachment` and "xdg-email" on PATH, starts
+// "xdg-email --attach <attachment> <mailtoUrl>" detached (kLaunchSucceeded when it started, else
+// kLaunchFailed); otherwise opens `mailtoUrl` through launcher().openUrl.
+int openMail(const QString& mailtoUrl, const QString& attachment);
+
 // Puts `replacement` (not owned) in use for the life of the object; overrides nest.
 class LauncherOverride {
 public:
