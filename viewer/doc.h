@@ -89,6 +89,9 @@ private:
     bool readLocked(const QString& path);
 
     QString m_baseContentUrl;
+    // What the reader reported while it ran: an error, and the first error's description.
+    bool m_readFailed = false;
+    QString m_readError;
     // Held only while a read runs.
     plat::com::ComPtr<araccess::IArAccess> m_access;
     plat::com::ComPtr<plat::com::EventSink> m_sink;

@@ -11,13 +11,14 @@
 
 #include "platform/appfw/sdiframe.h"
 
+class QLabel;
+
 namespace qm::viewer {
 
 class CSpotlightBar;
 class CDrifterView;
 
-// The class name by which viewer instances find each other.
-inline constexpr char kFrameClassName[] = "CorvaneDrifterClass";
+inline constexpr unsigned kFrameIcon = 121;
 inline constexpr unsigned kSplashBitmap = 135;
 inline constexpr int kSplashMs = 1000;
 
@@ -40,12 +41,19 @@ public:
     // to the front when it has.
     bool OnIsOpened(const QString& path);
 
+    // Shows a node's URL (or any text) in the message pane; an empty text empties the pane.
+    void ShowNodeUrl(const QString& text);
+    // The message pane's text.
+    QString nodeUrlText() const;
+
     // The spotlight bar (null before onCreate). Owned by the frame.
     CSpotlightBar* spotlightBar() const { return m_spotlight.get(); }
     // The view (null before the template gives one).
     CDrifterView* drifterView() const;
 
 private:
+    QLabel* messagePane() const;
+
     std::unique_ptr<CSpotlightBar> m_spotlight;
 };
 

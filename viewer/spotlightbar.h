@@ -5,14 +5,12 @@
 // Undo commands reach the bar before the frame does.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "platform/appfw/commands.h"
-
-class QLineEdit;
-class QToolBar;
-class QToolButton;
-class QWidget;
 
 namespace plat::appfw {
 class FrameWnd;
