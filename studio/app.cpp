@@ -160,12 +160,12 @@ bool CQuillmapStudioApp::initInstance()
     });
 
     // The file type, with its print and print-to commands.
-    const plat::appfw::MultiDocTemplate& docTemplate = *docTemplates().front();
+    const plat::appfw::DocTemplate& docTemplate = *docTemplates().front();
     plat::shell::FileType type;
     type.executable = QCoreApplication::applicationFilePath();
-    type.extension = docTemplate.docString(plat::appfw::MultiDocTemplate::filterExt);
-    type.typeName = docTemplate.docString(plat::appfw::MultiDocTemplate::regFileTypeId);
-    type.description = docTemplate.docString(plat::appfw::MultiDocTemplate::regFileTypeName);
+    type.extension = docTemplate.docString(plat::appfw::DocTemplate::filterExt);
+    type.typeName = docTemplate.docString(plat::appfw::DocTemplate::regFileTypeId);
+    type.description = docTemplate.docString(plat::appfw::DocTemplate::regFileTypeName);
     type.mimeType = QStringLiteral("application/x-quillmap-tree");
     type.mimePackage = QStringLiteral("quillmap-studio");
     type.desktopEntry = QStringLiteral("quillmap-studio");

@@ -10,7 +10,7 @@
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/document.h"
 #include "platform/appfw/frameworkstrings.h"
-#include "platform/appfw/mdiframe.h"
+#include "platform/appfw/framewnd.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/printing.h"
 #include "platform/appfw/profile.h"
@@ -94,7 +94,7 @@ Application::~Application()
 {
     // Documents go first (they detach their views), then the windows.
     m_templates.clear();
-    m_mainWindow.reset();
+    m_ownedMainWindow.reset();
     m_filter.reset();
     m_printer.reset();
     if (g_instance == this)
@@ -152,9 +152,24 @@ void Application::reportUnhandledException()
 
 // ---------------------------------------------------------------- main window
 
-void Application::setMainWindow(std::unique_ptr<MDIFrame> frame)
+void Application::setMainWindow(std::unique_ptr<FrameWnd> frame)
 {
-    m_mainWindow = std::move(frame);
+    // The entry changes before the old window goes, so nothing sees a main window half gone.
+    m_mainWindow = frame.get();
+    std::swap(m_ownedMainWindow, frame);
+}
+
+void Application::setMainWindowNotOwned(FrameWnd* frame)
+{
+    m_mainWindow = frame;
+    std::unique_ptr<FrameWnd> old = std::move(m_ownedMainWindow);
+    if (old.get() == frame)
+        (void)old.release(); // its owner is the caller now
+}
+
+FrameWnd* Application::mainWindow() const
+{
+    return m_mainWindow.data();
 }
 
 // ---------------------------------------------------------------- profile and recent files
@@ -204,16 +219,10 @@ bool Application::processShellCommand(const CommandLineInfo& info)
     switch (info.shellCommand) {
     case CommandLineInfo::FileNothing:
         return true;
-    case CommandLineInfo::FileNew: {
-        std::size_t before = 0;
-        for (const auto& t : m_templates)
-            before += t->documents().size();
-        onFileNew();
-        std::size_t after = 0;
-        for (const auto& t : m_templates)
-            after += t->documents().size();
-        return m_templates.empty() || after > before;
-    }
+    case CommandLineInfo::FileNew:
+        // Judged by the document New answers: a single-document template reuses its document,
+        // so counting documents would call a success a failure.
+        return m_templates.empty() || m_templates.front()->openDocumentFile({}) != nullptr;
     case CommandLineInfo::FileOpen:
         return openDocumentFile(info.fileName) != nullptr;
     case CommandLineInfo::FilePrint:
@@ -233,7 +242,7 @@ bool Application::processShellCommand(const CommandLineInfo& info)
 
 // ---------------------------------------------------------------- documents
 
-void Application::addDocTemplate(std::unique_ptr<MultiDocTemplate> docTemplate)
+void Application::addDocTemplate(std::unique_ptr<DocTemplate> docTemplate)
 {
     if (docTemplate)
         m_templates.push_back(std::move(docTemplate));
@@ -246,7 +255,7 @@ Document* Application::openDocumentFile(const QString& path)
     for (const auto& t : m_templates)
         if (t->findDocument(path))
             return t->openDocumentFile(path);
-    MultiDocTemplate* chosen = m_templates.front().get();
+    DocTemplate* chosen = m_templates.front().get();
     for (const auto& t : m_templates)
         if (t->matchesExtension(path)) {
             chosen = t.get();
@@ -292,21 +301,21 @@ void Application::onFileOpen()
     filters << QStringLiteral("All Files (*)");
     request.filter = filters.join(QStringLiteral(";;"));
     if (!m_templates.empty())
-        request.defaultExtension = m_templates.front()->docString(MultiDocTemplate::filterExt);
-    std::optional<QString> path = presenter().fileDialog(m_mainWindow.get(), request);
+        request.defaultExtension = m_templates.front()->docString(DocTemplate::filterExt);
+    std::optional<QString> path = presenter().fileDialog(mainWindow(), request);
     if (path && !path->isEmpty())
         openDocumentFile(*path);
 }
 
 void Application::onFilePrintSetup()
 {
-    printPresenter().pageSetupDialog(m_mainWindow.get(), printer());
+    printPresenter().pageSetupDialog(mainWindow(), printer());
 }
 
 void Application::onAppExit()
 {
-    if (m_mainWindow) {
-        m_mainWindow->close();
+    if (FrameWnd* frame = mainWindow()) {
+        frame->close();
         return;
     }
     if (saveAllModified()) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +35,9 @@ class QPrinter;
 namespace plat::appfw {
 
 struct CommandLineInfo;
+class DocTemplate;
 class Document;
-class MDIFrame;
-class MultiDocTemplate;
+class FrameWnd;
 class Profile;
 class RecentFileList;
 
@@ -73,10 +74,13 @@ public:
     QApplication* qtApplication() const { return m_qt; }
 
     // ---- main window
-    // Takes the main window (owned from now on); the previous one is destroyed.
-    void setMainWindow(std::unique_ptr<MDIFrame> frame);
-    // The main window, null before setMainWindow.
-    MDIFrame* mainWindow() const { return m_mainWindow.get(); }
+    // Takes the main window (owned from now on); a previous one owned here is destroyed.
+    void setMainWindow(std::unique_ptr<FrameWnd> frame);
+    // Makes `frame` the main window without taking it (a single-document template owns its
+    // frame); a previous one owned here is destroyed. The window going clears the entry.
+    void setMainWindowNotOwned(FrameWnd* frame);
+    // The main window, null before setMainWindow (or after it was destroyed).
+    FrameWnd* mainWindow() const;
 
     // ---- profile and recent files
     // Puts the profile under HKCU "Software\<company>\<appName>".
@@ -100,11 +104,8 @@ public:
 
     // ---- documents
     // Registers a template (owned from now on); the first is the one New uses.
-    void addDocTemplate(std::unique_ptr<MultiDocTemplate> docTemplate);
-    const std::vector<std::unique_ptr<MultiDocTemplate>>& docTemplates() const
-    {
-        return m_templates;
-    }
+    void addDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
+    const std::vector<std::unique_ptr<DocTemplate>>& docTemplates() const { return m_templates; }
     // Opens `path` through the first template whose extension matches (else the first); an open
     // path is activated. Null on failure (its message shown).
     virtual Document* openDocumentFile(const QString& path);
@@ -138,8 +139,9 @@ private:
     QString m_company;
     std::unique_ptr<Profile> m_profile;
     std::unique_ptr<RecentFileList> m_recent;
-    std::unique_ptr<MDIFrame> m_mainWindow;
-    std::vector<std::unique_ptr<MultiDocTemplate>> m_templates;
+    std::unique_ptr<FrameWnd> m_ownedMainWindow;
+    QPointer<FrameWnd> m_mainWindow;
+    std::vector<std::unique_ptr<DocTemplate>> m_templates;
     std::unique_ptr<QPrinter> m_printer;
     Application* m_previous = nullptr;
     int m_loopResult = 0;

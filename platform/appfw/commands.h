@@ -19,6 +19,9 @@
 
 #include <QString>
 
+class QAction;
+class QMenu;
+
 namespace plat::appfw {
 
 // The state an update-UI handler gives one command. Starts enabled, unchecked, text unchanged.
@@ -31,8 +34,16 @@ public:
 
     void enable(bool on = true) { m_enabled = on; }
     // 0 unchecked, 1 checked, 2 indeterminate.
-    void setCheck(int check = 1) { m_check = check; m_radio = false; }
-    void setRadio(bool on = true) { m_check = on ? 1 : 0; m_radio = true; }
+    void setCheck(int check = 1)
+    {
+        m_check = check;
+        m_radio = false;
+    }
+    void setRadio(bool on = true)
+    {
+        m_check = on ? 1 : 0;
+        m_radio = true;
+    }
     // A new menu text (with its "\t" key column, as in the menu resource).
     void setText(const QString& text) { m_text = text; }
 
@@ -44,8 +55,25 @@ public:
     bool isHandled() const { return m_handled; }
     void setHandled(bool handled) { m_handled = handled; }
 
+    // ---- menu items
+    // The menu and the item being updated; both null for toolbar, pane and accelerator updates.
+    QMenu* menu() const { return m_menu; }
+    QAction* menuAction() const { return m_menuAction; }
+    void setMenuItem(QMenu* menu, QAction* action)
+    {
+        m_menu = menu;
+        m_menuAction = action;
+    }
+    // A handler that removed or inserted items names the item after which the menu's update
+    // goes on (the items it inserted are then not updated again).
+    void setContinueAfter(QAction* action) { m_continueAfter = action; }
+    QAction* continueAfter() const { return m_continueAfter; }
+
 private:
     unsigned m_id;
+    QMenu* m_menu = nullptr;
+    QAction* m_menuAction = nullptr;
+    QAction* m_continueAfter = nullptr;
     bool m_enabled = true;
     int m_check = 0;
     bool m_radio = false;

@@ -11,6 +11,7 @@
 #include "platform/appfw/mdiframe.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
+#include "platform/appfw/sdiframe.h"
 #include "platform/appfw/view.h"
 #include "platform/appfw/waitcursor.h"
 
@@ -21,7 +22,7 @@ namespace {
 MDIFrame* mainFrame()
 {
     Application* app = Application::instance();
-    return app ? app->mainWindow() : nullptr;
+    return app ? dynamic_cast<MDIFrame*>(app->mainWindow()) : nullptr;
 }
 
 // Paths compare by the file they name; a file that does not exist by its clean absolute path.
@@ -34,27 +35,43 @@ QString comparablePath(const QString& path)
 
 } // namespace
 
-MultiDocTemplate::MultiDocTemplate(unsigned resourceId, const QString& docString,
-                                   DocumentFactory makeDocument, FrameFactory makeFrame,
-                                   ViewFactory makeView)
+// ---------------------------------------------------------------- DocTemplate
+
+DocTemplate::DocTemplate(unsigned resourceId, const QString& docString,
+                         DocumentFactory makeDocument, ViewFactory makeView)
     : m_resourceId(resourceId)
     , m_fields(docString.split(QLatin1Char('\n')))
     , m_makeDocument(std::move(makeDocument))
-    , m_makeFrame(std::move(makeFrame))
     , m_makeView(std::move(makeView))
 {}
 
-MultiDocTemplate::~MultiDocTemplate()
+DocTemplate::~DocTemplate()
 {
     m_documents.clear();
 }
 
-QString MultiDocTemplate::docString(DocStringIndex index) const
+Document* DocTemplate::makeDocument()
+{
+    std::unique_ptr<Document> made = m_makeDocument ? m_makeDocument() : nullptr;
+    if (!made)
+        return nullptr;
+    made->setDocTemplate(this);
+    m_documents.push_back(std::move(made));
+    return m_documents.back().get();
+}
+
+void DocTemplate::setDefaultTitle(Document* document)
+{
+    const QString name = docString(docName);
+    document->setTitle(name.isEmpty() ? loadString(IDS_FW_UNTITLED) : name);
+}
+
+QString DocTemplate::docString(DocStringIndex index) const
 {
     return index < m_fields.size() ? m_fields[index] : QString();
 }
 
-QString MultiDocTemplate::qtFilter() const
+QString DocTemplate::qtFilter() const
 {
     QString ext = docString(filterExt);
     if (ext.isEmpty())
@@ -71,7 +88,7 @@ QString MultiDocTemplate::qtFilter() const
     return QStringLiteral("%1 (%2)").arg(name, pattern);
 }
 
-bool MultiDocTemplate::matchesExtension(const QString& path) const
+bool DocTemplate::matchesExtension(const QString& path) const
 {
     QString ext = docString(filterExt);
     if (ext.isEmpty())
@@ -81,7 +98,7 @@ bool MultiDocTemplate::matchesExtension(const QString& path) const
     return path.endsWith(ext, Qt::CaseInsensitive);
 }
 
-std::vector<Document*> MultiDocTemplate::documents() const
+std::vector<Document*> DocTemplate::documents() const
 {
     std::vector<Document*> out;
     for (const auto& doc : m_documents)
@@ -89,7 +106,7 @@ std::vector<Document*> MultiDocTemplate::documents() const
     return out;
 }
 
-Document* MultiDocTemplate::findDocument(const QString& path) const
+Document* DocTemplate::findDocument(const QString& path) const
 {
     if (path.isEmpty())
         return nullptr;
@@ -99,6 +116,17 @@ Document* MultiDocTemplate::findDocument(const QString& path) const
             return doc.get();
     return nullptr;
 }
+
+// ---------------------------------------------------------------- MultiDocTemplate
+
+MultiDocTemplate::MultiDocTemplate(unsigned resourceId, const QString& docString,
+                                   DocumentFactory makeDocument, FrameFactory makeFrame,
+                                   ViewFactory makeView)
+    : DocTemplate(resourceId, docString, std::move(makeDocument), std::move(makeView))
+    , m_makeFrame(std::move(makeFrame))
+{}
+
+MultiDocTemplate::~MultiDocTemplate() = default;
 
 void MultiDocTemplate::setDefaultTitle(Document* document)
 {
@@ -110,12 +138,12 @@ void MultiDocTemplate::setDefaultTitle(Document* document)
 MDIChildFrame* MultiDocTemplate::createNewFrame(Document* document)
 {
     MDIFrame* main = mainFrame();
-    if (!main || !m_makeFrame || !m_makeView)
+    if (!main || !m_makeFrame || !hasViewFactory())
         return nullptr;
     MDIChildFrame* frame = m_makeFrame();
     if (!frame)
         return nullptr;
-    View* view = m_makeView();
+    View* view = makeView();
     if (!view) {
         delete frame;
         return nullptr;
@@ -141,14 +169,11 @@ Document* MultiDocTemplate::openDocumentFile(const QString& path, bool makeVisib
         return open;
     }
 
-    std::unique_ptr<Document> made = m_makeDocument ? m_makeDocument() : nullptr;
-    if (!made) {
+    Document* doc = makeDocument();
+    if (!doc) {
         messageBox(IDS_FW_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
-    Document* doc = made.get();
-    doc->setDocTemplate(this);
-    m_documents.push_back(std::move(made));
 
     MDIChildFrame* frame = createNewFrame(doc);
     // Undoes everything made so far; the document's own failure message was shown already.
@@ -186,7 +211,7 @@ Document* MultiDocTemplate::openDocumentFile(const QString& path, bool makeVisib
     return doc;
 }
 
-bool MultiDocTemplate::saveAllModified()
+bool DocTemplate::saveAllModified()
 {
     for (Document* doc : documents())
         if (!doc->saveModified())
@@ -194,13 +219,13 @@ bool MultiDocTemplate::saveAllModified()
     return true;
 }
 
-void MultiDocTemplate::closeAllDocuments()
+void DocTemplate::closeAllDocuments()
 {
     for (Document* doc : documents())
         doc->onCloseDocument();
 }
 
-void MultiDocTemplate::removeDocument(Document* document)
+void DocTemplate::removeDocument(Document* document)
 {
     auto it = std::find_if(m_documents.begin(), m_documents.end(),
                            [document](const auto& d) { return d.get() == document; });
@@ -208,6 +233,139 @@ void MultiDocTemplate::removeDocument(Document* document)
         return;
     std::unique_ptr<Document> gone = std::move(*it);
     m_documents.erase(it);
+}
+
+// ---------------------------------------------------------------- SingleDocTemplate
+
+SingleDocTemplate::SingleDocTemplate(unsigned resourceId, const QString& docString,
+                                     DocumentFactory makeDocument, FrameFactory makeFrame,
+                                     ViewFactory makeView)
+    : DocTemplate(resourceId, docString, std::move(makeDocument), std::move(makeView))
+    , m_makeFrame(std::move(makeFrame))
+{}
+
+SingleDocTemplate::~SingleDocTemplate()
+{
+    // The document detaches its view as it goes; then the frame and the view go.
+    for (Document* doc : documents())
+        DocTemplate::removeDocument(doc);
+    destroyFrame();
+}
+
+Document* SingleDocTemplate::document() const
+{
+    const std::vector<Document*> docs = documents();
+    return docs.empty() ? nullptr : docs.front();
+}
+
+void SingleDocTemplate::removeDocument(Document* document)
+{
+    DocTemplate::removeDocument(document);
+    if (m_frame)
+        m_frame->onUpdateFrameTitle();
+}
+
+bool SingleDocTemplate::createFrame(Document* document)
+{
+    SDIFrame* frame = m_makeFrame ? m_makeFrame() : nullptr;
+    if (!frame)
+        return false;
+    m_frame.reset(frame);
+    View* view = makeView();
+    if (!view)
+        return false;
+    frame->setView(view, this);
+    view->setDocument(document);
+    if (!frame->loadFrame(resourceId(), FWS_ADDTOTITLE))
+        return false;
+    return view->onCreate();
+}
+
+void SingleDocTemplate::destroyFrame()
+{
+    m_frame.reset();
+}
+
+Document* SingleDocTemplate::openDocumentFile(const QString& path, bool makeVisible)
+{
+    Document* doc = document();
+    if (doc && !path.isEmpty() && !doc->pathName().isEmpty() &&
+        doc->pathName() == QFileInfo(path).absoluteFilePath())
+        return doc;
+
+    bool docMade = false;
+    bool frameMade = false;
+    if (doc) {
+        if (!doc->saveModified())
+            return nullptr;
+    } else {
+        doc = makeDocument();
+        if (!doc) {
+            messageBox(IDS_FW_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
+            return nullptr;
+        }
+        docMade = true;
+        if (m_frame) {
+            // The frame outlived its document (closed without the frame): its view shows the new
+            // one.
+            if (View* view = m_frame->view())
+                view->setDocument(doc);
+        } else {
+            frameMade = true;
+            if (!createFrame(doc)) {
+                DocTemplate::removeDocument(doc);
+                destroyFrame();
+                messageBox(IDS_FW_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
+                return nullptr;
+            }
+            if (Application* app = Application::instance())
+                if (!app->mainWindow())
+                    app->setMainWindowNotOwned(m_frame.get());
+        }
+    }
+    // Undoes what this call made; the document's own failure message was shown already.
+    auto undoMade = [&]() -> Document* {
+        DocTemplate::removeDocument(doc);
+        if (frameMade)
+            destroyFrame();
+        else if (m_frame)
+            m_frame->onUpdateFrameTitle();
+        return nullptr;
+    };
+
+    if (path.isEmpty()) {
+        setDefaultTitle(doc);
+        if (!doc->onNewDocument())
+            return docMade ? undoMade() : nullptr;
+    } else {
+        WaitCursor wait;
+        // A read that fails before it touched the data leaves the document unmodified; one that
+        // emptied or changed the data marks it modified, and the document is made new.
+        const bool wasModified = doc->isModified();
+        doc->setModifiedFlag(false);
+        if (!doc->onOpenDocument(path)) {
+            if (docMade)
+                return undoMade();
+            if (!doc->isModified()) {
+                doc->setModifiedFlag(wasModified);
+            } else {
+                setDefaultTitle(doc);
+                doc->onNewDocument();
+            }
+            return nullptr;
+        }
+        doc->setPathName(path);
+        doc->setModifiedFlag(false);
+    }
+
+    if (!m_frame)
+        return doc;
+    m_frame->onUpdateFrameTitle();
+    if (View* view = m_frame->view())
+        view->onInitialUpdate();
+    if (makeVisible)
+        m_frame->show();
+    return doc;
 }
 
 } // namespace plat::appfw

@@ -10,6 +10,7 @@
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/format.h"
 #include "platform/appfw/frameworkstrings.h"
+#include "platform/appfw/framewnd.h"
 #include "platform/appfw/mdiframe.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
@@ -31,7 +32,7 @@ void retitleFrames(const std::vector<View*>& views)
         if (MDIChildFrame* frame = view->parentFrame())
             frame->onUpdateFrameTitle();
     if (Application* app = Application::instance())
-        if (MDIFrame* main = app->mainWindow())
+        if (FrameWnd* main = app->mainWindow())
             main->onUpdateFrameTitle();
 }
 
@@ -111,7 +112,7 @@ bool Document::doSave(const QString& path, bool replace)
         request.overwritePrompt = true;
         request.pathMustExist = true;
         if (m_template) {
-            request.defaultExtension = m_template->docString(MultiDocTemplate::filterExt);
+            request.defaultExtension = m_template->docString(DocTemplate::filterExt);
             request.filter = m_template->qtFilter();
         }
         // A document never saved offers its title as the name.

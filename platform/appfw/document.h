@@ -16,7 +16,7 @@
 
 namespace plat::appfw {
 
-class MultiDocTemplate;
+class DocTemplate;
 class View;
 
 class Document : public CommandTarget {
@@ -44,8 +44,8 @@ public:
     void addView(View* view);
     void removeView(View* view);
     // The template that made the document (null when made otherwise).
-    MultiDocTemplate* docTemplate() const { return m_template; }
-    void setDocTemplate(MultiDocTemplate* docTemplate) { m_template = docTemplate; }
+    DocTemplate* docTemplate() const { return m_template; }
+    void setDocTemplate(DocTemplate* docTemplate) { m_template = docTemplate; }
 
     // A new document: deleteContents(), not modified. False fails the New command.
     virtual bool onNewDocument();
@@ -83,7 +83,7 @@ private:
     bool m_modified = false;
     bool m_closing = false;
     std::vector<View*> m_views;
-    MultiDocTemplate* m_template = nullptr;
+    DocTemplate* m_template = nullptr;
 };
 
 } // namespace plat::appfw

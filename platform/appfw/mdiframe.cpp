@@ -4,24 +4,14 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QStatusTipEvent>
-#include <QTimer>
-#include <QToolBar>
 
-#include "platform/appfw/accelerators.h"
+#include "platform/appfw/actions.h"
 #include "platform/appfw/application.h"
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/document.h"
-#include "platform/appfw/frameworkstrings.h"
-#include "platform/appfw/recentfiles.h"
 #include "platform/appfw/resources.h"
 #include "platform/appfw/view.h"
 
@@ -29,7 +19,6 @@ namespace plat::appfw {
 
 namespace {
 
-// The command id an action carries; 0 for separators, sub-menus and the window list.
 unsigned commandId(const QAction* action)
 {
     bool ok = false;
@@ -44,64 +33,10 @@ bool isWindowCommand(unsigned id)
 
 } // namespace
 
-// Watches the input the application sees: any key, button or wheel event asks for an update-UI
-// pass, and the lock keys toggle their panes.
-class MDIFrame::InputWatch : public QObject {
-public:
-    explicit InputWatch(MDIFrame* frame)
-        : m_frame(frame)
-    {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const int k = key->key();
-            if ((k == Qt::Key_CapsLock || k == Qt::Key_NumLock || k == Qt::Key_ScrollLock) &&
-                !key->isAutoRepeat() && !isPropagation(watched, event))
-                m_frame->onLockKey(k);
-            m_frame->requestUpdateUI();
-            break;
-        }
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-            m_frame->requestUpdateUI();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    // An ignored key event travels up to the parents, and the application's filters see it at
-    // every step; a lock key counts once.
-    bool isPropagation(QObject* watched, const QEvent* event)
-    {
-        const bool again = event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&
-                           watched->isWidgetType() && m_lastReceiver->isWidgetType() &&
-                           static_cast<QWidget*>(watched)->isAncestorOf(
-                               static_cast<QWidget*>(m_lastReceiver.data()));
-        m_lastEvent = event;
-        m_lastReceiver = watched;
-        return again;
-    }
-
-    MDIFrame* m_frame;
-    const QEvent* m_lastEvent = nullptr;
-    QPointer<QObject> m_lastReceiver;
-};
-
 // ---------------------------------------------------------------- MDIFrame
 
 MDIFrame::MDIFrame(QWidget* parent)
-    : QMainWindow(parent)
-    , m_router([this] { return commandRoute(); })
+    : FrameWnd(parent)
 {
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
@@ -109,133 +44,30 @@ MDIFrame::MDIFrame(QWidget* parent)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow*) { childFramesChanged(); });
 
-    m_actions = std::make_unique<CommandActions>(this, [this](unsigned id) { executeCommand(id); });
-
-    m_updateTimer = new QTimer(this);
-    m_updateTimer->setSingleShot(true);
-    m_updateTimer->setInterval(0);
-    connect(m_updateTimer, &QTimer::timeout, this, [this] { updateControlBars(); });
-
-    m_inputWatch = std::make_unique<InputWatch>(this);
-    qApp->installEventFilter(m_inputWatch.get());
-
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                const bool active = state == Qt::ApplicationActive;
-                if (active == m_appActive)
-                    return;
-                m_appActive = active;
-                onActivateApp(active);
-            });
-
     onCommand(
         ids::ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); },
         [this](CmdUI& ui) { ui.enable(hasChildren()); });
     onCommand(
         ids::ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); },
         [this](CmdUI& ui) { ui.enable(hasChildren()); });
-    onCommand(
-        ids::ID_VIEW_TOOLBAR, [this] { m_toolBar->setHidden(!m_toolBar->isHidden()); },
-        [this](CmdUI& ui) {
-            ui.enable(m_toolBar != nullptr);
-            ui.setCheck(m_toolBar && !m_toolBar->isHidden() ? 1 : 0);
-        });
-    onCommand(
-        ids::ID_VIEW_STATUS_BAR, [this] { statusBar()->setHidden(!statusBar()->isHidden()); },
-        [this](CmdUI& ui) {
-            QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
-            ui.enable(bar != nullptr);
-            ui.setCheck(bar && !bar->isHidden() ? 1 : 0);
-        });
-    onUpdate(ids::ID_INDICATOR_CAPS, [this](CmdUI& ui) { ui.enable(m_capsLock); });
-    onUpdate(ids::ID_INDICATOR_NUM, [this](CmdUI& ui) { ui.enable(m_numLock); });
-    onUpdate(ids::ID_INDICATOR_SCRL, [this](CmdUI& ui) { ui.enable(m_scrollLock); });
 }
 
 MDIFrame::~MDIFrame()
 {
-    // The area and the bars die after this body; their signals must not reach a frame that is
-    // half gone.
+    // The area dies after this body; its signals must not reach a frame that is half gone.
     m_mdiArea->disconnect(this);
-    if (m_toolBar)
-        m_toolBar->disconnect(this);
-    m_updateTimer->stop();
-    m_accelerators.reset();
-    m_inputWatch.reset();
 }
-
-bool MDIFrame::loadFrame(unsigned resourceId, unsigned style)
-{
-    if (!programResources().menu(resourceId))
-        return false;
-    m_frameId = resourceId;
-    m_style = style;
-    m_title = loadString(resourceId).section(QLatin1Char('\n'), 0, 0);
-    if (m_title.isEmpty())
-        if (Application* app = Application::instance())
-            m_title = app->appName();
-    installMenu(resourceId);
-    m_accelerators = std::make_unique<AcceleratorTranslator>(
-        this, m_router, [this] { return acceleratorTableId(); });
-    // The program's message filter sees every event before the accelerators do.
-    if (Application* app = Application::instance())
-        app->raiseMessageFilter();
-    onUpdateFrameTitle();
-    if (!onCreate())
-        return false;
-    requestUpdateUI();
-    return true;
-}
-
-void MDIFrame::onActivateApp(bool) {}
 
 // ---------------------------------------------------------------- menus
 
-void MDIFrame::installMenu(unsigned menuId)
-{
-    const Menu* menu = programResources().menu(menuId);
-    if (!menu)
-        return;
-    m_currentMenuId = menuId;
-    for (QMenu* top : m_actions->buildMenuBar(menuBar(), *menu))
-        prepareMenu(top);
-}
-
-void MDIFrame::prepareMenu(QMenu* menu)
-{
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
-    for (QMenu* sub : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
-        prepareMenu(sub);
-}
-
 void MDIFrame::updateMenu(QMenu* menu)
 {
-    Application* app = Application::instance();
     bool windowMenu = false;
-    bool recentFiles = false;
-    for (QAction* a : menu->actions()) {
-        const unsigned id = commandId(a);
-        windowMenu = windowMenu || isWindowCommand(id);
-        recentFiles = recentFiles || (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 16);
-    }
-    if (recentFiles && app && app->recentFileList())
-        app->recentFileList()->updateMenu(menu,
-                                          [this](unsigned id) { return m_actions->action(id); });
+    for (QAction* a : menu->actions())
+        windowMenu = windowMenu || isWindowCommand(commandId(a));
     if (windowMenu)
         updateWindowMenu(menu);
-    updateActions(menu->actions());
-}
-
-void MDIFrame::updateActions(const QList<QAction*>& actions)
-{
-    for (QAction* a : actions) {
-        const unsigned id = commandId(a);
-        if (id == 0)
-            continue;
-        CmdUI ui(id);
-        m_router.update(ui);
-        m_actions->apply(ui);
-    }
+    FrameWnd::updateMenu(menu);
 }
 
 void MDIFrame::updateWindowMenu(QMenu* menu)
@@ -267,99 +99,6 @@ void MDIFrame::activateChildAt(int index)
     const std::vector<MDIChildFrame*> children = childFrames();
     if (index >= 0 && std::size_t(index) < children.size())
         children[std::size_t(index)]->activateFrame();
-}
-
-// ---------------------------------------------------------------- bars
-
-bool MDIFrame::createToolBar(unsigned toolbarId)
-{
-    const Toolbar* resource = programResources().toolbar(toolbarId);
-    if (!resource)
-        return false;
-    if (!m_toolBar) {
-        m_toolBar = new QToolBar(this);
-        m_toolBar->setObjectName(QString::number(ids::ID_VIEW_TOOLBAR));
-        m_toolBar->setMovable(true);
-        m_toolBar->setIconSize(QSize(resource->cellWidth, resource->cellHeight));
-        addToolBar(Qt::TopToolBarArea, m_toolBar);
-        connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { requestUpdateUI(); });
-    }
-    m_actions->buildToolBar(m_toolBar, *resource);
-    requestUpdateUI();
-    return true;
-}
-
-bool MDIFrame::setIndicators(const std::vector<unsigned>& paneIds)
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QString::number(ids::ID_VIEW_STATUS_BAR));
-    for (Pane& p : m_panes)
-        delete p.label;
-    m_panes.clear();
-    bool ok = true;
-    for (unsigned id : paneIds) {
-        if (id == ids::ID_SEPARATOR) {
-            if (!m_messagePane) {
-                m_messagePane = new QLabel(bar);
-                bar->addWidget(m_messagePane, 1);
-                setMessageText({});
-            }
-            continue;
-        }
-        if (!hasString(id)) {
-            ok = false;
-            continue;
-        }
-        Pane p;
-        p.id = id;
-        p.text = loadString(id);
-        p.label = new QLabel(p.text, bar);
-        p.label->setContentsMargins(0, 0, 0, 0);
-        p.label->setAlignment(Qt::AlignCenter);
-        p.label->setFixedWidth(p.label->fontMetrics().horizontalAdvance(p.text));
-        bar->addPermanentWidget(p.label);
-        m_panes.push_back(p);
-    }
-    requestUpdateUI();
-    return ok;
-}
-
-QLabel* MDIFrame::pane(unsigned id) const
-{
-    for (const Pane& p : m_panes)
-        if (p.id == id)
-            return p.label;
-    return nullptr;
-}
-
-void MDIFrame::setPaneText(unsigned id, const QString& text)
-{
-    for (Pane& p : m_panes)
-        if (p.id == id) {
-            p.text = text;
-            p.label->setText(text);
-        }
-}
-
-void MDIFrame::setMessageText(const QString& text)
-{
-    if (m_messagePane)
-        m_messagePane->setText(text.isEmpty() ? loadString(IDS_FW_READY) : text);
-}
-
-QString MDIFrame::messageText() const
-{
-    return m_messagePane ? m_messagePane->text() : QString();
-}
-
-void MDIFrame::onLockKey(int key)
-{
-    if (key == Qt::Key_CapsLock)
-        m_capsLock = !m_capsLock;
-    else if (key == Qt::Key_NumLock)
-        m_numLock = !m_numLock;
-    else
-        m_scrollLock = !m_scrollLock;
 }
 
 // ---------------------------------------------------------------- documents and views
@@ -394,12 +133,6 @@ View* MDIFrame::activeView() const
     return child ? child->view() : nullptr;
 }
 
-Document* MDIFrame::activeDocument() const
-{
-    View* view = activeView();
-    return view ? view->document() : nullptr;
-}
-
 void MDIFrame::addChildFrame(MDIChildFrame* child)
 {
     m_mdiArea->addSubWindow(child);
@@ -421,11 +154,11 @@ void MDIFrame::childFramesChanged()
     MDIChildFrame* active = activeChild();
     const std::vector<MDIChildFrame*> children = childFrames();
     MDIChildFrame* menuSource = active ? active : (children.empty() ? nullptr : children.back());
-    unsigned menuId = m_frameId;
+    unsigned menuId = frameId();
     if (menuSource && menuSource->docTemplate() &&
         programResources().menu(menuSource->docTemplate()->resourceId()))
         menuId = menuSource->docTemplate()->resourceId();
-    if (m_frameId != 0 && menuId != m_currentMenuId)
+    if (frameId() != 0 && menuId != currentMenuId())
         installMenu(menuId);
 
     View* now = active ? active->view() : nullptr;
@@ -441,7 +174,7 @@ void MDIFrame::childFramesChanged()
     requestUpdateUI();
 }
 
-// ---------------------------------------------------------------- commands and update-UI
+// ---------------------------------------------------------------- commands and title
 
 std::vector<CommandTarget*> MDIFrame::commandRoute() const
 {
@@ -460,73 +193,10 @@ std::vector<CommandTarget*> MDIFrame::commandRoute() const
     return route;
 }
 
-bool MDIFrame::executeCommand(unsigned id)
+void MDIFrame::closeDocumentWindows()
 {
-    const bool ran = m_router.execute(id);
-    requestUpdateUI();
-    return ran;
-}
-
-void MDIFrame::updateControlBars()
-{
-    if (m_toolBar)
-        updateActions(m_toolBar->actions());
-    // A pane nobody updates keeps its text; one whose handler disables it shows nothing.
-    for (Pane& p : m_panes) {
-        CmdUI ui(p.id);
-        m_router.update(ui);
-        if (ui.isHandled() && ui.text())
-            p.text = *ui.text();
-        p.label->setText(!ui.isHandled() || ui.isEnabled() ? p.text : QString());
-    }
-}
-
-void MDIFrame::requestUpdateUI()
-{
-    if (m_updateTimer && !m_updateTimer->isActive())
-        m_updateTimer->start();
-}
-
-unsigned MDIFrame::acceleratorTableId() const
-{
-    return m_currentMenuId;
-}
-
-void MDIFrame::onUpdateFrameTitle()
-{
-    QString title = m_title;
-    Document* doc = activeDocument();
-    if ((m_style & FWS_ADDTOTITLE) && doc && !doc->title().isEmpty())
-        title += QStringLiteral(" - ") + doc->title();
-    setWindowTitle(title);
-}
-
-// ---------------------------------------------------------------- events
-
-void MDIFrame::closeEvent(QCloseEvent* event)
-{
-    Application* app = Application::instance();
-    if (app) {
-        if (!app->saveAllModified()) {
-            event->ignore();
-            return;
-        }
-        app->closeAllDocuments();
-    }
     for (MDIChildFrame* child : childFrames())
         child->close();
-    event->accept();
-    if (app && app->mainWindow() == this)
-        QCoreApplication::exit(0);
-}
-
-bool MDIFrame::event(QEvent* event)
-{
-    if (event->type() == QEvent::StatusTip) {
-        setMessageText(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 // ---------------------------------------------------------------- MDIChildFrame

@@ -166,7 +166,7 @@ protected:
         m_app.exitInstance();
     }
 
-    plat::appfw::MultiDocTemplate& docTemplate() { return *m_app.docTemplates().front(); }
+    plat::appfw::DocTemplate& docTemplate() { return *m_app.docTemplates().front(); }
     CQuillmapDoc* newDocument()
     {
         return dynamic_cast<CQuillmapDoc*>(docTemplate().openDocumentFile(QString()));
