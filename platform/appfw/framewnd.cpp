@@ -7,10 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -34,6 +38,22 @@ unsigned commandId(const QAction* action)
     bool ok = false;
     const unsigned id = action->data().toUInt(&ok);
     return ok ? id : 0;
+}
+
+// The local files (not folders) among dropped data, in order.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isDir())
+            files << path;
+    }
+    return files;
 }
 
 // Marks a menu whose opening runs update-UI, so it is wired once.
@@ -478,6 +498,30 @@ bool FrameWnd::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void FrameWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FrameWnd::dropEvent(QDropEvent* event)
+{
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    activateWindow();
+    Application* app = Application::instance();
+    if (!app)
+        return;
+    for (const QString& path : files)
+        app->openDocumentFile(path);
 }
 
 } // namespace plat::appfw

@@ -27,7 +27,10 @@
 #include "platform/appfw/commands.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
+class QMimeData;
 class QTimer;
 
 namespace plat::appfw {
@@ -116,6 +119,10 @@ public:
     // Rebuilds the title: "<frame title> - <document title>" with FWS_ADDTOTITLE and an active
     // document, else the frame title.
     virtual void onUpdateFrameTitle();
+    // Files dropped on the frame open through the application, one after the other (folders
+    // and non-local addresses are skipped).
+    void dragAcceptFiles(bool accept = true) { setAcceptDrops(accept); }
+
     // The menu and accelerator id of the moment (an MDI frame takes the active document's
     // template id, else its own).
     unsigned currentMenuId() const { return m_currentMenuId; }
@@ -132,6 +139,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Fly-by prompts of menu items and toolbar buttons go to the message pane.
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Pane {

@@ -5,13 +5,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 
 #include "platform/appfw/actions.h"
 #include "platform/appfw/application.h"
@@ -339,6 +342,35 @@ TEST_F(SingleDocument, FailedOpensLeaveNoWindowOrAnIntactDocument)
     EXPECT_FALSE(d->isModified());
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Untitled - Viewer"));
     EXPECT_EQ(app->recentFileList()->paths(), QStringList{a});
+}
+
+TEST_F(SingleDocument, DroppedFilesOpenInTurn)
+{
+    ASSERT_NE(docTemplate->openDocumentFile({}), nullptr);
+    frame()->dragAcceptFiles();
+    EXPECT_TRUE(frame()->acceptDrops());
+    const QString a = writeFile(QStringLiteral("a.tre"), "alpha");
+    const QString b = writeFile(QStringLiteral("b.tre"), "beta");
+    auto drop = [this](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        // As a drag arrives: it enters first, then drops.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(frame(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame(), &event);
+        return event.isAccepted();
+    };
+    const QUrl folder = QUrl::fromLocalFile(dir.path());
+    const QUrl web(QStringLiteral("https://example.org/c.tre"));
+    EXPECT_FALSE(drop({folder, web}));
+    EXPECT_TRUE(doc()->pathName().isEmpty());
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(a), folder, web, QUrl::fromLocalFile(b)}));
+    EXPECT_EQ(doc()->text, QStringLiteral("beta"));
+    EXPECT_EQ(app->recentFileList()->paths(), QStringList({b, a}));
 }
 
 TEST_F(SingleDocument, RouteRunsThroughViewDocumentFrameAndApplication)
