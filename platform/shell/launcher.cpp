@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace plat::shell {
@@ -69,6 +70,33 @@ bool RecordingLauncher::startDetached(const QString& program, const QStringList&
 DesktopLauncher& launcher()
 {
     return g_override ? *g_override : systemLauncher();
+}
+
+namespace {
+
+QString mailer()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+}
+
+} // namespace
+
+bool canAttachMail()
+{
+    return !mailer().isEmpty();
+}
+
+int openMail(const QString& mailtoUrl, const QString& attachment)
+{
+    if (!attachment.isEmpty()) {
+        const QString mailer = plat::shell::mailer();
+        if (!mailer.isEmpty())
+            return launcher().startDetached(
+                       mailer, {QStringLiteral("--attach"), attachment, mailtoUrl}, QString())
+                       ? kLaunchSucceeded
+                       : kLaunchFailed;
+    }
+    return launcher().openUrl(mailtoUrl);
 }
 
 LauncherOverride::LauncherOverride(DesktopLauncher* replacement)

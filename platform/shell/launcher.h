@@ -69,6 +69,8 @@ DesktopLauncher& launcher();
 // "xdg-email --attach <attachment> <mailtoUrl>" detached (kLaunchSucceeded when it started, else
 // kLaunchFailed); otherwise opens `mailtoUrl` through launcher().openUrl.
 int openMail(const QString& mailtoUrl, const QString& attachment);
+// Whether openMail can attach a file: "xdg-email" is on PATH.
+bool canAttachMail();
 
 // Puts `replacement` (not owned) in use for the life of the object; overrides nest.
 class LauncherOverride {

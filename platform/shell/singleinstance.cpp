@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/shell/singleinstance.h"
 
+#include "platform/shell/instancepeers.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,20 @@ bool makePrivateFolder(const QString& path)
     return (info.st_mode & 0077) == 0 || ::chmod(native.constData(), 0700) == 0;
 }
 
+// Whether a process listens at `path`: a socket file whose process died refuses the connection.
+bool someoneListens(const QString& path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool connected = probe.waitForConnected(SingleInstance::kActivateTimeoutMs);
+    probe.abort();
+    return connected;
+}
+
+} // namespace
+
+namespace internal {
+
 QString socketFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -53,17 +69,7 @@ QString socketFolder()
     return makePrivateFolder(folder) ? folder : QString();
 }
 
-// Whether a process listens at `path`: a socket file whose process died refuses the connection.
-bool someoneListens(const QString& path)
-{
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    const bool connected = probe.waitForConnected(SingleInstance::kActivateTimeoutMs);
-    probe.abort();
-    return connected;
-}
-
-} // namespace
+} // namespace internal
 
 SingleInstance::SingleInstance(const QString& name)
     : m_name(name)
@@ -79,7 +85,7 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::socketPath() const
 {
     if (!m_pathResolved) {
-        const QString folder = socketFolder();
+        const QString folder = internal::socketFolder();
         m_path = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + m_name;
         m_pathResolved = true;
     }

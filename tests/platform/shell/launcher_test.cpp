@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 
 #include "tests/platform/scratch.h"
@@ -72,6 +74,39 @@ TEST(SystemLauncher, StartsDetachedInTheFolder)
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), folder);
+}
+
+TEST(OpenMail, AttachesThroughXdgEmailWhenItIsOnThePath)
+{
+    qmtest::ScratchDir scratch;
+    qmtest::EnvVar path("PATH", scratch.path().string());
+    RecordingLauncher rec;
+    LauncherOverride use(&rec);
+    const QString url = QStringLiteral("mailto:?subject=Maps");
+    const QString file = QStringLiteral("/home/u/a tree.qmk");
+
+    // Without the mailer: the URL alone.
+    EXPECT_FALSE(canAttachMail());
+    EXPECT_EQ(openMail(url, file), kLaunchSucceeded);
+    ASSERT_EQ(rec.requests.size(), 1u);
+    EXPECT_EQ(rec.requests[0].kind, Kind::Url);
+    EXPECT_EQ(rec.requests[0].target, url);
+
+    const std::filesystem::path mailer = scratch.path() / "xdg-email";
+    qmtest::ScratchDir::write(mailer, "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(::chmod(mailer.c_str(), 0755), 0);
+    EXPECT_TRUE(canAttachMail());
+    rec.requests.clear();
+    EXPECT_EQ(openMail(url, file), kLaunchSucceeded);
+    EXPECT_EQ(openMail(url, QString()), kLaunchSucceeded); // nothing to attach: the URL
+    rec.startAnswer = false;
+    EXPECT_EQ(openMail(url, file), kLaunchFailed);
+    ASSERT_EQ(rec.requests.size(), 3u);
+    EXPECT_EQ(rec.requests[0].kind, Kind::Start);
+    EXPECT_EQ(rec.requests[0].target, QFile::decodeName(mailer.c_str()));
+    EXPECT_EQ(rec.requests[0].arguments, (QStringList{QStringLiteral("--attach"), file, url}));
+    EXPECT_EQ(rec.requests[1].kind, Kind::Url);
+    EXPECT_EQ(rec.requests[2].kind, Kind::Start);
 }
 
 } // namespace
