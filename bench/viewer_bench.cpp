@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: MIT
+// The viewing program's start with a tree, measured from outside as a user sees it: from starting
+// the process with a container of 10^5 or 10^6 nodes (short texts) to its first painted frame on
+// the X display, and what the process then holds in memory. Run it under Xvfb:
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/viewer_bench
+//
+// Each run starts quillmap-viewer (no splash) on the file with a registry, data folder and runtime
+// folder of its own, grabs the screen every few milliseconds and stops the clock at the first
+// grab that differs from the empty screen ("first frame"); "settled" is the first grab equal to
+// the one before it after that. Its resident size is read then ("rss_MB"), and the larger tree's
+// run reports the memory each further node costs ("bytes_per_node": the difference of the two
+// sizes over the difference of the node counts). Targets: 0.5 s and 2.5 s to the first frame,
+// 400 bytes a node.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "access/qmk/qmkarx.h"
+#include "bench/benchsupport.h"
+#include "platform/com/bstr.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/object.h"
+#include "tests/support/controlfactory.h"
+
+namespace {
+
+using plat::com::Bstr;
+
+const QString kBin = QStringLiteral(QM_BINARY_DIR);
+
+QImage grab()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+bool run(const QProcessEnvironment& env, const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The folders of the runs, the registry with the modules and the viewer's machine key as the
+// install step leaves them, and the trees, made once.
+struct Setup {
+    QTemporaryDir scratch;
+    QProcessEnvironment env;
+    std::map<LONG, QString> trees; // by node count
+    bool ok = false;
+};
+
+// A container of `nodes` nodes, four children a node, each with a short text.
+bool writeTree(const QString& path, LONG nodes)
+{
+    qmtest::TestControl control;
+    if (!control.ok())
+        return false;
+    const std::vector<arbrix::NodeId> ids =
+        qmbench::addBreadthFirstTree(control.graph.get(), nodes);
+    if (ids.empty())
+        return false;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        control.data->put_Text(ids[i], Bstr::fromUtf8("N" + std::to_string(i)));
+    control.graph->CommitEdits();
+    auto access = plat::com::makeObject<araccess::QmkArx>();
+    const bool written = access->putref_Ar(control.dispatch()) == S_OK &&
+                         access->WriteFile(Bstr::fromUtf8(path.toStdString()), 0, 0) == S_OK;
+    plat::com::clearErrorInfo();
+    return written;
+}
+
+Setup* setup(benchmark::State& state)
+{
+    static std::unique_ptr<Setup> s;
+    if (s)
+        return s->ok ? s.get() : nullptr;
+    s = std::make_unique<Setup>();
+    const QString root = s->scratch.path();
+    for (const char* sub : {"registry", "data", "config", "run"})
+        QDir().mkpath(root + u'/' + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s->env = QProcessEnvironment::systemEnvironment();
+    s->env.insert(QStringLiteral("QUILLMAP_REGISTRY_DIR"), root + QStringLiteral("/registry"));
+    s->env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    s->env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    s->env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    s->env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QStringList modules =
+        QDir(kBin + QStringLiteral("/modules")).entryList({QStringLiteral("*.so")}, QDir::Files);
+    for (QString& m : modules)
+        m = kBin + QStringLiteral("/modules/") + m;
+    const QString regsvr = kBin + QStringLiteral("/tools/qm-regsvr");
+    if (!run(s->env, regsvr, modules) ||
+        !run(s->env, regsvr, {QStringLiteral("--viewer-install")})) {
+        state.SkipWithError("the modules could not be registered");
+        return nullptr;
+    }
+    for (LONG nodes : {100000, 1000000}) {
+        const QString path = root + QStringLiteral("/tree-%1.qmk").arg(nodes);
+        if (!writeTree(path, nodes)) {
+            state.SkipWithError("the tree could not be written");
+            return nullptr;
+        }
+        s->trees[nodes] = path;
+    }
+    s->ok = true;
+    return s.get();
+}
+
+// The resident size of process `pid` in bytes; 0 when it cannot be read.
+double residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() * 1024;
+    return 0;
+}
+
+std::map<LONG, double> g_resident; // the last run's resident size by node count
+
+void BM_ViewerStartWithTree(benchmark::State& state)
+{
+    qmbench::ensureApplication("viewer_bench");
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        state.SkipWithError("run under an X display (xvfb-run)");
+        return;
+    }
+    Setup* s = setup(state);
+    if (!s)
+        return;
+    const LONG nodes = LONG(state.range(0));
+    const QString tree = s->trees[nodes];
+    const QImage empty = grab();
+    double settledTotal = 0;
+    double resident = 0;
+    for (auto _ : state) {
+        QProcess viewer;
+        viewer.setProcessEnvironment(s->env);
+        QElapsedTimer clock;
+        clock.start();
+        viewer.start(kBin + QStringLiteral("/bin/quillmap-viewer"),
+                     {QStringLiteral("--nosplash"), tree});
+        QImage shot = empty;
+        double first = -1;
+        while (clock.elapsed() < 60000 && viewer.state() != QProcess::NotRunning) {
+            QCoreApplication::processEvents();
+            shot = grab();
+            if (shot != empty) {
+                first = clock.nsecsElapsed() / 1e9;
+                break;
+            }
+        }
+        if (first < 0) {
+            viewer.kill();
+            viewer.waitForFinished();
+            state.SkipWithError("no window appeared");
+            return;
+        }
+        QImage before = shot;
+        double settled = first;
+        while (clock.elapsed() < 60000) {
+            QCoreApplication::processEvents();
+            shot = grab();
+            if (shot == before) {
+                settled = clock.nsecsElapsed() / 1e9;
+                break;
+            }
+            before = shot;
+        }
+        state.SetIterationTime(first);
+        settledTotal += settled;
+        resident = residentBytes(viewer.processId());
+        viewer.kill();
+        viewer.waitForFinished();
+        // Let the screen go back to empty before the next start.
+        QElapsedTimer gone;
+        gone.start();
+        while (grab() != empty && gone.elapsed() < 5000)
+            QCoreApplication::processEvents();
+    }
+    g_resident[nodes] = resident;
+    state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
+    state.counters["rss_MB"] = benchmark::Counter(resident / (1024.0 * 1024.0));
+    if (nodes == 1000000 && g_resident.count(100000) && g_resident[100000] > 0 && resident > 0)
+        state.counters["bytes_per_node"] =
+            benchmark::Counter((resident - g_resident[100000]) / double(1000000 - 100000));
+}
+BENCHMARK(BM_ViewerStartWithTree)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
