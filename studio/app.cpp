@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "hostcommon/browseraccess.h"
+#include "hostcommon/mail.h"
 #include "hostcommon/registryutils.h"
 #include "hostcommon/splash.h"
 #include "hostcommon/urlutils.h"
@@ -40,6 +42,8 @@ namespace {
 using plat::appfw::CommandLineInfo;
 
 constexpr unsigned kCmdFeedback = 32802;
+// The mail texts: "unable to access your email system" and the attach reminder.
+constexpr qm::MailStrings kMailStrings{134, 135};
 
 // The registry key of the profile: HKEY_CURRENT_USER "Software\<company>\<program>".
 const QString kProfileCompany = QStringLiteral("Corvane Quillmap Studio");
@@ -146,6 +150,9 @@ bool CQuillmapStudioApp::initInstance()
         [] { return std::make_unique<CQuillmapDoc>(); }, [] { return new CChildFrame; },
         [] { return new CQuillmapView; }));
 
+    // Every web address the studio opens goes through one browser access.
+    m_browserAccess = std::make_unique<qm::CBrowserAccess>();
+
     // The main frame.
     auto frame = std::make_unique<CMainFrame>();
     if (!frame->loadFrame(kMainFrame, 0xCF8000))
@@ -213,6 +220,7 @@ int CQuillmapStudioApp::exitInstance()
                                    prof.writeProfileString(section, QString::fromUtf8(entry),
                                                            value);
                                }});
+    m_browserAccess.reset();
     m_instance.reset();
     return Application::exitInstance();
 }
@@ -231,9 +239,10 @@ int CQuillmapStudioApp::OpenLink(const QString& url)
     if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
         url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
         return qm::ShellOpen(url) ? 0 : 1;
-    // Other addresses are opened through the browser-access object, which the studio does not
-    // have: the address stays unopened.
-    return 1;
+    CQuillmapStudioApp* app = instance();
+    if (!app || !app->browserAccess())
+        return 1;
+    return app->browserAccess()->OpenUrl(url);
 }
 
 void CQuillmapStudioApp::ReopenLastDocument(const CommandLineInfo& info)
@@ -305,13 +314,7 @@ void CQuillmapStudioApp::OnFeedback()
         plat::appfw::formatMessage(plat::appfw::loadString(kIdsFeedbackSubject), {self});
     const QString body = plat::appfw::formatMessage(plat::appfw::loadString(kIdsFeedbackBody),
                                                     {self, control, access});
-    // The mail goes to the desktop's mail program as an address that carries its subject and
-    // text; the user sends it from there.
-    const QString url =
-        QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@")) +
-        QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
-        QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
-    plat::shell::launcher().openUrl(url);
+    qm::SendMailWithAttachment(kMailStrings, &address, &subject, &body, nullptr);
 }
 
 } // namespace qm::studio

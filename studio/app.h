@@ -22,6 +22,10 @@ namespace plat::shell {
 class SingleInstance;
 }
 
+namespace qm {
+class CBrowserAccess;
+}
+
 namespace qm::studio {
 
 class CMainFrame;
@@ -65,9 +69,12 @@ public:
     bool preTranslate(QObject* target, QEvent* event) override;
 
     // Opens `url` for the user: "" answers 0; "file:" and "mailto:" addresses (any case) go to
-    // the desktop, answering 0 when opened and 1 when not; any other address is not opened
-    // here and answers 1.
+    // the desktop, answering 0 when opened and 1 when not; any other address goes to the running
+    // studio's browser access and answers its result (non-zero when opened), or, without one,
+    // is not opened and answers 1.
     static int OpenLink(const QString& url);
+    // The browser access made at start-up and deleted at exit; null before and after.
+    qm::CBrowserAccess* browserAccess() const { return m_browserAccess.get(); }
 
     // On a plain start, opens the first entry of the recent-file list that still names a file:
     // entries that are missing or folders are dropped on the way; an entry that fails to open is
@@ -88,6 +95,7 @@ public:
 private:
     QStringList m_arguments;
     std::unique_ptr<plat::shell::SingleInstance> m_instance;
+    std::unique_ptr<qm::CBrowserAccess> m_browserAccess;
 };
 
 } // namespace qm::studio

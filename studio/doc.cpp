@@ -4,15 +4,13 @@
 // are in docaccess.cpp, the images in docimages.cpp.
 #include "studio/doc.h"
 
-#include <QUrl>
-#include <QUrlQuery>
-
 #include "arbrix/collections.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
 #include "arbrix/graphevents.h"
 #include "arbrix/painter.h"
 #include "hostcommon/arx.h"
+#include "hostcommon/mail.h"
 #include "platform/appfw/actions.h"
 #include "platform/appfw/application.h"
 #include "platform/appfw/commands.h"
@@ -22,7 +20,6 @@
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/variant.h"
-#include "platform/shell/launcher.h"
 #include "studio/docinternal.h"
 #include "studio/mainframe.h"
 #include "studio/settings.h"
@@ -46,6 +43,8 @@ constexpr unsigned kIdsNodesSelected = 151; // "%1!d! nodes, %2!d! selected\n"
 constexpr unsigned kIdsMailSubject = 152;
 constexpr unsigned kIdsMailBody = 153;
 constexpr unsigned kIdsSaveBeforeMail = 154;
+constexpr unsigned kIdsMailUnableToAccess = 134;
+constexpr unsigned kIdsMailAttachReminder = 135;
 
 CMainFrame* mainFrame()
 {
@@ -275,14 +274,11 @@ void CQuillmapDoc::OnSendMail()
         if (!doFileSave())
             return;
     }
-    // A mailto address carries no attachment: the mail names the tree, whose file the user
-    // attaches in the mail program.
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), plat::appfw::loadString(kIdsMailSubject));
-    query.addQueryItem(QStringLiteral("body"), plat::appfw::loadString(kIdsMailBody));
-    QUrl url(QStringLiteral("mailto:"));
-    url.setQuery(query);
-    plat::shell::launcher().openUrl(url.toString(QUrl::FullyEncoded));
+    const QString subject = plat::appfw::loadString(kIdsMailSubject);
+    const QString body = plat::appfw::loadString(kIdsMailBody);
+    const QString file = pathName();
+    qm::SendMailWithAttachment(qm::MailStrings{kIdsMailUnableToAccess, kIdsMailAttachReminder},
+                               nullptr, &subject, &body, &file);
 }
 
 void CQuillmapDoc::OnUpdateRemoveDuplicate(plat::appfw::CmdUI& ui)

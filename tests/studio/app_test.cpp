@@ -325,6 +325,22 @@ TEST(StudioLinks, OnlyFileAndMailAddressesAreOpened)
     }
 }
 
+TEST(StudioLinks, WebAddressesGoThroughTheBrowserAccessOfTheRunningStudio)
+{
+    StudioWorld world;
+    Args args({QStringLiteral("--no-splash")});
+    CQuillmapStudioApp app(args.argc, args.argv());
+    ASSERT_TRUE(app.initInstance());
+    ASSERT_NE(app.browserAccess(), nullptr);
+    world.launcher.requests.clear();
+    // No browser is registered here: browser access hands the address to the desktop.
+    EXPECT_NE(CQuillmapStudioApp::OpenLink(QStringLiteral("http://example.org/")), 0);
+    ASSERT_EQ(world.launcher.requests.size(), 1u);
+    EXPECT_EQ(world.launcher.requests[0].target, QStringLiteral("http://example.org/"));
+    app.exitInstance();
+    EXPECT_EQ(app.browserAccess(), nullptr);
+}
+
 TEST(StudioCommands, FeedbackOpensAMailWithTheVersions)
 {
     StudioWorld world;
@@ -335,11 +351,13 @@ TEST(StudioCommands, FeedbackOpensAMailWithTheVersions)
     EXPECT_TRUE(app.mainFrame()->executeCommand(32802));
     ASSERT_EQ(world.launcher.requests.size(), 1u);
     const QString url = world.launcher.requests[0].target;
-    EXPECT_TRUE(url.startsWith(QLatin1String("mailto:"))) << url.toStdString();
-    const QString decoded = QUrl::fromPercentEncoding(url.toUtf8());
-    EXPECT_TRUE(decoded.contains(QLatin1String("subject=Feedback on Quillmap Studio ")))
-        << decoded.toStdString();
-    EXPECT_TRUE(decoded.contains(QLatin1String("My comments:"))) << decoded.toStdString();
+    // Each part escaped, so the body's line ends and brackets arrive as written.
+    static const QRegularExpression expected(QStringLiteral(
+        "^mailto:support@corvane\\.example\\?subject=Feedback%20on%20Quillmap%20Studio%20"
+        "[0-9.]*&body=Quillmap%20Studio%20%5B[0-9.]*%2C%20[0-9.]*%2C%20[0-9.]*%5D%0A%0A"
+        "My%20comments%3A$"));
+    EXPECT_TRUE(expected.match(url).hasMatch()) << url.toStdString();
+    EXPECT_TRUE(world.boxTexts().isEmpty());
     app.exitInstance();
 }
 

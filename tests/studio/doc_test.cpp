@@ -673,6 +673,8 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
 
 TEST_F(StudioDocTest, SendMailSavesFirst)
 {
+    // No "xdg-email" on the path: the mail names the file for the user to attach.
+    qmtest::EnvVar path("PATH", m_world.scratch().path().string());
     m_world.launcher.requests.clear(); // the start-up's own
     m_world.presenter.boxAnswers = {plat::appfw::IDNO};
     m_doc->OnSendMail();
@@ -685,10 +687,11 @@ TEST_F(StudioDocTest, SendMailSavesFirst)
     m_doc->OnSendMail();
     EXPECT_TRUE(QFile::exists(file("mail.qmk"))) << boxes().join(u'|').toStdString();
     ASSERT_EQ(m_world.launcher.requests.size(), 1u);
-    const QUrl url(m_world.launcher.requests[0].target);
-    EXPECT_EQ(url.scheme(), u"mailto");
-    EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
-              u"Neat new way to see information!");
+    const QString url = m_world.launcher.requests[0].target;
+    EXPECT_TRUE(url.startsWith(QStringLiteral(
+        "mailto:?subject=Neat%20new%20way%20to%20see%20information%21&body=%5BDon%27t%20forget%20"
+        "to%20attach%20mail.qmk%5D.I%20think%20you%27ll%20like%20this%20information%20map.")))
+        << url.toStdString();
 }
 
 TEST(StudioUndoCounter, TheSavedStateIsLostOnceAStepReplacesUndoneSteps)
