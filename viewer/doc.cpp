@@ -302,7 +302,6 @@ bool CDrifterDoc::readLocked(const QString& path)
         return false;
 
     m_readError.clear();
-    m_readFailed = false;
     bool ok = false;
     {
         plat::appfw::WaitCursor wait;
@@ -315,12 +314,6 @@ bool CDrifterDoc::readLocked(const QString& path)
             plat::com::ErrorRecord record;
             if (plat::com::takeErrorInfo(record))
                 description = qstr(record.description);
-        } else if (m_readFailed) {
-            // The reader stopped at an error it reported but did not fail the call: the tree
-            // is incomplete all the same.
-            plat::com::ErrorRecord record;
-            plat::com::takeErrorInfo(record);
-            hr = E_FAIL;
         }
         if (FAILED(hr)) {
             if (description.isEmpty())
@@ -342,8 +335,8 @@ HRESULT CDrifterDoc::onAccessEvent(DISPID dispid, std::span<Variant* const> args
     try {
         switch (dispid) {
         case araccess::dispidErrorReading:
-            // The first reading error ends the read.
-            m_readFailed = true;
+            // The first reading error ends the read. A report the reader makes after the tree
+            // stands (orphaned records) leaves the read a success: ReadURL answers for it.
             if (m_readError.isEmpty() && args.size() > 2 && args[2]->vt == VT_BSTR)
                 m_readError = qstr(args[2]->bstrVal);
             if (args.size() > 4 && args[4]->vt == (VT_BYREF | VT_BOOL) && args[4]->pboolVal)

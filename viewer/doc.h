@@ -89,8 +89,7 @@ private:
     bool readLocked(const QString& path);
 
     QString m_baseContentUrl;
-    // What the reader reported while it ran: an error, and the first error's description.
-    bool m_readFailed = false;
+    // The description of the first error the reader reported while it ran.
     QString m_readError;
     // Held only while a read runs.
     plat::com::ComPtr<araccess::IArAccess> m_access;

@@ -324,8 +324,10 @@ QString CDrifterView::GetNodeUrl(arbrix::NodeId node)
     Bstr tag;
     check(need(data)->get_Tag(node, &tag));
     QString text = qstr(tag);
+    // A line end stored in a tree file comes back as "\r\n": the carriage return goes too.
     auto isTrimmed = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
     };
     qsizetype begin = 0;
     qsizetype end = text.size();
