@@ -74,7 +74,7 @@ void textLines(QPainter& p, QPointF topLeft, int lines, qreal width)
     }
 }
 
-// A node box with text lines in it, `lines` high and `width` wide.
+// A node box in `box` with `lines` lines of text in it.
 void textNode(QPainter& p, QRectF box, int lines)
 {
     p.setPen(QPen(kNode.darker(140), 1));
