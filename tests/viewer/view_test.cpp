@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -343,6 +344,31 @@ TEST_F(ViewerViewTest, TheBoxsEditCommandsActOnlyWhenItHasTheFocus)
     ASSERT_TRUE(router.execute(qm::viewer::kCmdEditUndo));
     EXPECT_EQ(bar->edit()->text(), QString());
     EXPECT_EQ(spotlightFlag(m_relative) & 64, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerViewTest, TheFrameShowsTitleAndCountsOnlyWithAFileAndAnswersWhetherItHasOne)
+{
+    frame()->updateControlBars();
+    ASSERT_NE(frame()->pane(qm::viewer::kNodesPane), nullptr);
+    EXPECT_EQ(frame()->pane(qm::viewer::kNodesPane)->text(), u"6 nodes");
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("tree.qmk - ") + frame()->frameTitle());
+    EXPECT_TRUE(frame()->OnIsOpened(file("tree.qmk")));
+    EXPECT_FALSE(frame()->OnIsOpened(file("other.qmk")));
+
+    // Explaining spotlighting shows message 110.
+    ASSERT_TRUE(frame()->router().execute(qm::viewer::kExplainSpotlighting));
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(u"To spotlight, enter the text")) << boxes()[0].toStdString();
+
+    doc()->deleteContents();
+    EXPECT_EQ(frame()->windowTitle(), frame()->frameTitle());
+    frame()->updateControlBars();
+    EXPECT_EQ(frame()->pane(qm::viewer::kNodesPane)->text(), u"No file opened");
+    EXPECT_FALSE(frame()->OnIsOpened(file("tree.qmk")));
 }
 
 } // namespace
