@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hostcommon/browseraccess.h"
 
+#include <memory>
 #include <vector>
 
 #include "hostcommon/webbrowser.h"
@@ -183,7 +184,8 @@ TEST_F(BrowserAccessTest, ConversationBrowserGetsShortAddressesAndTheDesktopLong
 {
     registerHtm("webpage", "Navigator");
     FakeDdeBrowser server;
-    plat::shell::dde::ServerRegistration serve(QStringLiteral("navigator"), &server);
+    auto serve = std::make_unique<plat::shell::dde::ServerRegistration>(QStringLiteral("navigator"),
+                                                                        &server);
     qm::CBrowserAccess access;
 
     EXPECT_EQ(access.OpenUrl(QStringLiteral("https://example.org/")), 1);
@@ -202,6 +204,18 @@ TEST_F(BrowserAccessTest, ConversationBrowserGetsShortAddressesAndTheDesktopLong
     EXPECT_EQ(access.browserWindowId(), -1);
     ASSERT_EQ(launcher.requests.size(), 1u);
     EXPECT_EQ(launcher.requests[0].target, longUrl);
+
+    // The browser goes away: its conversation is found dead and the desktop takes the address.
+    serve.reset();
+    EXPECT_EQ(access.OpenUrl(QStringLiteral("https://example.org/gone")), 1);
+    EXPECT_EQ(launcher.requests.size(), 2u);
+    // A browser that comes back is talked to again.
+    FakeDdeBrowser again;
+    plat::shell::dde::ServerRegistration serveAgain(QStringLiteral("Navigator"), &again);
+    EXPECT_EQ(access.OpenUrl(QStringLiteral("https://example.org/back")), 1);
+    EXPECT_EQ(launcher.requests.size(), 2u);
+    ASSERT_EQ(again.opened.size(), 1u);
+    EXPECT_EQ(again.opened[0], QByteArray("\"https://example.org/back\",,77,"));
 }
 
 TEST_F(BrowserAccessTest, AutomatedBrowserIsReusedRetriedAndForgottenWhenClosed)
