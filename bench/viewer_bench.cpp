@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +42,16 @@ namespace {
 using plat::com::Bstr;
 
 const QString kBin = QStringLiteral(QM_BINARY_DIR);
+
+// The application of the process on the display it is started on (the trees are made with a real
+// control, which needs widgets).
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "viewer_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
 
 QImage grab()
 {
@@ -139,7 +150,7 @@ std::map<LONG, double> g_resident; // the last run's resident size by node count
 
 void BM_ViewerStartWithTree(benchmark::State& state)
 {
-    qmbench::ensureApplication("viewer_bench");
+    ensureApplication();
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         state.SkipWithError("run under an X display (xvfb-run)");
         return;
