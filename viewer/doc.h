@@ -44,7 +44,6 @@ inline constexpr unsigned kCmdFileSaveAs = 57604;
 class CDrifterDoc : public plat::appfw::Document {
 public:
     CDrifterDoc();
-    // Ends a read still running (its sink is unadvised, the access object released).
     ~CDrifterDoc() override;
 
     // The empty window: the framework's new document.
