@@ -66,6 +66,8 @@ public:
     // file (it was brought forward; the exit code is 0), the main window could not be made, or
     // the file named on the command line failed to open.
     bool initInstance() override;
+    // The framework's run; 0 also when another viewer already showed the named file.
+    int run();
     // Drops the browser access, then the framework's exit.
     int exitInstance() override;
     // The splash window sees every event first and takes the presses that close it.
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<CPagedHelpDialog> m_pagedHelp;
     bool m_tipsScheduled = false;
     bool m_started = false;
+    bool m_foundRunning = false;
 };
 
 } // namespace qm::viewer

@@ -53,7 +53,7 @@ public:
 
     // Whether the key is open and today's date is on or after the stored one.
     bool IsDue() const;
-    bool isKeyOpen() const { return m_key.get() != nullptr; }
+    bool isKeyOpen() const { return bool(m_key); }
     std::uint32_t date() const { return m_date; }
 
     // The buttons: each closes the dialog with result 1. Yes opens the version-check page

@@ -5,7 +5,8 @@
 //   qm::viewer::CLibraryTreeList library;
 //   library.Build(QCoreApplication::applicationDirPath() + QStringLiteral("/Library/"));
 //   // the update handler of the placeholder 32791 (its menu item being updated):
-//   library.UpdateMenu(ui, [&](unsigned id, const QString& text) { return actions.action(id, text); });
+//   library.UpdateMenu(ui, [&](unsigned id, const QString& text) { return actions.action(id, text);
+//   });
 #pragma once
 
 #include <functional>

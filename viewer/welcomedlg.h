@@ -15,7 +15,7 @@ public:
     explicit CWelcomeDialog(QWidget* parent = nullptr);
 
     // The check box's state as last read (0 at construction).
-    bool dontShowAgain() const { return m_dontShow; }
+    bool dontShowAgain() const { return m_dontShow != 0; }
 
 protected:
     bool onInitDialog() override;
@@ -25,7 +25,7 @@ private:
     // The check box was clicked: its state goes to the application's setting at once.
     void onDontShowClicked();
 
-    bool m_dontShow = false;
+    int m_dontShow = 0;
 };
 
 } // namespace qm::viewer

@@ -37,7 +37,7 @@ inline constexpr int kWelcomeDontShow = 1010; // welcome: "Do not show this mess
 
 // Bitmaps.
 inline constexpr unsigned kWelcomeBitmap = 102;
-inline constexpr unsigned kSplashBitmap = 135;
+inline constexpr unsigned kSplashWindowBitmap = 135;
 inline constexpr unsigned kAboutBitmap = 139;
 inline constexpr unsigned kFirstHelpPage = 140; // pages 140 to 144
 inline constexpr unsigned kHelpPageCount = 5;
@@ -46,15 +46,12 @@ inline constexpr unsigned kLogoBitmap = 145; // the toolbar's logo button
 // The status bar's document pane (its string sizes it).
 inline constexpr unsigned kDocumentPane = 103;
 
-// Commands of the viewer.
+// Commands of the viewer (the view's own commands are in viewer/view.h).
 inline constexpr unsigned kCmdCreatingQuillmaps = 32772;
 inline constexpr unsigned kCmdFeedback = 32774;
 inline constexpr unsigned kCmdExplainSpotlight = 32778;
 inline constexpr unsigned kCmdSpotlightText = 32780; // the toolbar's edit box
-inline constexpr unsigned kCmdGoToRoot = 32781;
 inline constexpr unsigned kCmdLogo = 32782;
-inline constexpr unsigned kCmdLongText = 32784;
-inline constexpr unsigned kCmdShortText = 32785;
 inline constexpr unsigned kCmdUsingViewer = 32786;
 inline constexpr unsigned kCmdRelatedProducts = 32787;
 inline constexpr unsigned kCmdSeparator1 = 32788; // toolbar separators that carry ids
@@ -66,9 +63,9 @@ inline constexpr unsigned kCmdSend = 57612;
 inline constexpr unsigned kCmdHelp = 57670; // F1
 
 // Strings.
-inline constexpr unsigned kIdsDocString = 121;   // the document template's string
-inline constexpr unsigned kIdsNodes = 104;       // "%1!d! nodes\n"
-inline constexpr unsigned kIdsNodesSpot = 105;   // "%1!d! nodes, %2!d! spotlighted\n"
+inline constexpr unsigned kIdsDocString = 121;       // the document template's string
+inline constexpr unsigned kIdsNodes = 104;           // "%1!d! nodes\n"
+inline constexpr unsigned kIdsNodesSpot = 105;       // "%1!d! nodes, %2!d! spotlighted\n"
 inline constexpr unsigned kIdsCheckVersionUrl = 107; // ".../help/checkversion-%s"
 inline constexpr unsigned kIdsLibraryFolder = 108;   // "Library"
 inline constexpr unsigned kIdsSampleFile = 109;      // the library's sample tree
