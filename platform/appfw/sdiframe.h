@@ -11,12 +11,12 @@
 #include <QPointer>
 
 #include "platform/appfw/framewnd.h"
+#include "platform/appfw/view.h"
 
 namespace plat::appfw {
 
 class DocTemplate;
 class Document;
-class View;
 
 class SDIFrame : public FrameWnd {
 public:

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// qm-viewer-shot: runs the viewing program in this process on an X display (Xvfb) with FILE
+// named on its command line, types a word into the spotlight box so that matching nodes carry
+// their mark, and saves the screen as a PNG for a person to look at; then the program ends as a
+// user would end it. The registry must hold the modules (scripts/viewer-shot.sh does it).
+//
+//   qm-viewer-shot --out viewer.png --open tree.qmk [--library DIR] [--spotlight TEXT]
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "viewer/app.h"
+#include "viewer/mainframe.h"
+
+int main(int argc, char** argv)
+{
+    const auto usage = [] {
+        std::fprintf(stderr, "usage: qm-viewer-shot --out FILE.png --open FILE [--library DIR] "
+                             "[--spotlight TEXT]\n");
+        return 2;
+    };
+    std::string out;
+    std::string library;
+    std::string spotlight;
+    static std::string open;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else if (!std::strcmp(argv[i], "--open") && i + 1 < argc)
+            open = argv[++i];
+        else if (!std::strcmp(argv[i], "--library") && i + 1 < argc)
+            library = argv[++i];
+        else if (!std::strcmp(argv[i], "--spotlight") && i + 1 < argc)
+            spotlight = argv[++i];
+        else
+            return usage();
+    }
+    if (out.empty() || open.empty())
+        return usage();
+    static char name[] = "quillmap-viewer";
+    static char noSplash[] = "--nosplash";
+    static char* args[] = {name, noSplash, open.data(), nullptr};
+    static int count = 3;
+    qm::viewer::CDrifterApp app(count, args);
+    if (!library.empty())
+        app.setLibraryFolder(QString::fromLocal8Bit(library.c_str()));
+    int status = 3;
+    QTimer::singleShot(300, [&] {
+        qm::viewer::CMainFrame* frame = app.mainFrame();
+        if (!frame) {
+            QGuiApplication::exit(3);
+            return;
+        }
+        frame->showMaximized();
+        if (!spotlight.empty())
+            if (auto* edit = frame->findChild<QLineEdit*>())
+                edit->setText(QString::fromLocal8Bit(spotlight.c_str()));
+        QTimer::singleShot(1200, [&out, &status, frame] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
+                std::printf("%s\n", out.c_str());
+                status = 0;
+            }
+            frame->close();
+        });
+    });
+    const int ran = app.run();
+    return ran == 0 ? status : ran;
+}
