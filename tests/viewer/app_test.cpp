@@ -126,6 +126,22 @@ TEST(ViewerStart, AFileThatFailsToOpenOnTheCommandLineEndsTheStart)
     EXPECT_TRUE(world.boxTexts()[0].startsWith(failedToOpen()));
 }
 
+TEST(ViewerStart, PrintFromTheCommandLineWritesAPdfBesideTheTreeWithoutAPrinterAndEnds)
+{
+    ViewerWorld world;
+    const QString tree = world.file(QStringLiteral("My Tree.qmk"));
+    ASSERT_TRUE(QFile::copy(kSample, tree));
+    Args args({QStringLiteral("/p"), tree});
+    CDrifterApp app(args.argc, args.argv());
+    app.setLibraryFolder(world.library());
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(world.boxTexts().isEmpty()) << world.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(world.presenter.fileRequests.empty());
+    QFile pdf(world.file(QStringLiteral("My Tree.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
 TEST(ViewerStart, SettingsAndCountersAreKeptUnderTheProgramsKey)
 {
     ViewerWorld world;
