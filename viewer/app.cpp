@@ -161,8 +161,8 @@ CDrifterApp::CDrifterApp(int& argc, char** argv)
 CDrifterApp::~CDrifterApp()
 {
     // The windows go before the frame they belong to.
-    m_welcome.reset();
-    m_pagedHelp.reset();
+    delete m_welcome.data();
+    delete m_pagedHelp.data();
     m_listener.reset();
     if (m_started) {
         saveClickCounters();
@@ -425,7 +425,7 @@ void CDrifterApp::scheduleClickTips()
     if (m_tipsScheduled)
         return;
     m_tipsScheduled = true;
-    QTimer::singleShot(0, mainWindow(), [this] {
+    QTimer::singleShot(0, &m_idle, [this] {
         m_tipsScheduled = false;
         ShowClickTips();
     });
@@ -458,7 +458,7 @@ void CDrifterApp::ShowWelcomeDialog()
     if (profile().profileInt(settingsSection(), kShowWelcome, 1) == 0)
         return;
     if (!m_welcome)
-        m_welcome = std::make_unique<CWelcomeDialog>(mainWindow());
+        m_welcome = new CWelcomeDialog(mainWindow());
     m_welcome->ShowModeless();
 }
 
@@ -481,7 +481,7 @@ void CDrifterApp::OnAppAbout()
 void CDrifterApp::OnHelp()
 {
     if (!m_pagedHelp)
-        m_pagedHelp = std::make_unique<CPagedHelpDialog>(mainWindow());
+        m_pagedHelp = new CPagedHelpDialog(mainWindow());
     m_pagedHelp->ShowModeless();
 }
 

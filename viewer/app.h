@@ -14,10 +14,14 @@
 #include <memory>
 
 #include <QCursor>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include "platform/appfw/application.h"
+#include "viewer/pagedhelpdlg.h"
+#include "viewer/welcomedlg.h"
 
 namespace plat::appfw {
 class CmdUI;
@@ -34,8 +38,6 @@ namespace qm::viewer {
 
 class CLibraryTreeList;
 class CMainFrame;
-class CPagedHelpDialog;
-class CWelcomeDialog;
 
 // The class name by which viewers find each other.
 inline constexpr char kInstanceClass[] = "CorvaneDrifterClass";
@@ -109,9 +111,9 @@ public:
 
     // The main frame (null before the start-up made it).
     CMainFrame* mainFrame() const;
-    // The welcome and paged-help windows, once made (owned here).
-    CWelcomeDialog* welcomeDialog() const { return m_welcome.get(); }
-    CPagedHelpDialog* pagedHelpDialog() const { return m_pagedHelp.get(); }
+    // The welcome and paged-help windows, once made; owned by the main window (null after it).
+    CWelcomeDialog* welcomeDialog() const { return m_welcome.data(); }
+    CPagedHelpDialog* pagedHelpDialog() const { return m_pagedHelp.data(); }
     // The listener that answers other viewers (null before the main frame exists).
     plat::shell::InstanceListener* instanceListener() const { return m_listener.get(); }
 
@@ -142,8 +144,10 @@ private:
     std::unique_ptr<CBrowserAccess> m_browser;
     std::unique_ptr<CLibraryTreeList> m_library;
     std::unique_ptr<plat::shell::InstanceListener> m_listener;
-    std::unique_ptr<CWelcomeDialog> m_welcome;
-    std::unique_ptr<CPagedHelpDialog> m_pagedHelp;
+    QPointer<CWelcomeDialog> m_welcome;
+    QPointer<CPagedHelpDialog> m_pagedHelp;
+    // The context of the pending tips: they go with the application.
+    QObject m_idle;
     bool m_tipsScheduled = false;
     bool m_started = false;
     bool m_foundRunning = false;
