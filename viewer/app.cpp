@@ -275,7 +275,7 @@ bool CDrifterApp::initInstance()
     }
 
     mainWindow()->show();
-    mainWindow()->setAcceptDrops(true);
+    mainWindow()->dragAcceptFiles();
     RunCheckVersionPrompt(mainWindow());
     return true;
 }
