@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 #include <QTimer>
 
 #include "hostcommon/browseraccess.h"
@@ -33,6 +34,7 @@
 #include "platform/shell/filetypes.h"
 #include "platform/shell/instancepeers.h"
 #include "platform/shell/singleinstance.h"
+#include "platform/shell/workarea.h"
 #include "viewer/aboutdlg.h"
 #include "viewer/checkversion.h"
 #include "viewer/doc.h"
@@ -274,6 +276,12 @@ bool CDrifterApp::initInstance()
         return false;
     }
 
+    // A frame nobody sized takes the place the desktop gives a new window: three quarters of the
+    // work area, in its middle.
+    const QRect area = plat::shell::workArea();
+    if (!area.isEmpty() && !mainWindow()->testAttribute(Qt::WA_Resized))
+        mainWindow()->setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, area.size() * 3 / 4, area));
     mainWindow()->show();
     mainWindow()->dragAcceptFiles();
     RunCheckVersionPrompt(mainWindow());

@@ -8,10 +8,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMimeData>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/appfw/actions.h"
 #include "platform/appfw/document.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/framewnd.h"
@@ -49,6 +51,33 @@ public:
 
 private:
     std::function<void()> m_onResize;
+};
+
+// The logo: a button that draws its bitmap itself, at the bitmap's own size in the middle of the
+// button, sunken while pressed. (A tool button on a toolbar would take the bar's icon size.)
+class LogoButton : public QAbstractButton {
+public:
+    LogoButton(QWidget* parent, QPixmap bitmap)
+        : QAbstractButton(parent)
+        , m_bitmap(std::move(bitmap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QSize size = m_bitmap.deviceIndependentSize().toSize();
+        QPoint at((width() - size.width()) / 2, (height() - size.height()) / 2);
+        if (isDown())
+            at += QPoint(1, 1);
+        painter.drawPixmap(at, m_bitmap);
+    }
+
+private:
+    QPixmap m_bitmap;
 };
 
 } // namespace
@@ -150,14 +179,11 @@ bool CSpotlightBar::Create(plat::appfw::FrameWnd& frame)
     QObject::connect(m_edit, &QLineEdit::textChanged, m_edit,
                      [this](const QString&) { spotlightActiveView(); });
 
-    m_logo = new QToolButton(m_bar);
+    const QImage* bitmap = plat::appfw::programResources().bitmap(kLogoBitmap);
+    m_logo = new LogoButton(m_bar, bitmap ? QPixmap::fromImage(*bitmap) : QPixmap());
     m_logo->setObjectName(QString::number(kLogoButton));
-    m_logo->setAutoRaise(true);
-    if (const QImage* bitmap = plat::appfw::programResources().bitmap(kLogoBitmap)) {
-        m_logo->setIcon(QIcon(QPixmap::fromImage(*bitmap)));
-        m_logo->setIconSize(bitmap->size());
-    }
-    QObject::connect(m_logo, &QToolButton::clicked, m_logo, [this] {
+    m_logo->setToolTip(plat::appfw::commandTip(kLogoButton));
+    QObject::connect(m_logo, &QAbstractButton::clicked, m_logo, [this] {
         if (m_frame)
             m_frame->executeCommand(kLogoButton);
     });

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolBar>
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include "platform/appfw/commands.h"
 
@@ -40,7 +40,7 @@ public:
 
     // The edit box and the logo button (children of the bar; null before Create).
     QLineEdit* edit() const { return m_edit; }
-    QToolButton* logo() const { return m_logo; }
+    QAbstractButton* logo() const { return m_logo; }
     // The spotlight text typed so far (empty before Create).
     QString text() const;
     // The average character width of the box's font, which sizes the separators.
@@ -54,7 +54,7 @@ private:
     plat::appfw::FrameWnd* m_frame = nullptr;
     QPointer<QToolBar> m_bar;
     QPointer<QLineEdit> m_edit;
-    QPointer<QToolButton> m_logo;
+    QPointer<QAbstractButton> m_logo;
     int m_charWidth = 0;
 };
 

@@ -133,10 +133,11 @@ protected:
         const std::string open = std::string(htmClass) + "\\shell\\open";
         ASSERT_EQ(setString(HKEY_CLASSES_ROOT, open + "\\command", "", "browser \"%1\""),
                   ERROR_SUCCESS);
-        if (*application)
+        if (*application) {
             ASSERT_EQ(
                 setString(HKEY_CLASSES_ROOT, open + "\\ddeexec\\application", "", application),
                 ERROR_SUCCESS);
+        }
     }
 };
 

@@ -96,8 +96,9 @@ TEST(ViewerStart, WithoutRecentFilesTheSampleOpensAndWithoutItOneMessageAndAnEmp
         SCOPED_TRACE(sample ? "sample present" : "sample missing");
         ViewerWorld world;
         const QString path = world.library() + QStringLiteral("Quillmap Tour.qmk");
-        if (sample)
+        if (sample) {
             ASSERT_TRUE(QFile::copy(kSample, path));
+        }
         Args args({QStringLiteral("--no-splash")});
         CDrifterApp app(args.argc, args.argv());
         app.setLibraryFolder(world.library());

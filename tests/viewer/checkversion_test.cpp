@@ -174,8 +174,9 @@ TEST_F(ViewerVersionCheck, NeverAskedAfterNeverBeforeTheDateOrOnAReadOnlyMachine
         ViewerWorld world;
         FixedClock clock(2024, 2, 28);
         install(c.stored);
-        if (c.readOnly)
+        if (c.readOnly) {
             ASSERT_EQ(::chmod(rootFilePath(HKEY_LOCAL_MACHINE).c_str(), 0444), 0);
+        }
         EXPECT_FALSE(runPrompt([](CCheckVersionDialog& p) { click(p, 3); }));
         EXPECT_EQ(storedDate(), c.stored);
     }

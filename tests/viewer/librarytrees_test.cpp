@@ -143,8 +143,9 @@ TEST(ViewerLibrary, EveryTreeReadsBackWithAllItsNodesAndThePicturesTheyName)
         std::set<std::string> named;
         tree.walk([&](NodeId n, NodeId parent) {
             ++nodes;
-            if (!parent)
+            if (!parent) {
                 EXPECT_EQ(tree.nodeText(n), c.root);
+            }
             Variant icon, thumbnail;
             tree.control.data->get_Icon(n, &icon);
             tree.control.data->get_Thumbnail(n, &thumbnail);

@@ -62,8 +62,9 @@ TEST(ViewerImages, EveryPictureTheResourcesNameIsThereInItsSize)
         const plat::appfw::DialogTemplate* d = table().dialog(dialog);
         ASSERT_NE(d, nullptr) << dialog;
         for (const DialogControl& c : d->controls)
-            if (c.kind == DialogControl::Kind::Picture)
+            if (c.kind == DialogControl::Kind::Picture) {
                 EXPECT_NE(table().bitmap(c.resource), nullptr) << dialog << " " << c.resource;
+            }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "viewer/app.h"
 #include "viewer/mainframe.h"
+#include "viewer/spotlightbar.h"
 
 int main(int argc, char** argv)
 {
@@ -58,10 +59,10 @@ int main(int argc, char** argv)
             QGuiApplication::exit(3);
             return;
         }
-        frame->showMaximized();
-        if (!spotlight.empty())
-            if (auto* edit = frame->findChild<QLineEdit*>())
-                edit->setText(QString::fromLocal8Bit(spotlight.c_str()));
+        // The tree fills the screen, as a maximized window would under a window manager.
+        frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        if (!spotlight.empty() && frame->spotlightBar() && frame->spotlightBar()->edit())
+            frame->spotlightBar()->edit()->setText(QString::fromLocal8Bit(spotlight.c_str()));
         QTimer::singleShot(1200, [&out, &status, frame] {
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
