@@ -27,7 +27,13 @@ void CBitmapDialog::SetBitmap(unsigned bitmapId, bool centre)
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         reference = screen->geometry();
 
-    setFixedSize(m_bitmap.width(), m_bitmap.height() + plat::appfw::SM_CYMENU);
+    // The bitmap is the whole client area. (Where the window's own rectangle counts its caption,
+    // a menu bar's height is added for it; here the window manager's frame lies outside.) Without
+    // a bitmap only that caption's height is left.
+    if (m_bitmap.isNull())
+        setFixedSize(0, plat::appfw::SM_CYMENU);
+    else
+        setFixedSize(m_bitmap.size());
     if (centre && !reference.isEmpty()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(reference.center());

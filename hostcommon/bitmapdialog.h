@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A dialog whose whole face is one bitmap, with the layout's controls drawn over it. The window is
-// as wide as the bitmap and as high as the bitmap plus a menu bar.
+// A dialog whose whole face is one bitmap, with the layout's controls drawn over it. The window's
+// client area is the bitmap's size.
 //
 //   qm::CBitmapDialog welcome(130, 131, mainWindow);   // layout 130, bitmap 131
 //   welcome.ShowModeless();                            // made once; closing only hides it
@@ -18,7 +18,7 @@ public:
     // Layout `templateId` and bitmap `bitmapId` of the program's resources.
     CBitmapDialog(unsigned templateId, unsigned bitmapId, QWidget* parent = nullptr);
 
-    // Shows bitmap `bitmapId` (a missing one shows nothing and sizes the window to a menu bar's
+    // Shows bitmap `bitmapId` (a missing one shows nothing and leaves the window a menu bar's
     // height) and sizes the window to it; with `centre` also centres the window over the parent
     // window, or over the screen without a parent. The window is not activated.
     void SetBitmap(unsigned bitmapId, bool centre);

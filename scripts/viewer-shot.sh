@@ -2,9 +2,9 @@
 # viewer-shot.sh BUILD OUT.png FILE [--spotlight TEXT]: under Xvfb, the viewing program with FILE
 # open, saved as a picture for a person to look at. Uses a registry of its own.
 set -euo pipefail
-build=$1
-out=$2
-file=$3
+build=$(cd "$1" && pwd)
+out=$(realpath -m "$2")
+file=$(realpath "$3")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export QUILLMAP_REGISTRY_DIR=$scratch/registry XDG_DATA_HOME=$scratch/data

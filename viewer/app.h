@@ -107,7 +107,13 @@ public:
     CLibraryTreeList* libraryList() const { return m_library.get(); }
     // The library folder: the program's folder and "Library/", unless set for a test.
     QString libraryFolder() const;
-    void setLibraryFolder(const QString& folder) { m_libraryFolder = folder; }
+    // (A folder given without its closing "/" gets one.)
+    void setLibraryFolder(const QString& folder)
+    {
+        m_libraryFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/'))
+                              ? folder
+                              : folder + QLatin1Char('/');
+    }
 
     // The main frame (null before the start-up made it).
     CMainFrame* mainFrame() const;

@@ -248,7 +248,7 @@ TEST_F(HostWindows, bitmapDialogIsItsBitmapAndAMenuBarHigh)
     owner.setGeometry(200, 100, 1001, 801);
     qm::CBitmapDialog page(kPageLayout, kPageBitmap, &owner);
     ASSERT_TRUE(page.create());
-    EXPECT_EQ(page.size(), QSize(120, 80 + plat::appfw::SM_CYMENU));
+    EXPECT_EQ(page.size(), QSize(120, 80));
     EXPECT_EQ(page.frameGeometry().center(), owner.frameGeometry().center());
     ASSERT_NE(page.item(1000), nullptr);
 
@@ -256,7 +256,7 @@ TEST_F(HostWindows, bitmapDialogIsItsBitmapAndAMenuBarHigh)
     const QPoint where = page.pos();
     page.SetBitmap(kOtherPageBitmap, false);
     EXPECT_EQ(page.bitmapId(), kOtherPageBitmap);
-    EXPECT_EQ(page.size(), QSize(60, 40 + plat::appfw::SM_CYMENU));
+    EXPECT_EQ(page.size(), QSize(60, 40));
     EXPECT_EQ(page.pos(), where);
 
     // Shown modeless twice, it is made once.

@@ -5,18 +5,26 @@
 // user would end it. The registry must hold the modules (scripts/viewer-shot.sh does it).
 //
 //   qm-viewer-shot --out viewer.png --open tree.qmk [--library DIR] [--spotlight TEXT]
+//                  [--show about|help|welcome|checkversion|trees]
+//
+// --show opens one of the program's small windows (or the Trees menu) over the tree first.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
 #include "viewer/app.h"
+#include "viewer/checkversion.h"
 #include "viewer/mainframe.h"
 #include "viewer/spotlightbar.h"
 
@@ -24,12 +32,13 @@ int main(int argc, char** argv)
 {
     const auto usage = [] {
         std::fprintf(stderr, "usage: qm-viewer-shot --out FILE.png --open FILE [--library DIR] "
-                             "[--spotlight TEXT]\n");
+                             "[--spotlight TEXT] [--show about|help|welcome|checkversion|trees]\n");
         return 2;
     };
     std::string out;
     std::string library;
     std::string spotlight;
+    static std::string show;
     static std::string open;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
@@ -40,6 +49,8 @@ int main(int argc, char** argv)
             library = argv[++i];
         else if (!std::strcmp(argv[i], "--spotlight") && i + 1 < argc)
             spotlight = argv[++i];
+        else if (!std::strcmp(argv[i], "--show") && i + 1 < argc)
+            show = argv[++i];
         else
             return usage();
     }
@@ -64,13 +75,39 @@ int main(int argc, char** argv)
         if (!spotlight.empty() && frame->spotlightBar() && frame->spotlightBar()->edit())
             frame->spotlightBar()->edit()->setText(QString::fromLocal8Bit(spotlight.c_str()));
         QTimer::singleShot(1200, [&out, &status, frame] {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            // A pop-up menu may use a visual of its own, which a grab of the screen's root
+            // leaves out: draw the shown menu's own picture where it stands.
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QPainter painter(&shot);
+                painter.drawPixmap(menu->pos(), menu->grab());
+                menu->close();
+            }
             if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
                 std::printf("%s\n", out.c_str());
                 status = 0;
             }
-            frame->close();
+            // A modal window ends first; the frame closes once its loop is gone.
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            QTimer::singleShot(0, [frame] { frame->close(); });
         });
+        if (show == "about")
+            frame->executeCommand(57664);
+        else if (show == "help")
+            frame->executeCommand(57670);
+        else if (show == "welcome")
+            qm::viewer::CDrifterApp::instance()->ShowWelcomeDialog();
+        else if (show == "checkversion") {
+            qm::viewer::CCheckVersionDialog prompt(frame);
+            prompt.doModal();
+        } else if (show == "trees") {
+            for (QAction* top : frame->menuBar()->actions())
+                if (top->menu() && top->text() == QStringLiteral("&Trees")) {
+                    const QRect at = frame->menuBar()->actionGeometry(top);
+                    top->menu()->popup(frame->menuBar()->mapToGlobal(at.bottomLeft()));
+                }
+        }
     });
     const int ran = app.run();
     return ran == 0 ? status : ran;

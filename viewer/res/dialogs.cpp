@@ -112,20 +112,20 @@ DialogTemplate checkVersion()
 {
     DialogTemplate d;
     d.title = "Check for the latest version";
-    d.cx = 236;
-    d.cy = 78;
+    d.cx = 302;
+    d.cy = 62;
     d.style = kPopup;
     d.controls.push_back(label(-1,
                                "Would you like to check our website for the latest version of "
                                "Quillmap Viewer?",
-                               10, 10, 216, 20));
+                               10, 10, 282, 20));
     DialogControl yes = control(Kind::DefPushButton, kCheckVersionYes, "&Yes", 10, 38, 50, 14);
     yes.group = true;
     d.controls.push_back(yes);
     d.controls.push_back(
-        control(Kind::PushButton, kCheckVersionLater, "&No.  Remind me later.", 66, 38, 80, 14));
+        control(Kind::PushButton, kCheckVersionLater, "&No.  Remind me later.", 66, 38, 110, 14));
     d.controls.push_back(
-        control(Kind::PushButton, kCheckVersionNever, "No.  &Do not ask again.", 152, 38, 80, 14));
+        control(Kind::PushButton, kCheckVersionNever, "No.  &Do not ask again.", 182, 38, 110, 14));
     return d;
 }
 
