@@ -114,7 +114,7 @@ bool CheckComponentVersion(const QString& library, const Version& minimum,
 {
     using plat::appfw::formatMessage;
     using plat::appfw::loadString;
-    const unsigned flags = plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION;
+    const unsigned flags = messages.boxStyle;
     const std::optional<ModuleVersion> read = readModule(library);
     if (!read) {
         plat::appfw::messageBox(formatMessage(loadString(messages.missing), {library}), flags);

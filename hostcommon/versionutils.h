@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include "platform/appfw/messagebox.h"
 #include "platform/shell/versionrecord.h"
 
 namespace qm {
@@ -34,12 +35,13 @@ struct ModuleVersion {
     plat::shell::VersionRecord block; // all zeros and no strings when hasBlock is false
 };
 
-// The string ids a program's component check shows: the studio's are the defaults; the viewer
-// passes {130, 111, 112}.
+// The string ids a program's component check shows and the style of its boxes: the studio's are
+// the defaults; the viewer passes {130, 111, 112} in plain boxes (MB_OK alone).
 struct ComponentVersionMessages {
     unsigned format = kIdsVersionFormat;
     unsigned missing = kIdsComponentMissing;
     unsigned tooOld = kIdsComponentTooOld;
+    unsigned boxStyle = plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION;
 };
 
 // The version record of the file `modulePath`, or of this program's own file when it is empty.

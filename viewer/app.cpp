@@ -386,7 +386,9 @@ bool CDrifterApp::IsPathOpen(const QString& path) const
 
 bool CDrifterApp::CheckRequiredModules()
 {
-    const ComponentVersionMessages messages{kIdsVersionFormat, kIdsModuleMissing, kIdsModuleTooOld};
+    // Plain boxes, without an icon.
+    const ComponentVersionMessages messages{kIdsVersionFormat, kIdsModuleMissing, kIdsModuleTooOld,
+                                            plat::appfw::MB_OK};
     if (!CheckComponentVersion(registeredLibrary(kControlServerKey, kControlFileName),
                                kControlMinimum, messages))
         return false;

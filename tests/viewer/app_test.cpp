@@ -209,6 +209,9 @@ TEST(ViewerModules, AModuleTooOldShowsMessage112AndTheViewerCloses)
               QStringList{QStringLiteral("Can't find the required ") +
                           world.file(QStringLiteral("gone.so")) +
                           QStringLiteral(".  Try re-installing Quillmap Viewer.")});
+    // Both are plain boxes.
+    ASSERT_EQ(world.presenter.boxes.size(), 1u);
+    EXPECT_EQ(world.presenter.boxes[0].flags, plat::appfw::MB_OK);
 }
 
 TEST(ViewerTips, EachStageShowsItsTipsOnceAndOnlyForGesturesNotYetUsed)
