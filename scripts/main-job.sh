@@ -5,7 +5,7 @@
 # the bundled sample tree: in its window when there is a display; without one, under Xvfb, saved
 # as studio.png (viewer.png) in the build folder, whose path it prints.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 program=${2:-studio}
 top=$(cd "$(dirname "$0")/.." && pwd)
 case $program in
