@@ -59,17 +59,8 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 using qm::studio::CQuillmapDoc;
-
-Bstr bstr(const QString& s)
-{
-    return Bstr(
-        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())));
-}
-
-QString qstr(const Bstr& b)
-{
-    return QString::fromUtf16(b.c_str(), qsizetype(b.length()));
-}
+using qmtest::bstr;
+using qmtest::qstr;
 
 // A small picture file of one colour.
 QByteArray imageFile(QRgb colour, const char* format = "PNG")

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <filesystem>
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include "platform/appfw/messagebox.h"
 #include "platform/shell/launcher.h"
 #include "tests/platform/scratch.h"
+#include "tests/support/desktopworld.h"
 
 namespace qmtest {
 
@@ -38,21 +38,17 @@ public:
 
 private:
     ScratchDir m_scratch;
-    std::vector<std::pair<std::string, std::string>> m_savedEnv;
+    DesktopFolders m_desktop{m_scratch.path()};
     plat::appfw::PresenterOverride m_presenterUse{&presenter};
     plat::shell::LauncherOverride m_launcherUse{&launcher};
 };
 
 // argc/argv that live as long as the object: "quillmap-studio" and `args`.
-class Args {
+class Args : public ProgramArgs {
 public:
-    explicit Args(const QStringList& args);
-    int argc;
-    char** argv() { return m_pointers.data(); }
-
-private:
-    std::vector<std::string> m_strings;
-    std::vector<char*> m_pointers;
+    explicit Args(const QStringList& args)
+        : ProgramArgs("quillmap-studio", args)
+    {}
 };
 
 } // namespace qmtest

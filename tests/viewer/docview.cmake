@@ -2,7 +2,7 @@
 # in process; the module check reads the module files built here.
 foreach(unit doc view)
   qm_test(viewer_${unit}_test
-    SOURCES ../platform/ui/qtapp.cpp docviewfixture.cpp ${unit}_test.cpp
+    SOURCES ../platform/ui/qtapp.cpp ../support/desktopworld.cpp docviewfixture.cpp ${unit}_test.cpp
     LIBS qmviewer qm_controlfactory araccess_qmkarx qmregistry)
   target_compile_definitions(viewer_${unit}_test PRIVATE
     QM_TEST_CONTROL_MODULE="$<TARGET_FILE:arbrix>"

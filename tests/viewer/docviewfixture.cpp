@@ -36,20 +36,6 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
-Bstr bstr(const QString& s)
-{
-    return Bstr(
-        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())));
-}
-
-QString qstr(const Bstr& b)
-{
-    return QString::fromUtf16(b.c_str(), qsizetype(b.length()));
-}
-
-const char* const kDesktopVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
-                                         "HOME"};
-
 } // namespace
 
 QByteArray pictureFile(unsigned rgb)
@@ -76,17 +62,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-DocViewTest::DocViewTest()
-{
-    for (const char* name : kDesktopVariables) {
-        const auto folder = m_scratch.path() / name;
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        m_env.push_back(std::make_unique<EnvVar>(name, folder.string()));
-    }
-    m_argv = {m_programName.data(), m_noSplash.data(), nullptr};
-    m_argc = 2;
-}
+DocViewTest::DocViewTest() = default;
 
 DocViewTest::~DocViewTest() = default;
 
@@ -97,19 +73,12 @@ void DocViewTest::SetUp()
         araccess::CLSID_QmkArx,
         plat::com::makeObject<plat::com::ClassFactory>(&araccess::createQmkArx));
     // The module check reads the files registered for the two classes.
-    using namespace plat::registry;
-    ASSERT_EQ(setString(HKEY_CLASSES_ROOT,
-                        "CLSID\\{E21EE2E3-E606-11D2-814A-00C04F6D8726}\\InprocServer32", "",
-                        QM_TEST_CONTROL_MODULE),
-              ERROR_SUCCESS);
-    ASSERT_EQ(setString(HKEY_CLASSES_ROOT,
-                        "CLSID\\{2C6278F7-350A-11D5-AA4B-005056D87634}\\InprocServer32", "",
-                        QM_TEST_ACCESS_MODULE),
-              ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(registerServer(kControlClsid, QStringLiteral(QM_TEST_CONTROL_MODULE)));
+    ASSERT_NO_FATAL_FAILURE(registerServer(kAccessClsid, QStringLiteral(QM_TEST_ACCESS_MODULE)));
 
     // The real start-up without splash, on an empty library: an empty window.
     std::filesystem::create_directories(m_scratch.path() / "Library");
-    m_app = std::make_unique<qm::viewer::CDrifterApp>(m_argc, m_argv.data());
+    m_app = std::make_unique<qm::viewer::CDrifterApp>(m_args.argc, m_args.argv());
     m_app->setLibraryFolder(file("Library") + QLatin1Char('/'));
     ASSERT_TRUE(m_app->initInstance()) << boxes().join(u'|').toStdString();
     ASSERT_FALSE(m_app->docTemplates().empty());
@@ -164,10 +133,7 @@ QString DocViewTest::file(const char* name) const
 
 QStringList DocViewTest::boxes() const
 {
-    QStringList texts;
-    for (const auto& box : m_presenter.boxes)
-        texts << box.text;
-    return texts;
+    return boxTexts(m_presenter);
 }
 
 ComPtr<arbrix::IArGraph> DocViewTest::graph() const

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "platform/shell/launcher.h"
 #include "tests/platform/scratch.h"
 #include "tests/support/controlfactory.h"
+#include "tests/support/desktopworld.h"
 
 namespace plat::com {
 class ClassRegistration;
@@ -40,19 +40,6 @@ class CDrifterDoc;
 class CDrifterView;
 class CMainFrame;
 } // namespace qm::viewer
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* out)
-{
-    *out << '"';
-    for (QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            *out << "\\u" << std::hex << int(c.unicode()) << std::dec;
-        else
-            *out << char(c.unicode());
-    }
-    *out << '"';
-}
 
 namespace qmtest {
 
@@ -109,16 +96,13 @@ protected:
 private:
     ScratchDir m_scratch;
     std::map<QString, QByteArray> m_images;
-    std::vector<std::unique_ptr<EnvVar>> m_env;
+    DesktopFolders m_desktop{m_scratch.path(), true};
     plat::appfw::PresenterOverride m_presenterUse{&m_presenter};
     plat::shell::LauncherOverride m_launcherUse{&m_launcher};
     plat::appfw::PrintPresenterOverride m_printerUse{&m_printer};
     ControlClasses m_controls{true};
     std::unique_ptr<plat::com::ClassRegistration> m_access;
-    int m_argc = 1;
-    std::vector<char*> m_argv;
-    std::string m_programName = "quillmap-viewer";
-    std::string m_noSplash = "--nosplash";
+    ProgramArgs m_args{"quillmap-viewer", {QStringLiteral("--nosplash")}};
     std::unique_ptr<qm::viewer::CDrifterApp> m_app;
 };
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/viewer/viewerfixture.h"
 
-#include <cstdlib>
-
 #include <QDir>
 
 #include "access/qmk/qmkarx.h"
@@ -13,19 +11,6 @@
 #include "platform/registry/registry.h"
 
 namespace qmtest {
-
-namespace {
-
-const char* const kDesktopVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
-
-} // namespace
-
-void registerServer(const char* clsid, const QString& library)
-{
-    using namespace plat::registry;
-    const std::string key = std::string("CLSID\\") + clsid + "\\InprocServer32";
-    ASSERT_EQ(setString(HKEY_CLASSES_ROOT, key.c_str(), "", library.toStdString()), ERROR_SUCCESS);
-}
 
 std::optional<std::uint32_t> queryDword(plat::registry::HKEY root, const char* key,
                                         const char* name)
@@ -56,14 +41,6 @@ void setDword(plat::registry::HKEY root, const char* key, const char* name, std:
 
 ViewerWorld::ViewerWorld()
 {
-    for (const char* name : kDesktopVariables) {
-        const char* old = std::getenv(name);
-        m_savedEnv.emplace_back(name, old ? old : "");
-        const auto folder = m_scratch.path() / name;
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        ::setenv(name, folder.c_str(), 1);
-    }
     QDir().mkpath(library());
     registerServer(kControlClsid, QStringLiteral(QM_TEST_CONTROL_MODULE));
     registerServer(kAccessClsid, QStringLiteral(QM_TEST_ACCESS_MODULE));
@@ -76,12 +53,6 @@ ViewerWorld::ViewerWorld()
 ViewerWorld::~ViewerWorld()
 {
     m_accessClasses.clear();
-    for (const auto& [name, value] : m_savedEnv) {
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
 }
 
 QString ViewerWorld::file(const QString& name) const
@@ -91,36 +62,12 @@ QString ViewerWorld::file(const QString& name) const
 
 QStringList ViewerWorld::processEnvironment() const
 {
-    QStringList env;
-    env << QStringLiteral("QT_QPA_PLATFORM=offscreen")
-        << QStringLiteral("QUILLMAP_REGISTRY_DIR=") +
-               QString::fromStdString(m_scratch.registry().string());
-    for (const char* name : kDesktopVariables)
-        env << QString::fromUtf8(name) + QLatin1Char('=') +
-                   QString::fromStdString((m_scratch.path() / name).string());
-    for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env << QString::fromUtf8(name) + QLatin1Char('=') + QString::fromUtf8(value);
-    return env;
+    return programEnvironment(m_scratch);
 }
 
 QStringList ViewerWorld::boxTexts() const
 {
-    QStringList texts;
-    for (const auto& box : presenter.boxes)
-        texts << box.text;
-    return texts;
-}
-
-Args::Args(const QStringList& args)
-{
-    m_strings.emplace_back("quillmap-viewer");
-    for (const QString& a : args)
-        m_strings.push_back(a.toStdString());
-    for (std::string& s : m_strings)
-        m_pointers.push_back(s.data());
-    m_pointers.push_back(nullptr);
-    argc = int(m_strings.size());
+    return qmtest::boxTexts(presenter);
 }
 
 } // namespace qmtest

@@ -8,10 +8,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include <QString>
@@ -23,29 +20,19 @@
 #include "platform/shell/launcher.h"
 #include "tests/platform/scratch.h"
 #include "tests/support/controlfactory.h"
+#include "tests/support/desktopworld.h"
 
 namespace plat::com {
 class ClassRegistration;
 }
 
-// Readable failures for Qt's strings.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace qmtest {
 
-// Writes the default value of HKCR "CLSID\{clsid}\InprocServer32".
-void registerServer(const char* clsid, const QString& library);
 // A REG_DWORD value, or nothing when the key or value is missing or not 4 bytes.
 std::optional<std::uint32_t> queryDword(plat::registry::HKEY root, const char* key,
                                         const char* name);
 // Sets a REG_DWORD value, making the key when it is missing.
 void setDword(plat::registry::HKEY root, const char* key, const char* name, std::uint32_t value);
-
-inline constexpr char kControlClsid[] = "{E21EE2E3-E606-11D2-814A-00C04F6D8726}";
-inline constexpr char kAccessClsid[] = "{2C6278F7-350A-11D5-AA4B-005056D87634}";
 
 class ViewerWorld {
 public:
@@ -68,7 +55,7 @@ public:
 
 private:
     ScratchDir m_scratch;
-    std::vector<std::pair<std::string, std::string>> m_savedEnv;
+    DesktopFolders m_desktop{m_scratch.path()};
     plat::appfw::PresenterOverride m_presenterUse{&presenter};
     plat::appfw::PrintPresenterOverride m_printUse{&printing};
     plat::shell::LauncherOverride m_launcherUse{&launcher};
@@ -77,15 +64,11 @@ private:
 };
 
 // argc/argv that live as long as the object: "quillmap-viewer" and `args`.
-class Args {
+class Args : public ProgramArgs {
 public:
-    explicit Args(const QStringList& args);
-    int argc;
-    char** argv() { return m_pointers.data(); }
-
-private:
-    std::vector<std::string> m_strings;
-    std::vector<char*> m_pointers;
+    explicit Args(const QStringList& args)
+        : ProgramArgs("quillmap-viewer", args)
+    {}
 };
 
 } // namespace qmtest
