@@ -11,11 +11,7 @@
 #include <string>
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 
 #include "arbrix/data.h"
@@ -27,6 +23,7 @@
 #include "studio/app.h"
 #include "studio/mainframe.h"
 #include "studio/view.h"
+#include "tools/shot/savescreen.h"
 
 namespace {
 
@@ -105,11 +102,8 @@ int main(int argc, char** argv)
             // The opened tree fills the frame; no menu is opened over it.
             view->parentFrame()->showMaximized();
             QTimer::singleShot(800, [&out, &status, frame] {
-                const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-                if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
-                    std::printf("%s\n", out.c_str());
+                if (qmtools::saveScreen(out))
                     status = 0;
-                }
                 frame->close();
             });
             return;
@@ -117,18 +111,10 @@ int main(int argc, char** argv)
         growTree(*view);
         // The grab and the ending run inside the context menu's own loop.
         QTimer::singleShot(800, [&out, &status, frame, view] {
-            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            // A pop-up menu may use a visual of its own, whose pixels a grab of the screen's
-            // root leaves out: draw the shown menu's own picture where it stands.
-            if (QMenu* menu = view->contextMenu(); menu && menu->isVisible()) {
-                QPainter painter(&shot);
-                painter.drawPixmap(menu->pos(), menu->grab());
-            }
-            if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
-                std::printf("%s\n", out.c_str());
+            QMenu* menu = view->contextMenu();
+            if (qmtools::saveScreen(out, menu && menu->isVisible() ? menu : nullptr))
                 status = 0;
-            }
-            if (QMenu* menu = view->contextMenu())
+            if (menu)
                 menu->close();
             QTimer::singleShot(0, [frame] { frame->close(); });
         });

@@ -14,15 +14,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
+#include "tools/shot/savescreen.h"
 #include "viewer/app.h"
 #include "viewer/checkversion.h"
 #include "viewer/mainframe.h"
@@ -75,18 +73,11 @@ int main(int argc, char** argv)
         if (!spotlight.empty() && frame->spotlightBar() && frame->spotlightBar()->edit())
             frame->spotlightBar()->edit()->setText(QString::fromLocal8Bit(spotlight.c_str()));
         QTimer::singleShot(1200, [&out, &status, frame] {
-            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            // A pop-up menu may use a visual of its own, which a grab of the screen's root
-            // leaves out: draw the shown menu's own picture where it stands.
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                QPainter painter(&shot);
-                painter.drawPixmap(menu->pos(), menu->grab());
-                menu->close();
-            }
-            if (shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
-                std::printf("%s\n", out.c_str());
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (qmtools::saveScreen(out, menu))
                 status = 0;
-            }
+            if (menu)
+                menu->close();
             // A modal window ends first; the frame closes once its loop is gone.
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
