@@ -16,6 +16,27 @@ const typename Map::mapped_type* find(const Map& map, unsigned id)
 
 } // namespace
 
+DialogControl dialogControl(DialogControl::Kind kind, int id, std::string text, int x, int y,
+                            int cx, int cy)
+{
+    DialogControl c;
+    c.kind = kind;
+    c.id = id;
+    c.text = std::move(text);
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    return c;
+}
+
+DialogControl dialogLabel(int id, std::string text, int x, int y, int cx, int cy)
+{
+    DialogControl c = dialogControl(DialogControl::Kind::Static, id, std::move(text), x, y, cx, cy);
+    c.tabStop = false;
+    return c;
+}
+
 void ResourceTable::addString(unsigned id, std::string text)
 {
     m_strings[id] = std::move(text);

@@ -28,8 +28,8 @@ namespace plat::appfw {
 struct MenuEntry {
     enum class Kind { Command, Separator, Popup };
     Kind kind = Kind::Command;
-    unsigned id = 0;       // the command id (Command only)
-    std::string text;      // "&Open...\tCtrl+O"; after the tab stands the key column
+    unsigned id = 0;                // the command id (Command only)
+    std::string text;               // "&Open...\tCtrl+O"; after the tab stands the key column
     std::vector<MenuEntry> entries; // Popup only
 };
 using Menu = std::vector<MenuEntry>; // the top level: pop-ups, in order
@@ -50,7 +50,7 @@ inline MenuEntry popup(std::string text, std::vector<MenuEntry> entries)
 // One key of an accelerator table: a Qt key with its modifiers (Shift, Control, Alt) and the
 // command it runs.
 struct Accelerator {
-    int key = 0;                                          // Qt::Key_N, Qt::Key_F3, ...
+    int key = 0; // Qt::Key_N, Qt::Key_F3, ...
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     unsigned command = 0;
 };
@@ -68,32 +68,38 @@ struct Toolbar {
 // One control of a dialog layout, placed in dialog units.
 struct DialogControl {
     enum class Kind {
-        Static,       // text; style bits SS_LEFT 0, SS_CENTER 1, SS_RIGHT 2
-        Picture,      // a bitmap resource named by `resource`
+        Static,  // text; style bits SS_LEFT 0, SS_CENTER 1, SS_RIGHT 2
+        Picture, // a bitmap resource named by `resource`
         GroupBox,
         PushButton,
         DefPushButton,
         CheckBox,
-        RadioButton,  // `group` starts a new group of radio buttons
-        Edit,         // style bits ES_MULTILINE 4, ES_READONLY 0x800, ES_AUTOHSCROLL 0x80
-        ComboBox,     // style bits CBS_DROPDOWN 2, CBS_DROPDOWNLIST 3
+        RadioButton, // `group` starts a new group of radio buttons
+        Edit,        // style bits ES_MULTILINE 4, ES_READONLY 0x800, ES_AUTOHSCROLL 0x80
+        ComboBox,    // style bits CBS_DROPDOWN 2, CBS_DROPDOWNLIST 3
         ListBox,
         Slider,
-        ActiveX,      // a control made by class id; `initData` is its initial property stream
-        Custom,       // a widget the dialog's owner makes (by `className`)
+        ActiveX, // a control made by class id; `initData` is its initial property stream
+        Custom,  // a widget the dialog's owner makes (by `className`)
     };
     Kind kind = Kind::Static;
-    int id = -1;          // IDC_STATIC is -1
+    int id = -1; // IDC_STATIC is -1
     std::string text;
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     std::uint32_t style = 0;
     bool group = false;
     bool tabStop = true;
-    unsigned resource = 0;        // Picture: the bitmap id
-    std::string className;        // Custom: the class name; ActiveX: unused
-    CLSID clsid{};                // ActiveX: the control's class
+    unsigned resource = 0;              // Picture: the bitmap id
+    std::string className;              // Custom: the class name; ActiveX: unused
+    CLSID clsid{};                      // ActiveX: the control's class
     std::vector<std::uint8_t> initData; // ActiveX: the persisted properties (empty: InitNew)
 };
+
+// A control of `kind` at (x, y), `cx` × `cy` dialog units; the other fields keep their defaults.
+DialogControl dialogControl(DialogControl::Kind kind, int id, std::string text, int x, int y,
+                            int cx, int cy);
+// A static text that is no tab stop.
+DialogControl dialogLabel(int id, std::string text, int x, int y, int cx, int cy);
 
 // A dialog layout in dialog units (base units 6 × 13 pixels at 96 dpi).
 struct DialogTemplate {
@@ -102,6 +108,11 @@ struct DialogTemplate {
     std::uint32_t style = 0; // DS_/WS_ bits as written; child forms have WS_CHILD 0x40000000
     std::vector<DialogControl> controls;
 };
+
+// The layouts' usual styles: a modal box with caption and system menu (WS_POPUP | WS_CAPTION |
+// WS_SYSMENU | DS_MODALFRAME | DS_SETFONT), and a view's form (WS_CHILD | DS_SETFONT).
+inline constexpr std::uint32_t kModalBoxStyle = 0x80000000 | 0x00C00000 | 0x00080000 | 0x80 | 0x40;
+inline constexpr std::uint32_t kFormViewStyle = 0x40000000 | 0x40;
 
 // The resources of one module.
 class ResourceTable {

@@ -14,33 +14,17 @@ namespace qm::studio::internal {
 namespace {
 
 using plat::appfw::DialogControl;
+using plat::appfw::dialogControl;
+using plat::appfw::dialogLabel;
 using plat::appfw::DialogTemplate;
+using plat::appfw::kFormViewStyle;
+using plat::appfw::kModalBoxStyle;
 
-constexpr std::uint32_t WS_POPUP = 0x80000000;
-constexpr std::uint32_t WS_CHILD = 0x40000000;
-constexpr std::uint32_t WS_CAPTION = 0x00C00000;
-constexpr std::uint32_t WS_SYSMENU = 0x00080000;
-constexpr std::uint32_t DS_MODALFRAME = 0x80;
-constexpr std::uint32_t DS_SETFONT = 0x40;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
 // The tree-view control's class.
 constexpr CLSID kControlClass = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
-
-DialogControl control(DialogControl::Kind kind, int id, std::string text, int x, int y, int cx,
-                      int cy)
-{
-    DialogControl c;
-    c.kind = kind;
-    c.id = id;
-    c.text = std::move(text);
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    return c;
-}
 
 DialogTemplate aboutBox()
 {
@@ -49,27 +33,24 @@ DialogTemplate aboutBox()
     d.title = "About Quillmap Studio";
     d.cx = 235;
     d.cy = 83;
-    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    d.style = kModalBoxStyle;
 
-    DialogControl icon = control(Kind::Picture, -1, {}, 11, 14, 21, 20);
+    DialogControl icon = dialogControl(Kind::Picture, -1, {}, 11, 14, 21, 20);
     icon.resource = kMainFrame; // the program icon
     icon.tabStop = false;
     d.controls.push_back(icon);
 
     // The three texts are filled in when the box opens.
-    DialogControl version = control(Kind::Static, 1152, "Quillmap Studio Version", 42, 12, 186, 8);
-    DialogControl legal = control(Kind::Static, 1153, "Copyright", 42, 26, 186, 18);
-    for (DialogControl* c : {&version, &legal}) {
-        c->tabStop = false;
-        d.controls.push_back(*c);
-    }
+    d.controls.push_back(dialogLabel(1152, "Quillmap Studio Version", 42, 12, 186, 8));
+    d.controls.push_back(dialogLabel(1153, "Copyright", 42, 26, 186, 18));
     // A static text that works as a link; the box makes it by its class name.
-    DialogControl link = control(Kind::Custom, 1154, "Visit Corvane on the Web", 42, 48, 186, 8);
+    DialogControl link =
+        dialogControl(Kind::Custom, 1154, "Visit Corvane on the Web", 42, 48, 186, 8);
     link.className = "CStaticLink";
     link.tabStop = false;
     d.controls.push_back(link);
 
-    DialogControl ok = control(Kind::DefPushButton, IDOK, "OK", 178, 62, 50, 14);
+    DialogControl ok = dialogControl(Kind::DefPushButton, IDOK, "OK", 178, 62, 50, 14);
     ok.group = true;
     d.controls.push_back(ok);
     return d;
@@ -83,15 +64,13 @@ DialogTemplate exportReplace()
     d.title = "Export XML";
     d.cx = 250;
     d.cy = 74;
-    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    DialogControl text = control(Kind::Static, 1230, {}, 10, 10, 230, 26);
-    text.tabStop = false;
-    d.controls.push_back(text);
-    d.controls.push_back(control(Kind::CheckBox, 1229, "Apply To All", 10, 42, 100, 10));
-    DialogControl yes = control(Kind::DefPushButton, IDOK, "Yes", 136, 54, 50, 14);
+    d.style = kModalBoxStyle;
+    d.controls.push_back(dialogLabel(1230, {}, 10, 10, 230, 26));
+    d.controls.push_back(dialogControl(Kind::CheckBox, 1229, "Apply To All", 10, 42, 100, 10));
+    DialogControl yes = dialogControl(Kind::DefPushButton, IDOK, "Yes", 136, 54, 50, 14);
     yes.group = true;
     d.controls.push_back(yes);
-    d.controls.push_back(control(Kind::PushButton, IDCANCEL, "No", 190, 54, 50, 14));
+    d.controls.push_back(dialogControl(Kind::PushButton, IDCANCEL, "No", 190, 54, 50, 14));
     return d;
 }
 
@@ -101,8 +80,9 @@ DialogTemplate viewForm()
     DialogTemplate d;
     d.cx = 320;
     d.cy = 232;
-    d.style = WS_CHILD | DS_SETFONT;
-    DialogControl tree = control(DialogControl::Kind::ActiveX, kControlId, {}, 13, 12, 300, 213);
+    d.style = kFormViewStyle;
+    DialogControl tree =
+        dialogControl(DialogControl::Kind::ActiveX, kControlId, {}, 13, 12, 300, 213);
     tree.clsid = kControlClass;
     // The control's properties as the form was saved with it (data/control-studio.stream).
     tree.initData.assign(studioFormStream, studioFormStream + studioFormStream_size);
