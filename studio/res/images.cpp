@@ -3,15 +3,13 @@
 // bitmap. The strip and the icon draw no text, so they come out the same with any font setup.
 #include "studio/res/resources.h"
 
-#include <cmath>
 #include <functional>
-#include <numbers>
 
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
+
+#include "hostcommon/drawing.h"
 
 namespace qm::studio::internal {
 
@@ -26,20 +24,6 @@ const QColor kNode(64, 96, 192);     // a node of the tree
 const QColor kSelected(255, 160, 0); // a selected node
 const QColor kNew(0, 160, 64);       // a node an edit adds
 const QColor kRemove(208, 0, 0);     // the cross of the delete buttons
-const QColor kLink(96, 96, 96);
-
-void disc(QPainter& p, QPointF centre, qreal radius, const QColor& fill)
-{
-    p.setPen(QPen(fill.darker(160), 1));
-    p.setBrush(fill);
-    p.drawEllipse(centre, radius, radius);
-}
-
-void link(QPainter& p, QPointF a, QPointF b)
-{
-    p.setPen(QPen(kLink, 1));
-    p.drawLine(a, b);
-}
 
 void cross(QPainter& p, QRectF r)
 {
@@ -103,18 +87,18 @@ void smallTree(QPainter& p, bool parentOn, bool childrenOn, bool grandchildren)
     const QPointF top(8, 3);
     const QPointF kids[3] = {{3, 9}, {8, 9}, {13, 9}};
     for (QPointF k : kids)
-        link(p, top, k);
+        drawLink(p, top, k);
     if (grandchildren) {
-        link(p, kids[0], {1.5, 13.5});
-        link(p, kids[0], {4.5, 13.5});
-        link(p, kids[2], {13, 13.5});
+        drawLink(p, kids[0], {1.5, 13.5});
+        drawLink(p, kids[0], {4.5, 13.5});
+        drawLink(p, kids[2], {13, 13.5});
     }
-    disc(p, top, 2.5, parentOn ? kSelected : kNode);
+    drawDisc(p, top, 2.5, parentOn ? kSelected : kNode);
     for (QPointF k : kids)
-        disc(p, k, 2, childrenOn ? kSelected : kNode);
+        drawDisc(p, k, 2, childrenOn ? kSelected : kNode);
     if (grandchildren) {
         for (QPointF g : {QPointF(1.5, 13.5), QPointF(4.5, 13.5), QPointF(13, 13.5)})
-            disc(p, g, 1.2, kSelected);
+            drawDisc(p, g, 1.2, kSelected);
     }
 }
 
@@ -124,8 +108,6 @@ void plusBadge(QPainter& p, QPointF centre)
     p.drawLine(centre + QPointF(-1.5, 0), centre + QPointF(1.5, 0));
     p.drawLine(centre + QPointF(0, -1.5), centre + QPointF(0, 1.5));
 }
-
-using Pictogram = std::function<void(QPainter&)>;
 
 // One per button, in the toolbar's order.
 const std::vector<Pictogram>& pictograms()
@@ -191,15 +173,15 @@ const std::vector<Pictogram>& pictograms()
         // Paste as Child: the clipboard and a parent over a new child.
         [](QPainter& p) {
             clipboard(p);
-            link(p, {12.5, 6}, {12.5, 12});
-            disc(p, {12.5, 6}, 2, kNode);
-            disc(p, {12.5, 12}, 2, kNew);
+            drawLink(p, {12.5, 6}, {12.5, 12});
+            drawDisc(p, {12.5, 6}, 2, kNode);
+            drawDisc(p, {12.5, 12}, 2, kNew);
         },
         // Paste as Sibling: the clipboard and a node beside a new sibling.
         [](QPainter& p) {
             clipboard(p);
-            disc(p, {11, 12}, 2, kNode);
-            disc(p, {14, 8}, 1.8, kNew);
+            drawDisc(p, {11, 12}, 2, kNode);
+            drawDisc(p, {14, 8}, 1.8, kNew);
         },
         // Undo, Redo.
         [](QPainter& p) { turnArrow(p, false); },
@@ -209,27 +191,27 @@ const std::vector<Pictogram>& pictograms()
         [](QPainter& p) { smallTree(p, true, true, true); },
         // Add Child: a parent over a new child.
         [](QPainter& p) {
-            link(p, {8, 3.5}, {8, 11});
-            disc(p, {8, 3.5}, 2.5, kNode);
-            disc(p, {8, 11}, 3, kNew);
+            drawLink(p, {8, 3.5}, {8, 11});
+            drawDisc(p, {8, 3.5}, 2.5, kNode);
+            drawDisc(p, {8, 11}, 3, kNew);
             plusBadge(p, {8, 11});
         },
         // Insert Sibling: a parent over a node and a new sibling.
         [](QPainter& p) {
-            link(p, {8, 3}, {4, 11});
-            link(p, {8, 3}, {12, 11});
-            disc(p, {8, 3}, 2.5, kNode);
-            disc(p, {4, 11}, 2.5, kNode);
-            disc(p, {12, 11}, 3, kNew);
+            drawLink(p, {8, 3}, {4, 11});
+            drawLink(p, {8, 3}, {12, 11});
+            drawDisc(p, {8, 3}, 2.5, kNode);
+            drawDisc(p, {4, 11}, 2.5, kNode);
+            drawDisc(p, {12, 11}, 3, kNew);
             plusBadge(p, {12, 11});
         },
         // Insert Parent: a new node between a parent and its child.
         [](QPainter& p) {
-            link(p, {8, 2.5}, {8, 12.5});
-            disc(p, {8, 2.5}, 2, kNode);
-            disc(p, {8, 7.5}, 3, kNew);
+            drawLink(p, {8, 2.5}, {8, 12.5});
+            drawDisc(p, {8, 2.5}, 2, kNode);
+            drawDisc(p, {8, 7.5}, 3, kNew);
             plusBadge(p, {8, 7.5});
-            disc(p, {8, 12.5}, 2, kNode);
+            drawDisc(p, {8, 12.5}, 2, kNode);
         },
         // Delete Branch: a small tree struck out.
         [](QPainter& p) {
@@ -238,65 +220,20 @@ const std::vector<Pictogram>& pictograms()
         },
         // Delete Only Selected Node: one node struck out.
         [](QPainter& p) {
-            disc(p, {8, 7.5}, 4, kNode);
+            drawDisc(p, {8, 7.5}, 4, kNode);
             cross(p, QRectF(4, 3.5, 8, 8));
         },
         // Help Contents: a question mark in a disc.
         [](QPainter& p) {
-            disc(p, {8, 7.5}, 6.5, QColor(0, 96, 192));
-            QPainterPath hook;
-            hook.moveTo(5.5, 5.5);
-            hook.cubicTo(5.5, 2.5, 10.5, 2.5, 10.5, 5.5);
-            hook.cubicTo(10.5, 7.5, 8, 7.5, 8, 9.5);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(kPaper, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawPath(hook);
-            p.setPen(Qt::NoPen);
-            p.setBrush(kPaper);
-            p.drawEllipse(QPointF(8, 12), 1, 1);
+            drawHelpMark(p, {8, 7.5}, 6.5);
         },
     };
     return list;
 }
 
-// A root disc with a ring of children and a few grandchildren, as the tree view draws a tree.
-void discTree(QPainter& p, QPointF centre, qreal radius)
-{
-    constexpr int kChildren = 6;
-    const qreal ring = radius * 0.62;
-    const qreal outer = radius * 0.92;
-    const QColor childColors[kChildren] = {{64, 96, 192},  {0, 160, 96},  {240, 176, 0},
-                                           {160, 64, 176}, {0, 144, 192}, {224, 96, 64}};
-    QPointF kids[kChildren];
-    for (int i = 0; i < kChildren; ++i) {
-        const qreal a = 2 * std::numbers::pi * i / kChildren - std::numbers::pi / 2;
-        kids[i] = centre + QPointF(std::cos(a), std::sin(a)) * ring;
-        for (int j = -1; j <= 1; j += 2) {
-            const qreal b = a + j * 0.28;
-            const QPointF g = centre + QPointF(std::cos(b), std::sin(b)) * outer;
-            p.setPen(QPen(QColor(255, 255, 255, 140), radius * 0.02));
-            p.drawLine(kids[i], g);
-            p.setPen(Qt::NoPen);
-            p.setBrush(childColors[i].lighter(140));
-            p.drawEllipse(g, radius * 0.055, radius * 0.055);
-        }
-    }
-    for (int i = 0; i < kChildren; ++i) {
-        p.setPen(QPen(QColor(255, 255, 255, 180), radius * 0.03));
-        p.drawLine(centre, kids[i]);
-    }
-    for (int i = 0; i < kChildren; ++i) {
-        p.setPen(QPen(childColors[i].darker(150), radius * 0.02));
-        p.setBrush(childColors[i]);
-        p.drawEllipse(kids[i], radius * 0.13, radius * 0.13);
-    }
-    QRadialGradient shine(centre - QPointF(radius * 0.08, radius * 0.08), radius * 0.3);
-    shine.setColorAt(0, QColor(255, 128, 128));
-    shine.setColorAt(1, QColor(200, 0, 0));
-    p.setPen(QPen(QColor(128, 0, 0), radius * 0.025));
-    p.setBrush(shine);
-    p.drawEllipse(centre, radius * 0.22, radius * 0.22);
-}
+// The children of the disc trees, clockwise from the top.
+const QColor kChildColors[6] = {{64, 96, 192},  {0, 160, 96},  {240, 176, 0},
+                                {160, 64, 176}, {0, 144, 192}, {224, 96, 64}};
 
 QImage drawIcon()
 {
@@ -307,7 +244,7 @@ QImage drawIcon()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(24, 48, 96));
     p.drawEllipse(QPointF(16, 16), 15.5, 15.5);
-    discTree(p, QPointF(16, 16), 16);
+    drawDiscTree(p, QPointF(16, 16), 16, kChildColors);
     return image;
 }
 
@@ -325,20 +262,15 @@ QImage drawSplash()
     sky.setColorAt(1, QColor(0, 104, 128));
     p.fillRect(image.rect(), sky);
 
-    discTree(p, QPointF(110, 125), 95);
+    drawDiscTree(p, QPointF(110, 125), 95, kChildColors);
 
-    QFont title(QStringLiteral("DejaVu Sans"));
-    title.setPixelSize(30);
-    title.setBold(true);
-    p.setFont(title);
+    p.setFont(pictureFont(30, true));
     p.setPen(Qt::white);
     const QRectF textArea(210, 80, 180, 90);
     p.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("Quillmap Studio"));
 
-    QFont maker(QStringLiteral("DejaVu Sans"));
-    maker.setPixelSize(13);
-    p.setFont(maker);
+    p.setFont(pictureFont(13, false));
     p.setPen(QColor(200, 224, 240));
     p.drawText(QRectF(210, 205, 180, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Corvane"));
@@ -349,19 +281,7 @@ QImage drawSplash()
 
 QImage drawToolbarStrip()
 {
-    const auto& list = pictograms();
-    QImage strip(kCellWidth * int(list.size()), kCellHeight, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        p.save();
-        p.translate(kCellWidth * int(i), 0);
-        p.setClipRect(0, 0, kCellWidth, kCellHeight);
-        list[i](p);
-        p.restore();
-    }
-    return strip;
+    return drawPictogramStrip(pictograms(), kCellWidth, kCellHeight);
 }
 
 void addImages(plat::appfw::ResourceTable& table)

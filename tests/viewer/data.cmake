@@ -6,5 +6,5 @@ qm_test(viewer_librarytrees_test
   SOURCES ../platform/ui/qtapp.cpp librarytrees_test.cpp
           ${PROJECT_SOURCE_DIR}/tools/qm-library/convert.cpp
           ${PROJECT_SOURCE_DIR}/tools/qm-library/pictures.cpp
-  LIBS araccess_qmkarx araccess_xml qm_controlfactory Qt6::Widgets)
+  LIBS araccess_qmkarx araccess_xml qm_controlfactory qmdrawing Qt6::Widgets)
 add_dependencies(viewer_librarytrees_test qm-library-trees)

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "hostcommon/drawing.h"
+
 namespace qm::library {
 
 namespace {
@@ -23,14 +25,6 @@ constexpr int kThumbHeight = 48;
 const QColor kInk(32, 32, 32);
 const QColor kPaper(255, 255, 255);
 
-QFont font(int pixels, bool bold = true)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 // A letter tile: the element blocks' icons.
 void tile(QPainter& p, const QColor& fill, const QString& letter)
 {
@@ -38,7 +32,7 @@ void tile(QPainter& p, const QColor& fill, const QString& letter)
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(1.5, 1.5, kIcon - 3, kIcon - 3), 4, 4);
     p.setPen(kInk);
-    p.setFont(font(15));
+    p.setFont(pictureFont(15, true));
     p.drawText(QRectF(0, 0, kIcon, kIcon), Qt::AlignCenter, letter);
 }
 
@@ -144,7 +138,7 @@ void text(QPainter& p)
     p.setBrush(QColor(236, 216, 244));
     p.drawRoundedRect(QRectF(1.5, 4.5, 21, 15), 3, 3);
     p.setPen(kInk);
-    p.setFont(font(11));
+    p.setFont(pictureFont(11, true));
     p.drawText(QRectF(1, 4, 22, 16), Qt::AlignCenter, QStringLiteral("Ab"));
 }
 
@@ -207,7 +201,7 @@ void thumbnail(QPainter& p, const QString& word, const QColor& sky)
     p.setBrush(QColor(208, 32, 32));
     p.drawEllipse(root, 5.5, 5.5);
     p.setPen(kPaper);
-    p.setFont(font(10));
+    p.setFont(pictureFont(10, true));
     p.drawText(QRectF(0, 35, kThumbWidth, 13), Qt::AlignCenter, word);
 }
 

@@ -3,17 +3,14 @@
 // end, the program icon, the splash, the welcome and about faces and the five pages of the help
 // window. Shapes sit on whole pixels and texts are at least 11 px high, so the pictures stay
 // readable when the desktop doubles them.
-#include <cmath>
 #include <functional>
-#include <numbers>
 #include <vector>
 
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
+#include "hostcommon/drawing.h"
 #include "viewer/res/resources.h"
 
 namespace qm::viewer::internal {
@@ -39,30 +36,8 @@ const QColor kPaper(255, 255, 255);
 const QColor kNode(64, 96, 192);
 const QColor kRoot(200, 0, 0);
 const QColor kSpot(255, 200, 0);
-const QColor kLink(96, 96, 96);
 const QColor kNight(16, 40, 88);
 const QColor kSea(0, 104, 128);
-
-QFont font(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-void disc(QPainter& p, QPointF centre, qreal radius, const QColor& fill)
-{
-    p.setPen(QPen(fill.darker(160), 1));
-    p.setBrush(fill);
-    p.drawEllipse(centre, radius, radius);
-}
-
-void link(QPainter& p, QPointF a, QPointF b)
-{
-    p.setPen(QPen(kLink, 1));
-    p.drawLine(a, b);
-}
 
 // A few short lines of "text"; `lines` of them, each `width` pixels long.
 void textLines(QPainter& p, QPointF topLeft, int lines, qreal width)
@@ -82,8 +57,6 @@ void textNode(QPainter& p, QRectF box, int lines)
     p.drawRoundedRect(box, 2, 2);
     textLines(p, box.topLeft() + QPointF(2, 2.5), lines, box.width() - 4);
 }
-
-using Pictogram = std::function<void(QPainter&)>;
 
 // One per entry of the spotlight bar, in its order. Entries 3, 7 and 9 become separators (the
 // last holds the spotlight box), so their cells stay empty.
@@ -124,16 +97,16 @@ const std::vector<Pictogram>& pictograms()
         [](QPainter&) {},
         // Go to Root: the root in the middle of cross hairs, two children beside it.
         [](QPainter& p) {
-            link(p, {8.5, 8}, {2.5, 3});
-            link(p, {8.5, 8}, {14.5, 13});
-            disc(p, {2.5, 3}, 1.8, kNode);
-            disc(p, {14.5, 13}, 1.8, kNode);
+            drawLink(p, {8.5, 8}, {2.5, 3});
+            drawLink(p, {8.5, 8}, {14.5, 13});
+            drawDisc(p, {2.5, 3}, 1.8, kNode);
+            drawDisc(p, {14.5, 13}, 1.8, kNode);
             p.setPen(QPen(QColor(0, 96, 0), 1));
             p.drawLine(QPointF(8.5, 0.5), QPointF(8.5, 3.5));
             p.drawLine(QPointF(8.5, 12.5), QPointF(8.5, 15.5));
             p.drawLine(QPointF(1.5, 8.5), QPointF(4.5, 8.5));
             p.drawLine(QPointF(12.5, 8.5), QPointF(15.5, 8.5));
-            disc(p, {8.5, 8}, 3.5, kRoot);
+            drawDisc(p, {8.5, 8}, 3.5, kRoot);
         },
         // Short Text: a small node with one short line.
         [](QPainter& p) { textNode(p, QRectF(3.5, 5.5, 10, 6), 1); },
@@ -146,7 +119,7 @@ const std::vector<Pictogram>& pictograms()
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 232, 128));
             p.drawPolygon(QPolygonF{{1, 1}, {4, 1}, {10, 13}, {3, 15}});
-            disc(p, {6, 12}, 3, kNode);
+            drawDisc(p, {6, 12}, 3, kNode);
             p.setPen(QPen(kSpot.darker(130), 1.2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QPointF(6, 12), 4, 3.5);
@@ -164,66 +137,15 @@ const std::vector<Pictogram>& pictograms()
         [](QPainter&) {},
         // Help: a question mark in a disc.
         [](QPainter& p) {
-            disc(p, {8.5, 8}, 7, QColor(0, 96, 192));
-            QPainterPath hook;
-            hook.moveTo(6, 6);
-            hook.cubicTo(6, 3, 11, 3, 11, 6);
-            hook.cubicTo(11, 8, 8.5, 8, 8.5, 10);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(kPaper, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawPath(hook);
-            p.setPen(Qt::NoPen);
-            p.setBrush(kPaper);
-            p.drawEllipse(QPointF(8.5, 12.5), 1, 1);
+            drawHelpMark(p, {8.5, 8}, 7);
         },
     };
     return list;
 }
 
-// A root disc with a ring of children and a few grandchildren, as the tree view draws a tree;
-// `spotlit` rings every other child as a spotlight search marks it.
-void discTree(QPainter& p, QPointF centre, qreal radius, bool spotlit = false)
-{
-    constexpr int kChildren = 6;
-    const qreal ring = radius * 0.62;
-    const qreal outer = radius * 0.92;
-    const QColor childColors[kChildren] = {{0, 160, 96},   {64, 96, 192}, {240, 176, 0},
-                                           {160, 64, 176}, {0, 144, 192}, {224, 96, 64}};
-    QPointF kids[kChildren];
-    for (int i = 0; i < kChildren; ++i) {
-        const qreal a = 2 * std::numbers::pi * i / kChildren - std::numbers::pi / 2;
-        kids[i] = centre + QPointF(std::cos(a), std::sin(a)) * ring;
-        for (int j = -1; j <= 1; j += 2) {
-            const qreal b = a + j * 0.28;
-            const QPointF g = centre + QPointF(std::cos(b), std::sin(b)) * outer;
-            p.setPen(QPen(QColor(255, 255, 255, 140), radius * 0.02));
-            p.drawLine(kids[i], g);
-            p.setPen(Qt::NoPen);
-            p.setBrush(childColors[i].lighter(140));
-            p.drawEllipse(g, radius * 0.055, radius * 0.055);
-        }
-    }
-    for (int i = 0; i < kChildren; ++i) {
-        p.setPen(QPen(QColor(255, 255, 255, 180), radius * 0.03));
-        p.drawLine(centre, kids[i]);
-    }
-    for (int i = 0; i < kChildren; ++i) {
-        if (spotlit && i % 2 == 0) {
-            p.setPen(QPen(kSpot, radius * 0.04));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(kids[i], radius * 0.19, radius * 0.19);
-        }
-        p.setPen(QPen(childColors[i].darker(150), radius * 0.02));
-        p.setBrush(childColors[i]);
-        p.drawEllipse(kids[i], radius * 0.13, radius * 0.13);
-    }
-    QRadialGradient shine(centre - QPointF(radius * 0.08, radius * 0.08), radius * 0.3);
-    shine.setColorAt(0, QColor(255, 128, 128));
-    shine.setColorAt(1, kRoot);
-    p.setPen(QPen(QColor(128, 0, 0), radius * 0.025));
-    p.setBrush(shine);
-    p.drawEllipse(centre, radius * 0.22, radius * 0.22);
-}
+// The children of the disc trees, clockwise from the top.
+const QColor kChildColors[6] = {{0, 160, 96},   {64, 96, 192}, {240, 176, 0},
+                                {160, 64, 176}, {0, 144, 192}, {224, 96, 64}};
 
 void night(QPainter& p, const QRectF& r)
 {
@@ -255,7 +177,7 @@ QImage drawIcon()
     p.setPen(Qt::NoPen);
     p.setBrush(kSea.darker(130));
     p.drawEllipse(QPointF(16, 16), 15.5, 15.5);
-    discTree(p, QPointF(16, 16), 16, true);
+    drawDiscTree(p, QPointF(16, 16), 16, kChildColors, true);
     return image;
 }
 
@@ -266,8 +188,8 @@ QImage drawLogo()
     QPainter p(&image);
     antialiased(p);
     night(p, image.rect());
-    discTree(p, QPointF(12, 12), 11.5);
-    p.setFont(font(13, true));
+    drawDiscTree(p, QPointF(12, 12), 11.5, kChildColors);
+    p.setFont(pictureFont(13, true));
     p.setPen(kPaper);
     p.drawText(QRectF(25, 0, 62, 24), Qt::AlignCenter, QStringLiteral("Corvane"));
     return image;
@@ -279,12 +201,12 @@ QImage drawSplash()
     QPainter p(&image);
     antialiased(p);
     night(p, image.rect());
-    discTree(p, QPointF(110, 125), 95, true);
-    p.setFont(font(30, true));
+    drawDiscTree(p, QPointF(110, 125), 95, kChildColors, true);
+    p.setFont(pictureFont(30, true));
     p.setPen(kPaper);
     p.drawText(QRectF(210, 70, 185, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("Quillmap Viewer"));
-    p.setFont(font(13));
+    p.setFont(pictureFont(13, false));
     p.setPen(QColor(200, 224, 240));
     p.drawText(QRectF(210, 205, 180, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Corvane"));
@@ -295,13 +217,13 @@ QImage drawSplash()
 void banner(QPainter& p, int width, int height, const QString& title, const QString& line)
 {
     night(p, QRectF(0, 0, width, height));
-    discTree(p, QPointF(height / 2.0 + 6, height / 2.0), height / 2.0 - 4, true);
+    drawDiscTree(p, QPointF(height / 2.0 + 6, height / 2.0), height / 2.0 - 4, kChildColors, true);
     p.setPen(kPaper);
-    p.setFont(font(22, true));
+    p.setFont(pictureFont(22, true));
     p.drawText(QRectF(height + 16, 12, width - height - 24, 32), Qt::AlignLeft | Qt::AlignVCenter,
                title);
     p.setPen(QColor(200, 224, 240));
-    p.setFont(font(12));
+    p.setFont(pictureFont(12, false));
     p.drawText(QRectF(height + 16, 46, width - height - 24, height - 52),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
 }
@@ -323,10 +245,10 @@ QImage drawWelcome()
         QStringLiteral("Type into the spotlight box to mark matching nodes."),
         QStringLiteral("Pick a tree of the library from the Trees menu."),
     };
-    p.setFont(font(13));
+    p.setFont(pictureFont(13, false));
     int y = 90;
     for (const QString& tip : tips) {
-        disc(p, QPointF(24.5, y + 9.5), 4, kNode);
+        drawDisc(p, QPointF(24.5, y + 9.5), 4, kNode);
         p.setPen(kInk);
         p.drawText(QRectF(38, y, kWidth - 48, 20), Qt::AlignLeft | Qt::AlignVCenter, tip);
         y += 22;
@@ -399,7 +321,7 @@ QImage drawHelpPage(int current)
             p.drawRoundedRect(QRectF(inner).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         }
         p.setPen(i == current ? kPaper : kNight);
-        p.setFont(font(12, true));
+        p.setFont(pictureFont(12, true));
         p.drawText(inner.adjusted(6, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
                    QString::fromUtf8(kHelpPages[i].title));
     }
@@ -408,17 +330,17 @@ QImage drawHelpPage(int current)
     const int left = kHelpColumn + 16;
     const int width = kHelpWidth - left - 16;
     p.setPen(kNight);
-    p.setFont(font(18, true));
+    p.setFont(pictureFont(18, true));
     p.drawText(QRect(left, 14, width, 28), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromUtf8(page.title));
     p.setPen(QPen(kSea, 2));
     p.drawLine(QPoint(left, 46), QPoint(left + width, 46));
     p.setPen(kInk);
-    p.setFont(font(13));
+    p.setFont(pictureFont(13, false));
     p.drawText(QRect(left, 56, width, kHelpHeight - 72),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromUtf8(page.text));
     p.setPen(QColor(96, 112, 128));
-    p.setFont(font(11));
+    p.setFont(pictureFont(11, false));
     p.drawText(QRect(left, kHelpHeight - 22, width, 16), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("Page %1 of 5").arg(current + 1));
     return image;
@@ -428,19 +350,7 @@ QImage drawHelpPage(int current)
 
 QImage drawToolbarStrip()
 {
-    const auto& list = pictograms();
-    QImage strip(kCellWidth * int(list.size()), kCellHeight, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        p.save();
-        p.translate(kCellWidth * int(i), 0);
-        p.setClipRect(0, 0, kCellWidth, kCellHeight);
-        list[i](p);
-        p.restore();
-    }
-    return strip;
+    return drawPictogramStrip(pictograms(), kCellWidth, kCellHeight);
 }
 
 void addImages(plat::appfw::ResourceTable& table)
