@@ -20,6 +20,7 @@
 #include "arbrix/images.h"
 #include "arbrix/painter.h"
 #include "hostcommon/arx.h"
+#include "hostcommon/comcalls.h"
 #include "hostcommon/mail.h"
 #include "platform/appfw/commands.h"
 #include "platform/appfw/exceptions.h"
@@ -59,30 +60,6 @@ constexpr unsigned kIdsNoFileOpened = 139; // "No file opened"
 constexpr MailStrings kMailStrings{116, 131};
 
 constexpr DWORD kAccessContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
-
-Bstr bstr(const QString& s)
-{
-    return Bstr(
-        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())));
-}
-
-QString qstr(const Bstr& b)
-{
-    return QString::fromUtf16(b.c_str(), qsizetype(b.length()));
-}
-
-void check(HRESULT hr)
-{
-    plat::appfw::checkHr(hr);
-}
-
-template <class T>
-T* need(const ComPtr<T>& p)
-{
-    if (!p)
-        throw plat::appfw::ComError(E_POINTER);
-    return p.get();
-}
 
 // A status text up to its line end.
 QString firstLine(const QString& text)
