@@ -50,32 +50,10 @@ CMainFrame* mainFrame()
     return app ? dynamic_cast<CMainFrame*>(app->mainWindow()) : nullptr;
 }
 
-// Reports a failure the way a failed command is reported (a user exception silently, a failed
-// control call with its description, anything else as an internal error) and lets the studio
-// go on.
-void reportFailure(std::exception_ptr failure)
-{
-    class Rethrow : public plat::appfw::CommandTarget {
-    public:
-        explicit Rethrow(std::exception_ptr e)
-        {
-            onCommand(1, [e] { std::rethrow_exception(e); });
-        }
-    } target(std::move(failure));
-    plat::appfw::CommandRouter router(
-        [&] { return std::vector<plat::appfw::CommandTarget*>{&target}; });
-    router.execute(1);
-}
-
-LONG argLong(const Variant* v)
-{
-    return v->vt == (VT_BYREF | VT_I4) ? *v->plVal : v->lVal;
-}
-
 } // namespace
 
 CQuillmapView::CQuillmapView()
-    : FormView(kFormView)
+    : TreeFormView(kFormView, kControlId)
 {
     // The control paints the whole view; nothing needs erasing underneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -84,18 +62,12 @@ CQuillmapView::CQuillmapView()
 CQuillmapView::~CQuillmapView()
 {
     m_action.reset();
-    unadvise();
+    m_events.unadvise();
 }
 
 CQuillmapDoc* CQuillmapView::GetDocument() const
 {
     return static_cast<CQuillmapDoc*>(document());
-}
-
-void CQuillmapView::doDataExchange(plat::appfw::DataExchange& dx)
-{
-    FormView::doDataExchange(dx);
-    dx.ddxControl(kControlId, m_arx);
 }
 
 void CQuillmapView::onInitialUpdate()
@@ -109,7 +81,7 @@ void CQuillmapView::onInitialUpdate()
     m_arx.InteractionAdd(0, 3, 1);
     m_arx.SetAnimationSpeed(1.0);
 
-    placeControl();
+    coverWithControl();
 
     m_arx.SetOLEDropMode(1);
     m_arx.Refresh(Variant(LONG(1)));
@@ -117,89 +89,32 @@ void CQuillmapView::onInitialUpdate()
 
 void CQuillmapView::advise()
 {
-    if (m_connection)
-        return;
-    plat::ole::EmbeddedControl* control = face() ? face()->embedded(kControlId) : nullptr;
-    if (!control)
-        return;
-    auto container = control->as<IConnectionPointContainer>();
-    plat::com::ComPtr<IConnectionPoint> point;
-    if (!container || FAILED(container->FindConnectionPoint(arbrix::IID_IArEvents, point.put())))
-        return;
-    auto sink = plat::com::makeObject<plat::com::EventSink>(
-        arbrix::kArEventsTable,
-        [this](const plat::com::DispEntry& event, std::span<Variant* const> args) -> HRESULT {
-            // No exception may go back into the control: a failure ends this event's handling
-            // and is reported as a failed command is.
-            try {
-                switch (event.dispid) {
-                case arbrix::dispidEventDblClick:
-                    onDblClick();
-                    break;
-                case arbrix::dispidEventMouseDown:
-                    onMouseDown(argLong(args[0]), argLong(args[1]), argLong(args[2]),
-                                argLong(args[3]));
-                    break;
-                case arbrix::dispidEventMouseMove:
-                    onMouseMove(argLong(args[0]), argLong(args[1]), argLong(args[2]),
-                                argLong(args[3]));
-                    break;
-                case arbrix::dispidEventMouseUp:
-                    onMouseUp(argLong(args[0]), argLong(args[1]), argLong(args[2]),
-                              argLong(args[3]));
-                    break;
-                case arbrix::dispidEventOLEStartDrag:
-                    onOLEStartDrag(args[0]->pdispVal, args[1]->plVal);
-                    break;
-                case arbrix::dispidEventOLEDragOver:
-                    onOLEDragOver(args[0]->pdispVal, args[1]->plVal, argLong(args[2]),
-                                  argLong(args[3]), argLong(args[4]), argLong(args[5]),
-                                  argLong(args[6]));
-                    break;
-                case arbrix::dispidEventOLEDragDrop:
-                    onOLEDragDrop(args[0]->pdispVal, args[1]->plVal, argLong(args[2]),
-                                  argLong(args[3]), argLong(args[4]), argLong(args[5]));
-                    break;
-                default:
-                    break;
-                }
-            } catch (...) {
-                reportFailure(std::current_exception());
-            }
-            return S_OK;
-        });
-    if (FAILED(point->Advise(sink.get(), &m_cookie)))
-        return;
-    m_sink = sink;
-    m_connection = point;
-}
-
-void CQuillmapView::unadvise()
-{
-    if (m_connection)
-        m_connection->Unadvise(m_cookie);
-    m_connection = nullptr;
-    m_sink = nullptr;
-    m_cookie = 0;
-}
-
-void CQuillmapView::placeControl()
-{
-    QWidget* host = item(kControlId);
-    if (!host)
-        return;
-    // The control's host widget and the control itself both take the whole client area.
-    host->setGeometry(rect());
-    m_arx.moveWindow(QRect(QPoint(0, 0), size()));
-    host->raise();
-    host->show();
+    adviseControl([this](DISPID event, std::span<Variant* const> args) {
+        if (forwardMouseEvent(*this, event, args))
+            return;
+        switch (event) {
+        case arbrix::dispidEventOLEStartDrag:
+            onOLEStartDrag(args[0]->pdispVal, args[1]->plVal);
+            break;
+        case arbrix::dispidEventOLEDragOver:
+            onOLEDragOver(args[0]->pdispVal, args[1]->plVal, eventLong(args[2]), eventLong(args[3]),
+                          eventLong(args[4]), eventLong(args[5]), eventLong(args[6]));
+            break;
+        case arbrix::dispidEventOLEDragDrop:
+            onOLEDragDrop(args[0]->pdispVal, args[1]->plVal, eventLong(args[2]), eventLong(args[3]),
+                          eventLong(args[4]), eventLong(args[5]));
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void CQuillmapView::resizeEvent(QResizeEvent* event)
 {
     FormView::resizeEvent(event);
     if (m_arx.isBound())
-        placeControl();
+        coverWithControl();
 }
 
 void CQuillmapView::onActivateView(bool activate, plat::appfw::View* activated,
@@ -210,20 +125,6 @@ void CQuillmapView::onActivateView(bool activate, plat::appfw::View* activated,
             frame->SetActiveDocument(GetDocument());
     FormView::onActivateView(activate, activated, deactivated);
 }
-
-void CQuillmapView::onDraw(plat::gdi::Canvas& /*canvas*/) {}
-
-void CQuillmapView::onPrint(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& /*info*/)
-{
-    m_arx.PrintView(canvas.hdc(), Variant(LONG(0)), Variant(LONG(0)), Variant(LONG(0)),
-                    Variant(LONG(0)));
-}
-
-void CQuillmapView::onBeginPrinting(plat::gdi::Canvas& /*canvas*/, plat::appfw::PrintInfo& /*info*/)
-{}
-
-void CQuillmapView::onEndPrinting(plat::gdi::Canvas& /*canvas*/, plat::appfw::PrintInfo& /*info*/)
-{}
 
 void CQuillmapView::hitTest(LONG x, LONG y, arbrix::NodeId& node, arbrix::NodeId& parent)
 {
@@ -288,7 +189,7 @@ void CQuillmapView::startNodeDrag()
             try {
                 view->m_arx.SetOLEDragMode(0);
             } catch (...) {
-                reportFailure(std::current_exception());
+                reportCommandFailure(std::current_exception());
             }
         }
     } restore{this};
@@ -458,7 +359,7 @@ void CQuillmapView::mousePressEvent(QMouseEvent* event)
                 if (CMainFrame* frame = mainFrame())
                     frame->FocusCaptionText();
         } catch (...) {
-            reportFailure(std::current_exception());
+            reportCommandFailure(std::current_exception());
         }
     }
     FormView::mousePressEvent(event);

@@ -16,15 +16,10 @@
 
 #include "arbrix/typelib.h"
 #include "hostcommon/arx.h"
+#include "hostcommon/controlview.h"
 #include "platform/appfw/formview.h"
-#include "platform/com/comptr.h"
-#include "platform/com/connectionpoint.h"
 
 class QMenu;
-
-namespace plat::com {
-class EventSink;
-}
 
 namespace qm::studio {
 
@@ -43,28 +38,18 @@ public:
     virtual void Drop(IDispatch* data, LONG* effect, LONG button, LONG shift, LONG x, LONG y) = 0;
 };
 
-class CQuillmapView : public plat::appfw::FormView {
+class CQuillmapView : public TreeFormView {
 public:
     CQuillmapView();
     ~CQuillmapView() override;
 
     // The view's document (null before the template attaches one).
     CQuillmapDoc* GetDocument() const;
-    // The control wrapper (bound once the initial update ran).
-    CArX& arx() { return m_arx; }
-
-    void doDataExchange(plat::appfw::DataExchange& dx) override;
     // Binds and sets up the control, listens to its events and makes it fill the view.
     void onInitialUpdate() override;
     // Hands the document to the main frame when this view becomes active.
     void onActivateView(bool activate, plat::appfw::View* activated,
                         plat::appfw::View* deactivated) override;
-    // The view draws nothing itself: the control covers it.
-    void onDraw(plat::gdi::Canvas& canvas) override;
-    // The control prints its current view on the page.
-    void onPrint(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
-    void onBeginPrinting(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
-    void onEndPrinting(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
 
     // ---- the control's events (button 1 left, 2 right; shift 4 Shift, 8 Ctrl, 32 Alt)
     void onMouseDown(LONG button, LONG shift, LONG x, LONG y);
@@ -88,14 +73,11 @@ protected:
 
 private:
     void advise();
-    void unadvise();
-    void placeControl();
     void hitTest(LONG x, LONG y, arbrix::NodeId& node, arbrix::NodeId& parent);
     void startNodeDrag();
     void showContextMenu();
     bool inCaptionBand(int globalY);
 
-    CArX m_arx;
     LONG m_pressX = -1;
     LONG m_pressY = -1;
     bool m_moved = false;
@@ -107,9 +89,6 @@ private:
     std::unique_ptr<CDropAction> m_action;
     bool m_internalMove = false;
 
-    plat::com::ComPtr<plat::com::EventSink> m_sink;
-    plat::com::ComPtr<IConnectionPoint> m_connection;
-    DWORD m_cookie = 0;
     QMenu* m_contextMenu = nullptr;
 };
 

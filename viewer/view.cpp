@@ -9,6 +9,7 @@
 #include "arbrix/events.h"
 #include "arbrix/graph.h"
 #include "arbrix/painter.h"
+#include "hostcommon/comcalls.h"
 #include "hostcommon/urlutils.h"
 #include "platform/appfw/commands.h"
 #include "platform/appfw/dataexchange.h"
@@ -43,45 +44,6 @@ constexpr LONG kSpotlightFlag = 64;
 constexpr unsigned kIdsNoUrlToOpen = 114;
 constexpr unsigned kIdsNodeWithoutUrl = 115; // "This node does not have a URL"
 
-QString qstr(const Bstr& b)
-{
-    return QString::fromUtf16(b.c_str(), qsizetype(b.length()));
-}
-
-void check(HRESULT hr)
-{
-    plat::appfw::checkHr(hr);
-}
-
-template <class T>
-T* need(const ComPtr<T>& p)
-{
-    if (!p)
-        throw plat::appfw::ComError(E_POINTER);
-    return p.get();
-}
-
-LONG argLong(const Variant* v)
-{
-    return v->vt == (VT_BYREF | VT_I4) ? *v->plVal : v->lVal;
-}
-
-// Reports a failure of an event handler as a failed command is reported (a control call with
-// its description) and lets the viewer go on.
-void reportFailure(std::exception_ptr failure)
-{
-    class Rethrow : public plat::appfw::CommandTarget {
-    public:
-        explicit Rethrow(std::exception_ptr e)
-        {
-            onCommand(1, [e] { std::rethrow_exception(e); });
-        }
-    } target(std::move(failure));
-    plat::appfw::CommandRouter router(
-        [&] { return std::vector<plat::appfw::CommandTarget*>{&target}; });
-    router.execute(1);
-}
-
 // Whether `url` goes to the shell rather than the browser.
 bool isShellUrl(const QString& url)
 {
@@ -92,7 +54,7 @@ bool isShellUrl(const QString& url)
 } // namespace
 
 CDrifterView::CDrifterView()
-    : FormView(kViewForm)
+    : TreeFormView(kViewForm, kViewControl)
 {
     // The control covers the whole view: nothing underneath needs erasing.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -116,7 +78,7 @@ CDrifterView::CDrifterView()
 
 CDrifterView::~CDrifterView()
 {
-    unadvise();
+    m_events.unadvise();
 }
 
 CDrifterDoc* CDrifterView::GetDocument() const
@@ -128,12 +90,6 @@ bool CDrifterView::hasTree() const
 {
     CDrifterDoc* doc = GetDocument();
     return doc && !doc->pathName().isEmpty();
-}
-
-void CDrifterView::doDataExchange(plat::appfw::DataExchange& dx)
-{
-    FormView::doDataExchange(dx);
-    dx.ddxControl(kViewControl, m_arx);
 }
 
 void CDrifterView::onInitialUpdate()
@@ -156,68 +112,15 @@ void CDrifterView::onInitialUpdate()
 
 void CDrifterView::advise()
 {
-    if (m_connection)
-        return;
-    plat::ole::EmbeddedControl* control = face() ? face()->embedded(kViewControl) : nullptr;
-    if (!control)
-        return;
-    auto container = control->as<IConnectionPointContainer>();
-    ComPtr<IConnectionPoint> point;
-    if (!container || FAILED(container->FindConnectionPoint(arbrix::IID_IArEvents, point.put())))
-        return;
-    auto sink = plat::com::makeObject<plat::com::EventSink>(
-        arbrix::kArEventsTable,
-        [this](const plat::com::DispEntry& event, std::span<Variant* const> args) -> HRESULT {
-            // No exception may go back into the control.
-            try {
-                switch (event.dispid) {
-                case arbrix::dispidEventMouseDown:
-                    onMouseDown(argLong(args[0]), argLong(args[1]), argLong(args[2]),
-                                argLong(args[3]));
-                    break;
-                case arbrix::dispidEventMouseMove:
-                    onMouseMove(argLong(args[0]), argLong(args[1]), argLong(args[2]),
-                                argLong(args[3]));
-                    break;
-                case arbrix::dispidEventMouseUp:
-                    onMouseUp(argLong(args[0]), argLong(args[1]), argLong(args[2]),
-                              argLong(args[3]));
-                    break;
-                case arbrix::dispidEventDblClick:
-                    onDblClick();
-                    break;
-                default:
-                    break;
-                }
-            } catch (...) {
-                reportFailure(std::current_exception());
-            }
-            return S_OK;
-        });
-    if (FAILED(point->Advise(sink.get(), &m_cookie)))
-        return;
-    m_sink = sink;
-    m_connection = point;
-}
-
-void CDrifterView::unadvise()
-{
-    if (m_connection)
-        m_connection->Unadvise(m_cookie);
-    m_connection = nullptr;
-    m_sink = nullptr;
-    m_cookie = 0;
+    adviseControl([this](DISPID event, std::span<Variant* const> args) {
+        forwardMouseEvent(*this, event, args);
+    });
 }
 
 void CDrifterView::placeControl()
 {
-    QWidget* host = item(kViewControl);
-    if (!host || !m_arx.isBound())
-        return;
-    host->setGeometry(rect());
-    m_arx.moveWindow(QRect(QPoint(0, 0), size()));
-    host->raise();
-    host->show();
+    if (m_arx.isBound())
+        coverWithControl();
 }
 
 void CDrifterView::resizeEvent(QResizeEvent* event)
@@ -225,19 +128,6 @@ void CDrifterView::resizeEvent(QResizeEvent* event)
     FormView::resizeEvent(event);
     placeControl();
 }
-
-void CDrifterView::onDraw(plat::gdi::Canvas& /*canvas*/) {}
-
-void CDrifterView::onPrint(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& /*info*/)
-{
-    m_arx.PrintView(canvas.hdc(), Variant(LONG(0)), Variant(LONG(0)), Variant(LONG(0)),
-                    Variant(LONG(0)));
-}
-
-void CDrifterView::onBeginPrinting(plat::gdi::Canvas& /*canvas*/, plat::appfw::PrintInfo& /*info*/)
-{}
-
-void CDrifterView::onEndPrinting(plat::gdi::Canvas& /*canvas*/, plat::appfw::PrintInfo& /*info*/) {}
 
 // ---- gestures
 

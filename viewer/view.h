@@ -13,13 +13,8 @@
 
 #include "arbrix/typelib.h"
 #include "hostcommon/arx.h"
+#include "hostcommon/controlview.h"
 #include "platform/appfw/formview.h"
-#include "platform/com/comptr.h"
-#include "platform/com/connectionpoint.h"
-
-namespace plat::com {
-class EventSink;
-}
 
 namespace qm::viewer {
 
@@ -36,26 +31,17 @@ inline constexpr unsigned kCmdShortText = 32785;
 inline constexpr unsigned kCmdFilePrint = 57607;
 inline constexpr unsigned kCmdFilePrintDirect = 57608;
 
-class CDrifterView : public plat::appfw::FormView {
+class CDrifterView : public TreeFormView {
 public:
     CDrifterView();
     ~CDrifterView() override;
 
     // The view's document (null before the template attaches one).
     CDrifterDoc* GetDocument() const;
-    // The control wrapper, bound by the data exchange.
-    qm::CArX& arx() { return m_arx; }
-
-    void doDataExchange(plat::appfw::DataExchange& dx) override;
     // After each new or opened document: listens to the control, fills the view with it, sets
     // UIMode 1 and AnimationSpeed 1, spotlights the spotlight box's text, applies the text
     // length and brings the root to its place in one step.
     void onInitialUpdate() override;
-    void onDraw(plat::gdi::Canvas& canvas) override;
-    // The control prints its current view onto the page.
-    void onPrint(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
-    void onBeginPrinting(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
-    void onEndPrinting(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
 
     // ---- the control's events (button 1 is the left one; x and y in pixels of the control)
     void onMouseDown(LONG button, LONG shift, LONG x, LONG y);
@@ -89,24 +75,18 @@ protected:
 
 private:
     void advise();
-    void unadvise();
     void placeControl();
     // The node under (x, y), 0 when none or when the control's hit test failed.
     arbrix::NodeId hitNode(LONG x, LONG y);
     // Whether the document has a path (the commands that need a tree).
     bool hasTree() const;
 
-    qm::CArX m_arx;
     bool m_longText = false;
     LONG m_pressX = -1;
     LONG m_pressY = -1;
     bool m_doubleClick = false;
     bool m_drag = false;
     arbrix::NodeId m_lastNode = 0;
-
-    plat::com::ComPtr<plat::com::EventSink> m_sink;
-    plat::com::ComPtr<IConnectionPoint> m_connection;
-    DWORD m_cookie = 0;
 };
 
 } // namespace qm::viewer
