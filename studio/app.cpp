@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -14,6 +12,7 @@
 #include "hostcommon/mail.h"
 #include "hostcommon/registryutils.h"
 #include "hostcommon/splash.h"
+#include "hostcommon/startup.h"
 #include "hostcommon/urlutils.h"
 #include "hostcommon/versionutils.h"
 #include "platform/appfw/actions.h"
@@ -23,7 +22,6 @@
 #include "platform/appfw/profile.h"
 #include "platform/appfw/recentfiles.h"
 #include "platform/appfw/resources.h"
-#include "platform/shell/filetypes.h"
 #include "platform/shell/launcher.h"
 #include "platform/shell/singleinstance.h"
 #include "platform/shell/workarea.h"
@@ -100,15 +98,11 @@ bool CQuillmapStudioApp::initInstance()
 {
     loadStudioResources(plat::appfw::programResources());
     // Every window of the program shows its icon.
-    if (const QImage* icon = plat::appfw::programResources().icon(kMainFrame))
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
+    useProgramIcon(kMainFrame);
     // The command line.
     CommandLineInfo info;
-    QString error;
-    if (!info.parse(m_arguments, &error)) {
-        plat::appfw::messageBox(error, plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+    if (!readCommandLine(m_arguments, info))
         return false;
-    }
 
     // One studio at a time: a running one is brought forward, a named file is not handed to
     // it, and this one ends.
@@ -167,17 +161,7 @@ bool CQuillmapStudioApp::initInstance()
     });
 
     // The file type, with its print and print-to commands.
-    const plat::appfw::DocTemplate& docTemplate = *docTemplates().front();
-    plat::shell::FileType type;
-    type.executable = QCoreApplication::applicationFilePath();
-    type.extension = docTemplate.docString(plat::appfw::DocTemplate::filterExt);
-    type.typeName = docTemplate.docString(plat::appfw::DocTemplate::regFileTypeId);
-    type.description = docTemplate.docString(plat::appfw::DocTemplate::regFileTypeName);
-    type.mimeType = QStringLiteral("application/x-quillmap-tree");
-    type.mimePackage = QStringLiteral("quillmap-studio");
-    type.desktopEntry = QStringLiteral("quillmap-studio");
-    type.applicationName = appName();
-    plat::shell::registerFileType(type);
+    registerTreeFileType(*docTemplates().front(), QStringLiteral("quillmap-studio"), appName());
 
     // A plain start opens no empty document.
     if (info.shellCommand == CommandLineInfo::FileNew)

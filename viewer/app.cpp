@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
-#include <QPixmap>
 #include <QStyle>
 #include <QTimer>
 
@@ -16,6 +14,7 @@
 #include "hostcommon/mail.h"
 #include "hostcommon/registryutils.h"
 #include "hostcommon/splash.h"
+#include "hostcommon/startup.h"
 #include "hostcommon/versionutils.h"
 #include "platform/appfw/commandline.h"
 #include "platform/appfw/commands.h"
@@ -31,7 +30,6 @@
 #include "platform/appfw/resources.h"
 #include "platform/com/activation.h"
 #include "platform/com/comptr.h"
-#include "platform/shell/filetypes.h"
 #include "platform/shell/instancepeers.h"
 #include "platform/shell/singleinstance.h"
 #include "platform/shell/workarea.h"
@@ -194,16 +192,12 @@ QString CDrifterApp::libraryFolder() const
 bool CDrifterApp::initInstance()
 {
     loadViewerResources(plat::appfw::programResources());
-    if (const QImage* icon = plat::appfw::programResources().icon(kMainFrame))
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
+    useProgramIcon(kMainFrame);
 
     // The command line; the file's name without blanks around it.
     CommandLineInfo info;
-    QString error;
-    if (!info.parse(m_arguments, &error)) {
-        plat::appfw::messageBox(error, plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+    if (!readCommandLine(m_arguments, info))
         return false;
-    }
     info.fileName = info.fileName.trimmed();
     // Other viewers know their file by its absolute path as written, never through links.
     if (!info.fileName.isEmpty())
@@ -239,17 +233,8 @@ bool CDrifterApp::initInstance()
         [] { return new CMainFrame; }, [] { return new CDrifterView; }));
 
     // The file type: "Quillmap.Document" for ".qmk", opened and printed by this program.
-    const plat::appfw::DocTemplate& docTemplate = *docTemplates().front();
-    plat::shell::FileType type;
-    type.executable = QCoreApplication::applicationFilePath();
-    type.extension = docTemplate.docString(plat::appfw::DocTemplate::filterExt);
-    type.typeName = docTemplate.docString(plat::appfw::DocTemplate::regFileTypeId);
-    type.description = docTemplate.docString(plat::appfw::DocTemplate::regFileTypeName);
-    type.mimeType = QStringLiteral("application/x-quillmap-tree");
-    type.mimePackage = QStringLiteral("quillmap-viewer");
-    type.desktopEntry = QStringLiteral("quillmap-viewer");
-    type.applicationName = loadString(kIdsAppTitle);
-    plat::shell::registerFileType(type);
+    registerTreeFileType(*docTemplates().front(), QStringLiteral("quillmap-viewer"),
+                         loadString(kIdsAppTitle));
 
     // The main window with an empty document; its creation shows the splash.
     if (!docTemplates().front()->openDocumentFile(QString(), false) || !mainWindow())
