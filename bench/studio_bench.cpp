@@ -10,19 +10,15 @@
 // before it after that. The process is then ended.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QScreen>
 #include <QTemporaryDir>
+
+#include "bench/screenstart.h"
 
 namespace {
 
@@ -37,35 +33,18 @@ QGuiApplication& application()
     return app;
 }
 
-QImage grab()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
 // A registry with the modules and the install paths, as the install step leaves it.
 bool prepareRegistry(const QString& folder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUILLMAP_REGISTRY_DIR"), folder);
-    QStringList modules =
-        QDir(kBin + QStringLiteral("/modules")).entryList({QStringLiteral("*.so")}, QDir::Files);
-    for (QString& m : modules)
-        m = kBin + QStringLiteral("/modules/") + m;
-    const QString regsvr = kBin + QStringLiteral("/tools/qm-regsvr");
-    for (const QStringList& args : {modules, QStringList{QStringLiteral("--studio-install"),
-                                                         QStringLiteral(QM_SOURCE_DIR "/data")}}) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(regsvr, args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            return false;
-    }
-    return true;
+    return qmbench::registerModules(
+        env, kBin, {QStringLiteral("--studio-install"), QStringLiteral(QM_SOURCE_DIR "/data")});
 }
 
 void BM_StudioStartToFirstFrame(benchmark::State& state)
 {
-    QGuiApplication& app = application();
+    application();
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         state.SkipWithError("run under an X display (xvfb-run)");
         return;
@@ -85,51 +64,22 @@ void BM_StudioStartToFirstFrame(benchmark::State& state)
     QDir().mkpath(scratch.filePath(QStringLiteral("run")));
     QFile::setPermissions(scratch.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QImage empty = grab();
+    const QImage empty = qmbench::grabScreen();
     double settledTotal = 0;
     for (auto _ : state) {
         QProcess studio;
         studio.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        clock.start();
-        studio.start(kBin + QStringLiteral("/bin/quillmap-studio"),
-                     {QStringLiteral("--no-splash")});
-        QImage shot = empty;
-        double first = -1;
-        while (clock.elapsed() < 30000 && studio.state() != QProcess::NotRunning) {
-            app.processEvents();
-            shot = grab();
-            if (shot != empty) {
-                first = clock.nsecsElapsed() / 1e9;
-                break;
-            }
-        }
-        if (first < 0) {
-            studio.kill();
-            studio.waitForFinished();
+        const qmbench::StartTimes times =
+            qmbench::measureStart(studio, kBin + QStringLiteral("/bin/quillmap-studio"),
+                                  {QStringLiteral("--no-splash")}, empty, 30000);
+        if (times.first < 0) {
+            qmbench::endStart(studio, empty);
             state.SkipWithError("no window appeared");
             return;
         }
-        QImage before = shot;
-        double settled = first;
-        while (clock.elapsed() < 30000) {
-            app.processEvents();
-            shot = grab();
-            if (shot == before) {
-                settled = clock.nsecsElapsed() / 1e9;
-                break;
-            }
-            before = shot;
-        }
-        state.SetIterationTime(first);
-        settledTotal += settled;
-        studio.kill();
-        studio.waitForFinished();
-        // Let the screen go back to empty before the next start.
-        QElapsedTimer gone;
-        gone.start();
-        while (grab() != empty && gone.elapsed() < 5000)
-            app.processEvents();
+        state.SetIterationTime(times.first);
+        settledTotal += times.settled;
+        qmbench::endStart(studio, empty);
     }
     state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
 }

@@ -20,18 +20,16 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include "access/qmk/qmkarx.h"
 #include "bench/benchsupport.h"
+#include "bench/screenstart.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
@@ -51,19 +49,6 @@ void ensureApplication()
     static char name[] = "viewer_bench";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
-}
-
-QImage grab()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-bool run(const QProcessEnvironment& env, const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The folders of the runs, the registry with the modules and the viewer's machine key as the
@@ -112,13 +97,7 @@ Setup* setup(benchmark::State& state)
     s->env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
     s->env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
     s->env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QStringList modules =
-        QDir(kBin + QStringLiteral("/modules")).entryList({QStringLiteral("*.so")}, QDir::Files);
-    for (QString& m : modules)
-        m = kBin + QStringLiteral("/modules/") + m;
-    const QString regsvr = kBin + QStringLiteral("/tools/qm-regsvr");
-    if (!run(s->env, regsvr, modules) ||
-        !run(s->env, regsvr, {QStringLiteral("--viewer-install")})) {
+    if (!qmbench::registerModules(s->env, kBin, {QStringLiteral("--viewer-install")})) {
         state.SkipWithError("the modules could not be registered");
         return nullptr;
     }
@@ -160,53 +139,24 @@ void BM_ViewerStartWithTree(benchmark::State& state)
         return;
     const LONG nodes = LONG(state.range(0));
     const QString tree = s->trees[nodes];
-    const QImage empty = grab();
+    const QImage empty = qmbench::grabScreen();
     double settledTotal = 0;
     double resident = 0;
     for (auto _ : state) {
         QProcess viewer;
         viewer.setProcessEnvironment(s->env);
-        QElapsedTimer clock;
-        clock.start();
-        viewer.start(kBin + QStringLiteral("/bin/quillmap-viewer"),
-                     {QStringLiteral("--nosplash"), tree});
-        QImage shot = empty;
-        double first = -1;
-        while (clock.elapsed() < 60000 && viewer.state() != QProcess::NotRunning) {
-            QCoreApplication::processEvents();
-            shot = grab();
-            if (shot != empty) {
-                first = clock.nsecsElapsed() / 1e9;
-                break;
-            }
-        }
-        if (first < 0) {
-            viewer.kill();
-            viewer.waitForFinished();
+        const qmbench::StartTimes times =
+            qmbench::measureStart(viewer, kBin + QStringLiteral("/bin/quillmap-viewer"),
+                                  {QStringLiteral("--nosplash"), tree}, empty, 60000);
+        if (times.first < 0) {
+            qmbench::endStart(viewer, empty);
             state.SkipWithError("no window appeared");
             return;
         }
-        QImage before = shot;
-        double settled = first;
-        while (clock.elapsed() < 60000) {
-            QCoreApplication::processEvents();
-            shot = grab();
-            if (shot == before) {
-                settled = clock.nsecsElapsed() / 1e9;
-                break;
-            }
-            before = shot;
-        }
-        state.SetIterationTime(first);
-        settledTotal += settled;
+        state.SetIterationTime(times.first);
+        settledTotal += times.settled;
         resident = residentBytes(viewer.processId());
-        viewer.kill();
-        viewer.waitForFinished();
-        // Let the screen go back to empty before the next start.
-        QElapsedTimer gone;
-        gone.start();
-        while (grab() != empty && gone.elapsed() < 5000)
-            QCoreApplication::processEvents();
+        qmbench::endStart(viewer, empty);
     }
     g_resident[nodes] = resident;
     state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
