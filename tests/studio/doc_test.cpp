@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -60,32 +59,10 @@ using plat::com::ComPtr;
 using plat::com::Variant;
 using qm::studio::CQuillmapDoc;
 using qmtest::bstr;
+using qmtest::pictureFile;
 using qmtest::qstr;
-
-// A small picture file of one colour.
-QByteArray imageFile(QRgb colour, const char* format = "PNG")
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using qmtest::readBytes;
+using qmtest::writeBytes;
 
 // A container's image records and tree text.
 struct Payload {
@@ -121,7 +98,7 @@ void writeContainer(const QString& path, const Payload& p)
     records.writeTreeStart();
     records.writeBytes(p.tree);
     ASSERT_EQ(writer->close(), ContainerStatus::Ok);
-    writeFile(path, QByteArray::fromStdString(sink.bytes()));
+    writeBytes(path, QByteArray::fromStdString(sink.bytes()));
 }
 
 // The access module's two classes served in this process.
@@ -295,8 +272,8 @@ protected:
     qmtest::Args m_args{{QStringLiteral("--no-splash")}};
     qm::studio::CQuillmapStudioApp m_app{m_args.argc, m_args.argv()};
     CQuillmapDoc* m_doc = nullptr;
-    const QByteArray m_red = imageFile(qRgb(255, 0, 0));
-    const QByteArray m_blue = imageFile(qRgb(0, 0, 255));
+    const QByteArray m_red = pictureFile(qRgb(255, 0, 0));
+    const QByteArray m_blue = pictureFile(qRgb(0, 0, 255));
 };
 
 TEST_F(StudioDocTest, NewDocumentTakesTheCaptionColoursAndStyle)
@@ -484,7 +461,7 @@ TEST_F(StudioDocTest, AnUndecodableImageIsNotStored)
 TEST_F(StudioDocTest, BadFilesDoNotOpen)
 {
     ASSERT_TRUE(saveAs(m_doc, file("good.qmk")));
-    const QByteArray good = readFile(file("good.qmk"));
+    const QByteArray good = readBytes(file("good.qmk"));
     ASSERT_FALSE(good.isEmpty());
     QByteArray garbled = good;
     for (qsizetype i = garbled.size() / 3; i < garbled.size(); i += 7)
@@ -501,7 +478,7 @@ TEST_F(StudioDocTest, BadFilesDoNotOpen)
     };
     const std::size_t documents = docTemplate().documents().size();
     for (const Case& c : cases) {
-        writeFile(file(c.name), c.bytes);
+        writeBytes(file(c.name), c.bytes);
         m_world.presenter.boxes.clear();
         EXPECT_EQ(open(file(c.name)), nullptr) << c.name;
         EXPECT_EQ(boxes(), QStringList{cannotOpen(file(c.name))}) << c.name;
@@ -525,12 +502,12 @@ TEST_F(StudioDocTest, AnXmlFileWithABadNodeFailsTheImport)
                                            "<root><node id = \"_1\" text=\"R\" /></root>\r\n"
                                            "<node id = \"_1\" text=\"R\" />\r\n";
     const std::string links = "<link parentref = \"_1\" childref = \"_2\" />\r\n</arbrix>\r\n";
-    writeFile(file("fine.qmf"),
-              QByteArray::fromStdString(tree + "<node id = \"_2\" text=\"A\" />\r\n" + links));
-    writeFile(file("bad.qmf"), QByteArray::fromStdString(tree +
-                                                         "<node id = \"_2\" text=\"A\" />\r\n"
-                                                         "<node id = \"_2\" text=\"B\" />\r\n" +
-                                                         links));
+    writeBytes(file("fine.qmf"),
+               QByteArray::fromStdString(tree + "<node id = \"_2\" text=\"A\" />\r\n" + links));
+    writeBytes(file("bad.qmf"), QByteArray::fromStdString(tree +
+                                                          "<node id = \"_2\" text=\"A\" />\r\n"
+                                                          "<node id = \"_2\" text=\"B\" />\r\n" +
+                                                          links));
     EXPECT_EQ(m_doc->ImportXmlFile(file("fine.qmf")), 1);
     EXPECT_EQ(statusText(m_doc), u"2 node(s)");
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
@@ -546,14 +523,14 @@ TEST_F(StudioDocTest, ExportAsksPerExistingFileUntilApplyToAll)
     const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200)};
     for (int i = 0; i < 3; ++i) {
         const NodeId n = addChild(m_doc, r, names[i]);
-        ASSERT_EQ(m_doc->AddImageBytes(QString::fromUtf8(names[i]), imageFile(colours[i]), {}),
+        ASSERT_EQ(m_doc->AddImageBytes(QString::fromUtf8(names[i]), pictureFile(colours[i]), {}),
                   QString::fromUtf8(names[i]));
         setKey(m_doc, n, true, QString::fromUtf8(names[i]));
     }
     const QString folder = file("export");
     QDir().mkpath(folder);
     for (const char* n : names)
-        writeFile(folder + u'/' + QString::fromUtf8(n), QByteArray("old"));
+        writeBytes(folder + u'/' + QString::fromUtf8(n), QByteArray("old"));
 
     QStringList asked;
     std::vector<qm::studio::ExportReplaceAnswer> answers = {{false, false}, {true, true}};
@@ -567,10 +544,11 @@ TEST_F(StudioDocTest, ExportAsksPerExistingFileUntilApplyToAll)
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0], QStringLiteral("The file %1 already exists. Do you want to replace it?")
                             .arg(folder + QStringLiteral("/a.png")));
-    EXPECT_EQ(readFile(folder + QStringLiteral("/a.png")), QByteArray("old"));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/a.png")), QByteArray("old"));
     for (const char* n : {"b.png", "c.png"}) {
         QImage back;
-        ASSERT_TRUE(back.loadFromData(readFile(folder + u'/' + QString::fromUtf8(n)), "JPEG")) << n;
+        ASSERT_TRUE(back.loadFromData(readBytes(folder + u'/' + QString::fromUtf8(n)), "JPEG"))
+            << n;
         EXPECT_EQ(back.size(), QSize(8, 6));
     }
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/tree.qmf")));
@@ -590,7 +568,7 @@ TEST_F(StudioDocTest, ExportAsksPerExistingFileUntilApplyToAll)
     EXPECT_EQ(statusText(imported), u"4 node(s)");
     EXPECT_EQ(imported->images().entryCount(), 3);
     EXPECT_EQ(imported->ImageBytes(QStringLiteral("c.png")),
-              readFile(fresh + QStringLiteral("/c.png")));
+              readBytes(fresh + QStringLiteral("/c.png")));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
 }
 
@@ -621,7 +599,7 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
     const QString folder = file("locked");
     QDir().mkpath(folder);
     ASSERT_TRUE(saveAs(m_doc, folder + QStringLiteral("/tree.qmk")));
-    const QByteArray saved = readFile(folder + QStringLiteral("/tree.qmk"));
+    const QByteArray saved = readBytes(folder + QStringLiteral("/tree.qmk"));
     addChild(m_doc, root(m_doc), "new");
     m_doc->undoManager().beginStep();
     ::chmod(folder.toLocal8Bit().constData(), 0555);
@@ -642,7 +620,7 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
     }
     ::chmod(folder.toLocal8Bit().constData(), 0755);
     QFile::remove(folder + QStringLiteral("/probe"));
-    EXPECT_EQ(readFile(folder + QStringLiteral("/tree.qmk")), saved);
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/tree.qmk")), saved);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("tree.qmk")});
 
@@ -657,7 +635,7 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
     EXPECT_EQ(boxes(),
               QStringList{QStringLiteral("The operation failed. Internal Application Error.")});
     EXPECT_TRUE(m_doc->isModified());
-    EXPECT_EQ(readFile(folder + QStringLiteral("/tree.qmk")), saved);
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/tree.qmk")), saved);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("tree.qmk")});
 }
@@ -787,7 +765,7 @@ TEST_F(StudioDocWithoutAccessTest, OpenAndSaveReportTheFailure)
     auto* doc = dynamic_cast<CQuillmapDoc*>(t.openDocumentFile(QString()));
     ASSERT_NE(doc, nullptr);
     const QString path = QString::fromStdString((m_world.scratch().path() / "some.qmk").string());
-    writeFile(path, QByteArray("anything"));
+    writeBytes(path, QByteArray("anything"));
     EXPECT_FALSE(doc->onSaveDocument(path));
     EXPECT_EQ(m_world.boxTexts(),
               QStringList{QStringLiteral("The operation failed. Internal Application Error.")});
@@ -796,7 +774,7 @@ TEST_F(StudioDocWithoutAccessTest, OpenAndSaveReportTheFailure)
     EXPECT_EQ(m_world.boxTexts(),
               QStringList{
                   QStringLiteral("Invalid FIle Format. The file %1 can not be opened.").arg(path)});
-    EXPECT_EQ(readFile(path), QByteArray("anything"));
+    EXPECT_EQ(readBytes(path), QByteArray("anything"));
     t.closeAllDocuments();
     m_app.exitInstance();
 }

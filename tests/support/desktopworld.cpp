@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
 #include "platform/registry/registry.h"
 
 namespace qmtest {
@@ -23,6 +27,30 @@ void pointAt(std::vector<std::unique_ptr<EnvVar>>& env, const std::filesystem::p
 }
 
 } // namespace
+
+QByteArray pictureFile(QRgb colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
 
 DesktopFolders::DesktopFolders(const std::filesystem::path& root, bool withHome)
 {

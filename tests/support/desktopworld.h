@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the application tests share around a scratch folder: the desktop's folders made and
 // pointed at, the environment a program started from a test needs, module files registered for
-// a class, the texts of the boxes shown, argc/argv for an application, and string helpers.
+// a class, the texts of the boxes shown, argc/argv for an application, and string and file
+// helpers.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QByteArray>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +49,13 @@ inline QString qstr(const plat::com::Bstr& b)
 {
     return QString::fromUtf16(b.c_str(), qsizetype(b.length()));
 }
+
+// A small picture file (PNG) of one colour.
+QByteArray pictureFile(QRgb colour);
+// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
+// Writes `bytes` to the file at `path`, replacing it.
+void writeBytes(const QString& path, const QByteArray& bytes);
 
 // $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_RUNTIME_DIR (and $HOME when asked) pointed at folders
 // of the same names under `root`, made for the owner only; the old values come back after.

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/viewer/docviewfixture.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
-
 #include "access/qmk/qmkarx.h"
 #include "araccess/access.h"
 #include "araccess/events.h"
@@ -37,30 +33,6 @@ using plat::com::ComPtr;
 using plat::com::Variant;
 
 } // namespace
-
-QByteArray pictureFile(unsigned rgb)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(QRgb(rgb));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 DocViewTest::DocViewTest() = default;
 

@@ -43,11 +43,6 @@ class CMainFrame;
 
 namespace qmtest {
 
-// A small picture file of one colour.
-QByteArray pictureFile(unsigned rgb);
-QByteArray readBytes(const QString& path);
-void writeBytes(const QString& path, const QByteArray& bytes);
-
 class DocViewTest : public testing::Test {
 protected:
     DocViewTest();
