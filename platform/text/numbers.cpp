@@ -108,6 +108,51 @@ std::string formatGeneral(F v, int minPrecision) {
     return out;
 }
 
+// The digits of an integer as strtol and strtoul read them: `magnitude` saturates far above 32
+// bits, `end` is 0 when nothing was converted.
+struct ScannedInteger {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    std::size_t end = 0;
+};
+
+ScannedInteger scanInteger(std::string_view text, int base) {
+    ScannedInteger out;
+    if (base != 0 && (base < 2 || base > 36))
+        return out;
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    auto hexPrefix = [&] {
+        return i + 2 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X') && digitValue(text[i + 2]) < 16;
+    };
+    if ((base == 0 || base == 16) && hexPrefix()) {
+        base = 16;
+        i += 2;
+    } else if (base == 0) {
+        base = i < text.size() && text[i] == '0' ? 8 : 10;
+    }
+    const std::size_t first = i;
+    // Accumulate in 64 bits, saturating well above the 32-bit range.
+    std::uint64_t magnitude = 0;
+    constexpr std::uint64_t cap = std::uint64_t(1) << 40;
+    while (i < text.size() && digitValue(text[i]) < base) {
+        magnitude = std::min(cap, magnitude * static_cast<unsigned>(base) +
+                                      static_cast<unsigned>(digitValue(text[i])));
+        ++i;
+    }
+    if (i == first)
+        return out;
+    out.negative = negative;
+    out.magnitude = magnitude;
+    out.end = i;
+    return out;
+}
+
 } // namespace
 
 std::string formatLong(std::int32_t v) {
@@ -170,43 +215,35 @@ std::string formatShortest(float v) {
 
 Parsed<std::int32_t> parseLong(std::string_view text, int base) {
     Parsed<std::int32_t> out;
-    if (base != 0 && (base < 2 || base > 36))
+    const ScannedInteger s = scanInteger(text, base);
+    if (s.end == 0)
         return out;
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    auto hexPrefix = [&] {
-        return i + 2 < text.size() && text[i] == '0' &&
-               (text[i + 1] == 'x' || text[i + 1] == 'X') && digitValue(text[i + 2]) < 16;
-    };
-    if ((base == 0 || base == 16) && hexPrefix()) {
-        base = 16;
-        i += 2;
-    } else if (base == 0) {
-        base = i < text.size() && text[i] == '0' ? 8 : 10;
-    }
-    const std::size_t first = i;
-    // Accumulate in 64 bits, saturating well above the 32-bit range.
-    std::uint64_t magnitude = 0;
-    constexpr std::uint64_t cap = std::uint64_t(1) << 40;
-    while (i < text.size() && digitValue(text[i]) < base) {
-        magnitude = std::min(cap, magnitude * static_cast<unsigned>(base) +
-                                      static_cast<unsigned>(digitValue(text[i])));
-        ++i;
-    }
-    if (i == first)
-        return out;
-    const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    std::uint64_t magnitude = s.magnitude;
+    const std::uint64_t limit = s.negative ? 0x80000000u : 0x7FFFFFFFu;
     if (magnitude > limit) {
         out.outOfRange = true;
         magnitude = limit;
     }
-    out.value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-                         : static_cast<std::int32_t>(magnitude);
-    out.end = i;
+    out.value = s.negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                           : static_cast<std::int32_t>(magnitude);
+    out.end = s.end;
+    return out;
+}
+
+Parsed<std::uint32_t> parseUnsignedLong(std::string_view text, int base) {
+    Parsed<std::uint32_t> out;
+    const ScannedInteger s = scanInteger(text, base);
+    if (s.end == 0)
+        return out;
+    out.end = s.end;
+    if (s.magnitude > 0xFFFFFFFFu) {
+        // Clamped whatever the sign: "-4294967296" is as far out of range as its magnitude.
+        out.outOfRange = true;
+        out.value = 0xFFFFFFFFu;
+        return out;
+    }
+    const auto magnitude = static_cast<std::uint32_t>(s.magnitude);
+    out.value = s.negative ? 0u - magnitude : magnitude;
     return out;
 }
 

@@ -45,6 +45,10 @@ struct Parsed {
 // INT32_MAX or INT32_MIN and flagged (so "4294967296" never wraps). No digits, or an invalid
 // base, converts nothing: value 0, end 0.
 Parsed<std::int32_t> parseLong(std::string_view text, int base = 10);
+// strtoul with a 32-bit unsigned long: the same white space, sign, base and prefix rules as
+// parseLong. A '-' negates modulo 2^32 ("-1" gives 4294967295); a magnitude beyond 32 bits is
+// clamped to UINT32_MAX and flagged, whatever the sign. Nothing converted: value 0, end 0.
+Parsed<std::uint32_t> parseUnsignedLong(std::string_view text, int base = 10);
 // strtod: skips leading white space, reads an optional sign, decimal digits with an optional
 // '.', and an optional exponent ("e" or "E", sign, digits). Hexadecimal floats, "inf" and "nan"
 // are not numbers here (files never hold them). Overflow gives +-HUGE_VAL and underflow +-0.0,

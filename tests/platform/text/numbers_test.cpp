@@ -145,6 +145,42 @@ TEST_F(Numbers, ParsesLongLikeStrtolWithClamping) {
     }
 }
 
+// Colour values are unsigned: system colours have the high bit set and must come back whole.
+TEST_F(Numbers, ParsesUnsignedLongLikeA32BitStrtoul) {
+    constexpr std::uint32_t max = 0xFFFFFFFFu;
+    struct Case {
+        const char* text;
+        int base;
+        std::uint32_t value;
+        std::size_t end;
+        bool outOfRange;
+    } cases[] = {
+        {"50331647", 10, 50331647u, 8, false},
+        {"2147483648", 10, 0x80000000u, 10, false}, // beyond parseLong's range, still exact
+        {"4294967295", 10, max, 10, false},
+        {"4294967296", 10, max, 10, true}, // clamped, never wrapped to 0
+        {"99999999999999999999999", 10, max, 23, true},
+        {"-1", 10, max, 2, false}, // negated modulo 2^32
+        {"-4294967295", 10, 1, 11, false},
+        {"-4294967296", 10, max, 11, true},
+        {" \t+0x8000000F,", 0, 0x8000000Fu, 13, false},
+        {"017", 0, 15, 3, false},
+        {"0xFFFFFFFF", 0, max, 10, false},
+        {"0x1FFFFFFFF", 0, max, 11, true},
+        {"0x", 0, 0, 1, false},
+        {"", 0, 0, 0, false},
+        {"-", 10, 0, 0, false},
+        {"x1", 0, 0, 0, false},
+        {"12", 37, 0, 0, false}, // invalid base
+    };
+    for (const Case& c : cases) {
+        Parsed<std::uint32_t> p = parseUnsignedLong(c.text, c.base);
+        EXPECT_EQ(p.value, c.value) << '"' << c.text << "\" base " << c.base;
+        EXPECT_EQ(p.end, c.end) << '"' << c.text << "\" base " << c.base;
+        EXPECT_EQ(p.outOfRange, c.outOfRange) << '"' << c.text << "\" base " << c.base;
+    }
+}
+
 TEST_F(Numbers, ParsesDoubleLikeStrtod) {
     struct Case {
         const char* text;
