@@ -70,9 +70,16 @@ QString statusText(const QString& text)
 } // namespace
 
 CQuillmapDoc::CQuillmapDoc()
-    : m_undo(std::make_unique<UndoManager>(*this))
+    : m_undo(std::make_unique<UndoManager>())
     , m_images(std::make_unique<CImageCollection>())
 {
+    m_undo->BindDocument(*this);
+    onCommand(
+        kCmdEditUndo, [this] { OnEditUndo(); },
+        [this](plat::appfw::CmdUI& ui) { OnUpdateEditUndo(ui); });
+    onCommand(
+        kCmdEditRedo, [this] { OnEditRedo(); },
+        [this](plat::appfw::CmdUI& ui) { OnUpdateEditRedo(ui); });
     onCommand(kCmdSendMail, [this] { OnSendMail(); });
     onCommand(kCmdExportXml, [this] { OnExportXml(); });
     onUpdate(kDocumentPane, [this](plat::appfw::CmdUI& ui) { OnUpdateStatusPane(ui); });
@@ -120,6 +127,8 @@ void CQuillmapDoc::BindControl()
 
 void CQuillmapDoc::deleteContents()
 {
+    // The steps hold changes of the tree that goes now; the next one must not replay them.
+    m_undo->clear();
     BindControl();
     if (m_arx && m_arx->isBound()) {
         check(need(m_graph)->Clear());
@@ -241,6 +250,30 @@ int CQuillmapDoc::ColorUses(OLE_COLOR color) const
 }
 
 // ---- commands
+
+void CQuillmapDoc::OnEditUndo()
+{
+    m_undo->Undo();
+    updatePanes(0);
+}
+
+void CQuillmapDoc::OnEditRedo()
+{
+    m_undo->Redo();
+    updatePanes(0);
+}
+
+void CQuillmapDoc::OnUpdateEditUndo(plat::appfw::CmdUI& ui)
+{
+    ui.enable(m_undo->CanUndo());
+    ui.setText(m_undo->GetUndoText());
+}
+
+void CQuillmapDoc::OnUpdateEditRedo(plat::appfw::CmdUI& ui)
+{
+    ui.enable(m_undo->CanRedo());
+    ui.setText(m_undo->GetRedoText());
+}
 
 void CQuillmapDoc::OnUpdateStatusPane(plat::appfw::CmdUI& ui)
 {

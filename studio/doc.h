@@ -57,6 +57,8 @@ class UndoManager;
 
 // Commands and status pane of the document.
 inline constexpr unsigned kCmdSendMail = 57612;
+inline constexpr unsigned kCmdEditUndo = 57643;
+inline constexpr unsigned kCmdEditRedo = 57644;
 inline constexpr unsigned kCmdFind = 57636;
 inline constexpr unsigned kCmdRemoveDuplicate = 32823;
 inline constexpr unsigned kCmdExportXml = 32822;
@@ -73,7 +75,7 @@ enum class DropFormat {
 };
 
 // The document binds itself to its first view's control (Caption, colours, style, the graph,
-// node data and painter) and keeps what the control does not: the undo counter, the current
+// node data and painter) and keeps what the control does not: the undo history, the current
 // node, the node images' bytes, the use counts of colours and images, and the base content URL.
 // Trees are read and written through the access module's objects, made for one operation each:
 // QmkArx for published containers (.qmk), ArfArx for XML tree files (.qmf).
@@ -85,7 +87,8 @@ public:
     // ---- framework overrides
     bool isModified() const override;
     void setModifiedFlag(bool modified = true) override;
-    // Binds to the control; clears its graph and images and stops listening to the graph.
+    // Forgets the undo history; binds to the control, clears its graph and images and stops
+    // listening to the graph.
     void deleteContents() override;
     // A new tree: caption 144, the settings' root-marker, background and caption colours, style
     // bits 0xAA, quantity style 1 and the default fore and highlight colours. False without a
@@ -173,6 +176,14 @@ public:
     UndoManager& undoManager() { return *m_undo; }
 
     // ---- the document's commands
+    // Undo and Redo: the newest step of the history, then the main frame's panes are refreshed.
+    // A failed step shows 20084 and throws plat::appfw::UserException.
+    void OnEditUndo();
+    void OnEditRedo();
+    // Enabled while there is a step to undo (redo); the text names it ("&Undo Add Child\tCtrl+Z"),
+    // or is the plain "&Undo\tCtrl+Z" ("&Redo\tCtrl+Y").
+    void OnUpdateEditUndo(plat::appfw::CmdUI& ui);
+    void OnUpdateEditRedo(plat::appfw::CmdUI& ui);
     // Pane 148: disabled without a control, else "n node(s)" or "n nodes, s selected".
     void OnUpdateStatusPane(plat::appfw::CmdUI& ui);
     // Send Mail: saves first when modified or never saved (asking 154), then opens a mail with
