@@ -566,4 +566,26 @@ TEST_F(StudioUndoTest, ANewTreeStartsWithoutHistory)
     EXPECT_FALSE(m_doc->isModified());
 }
 
+TEST_F(StudioUndoTest, AViewStateForANodeShowsItWhereItStands)
+{
+    m_doc->arx()->Refresh(Variant(true));
+    float x = 0, y = 0;
+    bool visible = false;
+    m_doc->arx()->GetNodePosition(m_b, &x, &y, &visible, Variant(LONG(m_root)));
+    qm::studio::ViewState state;
+    state.SetForNode(*m_doc->arx(), m_b, m_root);
+    EXPECT_EQ(state.node, m_b);
+    EXPECT_EQ(state.x, x);
+    EXPECT_EQ(state.y, y);
+    EXPECT_EQ(state.stretch, m_doc->arx()->GetStretchFactor());
+
+    // Set without an animation; a parent held as another number type is read as an id.
+    state.parent = Variant(double(m_root));
+    state.stretch = 1.75;
+    TransitionCounter transitions(m_doc->arx()->dispatch());
+    state.Restore(*m_doc->arx(), false);
+    EXPECT_EQ(transitions.count, 0);
+    expectView(View{m_b, x, y, 1.75, LONG(m_root)});
+}
+
 } // namespace
