@@ -465,8 +465,9 @@ TEST_F(StudioUndoTest, AFailureShowsOneMessageAndLeavesTheStepInNeitherList)
             EXPECT_EQ(boxes(), QStringList{kFailed});
             EXPECT_FALSE(undo().CanRedo());
             EXPECT_EQ(undo().GetUndoText(), u"&Undo Add Child\tCtrl+Z");
-            if (when == FailRecord::OnApply) // taken back, last record first
+            if (when == FailRecord::OnApply) { // taken back, last record first
                 EXPECT_EQ(textOf(*m_doc, m_a), u"a");
+            }
             // Even where the counter came back to 0 (a failed redo): only a save knows the tree.
             EXPECT_TRUE(m_doc->isModified());
             undo().Undo();
