@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: MIT
+#include "studio/tools/arvreader.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "platform/appfw/waitcursor.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/ole/globalstream.h"
+#include "platform/text/numbers.h"
+#include "arbrix/typelib.h"
+#include "studio/tools/textstream.h"
+
+namespace qm::studio {
+
+using arbrix::NodeId;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+namespace {
+
+[[noreturn]] void fail(std::uint32_t code)
+{
+    throw CQMMemException(code);
+}
+
+void check(HRESULT hr)
+{
+    if (FAILED(hr))
+        fail(static_cast<std::uint32_t>(hr) & 0xFFFFu);
+}
+
+bool startsWith(std::u16string_view line, std::u16string_view head)
+{
+    return line.substr(0, head.size()) == head;
+}
+
+std::vector<std::u16string> splitFields(std::u16string_view line)
+{
+    std::vector<std::u16string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = line.find(arv::kFieldSeparator, start);
+        fields.emplace_back(
+            line.substr(start, at == std::u16string_view::npos ? line.npos : at - start));
+        if (at == std::u16string_view::npos)
+            return fields;
+        start = at + 1;
+    }
+}
+
+// Numbers are ASCII; any other character ends them.
+std::string ascii(std::u16string_view field)
+{
+    std::string out;
+    out.reserve(field.size());
+    for (char16_t c : field)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::int32_t toLong(std::u16string_view field)
+{
+    return plat::text::parseLong(ascii(field), 0).value;
+}
+
+// Reads line by line: a line cut by the end of the text is not a line.
+class LineReader {
+public:
+    explicit LineReader(TextStream& text)
+        : m_text(text)
+    {}
+    // False at the end of the text.
+    bool next(std::u16string& line)
+    {
+        bool end = false;
+        HRESULT error = S_OK;
+        line = m_text.ReadLine(end, error);
+        if (FAILED(error))
+            check(error);
+        return !end;
+    }
+
+private:
+    TextStream& m_text;
+};
+
+} // namespace
+
+CArvReader::Snapshot CArvReader::parse(IStream* stream)
+{
+    if (stream == nullptr)
+        fail(2);
+    MemoryTextStream text(stream);
+    check(text.OpenRead());
+    LineReader lines(text);
+    Snapshot snapshot;
+    std::u16string line;
+    // An empty line, or the end of the text, where more is expected.
+    auto expect = [&] {
+        if (!lines.next(line) || line.empty())
+            fail(1);
+    };
+    if (!lines.next(line) || !startsWith(line, arv::kHeader))
+        fail(3);
+    for (expect(); !startsWith(line, arv::kNodesSection); expect()) {
+        const std::size_t eq = line.find(arv::kKeyValueSeparator);
+        if (eq == std::u16string::npos || eq == 0)
+            fail(3);
+        if (line.find(arv::kKeyValueSeparator, eq + 1) != std::u16string::npos)
+            fail(4);
+        const std::u16string key = arv::unescapeField(std::u16string_view(line).substr(0, eq));
+        const std::u16string value = arv::unescapeField(std::u16string_view(line).substr(eq + 1));
+        if (value.empty() || key != arv::kColorMapKey)
+            continue;
+        for (const std::u16string& piece : splitFields(value))
+            snapshot.colors.push_back(plat::text::parseUnsignedLong(ascii(piece), 0).value);
+    }
+    for (expect(); !startsWith(line, arv::kLinksSection); expect())
+        snapshot.nodes.push_back(splitFields(line));
+    for (expect(); !startsWith(line, arv::kExternalNodesSection); expect())
+        snapshot.links.push_back(splitFields(line));
+    while (lines.next(line)) {
+        if (line.empty())
+            fail(1);
+        snapshot.externals.push_back(splitFields(line));
+    }
+    return snapshot;
+}
+
+void CArvReader::bind()
+{
+    if (m_document == nullptr)
+        fail(2);
+    m_arx = m_document->arvControl();
+    if (!m_arx)
+        check(E_POINTER);
+    check(m_arx->get_Data(m_data.put()));
+    ComPtr<arbrix::IArGraph> graph;
+    check(m_arx->get_Graph(graph.put()));
+    check(graph.queryInterface(m_graph));
+    check(m_arx->get_SurrogateNodes(m_surrogates.put()));
+    if (!m_data || !m_graph || !m_surrogates)
+        check(E_POINTER);
+}
+
+std::optional<OLE_COLOR> CArvReader::color(const std::u16string& field) const
+{
+    const std::int32_t index = toLong(field);
+    if (m_colors.empty())
+        return std::nullopt;
+    if (index <= 0)
+        return m_colors.front();
+    // An index past the table names no colour and is ignored.
+    if (static_cast<std::size_t>(index) >= m_colors.size())
+        return std::nullopt;
+    return m_colors[static_cast<std::size_t>(index)];
+}
+
+void CArvReader::ReadFromStream(IStream* stream, NodeId target)
+{
+    if (stream == nullptr || m_document == nullptr)
+        fail(2);
+    const Snapshot snapshot = parse(stream);
+    bind();
+    m_colors = snapshot.colors;
+
+    // Every id a link or external node names must be known before anything changes.
+    std::set<std::int32_t> defined;
+    for (const auto& record : snapshot.nodes)
+        defined.insert(toLong(record[arv::kNodeId]));
+    auto known = [&](std::int32_t id) {
+        if (defined.count(id) != 0)
+            return true;
+        LONG count = 0;
+        return m_keptIds && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
+    };
+    for (const auto& record : snapshot.links) {
+        const bool ok = known(toLong(record[arv::kLinkParent])) &&
+                        (record.size() > arv::kLinkChild && known(toLong(record[arv::kLinkChild])));
+        if (!ok)
+            fail(m_keptIds ? 7 : 6);
+    }
+    if (!m_keptIds) {
+        for (const auto& record : snapshot.externals)
+            if (defined.count(toLong(record[arv::kExternalId])) == 0)
+                fail(5);
+    }
+
+    if (target == 0) {
+        check(m_graph->Clear());
+        check(m_graph->get_Root(&target));
+    }
+
+    // What undoes each change made so far, run last first when a control call fails.
+    std::vector<std::function<void()>> undo;
+    std::map<std::int32_t, NodeId> idMap;
+    NodeId holder = 0;
+    auto nodeOf = [&](std::u16string_view field) {
+        const std::int32_t id = toLong(field);
+        if (m_keptIds)
+            return static_cast<NodeId>(id);
+        const auto it = idMap.find(id);
+        return it == idMap.end() ? NodeId(0) : it->second;
+    };
+    auto useColor = [&](OLE_COLOR c) {
+        m_document->arvUseColor(c);
+        undo.emplace_back([this, c] { m_document->arvReleaseColor(c); });
+    };
+    auto releaseColor = [&](OLE_COLOR c) {
+        m_document->arvReleaseColor(c);
+        undo.emplace_back([this, c] { m_document->arvUseColor(c); });
+    };
+    auto useImage = [&](const std::u16string& key) {
+        std::u16string used = m_document->arvUseImage(key);
+        undo.emplace_back([this, used] { m_document->arvReleaseImage(used); });
+        return used;
+    };
+    auto releaseImage = [&](const std::u16string& key) {
+        m_document->arvReleaseImage(key);
+        undo.emplace_back([this, key] { m_document->arvUseImage(key); });
+    };
+    auto keyOf = [](const Variant& v) {
+        return v.vt == VT_BSTR ? std::u16string(v.bstrVal.view()) : std::u16string();
+    };
+
+    // The fields of a record; on the target (a node that existed) the old values are put back
+    // on failure and the replaced colours and images give up their use.
+    auto apply = [&](NodeId node, const std::vector<std::u16string>& record, bool existing) {
+        arbrix::IArDataStandard* data = m_data.get();
+        auto field = [&](std::size_t i) -> const std::u16string* {
+            return i < record.size() ? &record[i] : nullptr;
+        };
+        using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
+        using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
+        auto text = [&](std::size_t i, TextGet get, TextPut put) {
+            const std::u16string* f = field(i);
+            if (f == nullptr)
+                return;
+            if (existing) {
+                Bstr old;
+                check((data->*get)(node, &old));
+                undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+            }
+            check((data->*put)(node, Bstr(arv::unescapeField(*f))));
+        };
+        using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
+        using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+        auto colorField = [&](std::size_t i, ColorGet get, ColorPut put) {
+            const std::u16string* f = field(i);
+            const std::optional<OLE_COLOR> c =
+                f == nullptr || f->empty() ? std::nullopt : color(*f);
+            if (!c)
+                return;
+            if (existing) {
+                OLE_COLOR old = 0;
+                check((data->*get)(node, &old));
+                undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+                releaseColor(old);
+            }
+            check((data->*put)(node, *c));
+            useColor(*c);
+        };
+        using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
+        using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
+        auto image = [&](std::size_t i, ImageGet get, ImagePut put) {
+            const std::u16string* f = field(i);
+            if (f == nullptr || f->empty())
+                return;
+            if (existing) {
+                Variant old;
+                check((data->*get)(node, &old));
+                undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+                if (!keyOf(old).empty())
+                    releaseImage(keyOf(old));
+            }
+            const std::u16string key = useImage(arv::unescapeField(*f));
+            check((data->*put)(node, Variant(Bstr(key))));
+        };
+        text(arv::kNodeText, &arbrix::IArDataStandard::get_Text,
+             &arbrix::IArDataStandard::put_Text);
+        text(arv::kNodeToolTip, &arbrix::IArDataStandard::get_ToolTipText,
+             &arbrix::IArDataStandard::put_ToolTipText);
+        text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
+        colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
+                   &arbrix::IArDataStandard::put_FillColor);
+        if (const std::u16string* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
+            if (existing) {
+                double old = 0;
+                check(data->get_QuantityValue(node, &old));
+                undo.emplace_back([data, node, old] { data->put_QuantityValue(node, old); });
+            }
+            check(data->put_QuantityValue(node, plat::text::parseDouble(ascii(*f)).value));
+        }
+        image(arv::kNodeThumbnail, &arbrix::IArDataStandard::get_Thumbnail,
+              &arbrix::IArDataStandard::put_Thumbnail);
+        image(arv::kNodeIcon, &arbrix::IArDataStandard::get_Icon,
+              &arbrix::IArDataStandard::put_Icon);
+        colorField(arv::kNodeTextColor, &arbrix::IArDataStandard::get_TextColor,
+                   &arbrix::IArDataStandard::put_TextColor);
+        colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
+                   &arbrix::IArDataStandard::put_QuantityColor);
+        text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
+             &arbrix::IArDataStandard::put_Text2);
+        if (const std::u16string* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
+            if (existing) {
+                Variant old;
+                check(data->get_ClientNodeData(node, &old));
+                undo.emplace_back([data, node, old] { data->put_ClientNodeData(node, old); });
+            }
+            check(data->put_ClientNodeData(node, Variant(Bstr(arv::unescapeField(*f)))));
+        }
+    };
+
+    std::vector<NodeId> created; // the holder first
+    try {
+        bool first = true;
+        for (const auto& record : snapshot.nodes) {
+            const std::int32_t id = toLong(record[arv::kNodeId]);
+            if (first) {
+                first = false;
+                idMap[id] = target;
+                if (m_reserve)
+                    check(m_graph->ReserveNodeId(target));
+                apply(target, record, true);
+                check(m_arx->Refresh(Variant(true)));
+                continue;
+            }
+            if (holder == 0) {
+                check(m_graph->AddChild(target, Variant(), &holder));
+                created.push_back(holder);
+            }
+            // A kept id whose node still stands only gains the holder as a further parent: its
+            // fields are put back like the target's, and it is never removed.
+            LONG count = 0;
+            const bool existed =
+                m_keptIds && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
+            NodeId node = 0;
+            check(m_graph->AddChildWithId(holder, m_keptIds ? static_cast<NodeId>(id) : 0,
+                                          Variant(), &node));
+            if (node == 0)
+                continue;
+            if (!existed)
+                created.push_back(node);
+            if (!m_keptIds)
+                idMap[id] = node;
+            if (m_reserve)
+                check(m_graph->ReserveNodeId(node));
+            apply(node, record, existed);
+        }
+        for (const auto& record : snapshot.links) {
+            const NodeId parent = nodeOf(record[arv::kLinkParent]);
+            const NodeId child = nodeOf(record[arv::kLinkChild]);
+            arbrix::LinkId link = 0;
+            const HRESULT hr = m_graph->AddLink(parent, child, &link);
+            if ((static_cast<std::uint32_t>(hr) & 0xFFFFu) == 8196)
+                continue;
+            if (FAILED(hr))
+                fail(7);
+            undo.emplace_back([this, parent, child] {
+                arbrix::LinkId l = 0;
+                if (SUCCEEDED(m_graph->GetLinkBetween(parent, child, &l)))
+                    m_graph->RemoveLink(l);
+            });
+            check(m_arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE));
+            if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
+                if (const std::optional<OLE_COLOR> c = color(record[arv::kLinkColor])) {
+                    check(m_data->put_LinkColor(link, *c));
+                    useColor(*c);
+                }
+            }
+            if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty()) {
+                const std::int32_t thickness = toLong(record[arv::kLinkThickness]);
+                if (thickness == 0) {
+                    check(m_data->put_LinkStyle(link, arbrix::arDotted));
+                } else {
+                    check(m_data->put_LinkStyle(link, arbrix::arSolid));
+                    check(m_data->put_LinkThickness(link, thickness));
+                }
+            }
+            if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())
+                check(m_data->put_ClientLinkData(
+                    link, Variant(Bstr(arv::unescapeField(record[arv::kLinkClientData])))));
+        }
+        for (const auto& record : snapshot.externals) {
+            const NodeId node = nodeOf(record[arv::kExternalId]);
+            const std::u16string url = record.size() > arv::kExternalUrl
+                                           ? arv::unescapeField(record[arv::kExternalUrl])
+                                           : std::u16string();
+            const LONG flags =
+                record.size() > arv::kExternalFlags ? toLong(record[arv::kExternalFlags]) : 0;
+            check(m_surrogates->Add(node, Bstr(url), flags, Variant()));
+            undo.emplace_back(
+                [this, node] { m_surrogates->Remove(Variant(static_cast<LONG>(node))); });
+        }
+        check(m_graph->CommitEdits());
+    } catch (...) {
+        m_document->arvUnadviseGraph();
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+            (*it)();
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
+            m_graph->RemoveNode(*it);
+        m_graph->CommitEdits();
+        m_document->arvAdviseGraph();
+        throw;
+    }
+    if (holder != 0) {
+        m_document->arvUnadviseGraph();
+        const HRESULT hr = m_graph->RemoveNode(holder);
+        m_graph->CommitEdits();
+        m_document->arvAdviseGraph();
+        check(hr);
+    }
+}
+
+void CArvReader::ReleaseNodeIds(IStream* stream)
+{
+    if (stream == nullptr || m_document == nullptr)
+        fail(2);
+    const Snapshot snapshot = parse(stream);
+    bind();
+    for (const auto& record : snapshot.nodes)
+        check(m_graph->ReleaseNodeId(static_cast<NodeId>(toLong(record[arv::kNodeId]))));
+}
+
+namespace {
+ComPtr<IStream> streamOn(HGLOBAL block)
+{
+    ComPtr<IStream> stream;
+    if (block == nullptr || FAILED(CreateStreamOnHGlobal(block, FALSE, stream.put())))
+        fail(2);
+    return stream;
+}
+} // namespace
+
+void ReadArvSnapshot(ArvReaderDocument* document, NodeId node, HGLOBAL block, bool keptIds)
+{
+    ComPtr<IStream> stream = streamOn(block);
+    CArvReader reader(document);
+    reader.setKeptIds(keptIds);
+    reader.setReserve(keptIds);
+    plat::appfw::WaitCursor wait;
+    reader.ReadFromStream(stream.get(), node);
+}
+
+void ReleaseSnapshotIds(ArvReaderDocument* document, HGLOBAL block)
+{
+    ComPtr<IStream> stream = streamOn(block);
+    CArvReader reader(document);
+    reader.ReleaseNodeIds(stream.get());
+}
+
+} // namespace qm::studio

@@ -1,0 +1,432 @@
+// SPDX-License-Identifier: MIT
+// The snapshot reader on a real control: a subtree built under a node with fresh ids, bad texts
+// refused before anything changes, a control failure undone, the tolerated oddities, reserved
+// and released ids.
+#include "studio/tools/arvreader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "arbrix/images.h"
+#include "arbrix/typelib.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/gdi/picture.h"
+#include "platform/ole/globalstream.h"
+#include "tests/support/controlfactory.h"
+
+namespace {
+
+using arbrix::NodeId;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+using qm::studio::ArvReaderDocument;
+using qm::studio::CArvReader;
+using qm::studio::CQMMemException;
+
+// The document's side as the reader sees it: use counts kept in maps, listening logged.
+class FakeDocument : public ArvReaderDocument {
+public:
+    explicit FakeDocument(arbrix::IArX* arx)
+        : m_arx(arx)
+    {}
+    arbrix::IArX* arvControl() override { return m_arx; }
+    void arvUseColor(OLE_COLOR color) override
+    {
+        if (++colors[color] == 0)
+            colors.erase(color);
+    }
+    void arvReleaseColor(OLE_COLOR color) override
+    {
+        if (--colors[color] == 0)
+            colors.erase(color);
+    }
+    std::u16string arvUseImage(const std::u16string& key) override
+    {
+        if (++images[key] == 0)
+            images.erase(key);
+        return key;
+    }
+    void arvReleaseImage(const std::u16string& key) override
+    {
+        if (--images[key] == 0)
+            images.erase(key);
+    }
+    void arvUnadviseGraph() override { listening = false; }
+    void arvAdviseGraph() override { listening = true; }
+
+    std::map<OLE_COLOR, int> colors;
+    std::map<std::u16string, int> images;
+    bool listening = true;
+
+private:
+    arbrix::IArX* m_arx;
+};
+
+ComPtr<IStream> streamOf(const std::string& bytes)
+{
+    ComPtr<IStream> s;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
+    ULONG written = 0;
+    if (!bytes.empty())
+        s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    s->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+    return s;
+}
+
+// The golden text: a root, a node with every field, a node reached through two parents and one
+// with an external link.
+const std::string kGolden = "ARV=1.0\r\n"
+                            "colormap=50331647,33554432,33554687,41975936,33619712\r\n"
+                            "[nodes]\r\n"
+                            "1,Root,,,0,,,,1,2,,\r\n"
+                            "2,a&commab&crlfc,say \"hi\",https://q.example/a?x=1&y=2,0,0.50,,"
+                            "photo.jpg,1,2,caf\xE9,17\r\n"
+                            "3,B,,,0,0.38,,,1,2,,\r\n"
+                            "4,C,,,4,,,,1,2,,\r\n"
+                            "[links]\r\n"
+                            "1,2,3,1,\r\n"
+                            "1,3,3,0,\r\n"
+                            "2,4,3,3,\r\n"
+                            "3,4,3,1,x&commay\r\n"
+                            "[externalnodes]\r\n"
+                            "4,http://q.example/more.qmk,0\r\n";
+
+class ArvReaderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(control.ok());
+        ASSERT_EQ(control.graph->get_Root(&root), S_OK);
+        ASSERT_EQ(control.graph->AddChild(root, Variant(), &target), S_OK);
+        ASSERT_EQ(control.data->put_Text(target, Bstr(u"target")), S_OK);
+        ComPtr<arbrix::IArImages> images;
+        ASSERT_EQ(control.data->get_Images(images.put()), S_OK);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ComPtr<IPicture> picture;
+        ASSERT_EQ(plat::gdi::createPictureFromImage(image, picture.put()), S_OK);
+        ASSERT_EQ(images->Add(Variant(picture.as<IPictureDisp>().get()), Variant(u"photo.jpg")),
+                  S_OK);
+        graph2 = control.graph.as<arbrix::IArGraph2>();
+        ASSERT_TRUE(graph2);
+    }
+
+    std::u16string text(NodeId node)
+    {
+        Bstr t;
+        EXPECT_EQ(control.data->get_Text(node, &t), S_OK);
+        return std::u16string(t.view());
+    }
+    std::vector<NodeId> children(NodeId parent)
+    {
+        std::vector<NodeId> out;
+        NodeId c = 0;
+        for (HRESULT hr = control.graph->get_FirstChild(parent, &c); hr == S_OK && c != 0;
+             hr = control.graph->get_NextChild(parent, c, &c))
+            out.push_back(c);
+        return out;
+    }
+    // The tree below the root as text: every node's text and children, in order.
+    std::string dump(NodeId node = 0, int depth = 0)
+    {
+        if (node == 0)
+            node = root;
+        std::ostringstream out;
+        out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << node << ' '
+            << Bstr(text(node)).toUtf8() << '\n';
+        if (depth < 6)
+            for (NodeId c : children(node))
+                out << dump(c, depth + 1);
+        return out.str();
+    }
+    LONG surrogateCount()
+    {
+        ComPtr<arbrix::IArSurrogateNodes> s;
+        EXPECT_EQ(control.arx->get_SurrogateNodes(s.put()), S_OK);
+        LONG n = 0;
+        s->get_Count(&n);
+        return n;
+    }
+    // The reader's code, or -1 when it read.
+    long read(const std::string& bytes, bool kept = false, NodeId at = 0)
+    {
+        CArvReader reader(&doc);
+        reader.setKeptIds(kept);
+        reader.setReserve(kept);
+        try {
+            reader.ReadFromStream(streamOf(bytes).get(), at == 0 ? target : at);
+        } catch (const CQMMemException& e) {
+            return static_cast<long>(e.code());
+        }
+        return -1;
+    }
+
+    qmtest::TestControl control;
+    ComPtr<arbrix::IArGraph2> graph2;
+    FakeDocument doc{control.arx.get()};
+    NodeId root = 0;
+    NodeId target = 0;
+};
+
+TEST_F(ArvReaderTest, GoldenTextBuildsItsTreeUnderTheTargetWithFreshIds)
+{
+    ASSERT_EQ(read(kGolden), -1);
+    EXPECT_TRUE(doc.listening);
+    EXPECT_EQ(text(target), u"Root");
+    const std::vector<NodeId> top = children(target);
+    ASSERT_EQ(top.size(), 2U); // no holder left
+    const NodeId a = top[0], b = top[1];
+    EXPECT_EQ(text(a), u"a,b\r\nc");
+    EXPECT_EQ(text(b), u"B");
+    ASSERT_EQ(children(a).size(), 1U);
+    ASSERT_EQ(children(b).size(), 1U);
+    const NodeId c = children(a)[0];
+    EXPECT_EQ(children(b)[0], c); // one node, two parents
+    EXPECT_EQ(text(c), u"C");
+    EXPECT_NE(a, NodeId(2)); // fresh ids
+
+    Bstr tip, tag, text2;
+    ASSERT_EQ(control.data->get_ToolTipText(a, &tip), S_OK);
+    ASSERT_EQ(control.data->get_Tag(a, &tag), S_OK);
+    ASSERT_EQ(control.data->get_Text2(a, &text2), S_OK);
+    EXPECT_EQ(tip.view(), u"say \"hi\"");
+    EXPECT_EQ(tag.view(), u"https://q.example/a?x=1&y=2");
+    EXPECT_EQ(text2.view(), u"caf\u00e9");
+    OLE_COLOR fill = 0, textColor = 0, quantityColor = 0;
+    double quantity = 0;
+    ASSERT_EQ(control.data->get_FillColor(c, &fill), S_OK);
+    ASSERT_EQ(control.data->get_TextColor(a, &textColor), S_OK);
+    ASSERT_EQ(control.data->get_QuantityColor(a, &quantityColor), S_OK);
+    ASSERT_EQ(control.data->get_QuantityValue(a, &quantity), S_OK);
+    EXPECT_EQ(fill, 33619712U);
+    EXPECT_EQ(textColor, 33554432U);
+    EXPECT_EQ(quantityColor, 33554687U);
+    EXPECT_DOUBLE_EQ(quantity, 0.5);
+    Variant icon, data;
+    ASSERT_EQ(control.data->get_Icon(a, &icon), S_OK);
+    ASSERT_EQ(control.data->get_ClientNodeData(a, &data), S_OK);
+    ASSERT_EQ(icon.vt, VT_BSTR);
+    EXPECT_EQ(icon.bstrVal.view(), u"photo.jpg");
+    ASSERT_EQ(data.vt, VT_BSTR);
+    EXPECT_EQ(data.bstrVal.view(), u"17");
+
+    arbrix::LinkId ac = 0, bc = 0;
+    ASSERT_EQ(control.graph->GetLinkBetween(a, c, &ac), S_OK);
+    ASSERT_EQ(control.graph->GetLinkBetween(b, c, &bc), S_OK);
+    LONG style = -1, thickness = 0;
+    ASSERT_EQ(control.data->get_LinkStyle(ac, &style), S_OK);
+    ASSERT_EQ(control.data->get_LinkThickness(ac, &thickness), S_OK);
+    EXPECT_EQ(style, arbrix::arSolid);
+    EXPECT_EQ(thickness, 3);
+    arbrix::LinkId tb = 0;
+    ASSERT_EQ(control.graph->GetLinkBetween(target, b, &tb), S_OK);
+    ASSERT_EQ(control.data->get_LinkStyle(tb, &style), S_OK);
+    EXPECT_EQ(style, arbrix::arDotted);
+    Variant linkData;
+    ASSERT_EQ(control.data->get_ClientLinkData(bc, &linkData), S_OK);
+    ASSERT_EQ(linkData.vt, VT_BSTR);
+    EXPECT_EQ(linkData.bstrVal.view(), u"x,y");
+
+    ComPtr<arbrix::IArSurrogateNodes> s;
+    ASSERT_EQ(control.arx->get_SurrogateNodes(s.put()), S_OK);
+    Bstr url;
+    ASSERT_EQ(s->get_ExternalURL(c, &url), S_OK);
+    EXPECT_EQ(url.view(), u"http://q.example/more.qmk");
+
+    // Four nodes' fill, text and quantity colours and four links' colours.
+    EXPECT_EQ(doc.colors[50331647U], 3);
+    EXPECT_EQ(doc.colors[41975936U], 4);
+    EXPECT_EQ(doc.images[u"photo.jpg"], 1);
+}
+
+TEST_F(ArvReaderTest, BadTextsAreRefusedWithTheirCodeAndChangeNothing)
+{
+    const std::string good = "ARV=1.0\r\ncolormap=255\r\n[nodes]\r\n5,x,,,0,,,,0,0,,\r\n"
+                             "6,y,,,0,,,,0,0,,\r\n[links]\r\n5,6,0,1,\r\n[externalnodes]\r\n";
+    struct Case {
+        std::string text;
+        bool kept;
+        long code;
+    };
+    const std::string head = "ARV=1.0\r\n";
+    const std::string body = "[nodes]\r\n5,x,,,0,,,,0,0,,\r\n6,y\r\n[links]\r\n";
+    const Case cases[] = {
+        {"", false, 3},
+        {"xARV=1.0\r\n" + body + "[externalnodes]\r\n", false, 3},
+        {"arv=1.0\r\n" + body + "[externalnodes]\r\n", false, 3},
+        {head + "k\r\n" + body + "[externalnodes]\r\n", false, 3},
+        {head + "=v\r\n" + body + "[externalnodes]\r\n", false, 3},
+        {head + "a=b=c\r\n" + body + "[externalnodes]\r\n", false, 4},
+        {head + "\r\n" + body + "[externalnodes]\r\n", false, 1},
+        {head + "[nodes]\r\n5,x\r\n\r\n[links]\r\n[externalnodes]\r\n", false, 1},
+        {head + "[nodes]\r\n5,x\r\n[externalnodes]\r\n", false, 1},
+        {head + body + "5,6,0,1,\r\n", false, 1},
+        {head + body + "5,9,0,1,\r\n[externalnodes]\r\n", false, 6},
+        {head + body + "[externalnodes]\r\n9,u,0\r\n", false, 5},
+        {head + body + "5,9999,0,1,\r\n[externalnodes]\r\n", true, 7},
+        // Failures of the control, after the text was taken: undone.
+        {head + body + "5,6,0,25,\r\n[externalnodes]\r\n", false, 87},
+        {head + "[nodes]\r\n5,x,,,,,,nokey,,,,\r\n6,y\r\n[links]\r\n[externalnodes]\r\n", false,
+         -2},
+    };
+    ASSERT_EQ(read(good), -1); // a tree with counts to keep
+    const std::string before = dump();
+    const auto colors = doc.colors;
+    const auto images = doc.images;
+    const LONG surrogates = surrogateCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const long code = read(c.text, c.kept);
+        if (c.code == -2)
+            EXPECT_GT(code, 7); // the control's own code
+        else if (c.code != 87)
+            EXPECT_EQ(code, c.code);
+        else
+            EXPECT_GT(code, 7);
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(doc.colors, colors);
+        EXPECT_EQ(doc.images, images);
+        EXPECT_EQ(surrogateCount(), surrogates);
+        EXPECT_TRUE(doc.listening);
+    }
+}
+
+TEST_F(ArvReaderTest, OddButHarmlessTextsRead)
+{
+    // Header with a tail, a colour index past the table, hex and octal ids, zero padding that
+    // ends the text, and a last record without its line end, which is skipped.
+    const std::string snapshot = std::string("ARV=1.0 x\r\ncolormap=0x10,33554687\r\n[nodes]\r\n"
+                                             "0x10,top,,,,,,,,,,\r\n010,kid,,,1,,,,9,,,\r\n"
+                                             "[links]\r\n16,8,1,2,\r\n[externalnodes]\r\n8,u,0") +
+                                 std::string(6, '\0');
+    ASSERT_EQ(read(snapshot), -1);
+    EXPECT_EQ(text(target), u"top");
+    ASSERT_EQ(children(target).size(), 1U);
+    const NodeId kid = children(target)[0];
+    EXPECT_EQ(text(kid), u"kid");
+    OLE_COLOR fill = 0;
+    ASSERT_EQ(control.data->get_FillColor(kid, &fill), S_OK);
+    EXPECT_EQ(fill, 33554687U);
+    OLE_COLOR kidText = 0, rootText = 0;
+    ASSERT_EQ(control.data->get_TextColor(kid, &kidText), S_OK);
+    ASSERT_EQ(control.data->get_TextColor(root, &rootText), S_OK);
+    EXPECT_EQ(kidText, rootText); // index 9 names no colour
+    EXPECT_EQ(surrogateCount(), 0);
+}
+
+// A zero-filled block a little larger than the text, as the clipboard and the undo records hand
+// snapshots over.
+class Block {
+public:
+    explicit Block(const std::string& text)
+        : m_block(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, text.size() + 16))
+    {
+        std::memcpy(GlobalLock(m_block), text.data(), text.size());
+        GlobalUnlock(m_block);
+    }
+    ~Block() { GlobalFree(m_block); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    HGLOBAL get() const { return m_block; }
+
+private:
+    HGLOBAL m_block;
+};
+
+TEST_F(ArvReaderTest, KeptIdsComeBackReservedUntilTheSnapshotReleasesThem)
+{
+    NodeId a = 0, b = 0;
+    ASSERT_EQ(control.graph->AddChild(target, Variant(), &a), S_OK);
+    ASSERT_EQ(control.graph->AddChild(a, Variant(), &b), S_OK);
+    ASSERT_EQ(graph2->ReserveNodeId(a), S_OK);
+    ASSERT_EQ(graph2->ReserveNodeId(b), S_OK);
+    ASSERT_EQ(control.graph->RemoveNode(b), S_OK);
+    ASSERT_EQ(control.graph->RemoveNode(a), S_OK);
+    ASSERT_EQ(control.graph->CommitEdits(), S_OK);
+    std::ostringstream snap;
+    snap << "ARV=1.0\r\n[nodes]\r\n"
+         << target << ",T\r\n"
+         << a << ",A\r\n"
+         << b << ",B\r\n[links]\r\n"
+         << target << ',' << a << "\r\n"
+         << a << ',' << b << "\r\n[externalnodes]\r\n"
+         << b << ",u,3\r\n";
+    const Block block(snap.str());
+    try {
+        qm::studio::ReadArvSnapshot(&doc, target, block.get(), true);
+    } catch (const CQMMemException& e) {
+        FAIL() << e.code();
+    }
+    ASSERT_EQ(children(target), std::vector<NodeId>{a});
+    ASSERT_EQ(children(a), std::vector<NodeId>{b});
+    EXPECT_EQ(text(target), u"T");
+    EXPECT_EQ(text(b), u"B");
+    EXPECT_EQ(surrogateCount(), 1);
+
+    // The read reserved every id it filled: removed again, no fresh node takes them ...
+    ASSERT_EQ(control.graph->RemoveNode(a), S_OK);
+    ASSERT_EQ(control.graph->RemoveNode(b), S_OK);
+    ASSERT_EQ(control.graph->CommitEdits(), S_OK);
+    auto freshIds = [&](int count) {
+        std::vector<NodeId> ids;
+        for (int i = 0; i < count; ++i) {
+            NodeId n = 0;
+            EXPECT_EQ(control.graph->AddChild(root, Variant(), &n), S_OK);
+            ids.push_back(n);
+        }
+        return ids;
+    };
+    for (NodeId n : freshIds(64)) {
+        EXPECT_NE(n, a);
+        EXPECT_NE(n, b);
+        EXPECT_NE(n, target);
+    }
+    // ... until the snapshot gives them back.
+    qm::studio::ReleaseSnapshotIds(&doc, block.get());
+    const std::vector<NodeId> later = freshIds(64);
+    EXPECT_NE(std::find(later.begin(), later.end(), a), later.end());
+    EXPECT_NE(std::find(later.begin(), later.end(), b), later.end());
+}
+
+TEST_F(ArvReaderTest, AFailedKeptReadLeavesANodeThatStillStandsAsItWas)
+{
+    NodeId standing = 0;
+    ASSERT_EQ(control.graph->AddChild(root, Variant(), &standing), S_OK);
+    ASSERT_EQ(control.data->put_Text(standing, Bstr(u"old")), S_OK);
+    ASSERT_EQ(control.graph->CommitEdits(), S_OK);
+    const std::string before = dump();
+    std::ostringstream snap;
+    snap << "ARV=1.0\r\n[nodes]\r\n"
+         << target << ",T\r\n"
+         << standing << ",new\r\n[links]\r\n"
+         << target << ',' << standing << ",,25,\r\n[externalnodes]\r\n";
+    EXPECT_GT(read(snap.str(), true), 7); // thickness 25: the control's code
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(text(standing), u"old");
+    EXPECT_TRUE(doc.colors.empty());
+}
+
+TEST_F(ArvReaderTest, NullStreamOrDocumentIs2)
+{
+    CArvReader noDoc(nullptr);
+    EXPECT_THROW(noDoc.ReadFromStream(streamOf(kGolden).get(), target), CQMMemException);
+    CArvReader reader(&doc);
+    try {
+        reader.ReadFromStream(nullptr, target);
+        FAIL();
+    } catch (const CQMMemException& e) {
+        EXPECT_EQ(e.code(), 2U);
+    }
+}
+
+} // namespace
