@@ -416,6 +416,19 @@ TEST_F(ArvReaderTest, AFailedKeptReadLeavesANodeThatStillStandsAsItWas)
     EXPECT_TRUE(doc.colors.empty());
 }
 
+TEST_F(ArvReaderTest, Utf16TextKeepsCharactersOutsideWindows1252)
+{
+    const std::u16string text = u"ARV=1.0\r\n[nodes]\r\n1,\u03a9 \U0001F600\r\n[links]\r\n"
+                                u"[externalnodes]\r\n";
+    std::string bytes("\xFF\xFE");
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    ASSERT_EQ(read(bytes), -1);
+    EXPECT_EQ(this->text(target), u"\u03a9 \U0001F600");
+}
+
 TEST_F(ArvReaderTest, NullStreamOrDocumentIs2)
 {
     CArvReader noDoc(nullptr);
