@@ -236,6 +236,9 @@ private:
     // failed; Failed: the object could not be made or bound.
     AccessResult openAccess(const CLSID& clsid, const plat::com::DispatchTable* events,
                             AccessSession& session);
+    // openAccess, true when Ready; a Failed open runs `reportFailure` first.
+    bool startAccess(const CLSID& clsid, const plat::com::DispatchTable* events,
+                     AccessSession& session, const std::function<void()>& reportFailure);
     void onAccessEvent(int position, std::span<plat::com::Variant* const> args);
     void visitUses(arbrix::NodeId node, arbrix::NodeId parent, bool main);
     QString mappedImage(const QString& key, const QString& prefix) const;

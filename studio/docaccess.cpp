@@ -130,6 +130,21 @@ void CQuillmapDoc::AccessSession::end()
     cookie = 0;
 }
 
+bool CQuillmapDoc::startAccess(const CLSID& clsid, const plat::com::DispatchTable* events,
+                               AccessSession& session, const std::function<void()>& reportFailure)
+{
+    switch (openAccess(clsid, events, session)) {
+    case AccessResult::Ready:
+        return true;
+    case AccessResult::Failed:
+        reportFailure();
+        return false;
+    case AccessResult::Silent:
+        break;
+    }
+    return false;
+}
+
 CQuillmapDoc::AccessResult CQuillmapDoc::openAccess(const CLSID& clsid,
                                                     const plat::com::DispatchTable* events,
                                                     AccessSession& session)
@@ -265,15 +280,9 @@ bool CQuillmapDoc::onOpenDocument(const QString& path)
 int CQuillmapDoc::LoadTreeFile(const QString& path)
 {
     AccessSession session;
-    switch (openAccess(araccess::CLSID_QmkArx, &araccess::kQmkArxEventsTable, session)) {
-    case AccessResult::Silent:
+    if (!startAccess(araccess::CLSID_QmkArx, &araccess::kQmkArxEventsTable, session,
+                     [&] { showCannotOpen(path); }))
         return 0;
-    case AccessResult::Failed:
-        showCannotOpen(path);
-        return 0;
-    case AccessResult::Ready:
-        break;
-    }
     m_container = session.access;
     m_imageKeys = std::make_unique<QHash<QString, QString>>();
     m_readErrors = 0;
@@ -300,15 +309,9 @@ int CQuillmapDoc::LoadTreeFile(const QString& path)
 int CQuillmapDoc::ImportXmlFile(const QString& path)
 {
     AccessSession session;
-    switch (openAccess(araccess::CLSID_ArfArx, &araccess::kArfArxEventsTable, session)) {
-    case AccessResult::Silent:
+    if (!startAccess(araccess::CLSID_ArfArx, &araccess::kArfArxEventsTable, session,
+                     [&] { showCannotOpen(path); }))
         return 0;
-    case AccessResult::Failed:
-        showCannotOpen(path);
-        return 0;
-    case AccessResult::Ready:
-        break;
-    }
     m_xml = session.access;
     const QString folder = folderOf(path);
     if (!folder.isEmpty())
@@ -356,16 +359,11 @@ bool CQuillmapDoc::onSaveDocument(const QString& path)
 {
     const QString target = withContainerExtension(path);
     AccessSession session;
-    switch (openAccess(araccess::CLSID_QmkArx, &araccess::kQmkArxEventsTable, session)) {
-    case AccessResult::Silent:
+    if (!startAccess(araccess::CLSID_QmkArx, &araccess::kQmkArxEventsTable, session, [&] {
+            plat::appfw::messageBox(kIdsOperationFailed,
+                                    plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+        }))
         return false;
-    case AccessResult::Failed:
-        plat::appfw::messageBox(kIdsOperationFailed,
-                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-        return false;
-    case AccessResult::Ready:
-        break;
-    }
     m_container = session.access;
     HRESULT written = S_OK;
     {
@@ -457,16 +455,11 @@ bool CQuillmapDoc::ExportFiles(const QString& path)
 {
     BindControl();
     AccessSession session;
-    switch (openAccess(araccess::CLSID_ArfArx, nullptr, session)) {
-    case AccessResult::Silent:
+    if (!startAccess(araccess::CLSID_ArfArx, nullptr, session, [&] {
+            plat::appfw::messageBox(kIdsOperationFailed,
+                                    plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+        }))
         return false;
-    case AccessResult::Failed:
-        plat::appfw::messageBox(kIdsOperationFailed,
-                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-        return false;
-    case AccessResult::Ready:
-        break;
-    }
     m_xml = session.access;
     m_xmlFolder = folderOf(path);
     HRESULT hr = m_xml->put_BaseContentURL(bstr(m_baseContentUrl));
