@@ -164,40 +164,40 @@ void BM_DocumentOpen(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentOpen)->Unit(benchmark::kMillisecond);
 
+// Runs `step` on the opened sample document each iteration; a false answer is `failure`.
+template <class Step>
+void onOpenSample(benchmark::State& state, const char* failure, Step step)
+{
+    Studio* s = studio(state);
+    if (!s)
+        return;
+    qm::studio::CQuillmapDoc* doc = openSample(state, *s);
+    if (!doc)
+        return;
+    for (auto _ : state) {
+        if (!step(*doc, *s))
+            state.SkipWithError(failure);
+    }
+    qmbench::setNodesPerSecond(state, kNodes);
+    s->app->closeAllDocuments();
+}
+
 // The read alone: the container read again into a document whose window, view and control
 // stand already (the contents cleared, the read with its image events, the pass over the tree
 // and its refresh).
 void BM_DocumentReadInPlace(benchmark::State& state)
 {
-    Studio* s = studio(state);
-    if (!s)
-        return;
-    qm::studio::CQuillmapDoc* doc = openSample(state, *s);
-    if (!doc)
-        return;
-    for (auto _ : state) {
-        if (!doc->onOpenDocument(s->sample))
-            state.SkipWithError("the read failed");
-    }
-    qmbench::setNodesPerSecond(state, kNodes);
-    s->app->closeAllDocuments();
+    onOpenSample(state, "the read failed", [](qm::studio::CQuillmapDoc& doc, Studio& s) {
+        return doc.onOpenDocument(s.sample);
+    });
 }
 BENCHMARK(BM_DocumentReadInPlace)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentSave(benchmark::State& state)
 {
-    Studio* s = studio(state);
-    if (!s)
-        return;
-    qm::studio::CQuillmapDoc* doc = openSample(state, *s);
-    if (!doc)
-        return;
-    for (auto _ : state) {
-        if (!doc->onSaveDocument(s->saved))
-            state.SkipWithError("the save failed");
-    }
-    qmbench::setNodesPerSecond(state, kNodes);
-    s->app->closeAllDocuments();
+    onOpenSample(state, "the save failed", [](qm::studio::CQuillmapDoc& doc, Studio& s) {
+        return doc.onSaveDocument(s.saved);
+    });
 }
 BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond);
 
