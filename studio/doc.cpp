@@ -24,6 +24,7 @@
 #include "studio/mainframe.h"
 #include "studio/settings.h"
 #include "studio/tools/imagecollection.h"
+#include "studio/tools/imagerecords.h"
 #include "studio/undomanager.h"
 #include "studio/view.h"
 

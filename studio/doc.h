@@ -23,6 +23,8 @@
 #include "platform/com/comptr.h"
 #include "platform/com/connectionpoint.h"
 #include "studio/exportreplacedlg.h"
+#include "studio/tools/arvreader.h"
+#include "studio/tools/arvwriter.h"
 
 namespace arbrix {
 struct IArDataStandard;
@@ -52,6 +54,7 @@ namespace qm::studio {
 
 class CDropAction;
 class CQuillmapView;
+class CImageBitsPacker;
 class CImageCollection;
 class UndoManager;
 
@@ -79,7 +82,9 @@ enum class DropFormat {
 // node, the node images' bytes, the use counts of colours and images, and the base content URL.
 // Trees are read and written through the access module's objects, made for one operation each:
 // QmkArx for published containers (.qmk), ArfArx for XML tree files (.qmf).
-class CQuillmapDoc : public plat::appfw::Document {
+class CQuillmapDoc : public plat::appfw::Document,
+                     public SnapshotDocument,
+                     public ArvReaderDocument {
 public:
     CQuillmapDoc();
     ~CQuillmapDoc() override;
@@ -171,6 +176,41 @@ public:
     arbrix::IArDataStandard* data() const { return m_data.get(); }
     arbrix::IArPainterStandard* painter() const { return m_painter.get(); }
 
+    // ---- snapshots (copies, pastes and the undo records)
+    // The subtree of `node` (0: the whole tree) as snapshot text in a new global block that the
+    // caller frees; with `reserve` the written nodes' ids are kept out of reuse. Throws
+    // CQMMemException or a plat::appfw exception.
+    HGLOBAL WriteArvSnapshot(arbrix::NodeId node, bool reserve);
+    // Reads the snapshot in `block` under `node` with the wait cursor shown: with the ids it
+    // names, each reserved (`keptIds`), or with fresh ids. Image keys pass TranslateImageKey.
+    // Throws CQMMemException; a failed read changes nothing.
+    void ReadArvSnapshot(arbrix::NodeId node, HGLOBAL block, bool keptIds);
+    // Hands the ids of the snapshot in `block` back to the graph.
+    void ReleaseSnapshotIds(HGLOBAL block);
+    // The snapshot writer's report of an image key a written node uses: with a packer (a copy
+    // in progress) the stored image of that name goes into it, once.
+    void AddImageForKey(std::u16string_view key) override;
+    // The key a pasted node carries for `key`: mapped through the paste's key map when one
+    // holds it; the image is then counted as used, its picture made when it had none.
+    QString TranslateImageKey(const QString& key);
+    // The image-record packer of the copy in progress (null when none); the copy owns its
+    // life: set at its start, reset at its end.
+    CImageBitsPacker* imagePacker() const { return m_packer.get(); }
+    void setImagePacker(std::unique_ptr<CImageBitsPacker> packer);
+    // The key map of the block being pasted: image name in the block -> the document's key.
+    void setPasteKeyMap(std::unique_ptr<QHash<QString, QString>> keys);
+    const QHash<QString, QString>* pasteKeyMap() const { return m_pasteKeys.get(); }
+
+    // ---- SnapshotDocument, ArvReaderDocument
+    arbrix::IArX* SnapshotControl() override;
+    arbrix::IArX* arvControl() override { return SnapshotControl(); }
+    void arvUseColor(OLE_COLOR color) override { UseColor(color); }
+    void arvReleaseColor(OLE_COLOR color) override { ReleaseColor(color); }
+    std::u16string arvUseImage(const std::u16string& key) override;
+    void arvReleaseImage(const std::u16string& key) override;
+    void arvUnadviseGraph() override { UnadviseControlEvents(); }
+    void arvAdviseGraph() override { AdviseControlEvents(); }
+
     QString baseContentUrl() const { return m_baseContentUrl; }
     void setBaseContentUrl(const QString& url) { m_baseContentUrl = url; }
     UndoManager& undoManager() { return *m_undo; }
@@ -252,6 +292,11 @@ private:
     arbrix::NodeId m_currentNode = 0;
     arbrix::NodeId m_currentParent = 0;
     std::unique_ptr<CImageCollection> m_images;
+    std::unique_ptr<CImageBitsPacker> m_packer;
+    // The bound control's own interface, for the snapshot reader and writer.
+    plat::com::ComPtr<arbrix::IArX> m_controlInterface;
+    IDispatch* m_controlDispatch = nullptr;
+    std::unique_ptr<QHash<QString, QString>> m_pasteKeys;
     std::map<OLE_COLOR, int> m_colorUses;
     // While an open or import runs: the access object's image key -> the stored image's name.
     std::unique_ptr<QHash<QString, QString>> m_imageKeys;
