@@ -201,6 +201,18 @@ public:
     void setPasteKeyMap(std::unique_ptr<QHash<QString, QString>> keys);
     const QHash<QString, QString>* pasteKeyMap() const { return m_pasteKeys.get(); }
 
+    // ---- paste and drop parsers: foreign data as new nodes under `target` (shown under
+    // `parent`), or beside it with `asSibling`, one record per node in the open undo step. A
+    // null block does nothing.
+    // A CF_HDROP block: one node per file or folder.
+    void DropFiles(arbrix::NodeId target, arbrix::NodeId parent, HGLOBAL files, bool asSibling);
+    // "HTML Format" bytes (UTF-8 with their header): one node per anchor; the count added.
+    int PasteHtml(arbrix::NodeId target, arbrix::NodeId parent, HGLOBAL html, bool asSibling);
+    // Text as CF_UNICODETEXT (UTF-16, NUL-terminated): one node for the link.
+    void PasteUrl(arbrix::NodeId target, arbrix::NodeId parent, HGLOBAL url, bool asSibling);
+    // Text as CF_UNICODETEXT: one node per non-empty line.
+    void PasteText(arbrix::NodeId target, arbrix::NodeId parent, HGLOBAL text, bool asSibling);
+
     // ---- SnapshotDocument, ArvReaderDocument
     arbrix::IArX* SnapshotControl() override;
     arbrix::IArX* arvControl() override { return SnapshotControl(); }
