@@ -40,6 +40,10 @@ inline constexpr UINT kLastRegisteredMessage = 0xFFFF;
 // Messages every window may receive. WM_SETFONT: wParam the font (an HFONT of platform/gdi, 0 for
 // the default font), lParam TRUE to redraw at once.
 inline constexpr UINT WM_SETFONT = 0x0030;
+// A control tells its parent window of an event: wParam the control's id, lParam the address of
+// an NMHDR (or of a larger structure that starts with one), valid for the call only; sent, never
+// posted. The answer is the code's own (0 when it defines none).
+inline constexpr UINT WM_NOTIFY = 0x004E;
 // Mouse messages: wParam the buttons and keys held, lParam the point in the window's client
 // coordinates (x in the low 16 bits, y in the high 16 bits, both signed).
 inline constexpr UINT WM_MOUSEFIRST = 0x0200;
@@ -60,6 +64,13 @@ inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
 
 namespace plat::ui {
+
+// The header every WM_NOTIFY structure starts with.
+struct NMHDR {
+    HWND hwndFrom = nullptr;   // the control's window
+    std::uintptr_t idFrom = 0; // the control's id
+    UINT code = 0;             // the event, by the control's own numbering
+};
 
 // A queued message as peekMessage hands it back.
 struct MSG {
