@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "studio/panes/captionfont.h"
+
+#include <QFontDatabase>
+
+namespace qm::panes {
+
+QFont captionFont(int pointSize, bool bold)
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    QFont font(QFontDatabase::hasFamily(tahoma) ? tahoma : QStringLiteral("Arial"), pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace qm::panes

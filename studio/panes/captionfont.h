@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The font of a sizing bar's caption: Tahoma when the system has it, else Arial.
+#pragma once
+
+#include <QFont>
+
+namespace qm::panes {
+
+// The caption font at `pointSize`, bold when asked.
+QFont captionFont(int pointSize = 8, bool bold = false);
+
+} // namespace qm::panes
