@@ -576,6 +576,13 @@ void Canvas::applyBrush(QPainter* p, BrushObject* b)
                                                  Qt::BDiagPattern, Qt::FDiagPattern,
                                                  Qt::CrossPattern, Qt::DiagCrossPattern};
         p->setBrush(QBrush(qcolor(b->color), hatches[b->hatch]));
+        // The gaps between a hatch's lines take the background colour in OPAQUE mode.
+        if (m_state.bkMode == OPAQUE) {
+            p->setBackground(qcolor(m_state.bkColor));
+            p->setBackgroundMode(Qt::OpaqueMode);
+        } else {
+            p->setBackgroundMode(Qt::TransparentMode);
+        }
         break;
     }
     default: {

@@ -35,6 +35,7 @@
 
 #include <QPainter>
 
+#include "platform/gdi/imagelist.h"
 #include "platform/gdi/objects.h"
 
 class QPaintDevice;
@@ -136,6 +137,19 @@ public:
     // bottom), DT_END_ELLIPSIS, DT_EXPANDTABS. Answers the text's height, 0 on failure.
     virtual int drawText(std::string_view text, RECT* rect, UINT format);
     virtual COLORREF setPixel(int x, int y, COLORREF c);
+    // A control's frame: DFC_BUTTON with DFCS_BUTTONPUSH draws a push button's soft edge, raised,
+    // or sunken with DFCS_PUSHED, and fills the inside with the button face. False for other
+    // kinds and states.
+    virtual bool drawFrameControl(const RECT& rect, UINT type, UINT state);
+    // Three-dimensional edges in the system colours: `edge` of the BDR_ bits (outer ring, then
+    // inner), `flags` the BF_ sides to draw, BF_SOFT, BF_MIDDLE (fills the inside with the button
+    // face) and BF_ADJUST (leaves in `rect` what is inside the edges drawn). False for a null
+    // rectangle.
+    virtual bool drawEdge(RECT* rect, UINT edge, UINT flags);
+    // Draws image `index` of `list` at (x, y) at its own size, blending its transparent pixels
+    // (ILD_NORMAL and ILD_TRANSPARENT alike: lists have no background colour). False for an index
+    // out of range.
+    virtual bool drawImageList(const ImageList& list, int index, int x, int y, UINT style);
     // The pixel's colour; CLR_INVALID outside the bitmap or on a canvas without one.
     COLORREF getPixel(int x, int y);
 
@@ -220,6 +234,10 @@ private:
     void blit(const QImage& image, QPoint at);
     void drawTextLine(QPainter* p, const QFont& f, double x, double baseline, const QString& text,
                       int underlineAt);
+    // Fills a logical rectangle with a colour, as a solid-brush FillRect does.
+    void paintRect(const RECT& rect, COLORREF colour);
+    // One ring of an edge: the top and left sides in `topLeft`, the others in `bottomRight`.
+    void paintEdgeRing(RECT& r, UINT flags, COLORREF topLeft, COLORREF bottomRight);
 
     State m_state;
     std::vector<State> m_saved;

@@ -300,6 +300,9 @@ int getSystemMetrics(int index)
         return 1024;
     case SM_CYSCREEN:
         return 768;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
     default:
         return 0;
     }

@@ -204,7 +204,8 @@ bool getDIBits(HBITMAP bitmap, BITMAP* format, std::vector<BYTE>* bits);
 // The bitmap's pixels as an image; null for a handle that is not a bitmap.
 const QImage* bitmapImage(HBITMAP bitmap);
 
-// SM_CXICON/SM_CYICON 32, SM_CXSMICON/SM_CYSMICON 16, the screen size 1024 x 768; 0 otherwise.
+// SM_CXICON/SM_CYICON 32, SM_CXSMICON/SM_CYSMICON 16, SM_CXEDGE/SM_CYEDGE 2, the screen size
+// 1024 x 768; 0 otherwise.
 int getSystemMetrics(int index);
 
 } // namespace plat::gdi

@@ -27,6 +27,13 @@ std::string points(const POINT* p, int n)
     return s;
 }
 
+std::string hex(unsigned v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
 std::string ropText(DWORD rop)
 {
     switch (rop) {
@@ -249,6 +256,69 @@ COLORREF RecordingCanvas::setPixel(int x, int y, COLORREF c)
 {
     add("SetPixel " + num(x) + "," + num(y) + " " + colour(c));
     return m_render ? Canvas::setPixel(x, y, c) : rgbOf(c);
+}
+
+bool RecordingCanvas::drawFrameControl(const RECT& r, UINT type, UINT state)
+{
+    std::string s = "FrameControl " + box(r.left, r.top, r.right, r.bottom);
+    if (type == DFC_BUTTON && (state & DFCS_BUTTONPUSH) &&
+        !(state & ~(DFCS_BUTTONPUSH | DFCS_PUSHED)))
+        s += (state & DFCS_PUSHED) ? " push pushed" : " push";
+    else
+        s += " type=" + num(long(type)) + " state=" + hex(state);
+    add(std::move(s));
+    if (m_render)
+        return Canvas::drawFrameControl(r, type, state);
+    return type == DFC_BUTTON && (state & DFCS_BUTTONPUSH);
+}
+
+bool RecordingCanvas::drawEdge(RECT* r, UINT edge, UINT flags)
+{
+    if (!r)
+        return false;
+    std::string kind;
+    switch (edge) {
+    case EDGE_RAISED:
+        kind = "raised";
+        break;
+    case EDGE_SUNKEN:
+        kind = "sunken";
+        break;
+    case EDGE_ETCHED:
+        kind = "etched";
+        break;
+    case EDGE_BUMP:
+        kind = "bump";
+        break;
+    default:
+        kind = hex(edge);
+        break;
+    }
+    add("Edge " + box(r->left, r->top, r->right, r->bottom) + " " + kind + " flags=" + hex(flags));
+    if (m_render)
+        return Canvas::drawEdge(r, edge, flags);
+    if (flags & BF_ADJUST) {
+        // Each ring drawn takes one pixel off every side it covers.
+        const int rings = ((edge & 0x3) ? 1 : 0) + ((edge & 0xC) ? 1 : 0);
+        if (flags & BF_LEFT)
+            r->left += rings;
+        if (flags & BF_TOP)
+            r->top += rings;
+        if (flags & BF_RIGHT)
+            r->right -= rings;
+        if (flags & BF_BOTTOM)
+            r->bottom -= rings;
+    }
+    return true;
+}
+
+bool RecordingCanvas::drawImageList(const ImageList& list, int index, int x, int y, UINT style)
+{
+    add("ImageList #" + num(index) + " at " + num(x) + "," + num(y) + " " + num(list.width()) +
+        "x" + num(list.height()));
+    if (m_render)
+        return Canvas::drawImageList(list, index, x, y, style);
+    return index >= 0 && index < list.count();
 }
 
 } // namespace plat::gdi

@@ -18,6 +18,9 @@
 //   DrawIcon [x,y,cx,cy]               PlayMetafile [l,t,r,b]
 //   ExtTextOut [opaque] [clipped] [l,t,r,b] at x,y "text" fg=... bk=...  (no "at" without text)
 //   DrawText "text" [l,t,r,b] fmt=0x... fg=...     SetPixel x,y RRGGBB
+//   FrameControl [l,t,r,b] push [pushed]       (other kinds: type=N state=0x...)
+//   Edge [l,t,r,b] raised|sunken|etched|bump|0xN flags=0x...
+//   ImageList #index at x,y WxH
 // Brushes: RRGGBB, "null", "pattern" or "hatchN".
 #pragma once
 
@@ -58,6 +61,9 @@ public:
     bool extTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text) override;
     int drawText(std::string_view text, RECT* rect, UINT format) override;
     COLORREF setPixel(int x, int y, COLORREF c) override;
+    bool drawFrameControl(const RECT& rect, UINT type, UINT state) override;
+    bool drawEdge(RECT* rect, UINT edge, UINT flags) override;
+    bool drawImageList(const ImageList& list, int index, int x, int y, UINT style) override;
 
     static std::string colour(COLORREF c);
     static std::string brushText(HBRUSH brush);
