@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libxml2-dev libgumbo-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation fontconfig
-  python3 python3-pyftpdlib openssl xvfb xauth
+  python3 python3-pyftpdlib openssl xvfb xauth chromium
   locales
 )
 
