@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -175,6 +177,63 @@ TEST(ClipboardTest, ForeignDataIsOfferedInEveryFormOfItsMimeTypes)
     EXPECT_EQ(plat::ole::readDropFiles(m.hGlobal), std::vector<std::u16string>{u"/tmp/f"});
     ReleaseStgMedium(&m);
     EXPECT_EQ(OleGetClipboard(nullptr), E_INVALIDARG);
+}
+
+// A browser's copy as saved by qm-clipdump: every MIME type it offered.
+QMimeData* browserCopy(const QString& browser)
+{
+    const QDir dir(QStringLiteral(QM_SOURCE_DIR "/tests/data/clipboard/") + browser);
+    QFile index(dir.filePath(QStringLiteral("formats.txt")));
+    if (!index.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto* mime = new QMimeData;
+    for (const QByteArray& line : index.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        QFile data(dir.filePath(QString::fromUtf8(fields[0])));
+        if (data.open(QIODevice::ReadOnly))
+            mime->setData(QString::fromUtf8(fields[1]), data.readAll());
+    }
+    return mime;
+}
+
+TEST(ClipboardTest, BrowserCopiesOfferHtmlFormatWithTheirPage)
+{
+    OwnerWindow view;
+    const UINT html = RegisterClipboardFormat(u"HTML Format");
+    // Firefox names only the page's origin.
+    const std::pair<const char*, const char*> browsers[] = {
+        {"firefox-esr", "http://127.0.0.1:8765"},
+        {"chromium", "http://127.0.0.1:8765/docs/page.html"},
+    };
+    for (const auto& [browser, page] : browsers) {
+        SCOPED_TRACE(browser);
+        QMimeData* mime = browserCopy(QString::fromUtf8(browser));
+        ASSERT_NE(mime, nullptr);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        EXPECT_TRUE(IsClipboardFormatAvailable(html));
+        EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+        EXPECT_FALSE(IsClipboardFormatAvailable(privateFormat()));
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+        EXPECT_FALSE(
+            IsClipboardFormatAvailable(RegisterClipboardFormat(u"UniformResourceLocator")));
+
+        const std::string text = pasted(view.hwnd(), html);
+        QString source;
+        const QString markup =
+            plat::ole::htmlFromHtmlFormat(QByteArray::fromStdString(text), &source);
+        EXPECT_EQ(source, QString::fromUtf8(page));
+        EXPECT_TRUE(markup.contains(
+            QStringLiteral("<a href=\"http://127.0.0.1:8765/up/second.html?x=1&amp;y=2\">Second "
+                           "&amp; caf\u00e9</a>")))
+            << text;
+        EXPECT_TRUE(markup.contains(QStringLiteral("title=\"Only a title\"")));
+        const std::string unicode = pasted(view.hwnd(), CF_UNICODETEXT);
+        EXPECT_NE(QString::fromUtf16(reinterpret_cast<const char16_t*>(unicode.data()))
+                      .indexOf(QStringLiteral("Second & caf\u00e9")),
+                  -1);
+    }
 }
 
 // Copy in one process, paste in another, on a display of their own.
