@@ -451,6 +451,18 @@ void FrameWnd::updateControlBars()
             p.text = *ui.text();
         p.label->setText(!ui.isHandled() || ui.isEnabled() ? p.text : QString());
     }
+    std::erase_if(m_updateClients, [](const auto& client) { return !client.first; });
+    // A client may add another while it runs: walk a copy.
+    const auto clients = m_updateClients;
+    for (const auto& [owner, update] : clients)
+        if (owner)
+            update();
+}
+
+void FrameWnd::addUpdateClient(QObject* owner, std::function<void()> update)
+{
+    if (owner && update)
+        m_updateClients.emplace_back(owner, std::move(update));
 }
 
 void FrameWnd::requestUpdateUI()

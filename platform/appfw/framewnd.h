@@ -15,6 +15,7 @@
 //   frame->loadFrame(121, FWS_ADDTOTITLE);   // menu 121, accelerators 121, title, onCreate()
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,12 @@ public:
     void updateMenuItems(QMenu* menu);
     // Asks for updateControlBars() on a zero timer (several requests make one run).
     void requestUpdateUI();
+    // Runs `update` at the end of every updateControlBars() while `owner` lives (a docking
+    // bar updating its dialog's controls, say). Not owned.
+    void addUpdateClient(QObject* owner, std::function<void()> update);
+    // The translator of the frame's accelerator tables (null before loadFrame). Panes register
+    // with it for table 208. Owned by the frame.
+    AcceleratorTranslator* accelerators() const { return m_accelerators.get(); }
     // The accelerator table of the moment (the menu's id by default).
     virtual unsigned acceleratorTableId() const;
 
@@ -160,6 +167,7 @@ private:
     std::unique_ptr<CommandActions> m_actions;
     CommandRouter m_router;
     std::unique_ptr<AcceleratorTranslator> m_accelerators;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_updateClients;
     std::unique_ptr<QObject> m_inputWatch;
     QTimer* m_updateTimer = nullptr;
     unsigned m_frameId = 0;

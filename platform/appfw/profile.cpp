@@ -78,9 +78,14 @@ bool Profile::setRegistryKey(const QString& company, const QString& application)
 
 int Profile::profileInt(const QString& section, const QString& entry, int defaultValue) const
 {
+    return profileIntValue(section, entry).value_or(defaultValue);
+}
+
+std::optional<int> Profile::profileIntValue(const QString& section, const QString& entry) const
+{
     const auto data = readValue(m_keyPath, section, entry, reg::REG_DWORD);
     if (!data || data->size() != 4)
-        return defaultValue;
+        return std::nullopt;
     const auto* b = reinterpret_cast<const unsigned char*>(data->data());
     return int(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
                std::uint32_t(b[3]) << 24);

@@ -8,6 +8,8 @@
 //   profile.writeProfileString(QStringLiteral("Settings"), QStringLiteral("Folder"), folder);
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,9 @@ public:
     // or an unset profile answers `defaultValue`. Integers are REG_DWORD, strings REG_SZ (UTF-8),
     // binaries REG_BINARY.
     int profileInt(const QString& section, const QString& entry, int defaultValue) const;
+    // The integer value `entry` of `section`; nothing when the key or value is missing, the
+    // value is not REG_DWORD or the profile is unset (a reader that must tell these apart).
+    std::optional<int> profileIntValue(const QString& section, const QString& entry) const;
     QString profileString(const QString& section, const QString& entry,
                           const QString& defaultValue = {}) const;
     QByteArray profileBinary(const QString& section, const QString& entry,
