@@ -29,14 +29,14 @@
 
   /* A decoding table: for every 15-bit pattern (least significant bit first, as deflate packs
    * codes) the symbol and the length of its code; length 0 marks a pattern no code begins. */
-  function buildTable(lengths, count, kind, fixedInvalidFrom) {
+  function buildTable(lengths, count, kind, table, fixedInvalidFrom) {
     var counts = new Int32Array(MAXBITS + 1);
     var max = 0;
     for (var i = 0; i < count; i++) {
       counts[lengths[i]]++;
       if (lengths[i] > max) max = lengths[i];
     }
-    var table = new Int32Array(1 << MAXBITS);
+    table.fill(0);
     if (max === 0) return table; /* no codes at all: any use is a fault */
     var left = 1;
     for (var len = 1; len <= MAXBITS; len++) {
@@ -79,10 +79,10 @@
       for (; i < 256; i++) l[i] = 9;
       for (; i < 280; i++) l[i] = 7;
       for (; i < 288; i++) l[i] = 8;
-      fixedLit = buildTable(l, 288, "literal/lengths", 286);
+      fixedLit = buildTable(l, 288, "literal/lengths", new Int32Array(1 << MAXBITS), 286);
       var d = new Uint8Array(32);
       for (i = 0; i < 32; i++) d[i] = 5;
-      fixedDist = buildTable(d, 32, "distances", 30);
+      fixedDist = buildTable(d, 32, "distances", new Int32Array(1 << MAXBITS), 30);
     }
   }
 
@@ -93,6 +93,10 @@
     var bitCount = 0;
     var out = new Uint8Array(Math.max(1024, (limit - pos) * 4));
     var outLen = 0;
+    /* The tables of dynamic blocks, filled anew for each. */
+    var litTable = new Int32Array(1 << MAXBITS);
+    var distTable = new Int32Array(1 << MAXBITS);
+    var codeTable = new Int32Array(1 << MAXBITS);
 
     function need(n) {
       while (bitCount < n) {
@@ -176,7 +180,7 @@
             throw new Fault("data", "too many length or distance symbols");
           var codeLens = new Uint8Array(19);
           for (var i = 0; i < ncode; i++) codeLens[CODE_ORDER[i]] = bits(3);
-          var codeTable = buildTable(codeLens, 19, "code lengths");
+          buildTable(codeLens, 19, "code lengths", codeTable);
           var lens = new Uint8Array(nlit + ndist);
           var n = 0;
           while (n < nlit + ndist) {
@@ -199,11 +203,24 @@
             while (repeat--) lens[n++] = value;
           }
           if (lens[256] === 0) throw new Fault("data", "invalid code -- missing end-of-block");
-          lit = buildTable(lens.subarray(0, nlit), nlit, "literal/lengths");
-          dist = buildTable(lens.subarray(nlit), ndist, "distances");
+          lit = buildTable(lens.subarray(0, nlit), nlit, "literal/lengths", litTable);
+          dist = buildTable(lens.subarray(nlit), ndist, "distances", distTable);
         }
         for (;;) {
-          sym = decode(lit);
+          /* The common case inline: a whole code in the bit buffer. */
+          while (bitCount < MAXBITS && pos < limit) {
+            bitBuf |= input[pos++] << bitCount;
+            bitCount += 8;
+          }
+          var entry = lit[bitBuf & 0x7fff];
+          var used = entry & 15;
+          if (used !== 0 && used <= bitCount) {
+            bitBuf >>>= used;
+            bitCount -= used;
+            sym = entry >> 4;
+          } else {
+            sym = decode(lit);
+          }
           if (sym < 256) {
             if (outLen === out.length) room(1);
             out[outLen++] = sym;
@@ -217,7 +234,7 @@
           if (dsym >= 30) throw new Fault("data", "invalid distance code");
           var distance = DIST_BASE[dsym] + bits(DIST_EXTRA[dsym]);
           if (distance > outLen) throw new Fault("data", "invalid distance too far back");
-          room(length);
+          if (outLen + length > out.length) room(length);
           var from = outLen - distance;
           for (var k = 0; k < length; k++) out[outLen++] = out[from + k];
         }

@@ -340,7 +340,14 @@
     0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f, 0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
     0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178];
 
+  var decoder = null;
+  try {
+    decoder = new TextDecoder("windows-1252");
+  } catch (e) { /* decoded below */ }
+
+  /* Bytes of the code page as text: one character per byte, so offsets stay the same. */
   function ansiText(bytes, from, to) {
+    if (decoder) return decoder.decode(bytes.subarray(from, to));
     var out = "";
     var run = from;
     for (var i = from; i < to; i++) {
@@ -406,8 +413,8 @@
   /* The tree's lines, as the module's line stream gives them: a line ends at LF, a CR before it
    * goes; a stream that failed fails the line it cuts. */
   function Lines(bytes, from, status) {
-    this.bytes = bytes;
-    this.pos = from;
+    this.text = ansiText(bytes, from, bytes.length);
+    this.pos = 0;
     this.status = status;
     this.failed = false;
     this.peeked = null;
@@ -416,28 +423,28 @@
   var LINE = 1, END = 2, ERROR = 3;
   Lines.prototype.read = function () {
     if (this.failed) return { s: ERROR };
-    var b = this.bytes;
-    if (this.pos >= b.length) {
+    var t = this.text;
+    if (this.pos >= t.length) {
       if (this.status) {
         this.failed = true;
         return { s: ERROR };
       }
       return { s: END };
     }
-    var lf = b.indexOf(10, this.pos);
+    var lf = t.indexOf("\n", this.pos);
     if (lf < 0) {
       if (this.status) {
         this.failed = true;
         return { s: ERROR };
       }
-      var text = ansiText(b, this.pos, b.length);
-      this.pos = b.length;
-      return { s: LINE, text: text };
+      var line = t.slice(this.pos);
+      this.pos = t.length;
+      return { s: LINE, text: line };
     }
-    var to = lf > this.pos && b[lf - 1] === 13 ? lf - 1 : lf;
-    text = ansiText(b, this.pos, to);
+    var to = lf > this.pos && t.charCodeAt(lf - 1) === 13 ? lf - 1 : lf;
+    line = t.slice(this.pos, to);
     this.pos = lf + 1;
-    return { s: LINE, text: text };
+    return { s: LINE, text: line };
   };
   /* An empty line at the very end is no line. */
   Lines.prototype.next = function () {
@@ -458,20 +465,13 @@
     return r;
   };
 
+  /* The fields of a line in turn; null past the last. */
   function Fields(line) {
-    this.rest = line;
-    this.done = false;
+    this.parts = line.split(",");
+    this.at = 0;
   }
   Fields.prototype.next = function () {
-    if (this.done) return null;
-    var comma = this.rest.indexOf(",");
-    if (comma < 0) {
-      this.done = true;
-      return this.rest;
-    }
-    var field = this.rest.slice(0, comma);
-    this.rest = this.rest.slice(comma + 1);
-    return field;
+    return this.at < this.parts.length ? this.parts[this.at++] : null;
   };
 
   function readFont(value) {
@@ -582,7 +582,8 @@
     var f = new Fields(line);
     var node = {
       Text: "", ToolTipText: "", Tag: "", FillColor: null, QuantityValue: 0, Thumbnail: null,
-      Icon: null, TextColor: null, QuantityColor: null, Text2: "", ClientNodeData: null
+      Icon: null, TextColor: null, QuantityColor: null, Text2: "", ClientNodeData: null,
+      index: -1, record: -1, links: null, external: null
     };
     var field, v;
     function text(name) {
@@ -659,12 +660,12 @@
     }
     tree.orphans = count - order.length;
     tree.nodes = order.map(function (record, index) {
-      var node = Object.assign({ index: index, record: record }, tree.records[record]);
-      node.links = children[record].map(function (link) {
-        return { child: place[link.child], LinkColor: link.LinkColor, LinkStyle: link.LinkStyle,
-          LinkThickness: link.LinkThickness, ClientLinkData: link.ClientLinkData };
-      });
-      node.external = null;
+      var node = tree.records[record];
+      node.index = index;
+      node.record = record;
+      var links = children[record];
+      for (var k = 0; k < links.length; k++) links[k].child = place[links[k].child];
+      node.links = links;
       return node;
     });
     tree.externals.forEach(function (e) {
@@ -701,7 +702,10 @@
           ClientNodeData: n.ClientNodeData, FillColor: n.FillColor, TextColor: n.TextColor,
           QuantityColor: n.QuantityColor, QuantityValue: n.QuantityValue,
           Thumbnail: n.Thumbnail, Icon: n.Icon,
-          links: n.links.map(function (l) { return Object.assign({}, l); })
+          links: n.links.map(function (l) {
+            return { child: l.child, LinkColor: l.LinkColor, LinkStyle: l.LinkStyle,
+              LinkThickness: l.LinkThickness, ClientLinkData: l.ClientLinkData };
+          })
         };
       }),
       externals: tree.nodes.filter(function (n) { return n.external; }).map(function (n) {
@@ -774,9 +778,11 @@
       var own = kids[n];
       if (!own.length) continue;
       var m = own.length;
-      /* Nodes with many children stand further out, so siblings keep their room. */
-      var step = Math.min(0.8, 0.45 + 0.02 * Math.log(1 + m));
       var half = halves[n];
+      /* Far enough out that each child has its room on the circle through them: the circle's
+       * length grows as sinh of the distance. */
+      var distance = Math.max(0.9, Math.asinh((SPACING * m) / (2 * half)));
+      var step = Math.min(0.97, Math.tanh(distance / 2));
       var full = half >= Math.PI * 0.999;
       for (var k = 0; k < m; k++) {
         var a = full ? dirs[n] + (2 * Math.PI * (k + 0.5)) / m
@@ -804,6 +810,9 @@
     }
     return { x: xs, y: ys, parentOf: parentOf };
   }
+  /* The length of circle that each child of a node is given, in units of the plane. */
+  var SPACING = 0.5;
+
   function angleBetween(a, b) {
     var d = b - a;
     while (d > Math.PI) d -= 2 * Math.PI;
@@ -820,6 +829,8 @@
   }
 
   var ANIMATION_MS = 600;
+  /* Nodes nearer the rim than this scale are not drawn: they would be under a pixel. */
+  var DOT_SCALE = 0.02;
 
   function View(host, options) {
     this.host = host;
@@ -959,41 +970,73 @@
     var g = canvas.getContext("2d");
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     var globals = this.tree.globals;
-    var back = css(globals.BackColor, "#ffffff");
-    g.fillStyle = this.host.style.background || "#f4f4f4";
-    g.fillRect(0, 0, s.w, s.h);
+    g.clearRect(0, 0, s.w, s.h);
     var r = Math.min(s.w, s.h) / 2 - 8;
+    var cx = s.w / 2, cy = s.h / 2;
     g.beginPath();
-    g.arc(s.w / 2, s.h / 2, r, 0, 2 * Math.PI);
-    g.fillStyle = back;
+    g.arc(cx, cy, r, 0, 2 * Math.PI);
+    g.fillStyle = css(globals.BackColor, "#ffffff");
     g.fill();
 
+    /* Every node's place on the screen and its scale, without an object per node. */
     var nodes = this.tree.nodes;
     var count = nodes.length;
-    var at = new Array(count);
-    for (var i = 0; i < count; i++) at[i] = this.project(i, s);
-
-    /* Links first, nodes over them. */
-    var defaultLink = css(globals.LinkColor, "#808080");
-    g.lineCap = "round";
+    if (!this.sx || this.sx.length !== count) {
+      this.sx = new Float64Array(count);
+      this.sy = new Float64Array(count);
+      this.sc = new Float64Array(count);
+    }
+    var sx = this.sx, sy = this.sy, sc = this.sc;
+    var xs = this.places.x, ys = this.places.y;
+    var m = this.map;
+    var i, k;
     for (i = 0; i < count; i++) {
-      var a = at[i];
-      if (a.scale < 0.004) continue;
+      var x = xs[i], y = ys[i];
+      var nr = m.ar * x - m.ai * y + m.br, ni = m.ar * y + m.ai * x + m.bi;
+      var dr = m.br * x + m.bi * y + m.ar, di = m.br * y - m.bi * x - m.ai;
+      var d = dr * dr + di * di;
+      var px = (nr * dr + ni * di) / d, py = (ni * dr - nr * di) / d;
+      sx[i] = cx + r * px;
+      sy[i] = cy + r * py;
+      sc[i] = 1 - (px * px + py * py);
+    }
+
+    /* Links first, nodes over them; links of one look go in one path. */
+    var defaultLink = css(globals.LinkColor, "#808080");
+    var batches = {};
+    var keys = [];
+    for (i = 0; i < count; i++) {
+      if (sc[i] < 0.004) continue;
       var links = nodes[i].links;
-      for (var k = 0; k < links.length; k++) {
+      for (k = 0; k < links.length; k++) {
         var l = links[k];
-        var b = at[l.child];
-        if (b.scale < 0.004 && a.scale < 0.02) continue;
+        var c = l.child;
+        var smaller = Math.min(sc[i], sc[c]);
+        if (smaller < 0.004 && sc[i] < 0.02) continue;
+        /* A link under a pixel long shows nothing. */
+        var ex = sx[i] - sx[c], ey = sy[i] - sy[c];
+        if (ex * ex + ey * ey < 1) continue;
         var style = l.LinkStyle !== null ? l.LinkStyle : globals.LinkStyle;
         var thick = l.LinkThickness !== null ? l.LinkThickness : globals.LinkThickness || 1;
-        g.strokeStyle = css(l.LinkColor, defaultLink);
-        g.lineWidth = Math.max(0.5, thick * Math.min(a.scale, b.scale) * 1.5);
-        g.setLineDash(style === 1 ? [2, 3] : []);
-        g.beginPath();
-        g.moveTo(a.x, a.y);
-        g.lineTo(b.x, b.y);
-        g.stroke();
+        var width = Math.max(0.5, Math.round(thick * smaller * 3) / 2);
+        var key = (l.LinkColor === null ? "" : l.LinkColor) + "|" + (style === 1) + "|" + width;
+        var batch = batches[key];
+        if (!batch) {
+          batch = batches[key] = { path: new Path2D(), colour: css(l.LinkColor, defaultLink),
+            dotted: style === 1, width: width };
+          keys.push(key);
+        }
+        batch.path.moveTo(sx[i], sy[i]);
+        batch.path.lineTo(sx[c], sy[c]);
       }
+    }
+    g.lineCap = "round";
+    for (k = 0; k < keys.length; k++) {
+      batch = batches[keys[k]];
+      g.strokeStyle = batch.colour;
+      g.lineWidth = batch.width;
+      g.setLineDash(batch.dotted ? [2, 3] : []);
+      g.stroke(batch.path);
     }
     g.setLineDash([]);
 
@@ -1002,25 +1045,39 @@
     var basePx = Math.max(9, Math.min(22, ((font.Size || 9) * 96) / 72 * 1.2));
     var fill = css(globals.FillColor, "#fffbe6");
     var ink = css(globals.ForeColor, "#000000");
-    var boxes = [];
-    /* Far nodes first, so the near ones lie on top. */
-    var drawOrder = [];
-    for (i = 0; i < count; i++) if (at[i].scale > 0.01) drawOrder.push(i);
-    drawOrder.sort(function (p, q) { return at[p].scale - at[q].scale; });
-    for (var j = 0; j < drawOrder.length; j++) {
-      i = drawOrder[j];
-      var n = nodes[i];
-      a = at[i];
-      var px = basePx * a.scale;
-      var box;
-      if (px < 4) {
-        var dot = Math.max(1.5, 6 * a.scale);
-        g.fillStyle = css(n.FillColor, fill);
-        g.fillRect(a.x - dot / 2, a.y - dot / 2, dot, dot);
-        box = { x: a.x - dot, y: a.y - dot, w: 2 * dot, h: 2 * dot };
-      } else {
-        box = this.drawNode(g, n, a, px, family, fill, ink, font);
+    /* Far nodes are dots, one path per colour; near ones are boxes, the nearest on top. */
+    var dots = {};
+    var dotKeys = [];
+    var near = [];
+    for (i = 0; i < count; i++) {
+      if (sc[i] <= DOT_SCALE) continue;
+      if (basePx * sc[i] >= 4) {
+        near.push(i);
+        continue;
       }
+      var n = nodes[i];
+      var dotKey = n.FillColor === null ? "" : n.FillColor;
+      if (!dots[dotKey]) {
+        dots[dotKey] = [];
+        dotKeys.push(dotKey);
+      }
+      dots[dotKey].push(i);
+    }
+    for (k = 0; k < dotKeys.length; k++) {
+      var group = dots[dotKeys[k]];
+      g.fillStyle = css(nodes[group[0]].FillColor, fill);
+      for (var j = 0; j < group.length; j++) {
+        i = group[j];
+        var size = Math.max(1.5, 6 * sc[i]);
+        g.fillRect(sx[i] - size / 2, sy[i] - size / 2, size, size);
+      }
+    }
+    near.sort(function (p, q) { return sc[p] - sc[q]; });
+    var boxes = [];
+    for (k = 0; k < near.length; k++) {
+      i = near[k];
+      var box = this.drawNode(g, nodes[i], { x: sx[i], y: sy[i], scale: sc[i] }, basePx * sc[i],
+        family, fill, ink, font);
       box.index = i;
       boxes.push(box);
     }
@@ -1104,7 +1161,18 @@
       var b = this.boxes[i];
       if (x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h) return b.index;
     }
-    return -1;
+    /* Else the nearest dot within reach. */
+    var best = -1, bestD = 16;
+    for (i = 0; i < this.sc.length; i++) {
+      if (this.sc[i] <= DOT_SCALE) continue;
+      var dx = this.sx[i] - x, dy = this.sy[i] - y;
+      var d = dx * dx + dy * dy;
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
+    }
+    return best;
   };
 
   View.prototype.onClick = function (e) {
