@@ -16,198 +16,235 @@
  *     rejection with a QuillmapError {id, message}
  *   Quillmap.views: the shown trees; view.ready, view.nodePoint(index), view.centreNode(index),
  *     view.centredNode(), view.idle() */
-(function (global) {
-  "use strict";
+(function(global) {
+"use strict";
 
-  /* ---- messages ---- */
+/* ---- messages ---- */
 
-  var MESSAGES = {
-    121: "Invalid ARV file",
-    122: "Invalid data - %s found in the ARV file.",
-    123: "Invalid Link - %s found.",
-    125: "%ld Orphan Nodes are found in the ARV file.",
-    126: "File Reading Error. Error Code - %ld. ",
-    127: "Invalid Node Id.",
-    172: "Sorry, this file format is no longer supported.",
-    173: "To open this file, you will have to upgrade to the latest version of this program."
-  };
+var MESSAGES = {
+    121 : "Invalid ARV file",
+    122 : "Invalid data - %s found in the ARV file.",
+    123 : "Invalid Link - %s found.",
+    126 : "File Reading Error. Error Code - %ld. ",
+    127 : "Invalid Node Id.",
+    172 : "Sorry, this file format is no longer supported.",
+    173 : "To open this file, you will have to upgrade to the latest version of this program."
+};
 
-  function QuillmapError(id, detail) {
+function QuillmapError(id, detail)
+{
     this.id = id;
-    this.message = (MESSAGES[id] || "Error %s").replace(/%s|%ld/, detail === undefined ? "" : detail);
-  }
-  QuillmapError.prototype.toString = function () { return this.message; };
+    this.message =
+        (MESSAGES[id] || "Error %s").replace(/%s|%ld/, detail === undefined ? "" : detail);
+}
+QuillmapError.prototype.toString = function() {
+    return this.message;
+};
 
-  /* ---- the container: plain header, keystream, gzip members ---- */
+/* ---- the container: plain header, keystream, gzip members ---- */
 
-  var KEY = "Yfeuk bvswoa podbs rzycy kwclam dqdx jgx ikv eyug bmta yhswley, lzt aao rzewvn " +
-    "zfbrct them slowly.  NOBODY KNOWS WHY HE DOES THIS, BUT THE VILLAGE CHILDREN LOVE TO " +
-    "WATCH HIM.";
-  var TAG = "QMK02";
-  var HEADER_SIZE = 12;
-  /* zlib's numbers for the container's error states, as the reader's messages show them. */
-  var DATA_ERROR = -3;
-  var TRUNCATED = -5;
-  /* The size of the reader's output pieces: an error shows once the last piece is made. */
-  var PIECE = 16384;
+var KEY = "Yfeuk bvswoa podbs rzycy kwclam dqdx jgx ikv eyug bmta yhswley, lzt aao rzewvn " +
+          "zfbrct them slowly.  NOBODY KNOWS WHY HE DOES THIS, BUT THE VILLAGE CHILDREN LOVE TO " +
+          "WATCH HIM.";
+var TAG = "QMK02";
+var HEADER_SIZE = 12;
+/* zlib's numbers for the container's error states, as the reader's messages show them. */
+var DATA_ERROR = -3;
+var TRUNCATED = -5;
+/* The size of the reader's output pieces: an error shows once the last piece is made. */
+var PIECE = 16384;
 
-  function descramble(bytes, seed) {
+function descramble(bytes, seed)
+{
     var key = new Uint8Array(KEY.length);
-    for (var i = 0; i < KEY.length; i++) key[i] = KEY.charCodeAt(i);
+    for (var i = 0; i < KEY.length; i++)
+        key[i] = KEY.charCodeAt(i);
     var k = 0;
     var x = seed >>> 0;
     for (i = HEADER_SIZE; i < bytes.length; i++) {
-      var b = bytes[i] ^ key[k];
-      if (++k === key.length) k = 0;
-      x = (Math.imul(x, 214013) + 2531011) >>> 0;
-      bytes[i] = b ^ ((x >>> 16) & 0xff);
+        var b = bytes[i] ^ key[k];
+        if (++k === key.length)
+            k = 0;
+        x = (Math.imul(x, 214013) + 2531011) >>> 0;
+        bytes[i] = b ^ ((x >>> 16) & 0xff);
     }
-  }
+}
 
-  var CRC_TABLE = null;
-  function crc32(bytes) {
+var CRC_TABLE = null;
+function crc32(bytes)
+{
     if (!CRC_TABLE) {
-      CRC_TABLE = new Int32Array(256);
-      for (var n = 0; n < 256; n++) {
-        var c = n;
-        for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-        CRC_TABLE[n] = c;
-      }
+        CRC_TABLE = new Int32Array(256);
+        for (var n = 0; n < 256; n++) {
+            var c = n;
+            for (var k = 0; k < 8; k++)
+                c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+            CRC_TABLE[n] = c;
+        }
     }
     var crc = -1;
-    for (var i = 0; i < bytes.length; i++) crc = CRC_TABLE[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    for (var i = 0; i < bytes.length; i++)
+        crc = CRC_TABLE[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
     return (crc ^ -1) >>> 0;
-  }
+}
 
-  /* The version a file's first bytes claim: 0 unless they begin 18 9C 01 00 "QMK", else the
-   * number after "QMK". */
-  function probeVersion(bytes) {
-    var prefix = [0x18, 0x9c, 0x01, 0x00, 0x51, 0x4d, 0x4b];
-    if (bytes.length < HEADER_SIZE) return 0;
-    for (var i = 0; i < prefix.length; i++) if (bytes[i] !== prefix[i]) return 0;
+/* The version a file's first bytes claim: 0 unless they begin 18 9C 01 00 "QMK", else the
+ * number after "QMK". */
+function probeVersion(bytes)
+{
+    var prefix = [ 0x18, 0x9c, 0x01, 0x00, 0x51, 0x4d, 0x4b ];
+    if (bytes.length < HEADER_SIZE)
+        return 0;
+    for (var i = 0; i < prefix.length; i++)
+        if (bytes[i] !== prefix[i])
+            return 0;
     var version = 0;
     for (i = 7; i < HEADER_SIZE && bytes[i] >= 0x30 && bytes[i] <= 0x39; i++)
-      version = version * 10 + (bytes[i] - 0x30);
+        version = version * 10 + (bytes[i] - 0x30);
     return version;
-  }
+}
 
-  function hasPlainHeader(bytes) {
-    if (bytes.length < HEADER_SIZE) return false;
-    if (bytes[0] !== 0x18 || bytes[1] !== 0x9c || bytes[2] !== 1 || bytes[3] !== 0) return false;
-    for (var i = 0; i < TAG.length; i++) if (bytes[4 + i] !== TAG.charCodeAt(i)) return false;
+function hasPlainHeader(bytes)
+{
+    if (bytes.length < HEADER_SIZE)
+        return false;
+    if (bytes[0] !== 0x18 || bytes[1] !== 0x9c || bytes[2] !== 1 || bytes[3] !== 0)
+        return false;
+    for (var i = 0; i < TAG.length; i++)
+        if (bytes[4 + i] !== TAG.charCodeAt(i))
+            return false;
     return bytes[9] === 0;
-  }
+}
 
-  /* The DecompressionStream, fed in pieces. Output is taken after every piece, so what was
-   * decoded before a fault is kept. `pieceAt(pos)` sizes the piece that starts at pos. Answers
-   * the output, where a write failed (-1 when none did) and whether the stream closed cleanly. */
-  async function nativeRun(input, start, stop, pieceAt, close) {
+/* The DecompressionStream, fed in pieces. Output is taken after every piece, so what was
+ * decoded before a fault is kept. `pieceAt(pos)` sizes the piece that starts at pos. Answers
+ * the output, where a write failed (-1 when none did) and whether the stream closed cleanly. */
+async function nativeRun(input, start, stop, pieceAt, close)
+{
     var stream = new DecompressionStream("deflate-raw");
     var writer = stream.writable.getWriter();
     var reader = stream.readable.getReader();
     var parts = [];
     var pending = reader.read();
-    pending.catch(function () {});
+    pending.catch(function() {});
     var EMPTY = {};
-    async function drain() {
-      for (;;) {
-        var r = await Promise.race([pending, Promise.resolve(EMPTY)]);
-        if (r === EMPTY || r.done) return;
-        parts.push(r.value);
-        pending = reader.read();
-        pending.catch(function () {});
-      }
+    async function drain()
+    {
+        for (;;) {
+            var r = await Promise.race([ pending, Promise.resolve(EMPTY) ]);
+            if (r === EMPTY || r.done)
+                return;
+            parts.push(r.value);
+            pending = reader.read();
+            pending.catch(function() {});
+        }
     }
     var failedAt = -1;
     var closed = false;
     var pos = start;
     try {
-      while (pos < stop) {
-        var n = Math.min(pieceAt(pos), stop - pos);
-        await writer.write(input.slice(pos, pos + n));
-        pos += n;
-        await drain();
-      }
+        while (pos < stop) {
+            var n = Math.min(pieceAt(pos), stop - pos);
+            await writer.write(input.slice(pos, pos + n));
+            pos += n;
+            await drain();
+        }
     } catch (e) {
-      failedAt = pos;
+        failedAt = pos;
     }
     if (failedAt >= 0) {
-      try {
-        var last = await pending;
-        if (!last.done) parts.push(last.value);
-      } catch (e) { /* the fault ended the stream */ }
-    } else if (close) {
-      try {
-        await writer.close();
-        closed = true;
-      } catch (e) { /* cut short */ }
-      try {
-        for (;;) {
-          var r = await pending;
-          if (r.done) break;
-          parts.push(r.value);
-          pending = reader.read();
-          pending.catch(function () {});
+        try {
+            var last = await pending;
+            if (!last.done)
+                parts.push(last.value);
+        } catch (e) { /* the fault ended the stream */
         }
-      } catch (e) { /* the fault ended the stream */ }
+    } else if (close) {
+        try {
+            await writer.close();
+            closed = true;
+        } catch (e) { /* cut short */
+        }
+        try {
+            for (;;) {
+                var r = await pending;
+                if (r.done)
+                    break;
+                parts.push(r.value);
+                pending = reader.read();
+                pending.catch(function() {});
+            }
+        } catch (e) { /* the fault ended the stream */
+        }
     }
-    return { output: concat(parts), failedAt: failedAt, closed: closed };
-  }
+    return {output : concat(parts), failedAt : failedAt, closed : closed};
+}
 
-  /* Raw deflate by the browser, in the shape of quillmap-inflate.js's answer: output, the end of
-   * the deflate data (-1 when it never ended) and the fault ("data", "truncated" or null). The
-   * browser tells neither where the data ended nor which fault stopped it, so both are found by
-   * feeding it: a write fails on the first byte after the end or on a damaged one. */
-  async function nativeInflate(input, start) {
+/* Raw deflate by the browser, in the shape of quillmap-inflate.js's answer: output, the end of
+ * the deflate data (-1 when it never ended) and the fault ("data", "truncated" or null). The
+ * browser tells neither where the data ended nor which fault stopped it, so both are found by
+ * feeding it: a write fails on the first byte after the end or on a damaged one. */
+async function nativeInflate(input, start)
+{
     var len = input.length;
-    var big = function () { return 1 << 16; };
+    var big = function() { return 1 << 16; };
     /* The usual file: one member whose data runs to the 8-byte trailer. */
     if (len - 8 > start) {
-      var fast = await nativeRun(input, start, len - 8, big, true);
-      if (fast.failedAt < 0 && fast.closed) return { output: fast.output, end: len - 8, error: null };
+        var fast = await nativeRun(input, start, len - 8, big, true);
+        if (fast.failedAt < 0 && fast.closed)
+            return {output : fast.output, end : len - 8, error : null};
     }
-    var first = await nativeRun(input, start, len, function () { return 4096; }, true);
+    var first = await nativeRun(input, start, len, function() { return 4096; }, true);
     if (first.failedAt < 0) {
-      if (first.closed) return { output: first.output, end: len, error: null };
-      return { output: first.output, end: -1, error: "truncated" };
+        if (first.closed)
+            return {output : first.output, end : len, error : null};
+        return {output : first.output, end : -1, error : "truncated"};
     }
     /* The failing piece, byte by byte. */
     var from = first.failedAt;
-    var fine = await nativeRun(input, start, len, function (pos) {
-      return pos < from ? Math.min(1 << 16, from - pos) : 1;
-    }, false);
+    var fine = await nativeRun(
+        input, start, len, function(pos) { return pos < from ? Math.min(1 << 16, from - pos) : 1; },
+        false);
     var at = fine.failedAt < 0 ? len : fine.failedAt;
     /* Did the data simply end before that byte? */
     var ended = await nativeRun(input, start, at, big, true);
-    if (ended.failedAt < 0 && ended.closed) return { output: ended.output, end: at, error: null };
-    return { output: fine.output, end: -1, error: "data" };
-  }
+    if (ended.failedAt < 0 && ended.closed)
+        return {output : ended.output, end : at, error : null};
+    return {output : fine.output, end : -1, error : "data"};
+}
 
-  function scriptInflate(input, start) {
-    if (!global.QuillmapInflate) throw new Error("quillmap-inflate.js is not loaded");
+function scriptInflate(input, start)
+{
+    if (!global.QuillmapInflate)
+        throw new Error("quillmap-inflate.js is not loaded");
     return global.QuillmapInflate.inflateRaw(input, start);
-  }
+}
 
-  function concat(parts) {
+function concat(parts)
+{
     var size = 0;
-    for (var i = 0; i < parts.length; i++) size += parts[i].length;
+    for (var i = 0; i < parts.length; i++)
+        size += parts[i].length;
     var out = new Uint8Array(size);
     var at = 0;
     for (i = 0; i < parts.length; i++) {
-      out.set(parts[i], at);
-      at += parts[i].length;
+        out.set(parts[i], at);
+        at += parts[i].length;
     }
     return out;
-  }
+}
 
-  /* The payload of a container and the error state the stream ends in (0, DATA_ERROR or
-   * TRUNCATED). A file that is no container of this version is refused with its message. */
-  async function openContainer(file, inflater) {
+/* The payload of a container and the error state the stream ends in (0, DATA_ERROR or
+ * TRUNCATED). A file that is no container of this version is refused with its message. */
+async function openContainer(file, inflater)
+{
     if (!hasPlainHeader(file)) {
-      var version = probeVersion(file);
-      if (version === 1) throw new QuillmapError(172);
-      if (version > 2) throw new QuillmapError(173);
-      throw new QuillmapError(121);
+        var version = probeVersion(file);
+        if (version === 1)
+            throw new QuillmapError(172);
+        if (version > 2)
+            throw new QuillmapError(173);
+        throw new QuillmapError(121);
     }
     var bytes = new Uint8Array(file);
     descramble(bytes, bytes[10] | (bytes[11] << 8));
@@ -216,387 +253,504 @@
     var first = true;
     var status = 0;
     for (;;) {
-      /* A gzip member's header. */
-      if (bytes.length - pos < 2) {
-        if (first) status = TRUNCATED;
-        break;
-      }
-      if (bytes[pos] !== 0x1f || bytes[pos + 1] !== 0x8b) {
-        /* No gzip: the first member's bytes are the payload as they stand; after a member,
-         * anything else is ignored. */
-        if (first) parts.push(bytes.subarray(pos));
-        break;
-      }
-      var header = gzipHeader(bytes, pos + 2);
-      if (header.status) {
-        status = header.status;
-        break;
-      }
-      var r = await inflater(bytes, header.end);
-      parts.push(r.output);
-      if (r.error) {
-        status = r.error === "data" ? DATA_ERROR : TRUNCATED;
-        break;
-      }
-      pos = r.end;
-      if (bytes.length - pos < 4) {
-        status = TRUNCATED;
-        break;
-      }
-      var stored = (bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16) |
-        (bytes[pos + 3] << 24)) >>> 0;
-      if (stored !== crc32(r.output)) {
-        status = DATA_ERROR;
-        break;
-      }
-      /* The length is not checked: the CRC-32 vouched for the data. */
-      pos = Math.min(bytes.length, pos + 8);
-      first = false;
+        /* A gzip member's header. */
+        if (bytes.length - pos < 2) {
+            if (first)
+                status = TRUNCATED;
+            break;
+        }
+        if (bytes[pos] !== 0x1f || bytes[pos + 1] !== 0x8b) {
+            /* No gzip: the first member's bytes are the payload as they stand; after a member,
+             * anything else is ignored. */
+            if (first)
+                parts.push(bytes.subarray(pos));
+            break;
+        }
+        var header = gzipHeader(bytes, pos + 2);
+        if (header.status) {
+            status = header.status;
+            break;
+        }
+        var r = await inflater(bytes, header.end);
+        parts.push(r.output);
+        if (r.error) {
+            status = r.error === "data" ? DATA_ERROR : TRUNCATED;
+            break;
+        }
+        pos = r.end;
+        if (bytes.length - pos < 4) {
+            status = TRUNCATED;
+            break;
+        }
+        var stored = (bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16) |
+                      (bytes[pos + 3] << 24)) >>>
+                     0;
+        if (stored !== crc32(r.output)) {
+            status = DATA_ERROR;
+            break;
+        }
+        /* The length is not checked: the CRC-32 vouched for the data. */
+        pos = Math.min(bytes.length, pos + 8);
+        first = false;
     }
-    return { payload: concat(parts), status: status };
-  }
+    return {payload : concat(parts), status : status};
+}
 
-  /* The rest of a gzip header from its method byte on; answers where the deflate data begins. */
-  function gzipHeader(bytes, pos) {
+/* The rest of a gzip header from its method byte on; answers where the deflate data begins. */
+function gzipHeader(bytes, pos)
+{
     var len = bytes.length;
-    if (len - pos < 2) return { status: TRUNCATED };
+    if (len - pos < 2)
+        return {status : TRUNCATED};
     var flags = bytes[pos + 1];
-    if (bytes[pos] !== 8 || flags & 0xe0) return { status: DATA_ERROR };
+    if (bytes[pos] !== 8 || flags & 0xe0)
+        return {status : DATA_ERROR};
     /* Time, extra flags and operating system. */
-    if (len - pos < 8) return { status: TRUNCATED };
+    if (len - pos < 8)
+        return {status : TRUNCATED};
     pos += 8;
     if (flags & 4) {
-      if (len - pos < 2) return { status: TRUNCATED };
-      pos += 2 + (bytes[pos] | (bytes[pos + 1] << 8));
-      if (pos > len) return { status: TRUNCATED };
+        if (len - pos < 2)
+            return {status : TRUNCATED};
+        pos += 2 + (bytes[pos] | (bytes[pos + 1] << 8));
+        if (pos > len)
+            return {status : TRUNCATED};
     }
     for (var flag = 8; flag <= 16; flag <<= 1) {
-      if (!(flags & flag)) continue;
-      while (pos < len && bytes[pos] !== 0) pos++;
-      if (pos >= len) return { status: TRUNCATED };
-      pos++;
+        if (!(flags & flag))
+            continue;
+        while (pos < len && bytes[pos] !== 0)
+            pos++;
+        if (pos >= len)
+            return {status : TRUNCATED};
+        pos++;
     }
     if (flags & 2) {
-      pos += 2;
-      if (pos > len) return { status: TRUNCATED };
+        pos += 2;
+        if (pos > len)
+            return {status : TRUNCATED};
     }
-    return { status: 0, end: pos };
-  }
+    return {status : 0, end : pos};
+}
 
-  /* ---- numbers as the C library reads them, with a 32-bit long ---- */
+/* ---- numbers as the C library reads them, with a 32-bit long ---- */
 
-  var SPACE = /^[ \t\n\v\f\r]*/;
+var SPACE = /^[ \t\n\v\f\r]*/;
 
-  function parseLong(text, base) {
+function parseLong(text, base)
+{
     var s = text.replace(SPACE, "");
     var i = 0;
     var negative = false;
-    if (s[i] === "+" || s[i] === "-") negative = s[i++] === "-";
+    if (s[i] === "+" || s[i] === "-")
+        negative = s[i++] === "-";
     var hexPrefix = s[i] === "0" && (s[i + 1] === "x" || s[i + 1] === "X");
-    if (base === 0) base = hexPrefix ? 16 : s[i] === "0" ? 8 : 10;
-    if (base === 16 && hexPrefix && digit(s.charCodeAt(i + 2)) < 16) i += 2;
+    if (base === 0)
+        base = hexPrefix ? 16 : s[i] === "0" ? 8 : 10;
+    if (base === 16 && hexPrefix && digit(s.charCodeAt(i + 2)) < 16)
+        i += 2;
     var value = 0;
     var any = false;
     for (; i < s.length; i++) {
-      var d = digit(s.charCodeAt(i));
-      if (d >= base) break;
-      any = true;
-      value = value * base + d;
-      if (value > 4294967296) value = 4294967296; /* past any 32-bit value */
+        var d = digit(s.charCodeAt(i));
+        if (d >= base)
+            break;
+        any = true;
+        value = value * base + d;
+        if (value > 4294967296)
+            value = 4294967296; /* past any 32-bit value */
     }
-    if (!any) return null;
-    if (negative) return value > 2147483648 ? -2147483648 : -value;
+    if (!any)
+        return null;
+    if (negative)
+        return value > 2147483648 ? -2147483648 : -value;
     return value > 2147483647 ? 2147483647 : value;
-  }
+}
 
-  function digit(c) {
-    if (c >= 48 && c <= 57) return c - 48;
-    if (c >= 97 && c <= 122) return c - 87;
-    if (c >= 65 && c <= 90) return c - 55;
+function digit(c)
+{
+    if (c >= 48 && c <= 57)
+        return c - 48;
+    if (c >= 97 && c <= 122)
+        return c - 87;
+    if (c >= 65 && c <= 90)
+        return c - 55;
     return 99;
-  }
+}
 
-  var REAL = /^[ \t\n\v\f\r]*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)/;
-  function parseReal(text) {
+var REAL = /^[ \t\n\v\f\r]*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)/;
+function parseReal(text)
+{
     var m = REAL.exec(text);
     return m ? parseFloat(m[1]) : null;
-  }
+}
 
-  /* An RRGGBB field as the colour value the reader stores (red in the low byte). */
-  function parseColour(text) {
+/* An RRGGBB field as the colour value the reader stores (red in the low byte). */
+function parseColour(text)
+{
     var rgb = parseLong(text, 16);
     rgb = rgb === null ? 0 : rgb >>> 0;
     return (((rgb >>> 16) & 0xff) | (rgb & 0xff00) | ((rgb & 0xff) << 16)) >>> 0;
-  }
+}
 
-  function unescapeText(text) {
-    if (text.indexOf("&") < 0) return text;
-    return text.replace(/&comma|&crlf/g, function (m) { return m === "&comma" ? "," : "\r\n"; });
-  }
+function unescapeText(text)
+{
+    if (text.indexOf("&") < 0)
+        return text;
+    return text.replace(/&comma|&crlf/g, function(m) { return m === "&comma" ? "," : "\r\n"; });
+}
 
-  /* ---- the payload: image records, then the tree's text ---- */
+/* ---- the payload: image records, then the tree's text ---- */
 
-  var CP1252 = [0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030,
-    0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f, 0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178];
+var CP1252 = [
+    0x20ac, 0x81,   0x201a, 0x192,  0x201e, 0x2026, 0x2020, 0x2021, 0x2c6,  0x2030, 0x160,
+    0x2039, 0x152,  0x8d,   0x17d,  0x8f,   0x90,   0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x2dc,  0x2122, 0x161,  0x203a, 0x153,  0x9d,   0x17e,  0x178
+];
 
-  var decoder = null;
-  try {
+var decoder = null;
+try {
     decoder = new TextDecoder("windows-1252");
-  } catch (e) { /* decoded below */ }
+} catch (e) { /* decoded below */
+}
 
-  /* Bytes of the code page as text: one character per byte, so offsets stay the same. */
-  function ansiText(bytes, from, to) {
-    if (decoder) return decoder.decode(bytes.subarray(from, to));
+/* Bytes of the code page as text: one character per byte, so offsets stay the same. */
+function ansiText(bytes, from, to)
+{
+    if (decoder)
+        return decoder.decode(bytes.subarray(from, to));
     var out = "";
     var run = from;
     for (var i = from; i < to; i++) {
-      var b = bytes[i];
-      if (b < 0x80) continue;
-      out += latin(bytes, run, i) + String.fromCharCode(b < 0xa0 ? CP1252[b - 0x80] : b);
-      run = i + 1;
+        var b = bytes[i];
+        if (b < 0x80)
+            continue;
+        out += latin(bytes, run, i) + String.fromCharCode(b < 0xa0 ? CP1252[b - 0x80] : b);
+        run = i + 1;
     }
     return out + latin(bytes, run, to);
-  }
-  function latin(bytes, from, to) {
+}
+function latin(bytes, from, to)
+{
     var out = "";
     for (var i = from; i < to; i += 8192)
-      out += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(to, i + 8192)));
+        out += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(to, i + 8192)));
     return out;
-  }
+}
 
-  function u32(bytes, at) {
+function u32(bytes, at)
+{
     return (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
-  }
+}
 
-  /* Reads the image records; answers the offset of the tree's text. */
-  function readRecords(payload, status, images) {
+/* Reads the image records; answers the offset of the tree's text. */
+function readRecords(payload, status, images)
+{
     var size = payload.length;
     /* A stream that failed outranks what the records make of it, once the reader has seen it
      * fail: at the latest with the last piece of output. */
-    function fail(id, at) {
-      if (status !== 0 && size - at < PIECE) throw new QuillmapError(126, String(status));
-      throw new QuillmapError(id);
+    function fail(id, at)
+    {
+        if (status !== 0 && size - at < PIECE)
+            throw new QuillmapError(126, String(status));
+        throw new QuillmapError(id);
     }
-    function cut() {
-      throw new QuillmapError(126, String(status !== 0 ? status : DATA_ERROR));
+    function cut()
+    {
+        throw new QuillmapError(126, String(status !== 0 ? status : DATA_ERROR));
     }
     var pos = 0;
     for (;;) {
-      if (size - pos < 4) fail(121, size);
-      var type = u32(payload, pos);
-      pos += 4;
-      if (type === 1) return pos;
-      if (type !== 3) fail(173, pos);
-      if (size - pos < 4) fail(121, size);
-      var nameBytes = u32(payload, pos);
-      pos += 4;
-      if (nameBytes < 2 || nameBytes % 2 || nameBytes > 1 << 20) fail(121, pos);
-      if (size - pos < nameBytes) fail(121, size);
-      if (payload[pos + nameBytes - 2] || payload[pos + nameBytes - 1]) fail(121, pos + nameBytes);
-      var name = "";
-      for (var i = 0; i + 1 < nameBytes; i += 2) {
-        var unit = payload[pos + i] | (payload[pos + i + 1] << 8);
-        if (!unit) break;
-        name += String.fromCharCode(unit);
-      }
-      pos += nameBytes;
-      if (size - pos < 4) fail(121, size);
-      var dataBytes = u32(payload, pos);
-      pos += 4;
-      if (size - pos < dataBytes) cut();
-      images.push({ name: name, bytes: payload.slice(pos, pos + dataBytes) });
-      pos += dataBytes;
+        if (size - pos < 4)
+            fail(121, size);
+        var type = u32(payload, pos);
+        pos += 4;
+        if (type === 1)
+            return pos;
+        if (type !== 3)
+            fail(173, pos);
+        if (size - pos < 4)
+            fail(121, size);
+        var nameBytes = u32(payload, pos);
+        pos += 4;
+        if (nameBytes < 2 || nameBytes % 2 || nameBytes > 1 << 20)
+            fail(121, pos);
+        if (size - pos < nameBytes)
+            fail(121, size);
+        if (payload[pos + nameBytes - 2] || payload[pos + nameBytes - 1])
+            fail(121, pos + nameBytes);
+        var name = "";
+        for (var i = 0; i + 1 < nameBytes; i += 2) {
+            var unit = payload[pos + i] | (payload[pos + i + 1] << 8);
+            if (!unit)
+                break;
+            name += String.fromCharCode(unit);
+        }
+        pos += nameBytes;
+        if (size - pos < 4)
+            fail(121, size);
+        var dataBytes = u32(payload, pos);
+        pos += 4;
+        if (size - pos < dataBytes)
+            cut();
+        images.push({name : name, bytes : payload.slice(pos, pos + dataBytes)});
+        pos += dataBytes;
     }
-  }
+}
 
-  /* The tree's lines, as the module's line stream gives them: a line ends at LF, a CR before it
-   * goes; a stream that failed fails the line it cuts. */
-  function Lines(bytes, from, status) {
+/* The tree's lines, as the module's line stream gives them: a line ends at LF, a CR before it
+ * goes; a stream that failed fails the line it cuts. */
+function Lines(bytes, from, status)
+{
     this.text = ansiText(bytes, from, bytes.length);
     this.pos = 0;
     this.status = status;
     this.failed = false;
     this.peeked = null;
     this.number = 0;
-  }
-  var LINE = 1, END = 2, ERROR = 3;
-  Lines.prototype.read = function () {
-    if (this.failed) return { s: ERROR };
+}
+var LINE = 1, END = 2, ERROR = 3;
+Lines.prototype.read = function() {
+    if (this.failed)
+        return {s : ERROR};
     var t = this.text;
     if (this.pos >= t.length) {
-      if (this.status) {
-        this.failed = true;
-        return { s: ERROR };
-      }
-      return { s: END };
+        if (this.status) {
+            this.failed = true;
+            return {s : ERROR};
+        }
+        return {s : END};
     }
     var lf = t.indexOf("\n", this.pos);
     if (lf < 0) {
-      if (this.status) {
-        this.failed = true;
-        return { s: ERROR };
-      }
-      var line = t.slice(this.pos);
-      this.pos = t.length;
-      return { s: LINE, text: line };
+        if (this.status) {
+            this.failed = true;
+            return {s : ERROR};
+        }
+        var line = t.slice(this.pos);
+        this.pos = t.length;
+        return {s : LINE, text : line};
     }
     var to = lf > this.pos && t.charCodeAt(lf - 1) === 13 ? lf - 1 : lf;
     line = t.slice(this.pos, to);
     this.pos = lf + 1;
-    return { s: LINE, text: line };
-  };
-  /* An empty line at the very end is no line. */
-  Lines.prototype.next = function () {
+    return {s : LINE, text : line};
+};
+/* An empty line at the very end is no line. */
+Lines.prototype.next = function() {
     var r;
     if (this.peeked) {
-      r = this.peeked;
-      this.peeked = null;
+        r = this.peeked;
+        this.peeked = null;
     } else {
-      r = this.read();
+        r = this.read();
     }
-    if (r.s !== LINE) return r;
+    if (r.s !== LINE)
+        return r;
     this.number++;
     if (r.text === "") {
-      var p = this.read();
-      if (p.s === END) return p;
-      this.peeked = p;
+        var p = this.read();
+        if (p.s === END)
+            return p;
+        this.peeked = p;
     }
     return r;
-  };
+};
 
-  /* The fields of a line in turn; null past the last. */
-  function Fields(line) {
-    this.parts = line.split(",");
+/* The fields of a line in turn; null past the last. */
+function Fields(line)
+{
+    this.line = line;
     this.at = 0;
-  }
-  Fields.prototype.next = function () {
-    return this.at < this.parts.length ? this.parts[this.at++] : null;
-  };
+}
+Fields.prototype.next = function() {
+    var at = this.at;
+    if (at < 0)
+        return null;
+    var line = this.line;
+    var comma = line.indexOf(",", at);
+    if (comma < 0) {
+        this.at = -1;
+        return at === 0 ? line : line.slice(at);
+    }
+    this.at = comma + 1;
+    return comma === at ? "" : line.slice(at, comma);
+};
 
-  function readFont(value) {
+function readFont(value)
+{
     var f = new Fields(value);
     var font = {};
     var field = f.next();
-    if (field) font.Name = unescapeText(field);
+    if (field)
+        font.Name = unescapeText(field);
     var v;
     if ((field = f.next()) !== null && (v = parseReal(field)) !== null)
-      font.Size = Math.round(v * 10000) / 10000;
-    ["Bold", "Italic", "Underline", "Strikethrough"].forEach(function (name) {
-      if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null) font[name] = v !== 0;
+        font.Size = Math.round(v * 10000) / 10000;
+    ["Bold", "Italic", "Underline", "Strikethrough"].forEach(function(name) {
+        if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null)
+            font[name] = v !== 0;
     });
-    if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null) font.Weight = v << 16 >> 16;
-    if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null) font.Charset = v << 16 >> 16;
+    if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null)
+        font.Weight = v << 16 >> 16;
+    if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null)
+        font.Charset = v << 16 >> 16;
     return font;
-  }
+}
 
-  function readGlobal(line, tree) {
+function readGlobal(line, tree)
+{
     var eq = line.indexOf("=");
     var key = unescapeText(eq < 0 ? line : line.slice(0, eq));
     var value = eq < 0 ? "" : line.slice(eq + 1);
     var g = tree.globals;
     var f = new Fields(value);
     var field, v;
-    function take(name, parse) {
-      if ((field = f.next()) !== null && (v = parse(field)) !== null) g[name] = v;
+    function take(name, parse)
+    {
+        if ((field = f.next()) !== null && (v = parse(field)) !== null)
+            g[name] = v;
     }
-    function colour(name) {
-      if ((field = f.next()) !== null && field !== "") g[name] = parseColour(field);
+    function colour(name)
+    {
+        if ((field = f.next()) !== null && field !== "")
+            g[name] = parseColour(field);
     }
-    var hex = function (t) { return parseLong(t, 16); };
-    var int = function (t) { return parseLong(t, 0); };
-    var flag = function (t) { var n = parseLong(t, 0); return n === null ? null : n !== 0; };
-    if (key === "colormap") {
-      while ((field = f.next()) !== null) tree.colours.push(parseColour(field));
-    } else if (key === "basecontenturl") {
-      var url = unescapeText(value);
-      if (url) tree.baseContentUrl = url;
-    } else if (key === "layoutprops") {
-      take("StretchFactor", parseReal);
-      take("LayoutFirstToLast", flag);
-      take("LayoutStyle", hex);
-      take("LayoutFraction", parseReal);
-      take("LayoutOrientation", parseReal);
-    } else if (key === "paintprops") {
-      take("Style", hex);
-      colour("BackColor");
-      take("QuantityStyle", hex);
-      take("LinkShape", hex);
-      take("NodeArrangement", hex);
-      take("ShowNodeArea", flag);
-      take("TextToDisplay", hex);
-      take("TextSizeMode", int);
-      take(g.TextSizeMode === 1 ? "NChars" : "MaxChars", int);
-      ["RootMarkerColor", "CaptionColor", "HighlightColor", "SpotlightColor"].forEach(colour);
-    } else if (key === "defaultprops") {
-      colour("FillColor");
-      colour("ForeColor");
-      colour("LinkColor");
-      if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null) {
-        g.LinkStyle = v ? 0 : 1;
-        if (v) g.LinkThickness = v;
-      }
-      colour("QuantityColor");
-    } else if (key === "caption") {
-      var caption = unescapeText(value);
-      if (caption) g.Caption = caption;
-    } else if (key === "captionfont") {
-      g.CaptionFont = readFont(value);
-    } else if (key === "textfont") {
-      g.Font = readFont(value);
-    } else {
-      throw new QuillmapError(122, key);
-    }
-  }
-
-  function readTree(lines) {
-    var tree = {
-      globals: {}, colours: [], baseContentUrl: "", records: [], links: [], externals: [],
-      images: []
+    var hex = function(t) { return parseLong(t, 16); };
+    var int = function(t) { return parseLong(t, 0); };
+    var flag = function(t) {
+        var n = parseLong(t, 0);
+        return n === null ? null : n !== 0;
     };
-    function next(atEndOk) {
-      var r = lines.next();
-      if (r.s === LINE) return r.text;
-      if (r.s === END) {
-        if (atEndOk) return null;
-        throw new QuillmapError(121);
-      }
-      throw new QuillmapError(126, String(lines.status));
+    if (key === "colormap") {
+        while ((field = f.next()) !== null)
+            tree.colours.push(parseColour(field));
+    } else if (key === "basecontenturl") {
+        var url = unescapeText(value);
+        if (url)
+            tree.baseContentUrl = url;
+    } else if (key === "layoutprops") {
+        take("StretchFactor", parseReal);
+        take("LayoutFirstToLast", flag);
+        take("LayoutStyle", hex);
+        take("LayoutFraction", parseReal);
+        take("LayoutOrientation", parseReal);
+    } else if (key === "paintprops") {
+        take("Style", hex);
+        colour("BackColor");
+        take("QuantityStyle", hex);
+        take("LinkShape", hex);
+        take("NodeArrangement", hex);
+        take("ShowNodeArea", flag);
+        take("TextToDisplay", hex);
+        take("TextSizeMode", int);
+        take(g.TextSizeMode === 1 ? "NChars" : "MaxChars", int);
+        ["RootMarkerColor", "CaptionColor", "HighlightColor", "SpotlightColor"].forEach(colour);
+    } else if (key === "defaultprops") {
+        colour("FillColor");
+        colour("ForeColor");
+        colour("LinkColor");
+        if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null) {
+            g.LinkStyle = v ? 0 : 1;
+            if (v)
+                g.LinkThickness = v;
+        }
+        colour("QuantityColor");
+    } else if (key === "caption") {
+        var caption = unescapeText(value);
+        if (caption)
+            g.Caption = caption;
+    } else if (key === "captionfont") {
+        g.CaptionFont = readFont(value);
+    } else if (key === "textfont") {
+        g.Font = readFont(value);
+    } else {
+        throw new QuillmapError(122, key);
+    }
+}
+
+function readTree(lines)
+{
+    var tree = {
+        globals : {},
+        colours : [],
+        baseContentUrl : "",
+        records : [],
+        links : [],
+        externals : [],
+        images : []
+    };
+    function next(atEndOk)
+    {
+        var r = lines.next();
+        if (r.s === LINE)
+            return r.text;
+        if (r.s === END) {
+            if (atEndOk)
+                return null;
+            throw new QuillmapError(121);
+        }
+        throw new QuillmapError(126, String(lines.status));
     }
     var line = next(false);
-    if (line.indexOf("ARV=1.0") !== 0) throw new QuillmapError(121);
-    while ((line = next(false)).indexOf("[nodes]") !== 0) readGlobal(line, tree);
-    while ((line = next(false)).indexOf("[links]") !== 0) tree.records.push(readNode(line, tree));
-    while ((line = next(false)).indexOf("[externalnodes]") !== 0) tree.links.push(readLink(line, tree));
-    while ((line = next(true)) !== null) tree.externals.push(readExternal(line, tree));
+    if (!line.startsWith("ARV=1.0"))
+        throw new QuillmapError(121);
+    while (!(line = next(false)).startsWith("[nodes]"))
+        readGlobal(line, tree);
+    while (!(line = next(false)).startsWith("[links]"))
+        tree.records.push(readNode(line, tree));
+    while (!(line = next(false)).startsWith("[externalnodes]"))
+        tree.links.push(readLink(line, tree));
+    while ((line = next(true)) !== null)
+        tree.externals.push(readExternal(line, tree));
     return tree;
-  }
+}
 
-  function colourAt(field, tree) {
+function colourAt(field, tree)
+{
     var index = parseLong(field, 0);
-    if (index === null || index < 0 || index >= tree.colours.length) return null;
+    if (index === null || index < 0 || index >= tree.colours.length)
+        return null;
     return tree.colours[index];
-  }
+}
 
-  function readNode(line, tree) {
+function readNode(line, tree)
+{
     var f = new Fields(line);
     var node = {
-      Text: "", ToolTipText: "", Tag: "", FillColor: null, QuantityValue: 0, Thumbnail: null,
-      Icon: null, TextColor: null, QuantityColor: null, Text2: "", ClientNodeData: null,
-      index: -1, record: -1, links: null, external: null
+        Text : "",
+        ToolTipText : "",
+        Tag : "",
+        FillColor : null,
+        QuantityValue : 0,
+        Thumbnail : null,
+        Icon : null,
+        TextColor : null,
+        QuantityColor : null,
+        Text2 : "",
+        ClientNodeData : null,
+        index : -1,
+        record : -1,
+        links : null,
+        external : null
     };
     var field, v;
-    function text(name) {
-      if ((field = f.next()) !== null && field !== "") node[name] = unescapeText(field);
+    function text(name)
+    {
+        if ((field = f.next()) !== null && field !== "")
+            node[name] = unescapeText(field);
     }
-    function colour(name) {
-      if ((field = f.next()) !== null && (v = colourAt(field, tree)) !== null) node[name] = v;
+    function colour(name)
+    {
+        if ((field = f.next()) !== null && (v = colourAt(field, tree)) !== null)
+            node[name] = v;
     }
     text("Text");
     text("ToolTipText");
     text("Tag");
     colour("FillColor");
-    if ((field = f.next()) !== null && (v = parseReal(field)) !== null) node.QuantityValue = v;
+    if ((field = f.next()) !== null && (v = parseReal(field)) !== null)
+        node.QuantityValue = v;
     text("Thumbnail");
     text("Icon");
     colour("TextColor");
@@ -604,150 +758,223 @@
     text("Text2");
     text("ClientNodeData");
     return node;
-  }
+}
 
-  function nodeAt(field, tree) {
+function nodeAt(field, tree)
+{
     var index = field === null ? null : parseLong(field, 0);
-    if (index === null || index < 0 || index >= tree.records.length) return -1;
+    if (index === null || index < 0 || index >= tree.records.length)
+        return -1;
     return index;
-  }
+}
 
-  function readLink(line, tree) {
+function readLink(line, tree)
+{
     var f = new Fields(line);
     var parent = nodeAt(f.next(), tree);
     var child = nodeAt(f.next(), tree);
-    if (parent < 0 || child < 0) throw new QuillmapError(123, line);
-    var link = { parent: parent, child: child, LinkColor: null, LinkStyle: null,
-      LinkThickness: null, ClientLinkData: null };
+    if (parent < 0 || child < 0)
+        throw new QuillmapError(123, line);
+    var link = {
+        parent : parent,
+        child : child,
+        LinkColor : null,
+        LinkStyle : null,
+        LinkThickness : null,
+        ClientLinkData : null
+    };
     var field, v;
-    if ((field = f.next()) !== null && (v = colourAt(field, tree)) !== null) link.LinkColor = v;
+    if ((field = f.next()) !== null && (v = colourAt(field, tree)) !== null)
+        link.LinkColor = v;
     if ((field = f.next()) !== null && (v = parseLong(field, 0)) !== null) {
-      link.LinkStyle = v ? 0 : 1;
-      if (v) link.LinkThickness = v;
+        link.LinkStyle = v ? 0 : 1;
+        if (v)
+            link.LinkThickness = v;
     }
-    if ((field = f.next()) !== null && field !== "") link.ClientLinkData = unescapeText(field);
+    if ((field = f.next()) !== null && field !== "")
+        link.ClientLinkData = unescapeText(field);
     return link;
-  }
+}
 
-  function readExternal(line, tree) {
+function readExternal(line, tree)
+{
     var f = new Fields(line);
     var node = nodeAt(f.next(), tree);
-    if (node < 0) throw new QuillmapError(127);
+    if (node < 0)
+        throw new QuillmapError(127);
     var field = f.next();
     var url = field ? unescapeText(field) : "";
     var flags = 0;
-    if ((field = f.next()) !== null) flags = parseLong(field, 0) || 0;
-    return { node: node, ExternalURL: url, ExternalFlags: flags };
-  }
+    if ((field = f.next()) !== null)
+        flags = parseLong(field, 0) || 0;
+    return {node : node, ExternalURL : url, ExternalFlags : flags};
+}
 
-  /* The tree as the control holds it after the read: the nodes that links reach from the first
-   * record, breadth first, children in the order of their links. */
-  function shape(tree) {
+/* The tree as the control holds it after the read: the nodes that links reach from the first
+ * record, breadth first, children in the order of their links. */
+function shape(tree)
+{
     var count = tree.records.length;
-    var children = [];
-    for (var i = 0; i < count; i++) children.push([]);
-    tree.links.forEach(function (link) { children[link.parent].push(link); });
-    var order = [0];
+    var links = tree.links;
+    /* Each node's links in file order, as chains through the link list. */
+    var first = new Int32Array(count).fill(-1);
+    var last = new Int32Array(count).fill(-1);
+    var next = new Int32Array(links.length).fill(-1);
+    var childCount = new Int32Array(count);
+    var i, j;
+    for (j = 0; j < links.length; j++) {
+        var p = links[j].parent;
+        if (first[p] < 0)
+            first[p] = j;
+        else
+            next[last[p]] = j;
+        last[p] = j;
+        childCount[p]++;
+    }
+    var order = new Int32Array(count);
+    var size = 1;
     var place = new Int32Array(count).fill(-1);
     place[0] = 0;
-    for (i = 0; i < order.length; i++) {
-      children[order[i]].forEach(function (link) {
-        if (place[link.child] < 0) {
-          place[link.child] = order.length;
-          order.push(link.child);
+    for (i = 0; i < size; i++) {
+        for (j = first[order[i]]; j >= 0; j = next[j]) {
+            var c = links[j].child;
+            if (place[c] < 0) {
+                place[c] = size;
+                order[size++] = c;
+            }
         }
-      });
     }
-    tree.orphans = count - order.length;
-    tree.nodes = order.map(function (record, index) {
-      var node = tree.records[record];
-      node.index = index;
-      node.record = record;
-      var links = children[record];
-      for (var k = 0; k < links.length; k++) links[k].child = place[links[k].child];
-      node.links = links;
-      return node;
-    });
-    tree.externals.forEach(function (e) {
-      if (place[e.node] >= 0) tree.nodes[place[e.node]].external = e;
+    tree.orphans = count - size;
+    var none = [];
+    var nodes = new Array(size);
+    for (i = 0; i < size; i++) {
+        var record = order[i];
+        var node = tree.records[record];
+        node.index = i;
+        node.record = record;
+        var own = none;
+        if (childCount[record]) {
+            own = new Array(childCount[record]);
+            var k = 0;
+            for (j = first[record]; j >= 0; j = next[j]) {
+                links[j].child = place[links[j].child];
+                own[k++] = links[j];
+            }
+        }
+        node.links = own;
+        nodes[i] = node;
+    }
+    tree.nodes = nodes;
+    tree.externals.forEach(function(e) {
+        if (place[e.node] >= 0)
+            nodes[place[e.node]].external = e;
     });
     return tree;
-  }
+}
 
-  /* Reads a container's bytes into a tree; rejects with a QuillmapError. */
-  async function readContainer(file, options) {
+/* Reads a container's bytes into a tree; rejects with a QuillmapError. */
+async function readContainer(file, options)
+{
     var how = (options && options.inflate) || (global.QuillmapInflate ? "script" : "native");
     var inflater = how === "script"
-      ? function (b, s) { return Promise.resolve(scriptInflate(b, s)); }
-      : nativeInflate;
-    var opened = await openContainer(file instanceof Uint8Array ? file : new Uint8Array(file),
-      inflater);
+                       ? function(b, s) { return Promise.resolve(scriptInflate(b, s)); }
+                       : nativeInflate;
+    var opened =
+        await openContainer(file instanceof Uint8Array ? file : new Uint8Array(file), inflater);
     var images = [];
     var textAt = readRecords(opened.payload, opened.status, images);
     var tree = readTree(new Lines(opened.payload, textAt, opened.status));
     tree.images = images;
     return shape(tree);
-  }
+}
 
-  /* What the tree holds, as plain data: globals, nodes breadth first with their links, external
-   * nodes and image records (names and sizes). */
-  function project(tree) {
+/* What the tree holds, as plain data: globals, nodes breadth first with their links, external
+ * nodes and image records (names and sizes). */
+function project(tree)
+{
     var globals = Object.assign({}, tree.globals);
-    if (tree.baseContentUrl) globals.BaseContentURL = tree.baseContentUrl;
+    if (tree.baseContentUrl)
+        globals.BaseContentURL = tree.baseContentUrl;
     return {
-      globals: globals,
-      nodes: tree.nodes.map(function (n) {
-        return {
-          Text: n.Text, ToolTipText: n.ToolTipText, Tag: n.Tag, Text2: n.Text2,
-          ClientNodeData: n.ClientNodeData, FillColor: n.FillColor, TextColor: n.TextColor,
-          QuantityColor: n.QuantityColor, QuantityValue: n.QuantityValue,
-          Thumbnail: n.Thumbnail, Icon: n.Icon,
-          links: n.links.map(function (l) {
-            return { child: l.child, LinkColor: l.LinkColor, LinkStyle: l.LinkStyle,
-              LinkThickness: l.LinkThickness, ClientLinkData: l.ClientLinkData };
-          })
-        };
-      }),
-      externals: tree.nodes.filter(function (n) { return n.external; }).map(function (n) {
-        return { node: n.index, ExternalURL: n.external.ExternalURL,
-          ExternalFlags: n.external.ExternalFlags };
-      }),
-      images: tree.images.map(function (i) { return { name: i.name, size: i.bytes.length }; })
+        globals : globals,
+        nodes : tree.nodes.map(function(n) {
+            return {
+                Text : n.Text,
+                ToolTipText : n.ToolTipText,
+                Tag : n.Tag,
+                Text2 : n.Text2,
+                ClientNodeData : n.ClientNodeData,
+                FillColor : n.FillColor,
+                TextColor : n.TextColor,
+                QuantityColor : n.QuantityColor,
+                QuantityValue : n.QuantityValue,
+                Thumbnail : n.Thumbnail,
+                Icon : n.Icon,
+                links : n.links.map(function(l) {
+                    return {
+                        child : l.child,
+                        LinkColor : l.LinkColor,
+                        LinkStyle : l.LinkStyle,
+                        LinkThickness : l.LinkThickness,
+                        ClientLinkData : l.ClientLinkData
+                    };
+                })
+            };
+        }),
+        externals : tree.nodes.filter(function(n) { return n.external; }).map(function(n) {
+            return {
+                node : n.index,
+                ExternalURL : n.external.ExternalURL,
+                ExternalFlags : n.external.ExternalFlags
+            };
+        }),
+        images : tree.images.map(function(i) { return {name : i.name, size : i.bytes.length}; })
     };
-  }
+}
 
-  /* ---- the hyperbolic plane: points of the unit disk, maps as Moebius transformations ---- */
+/* ---- the hyperbolic plane: points of the unit disk, maps as Moebius transformations ---- */
 
-  /* z -> (a z + b) / (conj(b) z + conj(a)), with |a| > |b|: a map of the disk onto itself. */
-  function Map(ar, ai, br, bi) {
-    this.ar = ar; this.ai = ai; this.br = br; this.bi = bi;
-  }
-  Map.identity = function () { return new Map(1, 0, 0, 0); };
-  /* The map that moves point (x, y) to the centre. */
-  Map.toCentre = function (x, y) { return new Map(1, 0, -x, -y); };
-  Map.prototype.apply = function (x, y) {
+/* z -> (a z + b) / (conj(b) z + conj(a)), with |a| > |b|: a map of the disk onto itself. */
+function Map(ar, ai, br, bi)
+{
+    this.ar = ar;
+    this.ai = ai;
+    this.br = br;
+    this.bi = bi;
+}
+Map.identity = function() {
+    return new Map(1, 0, 0, 0);
+};
+/* The map that moves point (x, y) to the centre. */
+Map.toCentre = function(x, y) {
+    return new Map(1, 0, -x, -y);
+};
+Map.prototype.apply = function(x, y) {
     var nr = this.ar * x - this.ai * y + this.br;
     var ni = this.ar * y + this.ai * x + this.bi;
     var dr = this.br * x + this.bi * y + this.ar;
     var di = this.br * y - this.bi * x - this.ai;
     var d = dr * dr + di * di;
-    return [(nr * dr + ni * di) / d, (ni * dr - nr * di) / d];
-  };
-  /* this after other. */
-  Map.prototype.after = function (o) {
+    return [ (nr * dr + ni * di) / d, (ni * dr - nr * di) / d ];
+};
+/* this after other. */
+Map.prototype.after = function(o) {
     var ar = this.ar * o.ar - this.ai * o.ai + this.br * o.br + this.bi * o.bi;
     var ai = this.ar * o.ai + this.ai * o.ar + this.bi * o.br - this.br * o.bi;
     var br = this.ar * o.br - this.ai * o.bi + this.br * o.ar + this.bi * o.ai;
     var bi = this.ar * o.bi + this.ai * o.br + this.bi * o.ar - this.br * o.ai;
     var s = Math.sqrt(ar * ar + ai * ai - br * br - bi * bi) || 1;
     return new Map(ar / s, ai / s, br / s, bi / s);
-  };
-  Map.prototype.inverse = function () { return new Map(this.ar, -this.ai, -this.br, -this.bi); };
+};
+Map.prototype.inverse = function() {
+    return new Map(this.ar, -this.ai, -this.br, -this.bi);
+};
 
-  /* Places every node: the root at the centre, the children of each node spread over its wedge
-   * at one hyperbolic step from it. A wedge seen from a child opens wide again, which gives the
-   * plane its room. Answers x and y arrays by node index. */
-  function layout(tree) {
+/* Places every node: the root at the centre, the children of each node spread over its wedge
+ * at one hyperbolic step from it. A wedge seen from a child opens wide again, which gives the
+ * plane its room. Answers x and y arrays by node index. */
+function layout(tree)
+{
     var count = tree.nodes.length;
     var xs = new Float64Array(count);
     var ys = new Float64Array(count);
@@ -756,83 +983,91 @@
     var dirs = new Float64Array(count);
     var halves = new Float64Array(count);
     var kids = new Array(count);
-    for (var i = 0; i < count; i++) kids[i] = [];
+    for (var i = 0; i < count; i++)
+        kids[i] = [];
     var parentOf = new Int32Array(count).fill(-1);
-    var order = [0];
+    var order = [ 0 ];
     placed[0] = 1;
     for (i = 0; i < order.length; i++) {
-      tree.nodes[order[i]].links.forEach(function (l) {
-        if (!placed[l.child]) {
-          placed[l.child] = 1;
-          parentOf[l.child] = order[i];
-          kids[order[i]].push(l.child);
-          order.push(l.child);
-        }
-      });
+        tree.nodes[order[i]].links.forEach(function(l) {
+            if (!placed[l.child]) {
+                placed[l.child] = 1;
+                parentOf[l.child] = order[i];
+                kids[order[i]].push(l.child);
+                order.push(l.child);
+            }
+        });
     }
     frames[0] = Map.identity();
     dirs[0] = Math.PI;
     halves[0] = Math.PI;
     for (i = 0; i < order.length; i++) {
-      var n = order[i];
-      var own = kids[n];
-      if (!own.length) continue;
-      var m = own.length;
-      var half = halves[n];
-      /* Far enough out that each child has its room on the circle through them: the circle's
-       * length grows as sinh of the distance. */
-      var distance = Math.max(0.9, Math.asinh((SPACING * m) / (2 * half)));
-      var step = Math.min(0.97, Math.tanh(distance / 2));
-      var full = half >= Math.PI * 0.999;
-      for (var k = 0; k < m; k++) {
-        var a = full ? dirs[n] + (2 * Math.PI * (k + 0.5)) / m
-          : dirs[n] - half + (2 * half * (k + 0.5)) / m;
-        var w = half / m;
-        var px = step * Math.cos(a), py = step * Math.sin(a);
-        var into = Map.toCentre(px, py);
-        /* The wedge's edges and middle, as seen from the child. */
-        var lo = into.apply(Math.cos(a - w), Math.sin(a - w));
-        var hi = into.apply(Math.cos(a + w), Math.sin(a + w));
-        var mid = into.apply(Math.cos(a), Math.sin(a));
-        var midAngle = Math.atan2(mid[1], mid[0]);
-        var toLo = Math.abs(angleBetween(midAngle, Math.atan2(lo[1], lo[0])));
-        var toHi = Math.abs(angleBetween(midAngle, Math.atan2(hi[1], hi[0])));
-        var c = own[k];
-        frames[c] = frames[n].after(into.inverse());
-        dirs[c] = midAngle;
-        halves[c] = Math.min(toLo, toHi, Math.PI * 0.42);
-      }
+        var n = order[i];
+        var own = kids[n];
+        if (!own.length)
+            continue;
+        var m = own.length;
+        var half = halves[n];
+        /* Far enough out that each child has its room on the circle through them: the circle's
+         * length grows as sinh of the distance. */
+        var distance = Math.max(0.9, Math.asinh((SPACING * m) / (2 * half)));
+        var step = Math.min(0.97, Math.tanh(distance / 2));
+        var full = half >= Math.PI * 0.999;
+        for (var k = 0; k < m; k++) {
+            var a = full ? dirs[n] + (2 * Math.PI * (k + 0.5)) / m
+                         : dirs[n] - half + (2 * half * (k + 0.5)) / m;
+            var w = half / m;
+            var px = step * Math.cos(a), py = step * Math.sin(a);
+            var into = Map.toCentre(px, py);
+            /* The wedge's edges and middle, as seen from the child. */
+            var lo = into.apply(Math.cos(a - w), Math.sin(a - w));
+            var hi = into.apply(Math.cos(a + w), Math.sin(a + w));
+            var mid = into.apply(Math.cos(a), Math.sin(a));
+            var midAngle = Math.atan2(mid[1], mid[0]);
+            var toLo = Math.abs(angleBetween(midAngle, Math.atan2(lo[1], lo[0])));
+            var toHi = Math.abs(angleBetween(midAngle, Math.atan2(hi[1], hi[0])));
+            var c = own[k];
+            frames[c] = frames[n].after(into.inverse());
+            dirs[c] = midAngle;
+            halves[c] = Math.min(toLo, toHi, Math.PI * 0.42);
+        }
     }
     for (i = 0; i < count; i++) {
-      var p = frames[i] ? frames[i].apply(0, 0) : [0.999, 0];
-      xs[i] = p[0];
-      ys[i] = p[1];
+        var p = frames[i] ? frames[i].apply(0, 0) : [ 0.999, 0 ];
+        xs[i] = p[0];
+        ys[i] = p[1];
     }
-    return { x: xs, y: ys, parentOf: parentOf };
-  }
-  /* The length of circle that each child of a node is given, in units of the plane. */
-  var SPACING = 0.5;
+    return {x : xs, y : ys, parentOf : parentOf};
+}
+/* The length of circle that each child of a node is given, in units of the plane. */
+var SPACING = 0.5;
 
-  function angleBetween(a, b) {
+function angleBetween(a, b)
+{
     var d = b - a;
-    while (d > Math.PI) d -= 2 * Math.PI;
-    while (d < -Math.PI) d += 2 * Math.PI;
+    while (d > Math.PI)
+        d -= 2 * Math.PI;
+    while (d < -Math.PI)
+        d += 2 * Math.PI;
     return d;
-  }
+}
 
-  /* ---- the view ---- */
+/* ---- the view ---- */
 
-  function css(colour, fallback) {
-    if (colour === null || colour === undefined) return fallback;
+function css(colour, fallback)
+{
+    if (colour === null || colour === undefined)
+        return fallback;
     var r = colour & 0xff, g = (colour >>> 8) & 0xff, b = (colour >>> 16) & 0xff;
     return "rgb(" + r + "," + g + "," + b + ")";
-  }
+}
 
-  var ANIMATION_MS = 600;
-  /* Nodes nearer the rim than this scale are not drawn: they would be under a pixel. */
-  var DOT_SCALE = 0.02;
+var ANIMATION_MS = 600;
+/* Nodes nearer the rim than this scale are not drawn: they would be under a pixel. */
+var DOT_SCALE = 0.02;
 
-  function View(host, options) {
+function View(host, options)
+{
     this.host = host;
     this.options = options || {};
     this.target = this.options.target || "";
@@ -845,7 +1080,7 @@
     this.frames = 0;
     this.boxes = null;
     var self = this;
-    this.ready = new Promise(function (resolve) { self.resolveReady = resolve; });
+    this.ready = new Promise(function(resolve) { self.resolveReady = resolve; });
     this.canvas = document.createElement("canvas");
     this.canvas.className = "quillmap-canvas";
     this.canvas.style.display = "block";
@@ -855,74 +1090,77 @@
     this.status.className = "quillmap-status";
     host.appendChild(this.canvas);
     host.appendChild(this.status);
-    this.canvas.addEventListener("click", function (e) { self.onClick(e); });
-    this.canvas.addEventListener("dblclick", function (e) { self.onDoubleClick(e); });
-    this.canvas.addEventListener("mousemove", function (e) { self.onMove(e); });
-    if (global.ResizeObserver) new ResizeObserver(function () { self.draw(); }).observe(host);
-    else global.addEventListener("resize", function () { self.draw(); });
-  }
+    this.canvas.addEventListener("click", function(e) { self.onClick(e); });
+    this.canvas.addEventListener("dblclick", function(e) { self.onDoubleClick(e); });
+    this.canvas.addEventListener("mousemove", function(e) { self.onMove(e); });
+    if (global.ResizeObserver)
+        new ResizeObserver(function() { self.draw(); }).observe(host);
+    else
+        global.addEventListener("resize", function() { self.draw(); });
+}
 
-  View.prototype.say = function (text) {
+View.prototype.say = function(text) {
     this.status.textContent = text;
     this.status.style.display = text ? "" : "none";
-  };
+};
 
-  View.prototype.load = async function (url) {
+View.prototype.load = async function(url) {
     this.say("Loading " + url + " ...");
     var response;
     try {
-      response = await fetch(url);
+        response = await fetch(url);
     } catch (e) {
-      /* A page opened from the disk may not read its neighbours: let the reader pick the file. */
-      this.offerPicker(url);
-      return;
+        /* A page opened from the disk may not read its neighbours: let the reader pick the file. */
+        this.offerPicker(url);
+        return;
     }
     if (!response.ok) {
-      this.fail("The tree " + url + " could not be read (" + response.status + " " +
-        response.statusText + ").");
-      return;
+        this.fail("The tree " + url + " could not be read (" + response.status + " " +
+                  response.statusText + ").");
+        return;
     }
     await this.show(new Uint8Array(await response.arrayBuffer()));
-  };
+};
 
-  View.prototype.offerPicker = function (url) {
+View.prototype.offerPicker = function(url) {
     var self = this;
     var name = decodeURIComponent(url.split("/").pop());
     this.say("");
     var box = document.createElement("label");
     box.className = "quillmap-picker";
     box.appendChild(document.createTextNode(
-      "This page was opened from a disk, where the browser does not let it read " + name +
-      ". Choose the file to show it: "));
+        "This page was opened from a disk, where the browser does not let it read " + name +
+        ". Choose the file to show it: "));
     var input = document.createElement("input");
     input.type = "file";
     input.accept = ".qmk";
     box.appendChild(input);
     this.host.appendChild(box);
     this.picker = box;
-    input.addEventListener("change", async function () {
-      if (!input.files || !input.files.length) return;
-      var bytes = new Uint8Array(await input.files[0].arrayBuffer());
-      box.remove();
-      self.picker = null;
-      await self.show(bytes);
+    input.addEventListener("change", async function() {
+        if (!input.files || !input.files.length)
+            return;
+        var bytes = new Uint8Array(await input.files[0].arrayBuffer());
+        box.remove();
+        self.picker = null;
+        await self.show(bytes);
     });
-    this.resolveReady({ picker: true });
-  };
+    this.resolveReady({picker : true});
+};
 
-  View.prototype.fail = function (text) {
+View.prototype.fail = function(text) {
     this.error = text;
     this.say(text);
-    this.resolveReady({ error: text });
-  };
+    this.resolveReady({error : text});
+};
 
-  View.prototype.show = async function (bytes) {
+View.prototype.show = async function(bytes) {
     var tree;
     try {
-      tree = await readContainer(bytes, this.options);
+        tree = await readContainer(bytes, this.options);
     } catch (e) {
-      this.fail(e instanceof QuillmapError ? e.message : String(e));
-      return;
+        this.fail(e instanceof QuillmapError ? e.message : String(e));
+        return;
     }
     this.tree = tree;
     this.places = layout(tree);
@@ -930,42 +1168,45 @@
     this.say("");
     await this.loadPictures();
     this.draw();
-    this.resolveReady({ nodes: tree.nodes.length });
-  };
+    this.resolveReady({nodes : tree.nodes.length});
+};
 
-  View.prototype.loadPictures = async function () {
+View.prototype.loadPictures = async function() {
     var self = this;
-    var jobs = this.tree.images.map(async function (record) {
-      var key = record.name.slice(record.name.lastIndexOf("\\") + 1);
-      if (self.pictures[key]) return;
-      try {
-        self.pictures[key] = await createImageBitmap(new Blob([record.bytes]));
-      } catch (e) { /* bytes the browser cannot show: the node goes without its picture */ }
+    var jobs = this.tree.images.map(async function(record) {
+        var key = record.name.slice(record.name.lastIndexOf("\\") + 1);
+        if (self.pictures[key])
+            return;
+        try {
+            self.pictures[key] = await createImageBitmap(new Blob([ record.bytes ]));
+        } catch (e) { /* bytes the browser cannot show: the node goes without its picture */
+        }
     });
     await Promise.all(jobs);
-  };
+};
 
-  View.prototype.size = function () {
+View.prototype.size = function() {
     var rect = this.canvas.getBoundingClientRect();
-    return { w: Math.max(1, rect.width), h: Math.max(1, rect.height) };
-  };
+    return {w : Math.max(1, rect.width), h : Math.max(1, rect.height)};
+};
 
-  /* Where node `i` stands on the screen: disk point, scale and client coordinates. */
-  View.prototype.project = function (i, s) {
+/* Where node `i` stands on the screen: disk point, scale and client coordinates. */
+View.prototype.project = function(i, s) {
     var p = this.map.apply(this.places.x[i], this.places.y[i]);
     var r = Math.min(s.w, s.h) / 2 - 8;
     var scale = 1 - (p[0] * p[0] + p[1] * p[1]);
-    return { x: s.w / 2 + r * p[0], y: s.h / 2 + r * p[1], scale: scale, px: p[0], py: p[1] };
-  };
+    return {x : s.w / 2 + r * p[0], y : s.h / 2 + r * p[1], scale : scale, px : p[0], py : p[1]};
+};
 
-  View.prototype.draw = function () {
-    if (!this.tree) return;
+View.prototype.draw = function() {
+    if (!this.tree)
+        return;
     var s = this.size();
     var ratio = global.devicePixelRatio || 1;
     var canvas = this.canvas;
     if (canvas.width !== Math.round(s.w * ratio) || canvas.height !== Math.round(s.h * ratio)) {
-      canvas.width = Math.round(s.w * ratio);
-      canvas.height = Math.round(s.h * ratio);
+        canvas.width = Math.round(s.w * ratio);
+        canvas.height = Math.round(s.h * ratio);
     }
     var g = canvas.getContext("2d");
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
@@ -982,23 +1223,23 @@
     var nodes = this.tree.nodes;
     var count = nodes.length;
     if (!this.sx || this.sx.length !== count) {
-      this.sx = new Float64Array(count);
-      this.sy = new Float64Array(count);
-      this.sc = new Float64Array(count);
+        this.sx = new Float64Array(count);
+        this.sy = new Float64Array(count);
+        this.sc = new Float64Array(count);
     }
     var sx = this.sx, sy = this.sy, sc = this.sc;
     var xs = this.places.x, ys = this.places.y;
     var m = this.map;
     var i, k;
     for (i = 0; i < count; i++) {
-      var x = xs[i], y = ys[i];
-      var nr = m.ar * x - m.ai * y + m.br, ni = m.ar * y + m.ai * x + m.bi;
-      var dr = m.br * x + m.bi * y + m.ar, di = m.br * y - m.bi * x - m.ai;
-      var d = dr * dr + di * di;
-      var px = (nr * dr + ni * di) / d, py = (ni * dr - nr * di) / d;
-      sx[i] = cx + r * px;
-      sy[i] = cy + r * py;
-      sc[i] = 1 - (px * px + py * py);
+        var x = xs[i], y = ys[i];
+        var nr = m.ar * x - m.ai * y + m.br, ni = m.ar * y + m.ai * x + m.bi;
+        var dr = m.br * x + m.bi * y + m.ar, di = m.br * y - m.bi * x - m.ai;
+        var d = dr * dr + di * di;
+        var px = (nr * dr + ni * di) / d, py = (ni * dr - nr * di) / d;
+        sx[i] = cx + r * px;
+        sy[i] = cy + r * py;
+        sc[i] = 1 - (px * px + py * py);
     }
 
     /* Links first, nodes over them; links of one look go in one path. */
@@ -1006,37 +1247,44 @@
     var batches = {};
     var keys = [];
     for (i = 0; i < count; i++) {
-      if (sc[i] < 0.004) continue;
-      var links = nodes[i].links;
-      for (k = 0; k < links.length; k++) {
-        var l = links[k];
-        var c = l.child;
-        var smaller = Math.min(sc[i], sc[c]);
-        if (smaller < 0.004 && sc[i] < 0.02) continue;
-        /* A link under a pixel long shows nothing. */
-        var ex = sx[i] - sx[c], ey = sy[i] - sy[c];
-        if (ex * ex + ey * ey < 1) continue;
-        var style = l.LinkStyle !== null ? l.LinkStyle : globals.LinkStyle;
-        var thick = l.LinkThickness !== null ? l.LinkThickness : globals.LinkThickness || 1;
-        var width = Math.max(0.5, Math.round(thick * smaller * 3) / 2);
-        var key = (l.LinkColor === null ? "" : l.LinkColor) + "|" + (style === 1) + "|" + width;
-        var batch = batches[key];
-        if (!batch) {
-          batch = batches[key] = { path: new Path2D(), colour: css(l.LinkColor, defaultLink),
-            dotted: style === 1, width: width };
-          keys.push(key);
+        if (sc[i] < 0.004)
+            continue;
+        var links = nodes[i].links;
+        for (k = 0; k < links.length; k++) {
+            var l = links[k];
+            var c = l.child;
+            var smaller = Math.min(sc[i], sc[c]);
+            if (smaller < 0.004 && sc[i] < 0.02)
+                continue;
+            /* A link under a pixel long shows nothing. */
+            var ex = sx[i] - sx[c], ey = sy[i] - sy[c];
+            if (ex * ex + ey * ey < 1)
+                continue;
+            var style = l.LinkStyle !== null ? l.LinkStyle : globals.LinkStyle;
+            var thick = l.LinkThickness !== null ? l.LinkThickness : globals.LinkThickness || 1;
+            var width = Math.max(0.5, Math.round(thick * smaller * 3) / 2);
+            var key = (l.LinkColor === null ? "" : l.LinkColor) + "|" + (style === 1) + "|" + width;
+            var batch = batches[key];
+            if (!batch) {
+                batch = batches[key] = {
+                    path : new Path2D(),
+                    colour : css(l.LinkColor, defaultLink),
+                    dotted : style === 1,
+                    width : width
+                };
+                keys.push(key);
+            }
+            batch.path.moveTo(sx[i], sy[i]);
+            batch.path.lineTo(sx[c], sy[c]);
         }
-        batch.path.moveTo(sx[i], sy[i]);
-        batch.path.lineTo(sx[c], sy[c]);
-      }
     }
     g.lineCap = "round";
     for (k = 0; k < keys.length; k++) {
-      batch = batches[keys[k]];
-      g.strokeStyle = batch.colour;
-      g.lineWidth = batch.width;
-      g.setLineDash(batch.dotted ? [2, 3] : []);
-      g.stroke(batch.path);
+        batch = batches[keys[k]];
+        g.strokeStyle = batch.colour;
+        g.lineWidth = batch.width;
+        g.setLineDash(batch.dotted ? [ 2, 3 ] : []);
+        g.stroke(batch.path);
     }
     g.setLineDash([]);
 
@@ -1050,99 +1298,105 @@
     var dotKeys = [];
     var near = [];
     for (i = 0; i < count; i++) {
-      if (sc[i] <= DOT_SCALE) continue;
-      if (basePx * sc[i] >= 4) {
-        near.push(i);
-        continue;
-      }
-      var n = nodes[i];
-      var dotKey = n.FillColor === null ? "" : n.FillColor;
-      if (!dots[dotKey]) {
-        dots[dotKey] = [];
-        dotKeys.push(dotKey);
-      }
-      dots[dotKey].push(i);
+        if (sc[i] <= DOT_SCALE)
+            continue;
+        if (basePx * sc[i] >= 4) {
+            near.push(i);
+            continue;
+        }
+        var n = nodes[i];
+        var dotKey = n.FillColor === null ? "" : n.FillColor;
+        if (!dots[dotKey]) {
+            dots[dotKey] = [];
+            dotKeys.push(dotKey);
+        }
+        dots[dotKey].push(i);
     }
     for (k = 0; k < dotKeys.length; k++) {
-      var group = dots[dotKeys[k]];
-      g.fillStyle = css(nodes[group[0]].FillColor, fill);
-      for (var j = 0; j < group.length; j++) {
-        i = group[j];
-        var size = Math.max(1.5, 6 * sc[i]);
-        g.fillRect(sx[i] - size / 2, sy[i] - size / 2, size, size);
-      }
+        var group = dots[dotKeys[k]];
+        g.fillStyle = css(nodes[group[0]].FillColor, fill);
+        for (var j = 0; j < group.length; j++) {
+            i = group[j];
+            var size = Math.max(1.5, 6 * sc[i]);
+            g.fillRect(sx[i] - size / 2, sy[i] - size / 2, size, size);
+        }
     }
-    near.sort(function (p, q) { return sc[p] - sc[q]; });
+    near.sort(function(p, q) { return sc[p] - sc[q]; });
     var boxes = [];
     for (k = 0; k < near.length; k++) {
-      i = near[k];
-      var box = this.drawNode(g, nodes[i], { x: sx[i], y: sy[i], scale: sc[i] }, basePx * sc[i],
-        family, fill, ink, font);
-      box.index = i;
-      boxes.push(box);
+        i = near[k];
+        var box = this.drawNode(g, nodes[i], {x : sx[i], y : sy[i], scale : sc[i]}, basePx * sc[i],
+                                family, fill, ink, font);
+        box.index = i;
+        boxes.push(box);
     }
     this.boxes = boxes;
 
     if (globals.Caption) {
-      var captionFont = globals.CaptionFont || {};
-      g.font = (captionFont.Bold ? "bold " : "") + Math.round(((captionFont.Size || 12) * 96) / 72) +
-        "px " + (captionFont.Name ? "\"" + captionFont.Name + "\", " : "") + "sans-serif";
-      g.fillStyle = css(globals.CaptionColor, "#000000");
-      g.textBaseline = "top";
-      g.textAlign = "left";
-      g.fillText(globals.Caption, 10, 10);
+        var captionFont = globals.CaptionFont || {};
+        g.font = (captionFont.Bold ? "bold " : "") +
+                 Math.round(((captionFont.Size || 12) * 96) / 72) + "px " +
+                 (captionFont.Name ? "\"" + captionFont.Name + "\", " : "") + "sans-serif";
+        g.fillStyle = css(globals.CaptionColor, "#000000");
+        g.textBaseline = "top";
+        g.textAlign = "left";
+        g.fillText(globals.Caption, 10, 10);
     }
     this.frames++;
-  };
+};
 
-  View.prototype.drawNode = function (g, n, a, px, family, fill, ink, font) {
-    var label = n.Text || "";
+View.prototype.drawNode = function(g, n, a, px, family, fill, ink, font) {
+    /* A label's line breaks are kept: each line is drawn under the one before. */
+    var lines = n.Text ? n.Text.split(/\r\n|\r|\n/) : [];
     g.font = (font.Italic ? "italic " : "") + (font.Bold ? "bold " : "") + px.toFixed(1) + "px " +
-      family;
-    var textWidth = label ? g.measureText(label).width : 0;
+             family;
+    var textWidth = 0;
+    for (var i = 0; i < lines.length; i++)
+        textWidth = Math.max(textWidth, g.measureText(lines[i]).width);
     var pad = px * 0.4;
     var icon = n.Icon && this.pictures[n.Icon];
     var thumb = n.Thumbnail && this.pictures[n.Thumbnail];
     var iconSize = icon ? px * 1.3 : 0;
     var thumbW = 0, thumbH = 0;
     if (thumb) {
-      var limit = 72 * a.scale;
-      var k = Math.min(limit / thumb.width, limit / thumb.height, 1.5 * a.scale);
-      thumbW = thumb.width * k;
-      thumbH = thumb.height * k;
+        var limit = 72 * a.scale;
+        var k = Math.min(limit / thumb.width, limit / thumb.height, 1.5 * a.scale);
+        thumbW = thumb.width * k;
+        thumbH = thumb.height * k;
     }
     var lineH = px * 1.3;
     var w = Math.max(textWidth + (iconSize ? iconSize + pad / 2 : 0), thumbW) + 2 * pad;
-    var h = lineH + (thumbH ? thumbH + pad / 2 : 0) + pad;
+    var h = lineH * Math.max(1, lines.length) + (thumbH ? thumbH + pad / 2 : 0) + pad;
     var x = a.x - w / 2, y = a.y - h / 2;
     g.fillStyle = css(n.FillColor, fill);
     g.strokeStyle = css(n.TextColor, ink);
     g.lineWidth = Math.max(0.5, a.scale);
     roundRect(g, x, y, w, h, Math.min(6, px / 2));
     g.fill();
-    if (n.external) g.setLineDash([3, 2]);
+    if (n.external)
+        g.setLineDash([ 3, 2 ]);
     g.stroke();
     g.setLineDash([]);
     var top = y + pad / 2;
     if (thumb) {
-      g.drawImage(thumb, a.x - thumbW / 2, top, thumbW, thumbH);
-      top += thumbH + pad / 2;
+        g.drawImage(thumb, a.x - thumbW / 2, top, thumbW, thumbH);
+        top += thumbH + pad / 2;
     }
     var left = a.x - (textWidth + (iconSize ? iconSize + pad / 2 : 0)) / 2;
     if (icon) {
-      g.drawImage(icon, left, top + (lineH - iconSize) / 2, iconSize, iconSize);
-      left += iconSize + pad / 2;
+        g.drawImage(icon, left, top + (lineH - iconSize) / 2, iconSize, iconSize);
+        left += iconSize + pad / 2;
     }
-    if (label) {
-      g.fillStyle = css(n.TextColor, ink);
-      g.textBaseline = "middle";
-      g.textAlign = "left";
-      g.fillText(label, left, top + lineH / 2);
-    }
-    return { x: x, y: y, w: w, h: h };
-  };
+    g.fillStyle = css(n.TextColor, ink);
+    g.textBaseline = "middle";
+    g.textAlign = "left";
+    for (i = 0; i < lines.length; i++)
+        g.fillText(lines[i], left, top + lineH * (i + 0.5));
+    return {x : x, y : y, w : w, h : h};
+};
 
-  function roundRect(g, x, y, w, h, r) {
+function roundRect(g, x, y, w, h, r)
+{
     g.beginPath();
     g.moveTo(x + r, y);
     g.arcTo(x + w, y, x + w, y + h, r);
@@ -1150,170 +1404,193 @@
     g.arcTo(x, y + h, x, y, r);
     g.arcTo(x, y, x + w, y, r);
     g.closePath();
-  }
+}
 
-  /* The node under a point of the canvas (client coordinates), or -1. */
-  View.prototype.hit = function (clientX, clientY) {
-    if (!this.boxes) return -1;
+/* The node under a point of the canvas (client coordinates), or -1. */
+View.prototype.hit = function(clientX, clientY) {
+    if (!this.boxes)
+        return -1;
     var rect = this.canvas.getBoundingClientRect();
     var x = clientX - rect.left, y = clientY - rect.top;
     for (var i = this.boxes.length - 1; i >= 0; i--) {
-      var b = this.boxes[i];
-      if (x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h) return b.index;
+        var b = this.boxes[i];
+        if (x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h)
+            return b.index;
     }
     /* Else the nearest dot within reach. */
     var best = -1, bestD = 16;
     for (i = 0; i < this.sc.length; i++) {
-      if (this.sc[i] <= DOT_SCALE) continue;
-      var dx = this.sx[i] - x, dy = this.sy[i] - y;
-      var d = dx * dx + dy * dy;
-      if (d < bestD) {
-        bestD = d;
-        best = i;
-      }
+        if (this.sc[i] <= DOT_SCALE)
+            continue;
+        var dx = this.sx[i] - x, dy = this.sy[i] - y;
+        var d = dx * dx + dy * dy;
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
     }
     return best;
-  };
+};
 
-  View.prototype.onClick = function (e) {
+View.prototype.onClick = function(e) {
     /* The second click of a double-click belongs to it: the node has moved on by then. */
-    if (e.detail > 1) return;
+    if (e.detail > 1)
+        return;
     var i = this.hit(e.clientX, e.clientY);
     this.clicked = i;
-    if (i >= 0) this.centreNode(i);
-  };
+    if (i >= 0)
+        this.centreNode(i);
+};
 
-  View.prototype.onDoubleClick = function (e) {
+View.prototype.onDoubleClick = function(e) {
     var i = this.clicked >= 0 ? this.clicked : this.hit(e.clientX, e.clientY);
-    if (i < 0) return;
+    if (i < 0)
+        return;
     var n = this.tree.nodes[i];
     var link = n.Tag || (n.external && n.external.ExternalURL);
-    if (!link) return;
+    if (!link)
+        return;
     var url;
     try {
-      url = new URL(link, this.tree.baseContentUrl ? new URL(this.tree.baseContentUrl,
-        document.baseURI) : document.baseURI);
+        url = new URL(link, this.tree.baseContentUrl
+                                ? new URL(this.tree.baseContentUrl, document.baseURI)
+                                : document.baseURI);
     } catch (err) {
-      return;
+        return;
     }
-    if (url.protocol === "javascript:" || url.protocol === "data:") return;
+    if (url.protocol === "javascript:" || url.protocol === "data:")
+        return;
     global.open(url.href, this.target || "_blank");
-  };
+};
 
-  View.prototype.onMove = function (e) {
+View.prototype.onMove = function(e) {
     var i = this.hit(e.clientX, e.clientY);
     var n = i >= 0 ? this.tree.nodes[i] : null;
     this.canvas.title = n ? n.ToolTipText || "" : "";
     this.canvas.style.cursor = n ? "pointer" : "default";
-  };
+};
 
-  /* Brings node `index` to the centre along the straight (hyperbolic) line, animated unless
-   * told otherwise. */
-  View.prototype.centreNode = function (index, instantly) {
-    if (!this.tree || index < 0 || index >= this.tree.nodes.length) return false;
+/* Brings node `index` to the centre along the straight (hyperbolic) line, animated unless
+ * told otherwise. */
+View.prototype.centreNode = function(index, instantly) {
+    if (!this.tree || index < 0 || index >= this.tree.nodes.length)
+        return false;
     var p = this.map.apply(this.places.x[index], this.places.y[index]);
     var d = Math.sqrt(p[0] * p[0] + p[1] * p[1]);
     var start = this.map;
     var self = this;
-    if (d < 1e-9) return true;
+    if (d < 1e-9)
+        return true;
     var reach = Math.atanh(Math.min(d, 0.999999999));
-    var frame = function (t) {
-      var part = Math.tanh(reach * t) / d;
-      return Map.toCentre(p[0] * part, p[1] * part).after(start);
+    var frame = function(t) {
+        var part = Math.tanh(reach * t) / d;
+        return Map.toCentre(p[0] * part, p[1] * part).after(start);
     };
     this.centred = index;
     if (instantly || !global.requestAnimationFrame) {
-      this.map = frame(1);
-      this.draw();
-      this.settle();
-      return true;
+        this.map = frame(1);
+        this.draw();
+        this.settle();
+        return true;
     }
     var began = null;
     var token = {};
     this.animation = token;
-    var step = function (now) {
-      if (self.animation !== token) return;
-      if (began === null) began = now;
-      var t = Math.min(1, (now - began) / ANIMATION_MS);
-      var eased = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-      self.map = frame(eased);
-      self.draw();
-      if (t < 1) global.requestAnimationFrame(step);
-      else {
-        self.animation = null;
-        self.settle();
-      }
+    var step = function(now) {
+        if (self.animation !== token)
+            return;
+        if (began === null)
+            began = now;
+        var t = Math.min(1, (now - began) / ANIMATION_MS);
+        var eased = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        self.map = frame(eased);
+        self.draw();
+        if (t < 1)
+            global.requestAnimationFrame(step);
+        else {
+            self.animation = null;
+            self.settle();
+        }
     };
     global.requestAnimationFrame(step);
     return true;
-  };
+};
 
-  View.prototype.settle = function () {
+View.prototype.settle = function() {
     var waiters = this.idleWaiters;
     this.idleWaiters = [];
-    waiters.forEach(function (w) { w(); });
-  };
+    waiters.forEach(function(w) { w(); });
+};
 
-  /* Resolves once no animation runs. */
-  View.prototype.idle = function () {
+/* Resolves once no animation runs. */
+View.prototype.idle = function() {
     var self = this;
-    if (!this.animation) return Promise.resolve();
-    return new Promise(function (resolve) { self.idleWaiters.push(resolve); });
-  };
+    if (!this.animation)
+        return Promise.resolve();
+    return new Promise(function(resolve) { self.idleWaiters.push(resolve); });
+};
 
-  /* The node nearest the centre of the disk. */
-  View.prototype.centredNode = function () {
-    if (!this.tree) return -1;
+/* The node nearest the centre of the disk. */
+View.prototype.centredNode = function() {
+    if (!this.tree)
+        return -1;
     var best = -1, bestD = Infinity;
     for (var i = 0; i < this.tree.nodes.length; i++) {
-      var p = this.map.apply(this.places.x[i], this.places.y[i]);
-      var d = p[0] * p[0] + p[1] * p[1];
-      if (d < bestD) {
-        bestD = d;
-        best = i;
-      }
+        var p = this.map.apply(this.places.x[i], this.places.y[i]);
+        var d = p[0] * p[0] + p[1] * p[1];
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
     }
     return best;
-  };
+};
 
-  /* Node `index`'s centre in client coordinates, or null when it is not shown. */
-  View.prototype.nodePoint = function (index) {
-    if (!this.tree || index < 0 || index >= this.tree.nodes.length) return null;
+/* Node `index`'s centre in client coordinates, or null when it is not shown. */
+View.prototype.nodePoint = function(index) {
+    if (!this.tree || index < 0 || index >= this.tree.nodes.length)
+        return null;
     var rect = this.canvas.getBoundingClientRect();
     var a = this.project(index, this.size());
-    if (a.scale < 0.01) return null;
-    return { x: rect.left + a.x, y: rect.top + a.y };
-  };
+    if (a.scale < 0.01)
+        return null;
+    return {x : rect.left + a.x, y : rect.top + a.y};
+};
 
-  /* ---- start ---- */
+/* ---- start ---- */
 
-  var views = [];
+var views = [];
 
-  function treeUrl(name) {
-    if (/^[a-z][a-z0-9+.-]*:/i.test(name)) return name;
+function treeUrl(name)
+{
+    if (/^[a-z][a-z0-9+.-]*:/i.test(name))
+        return name;
     return name.split("/").map(encodeURIComponent).join("/");
-  }
+}
 
-  function start() {
+function start()
+{
     var hosts = document.querySelectorAll("[data-tree]");
     for (var i = 0; i < hosts.length; i++) {
-      var host = hosts[i];
-      var view = new View(host, { target: host.getAttribute("data-target") || "" });
-      views.push(view);
-      view.load(treeUrl(host.getAttribute("data-tree")));
+        var host = hosts[i];
+        var view = new View(host, {target : host.getAttribute("data-target") || ""});
+        views.push(view);
+        view.load(treeUrl(host.getAttribute("data-tree")));
     }
-  }
+}
 
-  global.Quillmap = {
-    readContainer: readContainer,
-    project: project,
-    QuillmapError: QuillmapError,
-    View: View,
-    views: views
-  };
+global.Quillmap = {
+    readContainer : readContainer,
+    project : project,
+    QuillmapError : QuillmapError,
+    View : View,
+    views : views
+};
 
-  if (typeof document !== "undefined") {
-    if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
-    else start();
-  }
+if (typeof document !== "undefined") {
+    if (document.readyState === "loading")
+        document.addEventListener("DOMContentLoaded", start);
+    else
+        start();
+}
 })(typeof window !== "undefined" ? window : this);

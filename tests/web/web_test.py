@@ -283,7 +283,8 @@ def build_page(template, name, target, netmac):
 def publish(args, folder, name, target):
     for script in ("quillmap-inflate.js", "quillmap-tree.js"):
         shutil.copy(os.path.join(args.publish, script), folder)
-    shutil.copy(os.path.join(args.publish, "readme.txt"), os.path.join(folder, name + "_readme.txt"))
+    shutil.copy(os.path.join(args.publish, "readme.txt"),
+                os.path.join(folder, name + "_readme.txt"))
     for template, suffix, netmac in (("sample.html", "", False),
                                      ("netmac.html", "_netmac", True)):
         with open(os.path.join(folder, name + suffix + ".html"), "w", encoding="utf-8") as f:
