@@ -280,6 +280,12 @@ def build_page(template, name, target, netmac):
     return page.replace("$TARGET", TARGETS[target])
 
 
+def build_frameset(template, name):
+    """The frameset page: the name as a URL, as the publish command canonicalises it."""
+    with open(template, encoding="utf-8") as f:
+        return f.read().replace("$SAMPLE", urllib.parse.quote(name, safe="&'"))
+
+
 def publish(args, folder, name, target):
     for script in ("quillmap-inflate.js", "quillmap-tree.js"):
         shutil.copy(os.path.join(args.publish, script), folder)
@@ -370,6 +376,22 @@ def page_test(args, results):
                 page.click(5, 5, count=2)
                 results.check("links page: a double-click beside the nodes opens nothing",
                               page.evaluate("window.opened") == [url, "TheOtherFrame"])
+
+            # The same page in the frameset: the node's URL opens in the other frame.
+            with open(os.path.join(work, links + "_frameset.html"), "w", encoding="utf-8") as f:
+                f.write(build_frameset(os.path.join(args.publish, "frameset.html"), links))
+            page = browser.open(server.url("/" + urllib.parse.quote(links) + "_frameset.html"))
+            tree = "frames['TheTreeFrame'].Quillmap.views[0]"
+            shown = wait_for(page, "!!(frames['TheTreeFrame'].Quillmap && %s.tree)" % tree)
+            if results.check("frameset: the tree is shown in its frame", shown):
+                page.evaluate("%s.centreNode(2, true)" % tree)
+                point = page.evaluate("%s.nodePoint(2)" % tree)
+                page.click(point["x"], point["y"], count=2)
+                other = "frames['TheOtherFrame'].location.href"
+                want = server.url("/docs/page%20two.html")
+                opened = wait_for(page, "%s === %s" % (other, json.dumps(want)))
+                results.check("frameset: a double-click opens the node's URL in the other frame",
+                              opened, page.evaluate(other))
 
             # From the disk the browser refuses the read: the page asks for the file.
             page = browser.open("file://" + urllib.parse.quote(
