@@ -188,11 +188,17 @@ async function nativeInflate(input, start)
 {
     var len = input.length;
     var big = function() { return 1 << 16; };
-    /* The usual file: one member whose data runs to the 8-byte trailer. */
+    /* The usual file: one member whose data runs to the 8-byte trailer, inflated in one go. */
     if (len - 8 > start) {
-        var fast = await nativeRun(input, start, len - 8, big, true);
-        if (fast.failedAt < 0 && fast.closed)
-            return {output : fast.output, end : len - 8, error : null};
+        try {
+            var whole = new Blob([ input.subarray(start, len - 8) ])
+                            .stream()
+                            .pipeThrough(new DecompressionStream("deflate-raw"));
+            var output = new Uint8Array(await new Response(whole).arrayBuffer());
+            return {output : output, end : len - 8, error : null};
+        } catch (e) {
+            /* Found below, piece by piece. */
+        }
     }
     var first = await nativeRun(input, start, len, function() { return 4096; }, true);
     if (first.failedAt < 0) {
@@ -222,6 +228,8 @@ function scriptInflate(input, start)
 
 function concat(parts)
 {
+    if (parts.length === 1)
+        return parts[0];
     var size = 0;
     for (var i = 0; i < parts.length; i++)
         size += parts[i].length;
@@ -335,12 +343,18 @@ function gzipHeader(bytes, pos)
 
 /* ---- numbers as the C library reads them, with a 32-bit long ---- */
 
-var SPACE = /^[ \t\n\v\f\r]*/;
+/* The C library's white space: blank, tab, line feed, vertical tab, form feed, return. */
+function isSpace(c)
+{
+    return c === 32 || (c >= 9 && c <= 13);
+}
 
 function parseLong(text, base)
 {
-    var s = text.replace(SPACE, "");
+    var s = text;
     var i = 0;
+    while (i < s.length && isSpace(s.charCodeAt(i)))
+        i++;
     var negative = false;
     if (s[i] === "+" || s[i] === "-")
         negative = s[i++] === "-";
@@ -935,21 +949,21 @@ function project(tree)
 /* ---- the hyperbolic plane: points of the unit disk, maps as Moebius transformations ---- */
 
 /* z -> (a z + b) / (conj(b) z + conj(a)), with |a| > |b|: a map of the disk onto itself. */
-function Map(ar, ai, br, bi)
+function Moebius(ar, ai, br, bi)
 {
     this.ar = ar;
     this.ai = ai;
     this.br = br;
     this.bi = bi;
 }
-Map.identity = function() {
-    return new Map(1, 0, 0, 0);
+Moebius.identity = function() {
+    return new Moebius(1, 0, 0, 0);
 };
 /* The map that moves point (x, y) to the centre. */
-Map.toCentre = function(x, y) {
-    return new Map(1, 0, -x, -y);
+Moebius.toCentre = function(x, y) {
+    return new Moebius(1, 0, -x, -y);
 };
-Map.prototype.apply = function(x, y) {
+Moebius.prototype.apply = function(x, y) {
     var nr = this.ar * x - this.ai * y + this.br;
     var ni = this.ar * y + this.ai * x + this.bi;
     var dr = this.br * x + this.bi * y + this.ar;
@@ -958,16 +972,16 @@ Map.prototype.apply = function(x, y) {
     return [ (nr * dr + ni * di) / d, (ni * dr - nr * di) / d ];
 };
 /* this after other. */
-Map.prototype.after = function(o) {
+Moebius.prototype.after = function(o) {
     var ar = this.ar * o.ar - this.ai * o.ai + this.br * o.br + this.bi * o.bi;
     var ai = this.ar * o.ai + this.ai * o.ar + this.bi * o.br - this.br * o.bi;
     var br = this.ar * o.br - this.ai * o.bi + this.br * o.ar + this.bi * o.ai;
     var bi = this.ar * o.bi + this.ai * o.br + this.bi * o.ar - this.br * o.ai;
     var s = Math.sqrt(ar * ar + ai * ai - br * br - bi * bi) || 1;
-    return new Map(ar / s, ai / s, br / s, bi / s);
+    return new Moebius(ar / s, ai / s, br / s, bi / s);
 };
-Map.prototype.inverse = function() {
-    return new Map(this.ar, -this.ai, -this.br, -this.bi);
+Moebius.prototype.inverse = function() {
+    return new Moebius(this.ar, -this.ai, -this.br, -this.bi);
 };
 
 /* Places every node: the root at the centre, the children of each node spread over its wedge
@@ -998,7 +1012,7 @@ function layout(tree)
             }
         });
     }
-    frames[0] = Map.identity();
+    frames[0] = Moebius.identity();
     dirs[0] = Math.PI;
     halves[0] = Math.PI;
     for (i = 0; i < order.length; i++) {
@@ -1018,7 +1032,7 @@ function layout(tree)
                          : dirs[n] - half + (2 * half * (k + 0.5)) / m;
             var w = half / m;
             var px = step * Math.cos(a), py = step * Math.sin(a);
-            var into = Map.toCentre(px, py);
+            var into = Moebius.toCentre(px, py);
             /* The wedge's edges and middle, as seen from the child. */
             var lo = into.apply(Math.cos(a - w), Math.sin(a - w));
             var hi = into.apply(Math.cos(a + w), Math.sin(a + w));
@@ -1073,7 +1087,7 @@ function View(host, options)
     this.target = this.options.target || "";
     this.tree = null;
     this.error = null;
-    this.map = Map.identity();
+    this.map = Moebius.identity();
     this.animation = null;
     this.pictures = {};
     this.idleWaiters = [];
@@ -1164,7 +1178,7 @@ View.prototype.show = async function(bytes) {
     }
     this.tree = tree;
     this.places = layout(tree);
-    this.map = Map.identity();
+    this.map = Moebius.identity();
     this.say("");
     await this.loadPictures();
     this.draw();
@@ -1484,7 +1498,7 @@ View.prototype.centreNode = function(index, instantly) {
     var reach = Math.atanh(Math.min(d, 0.999999999));
     var frame = function(t) {
         var part = Math.tanh(reach * t) / d;
-        return Map.toCentre(p[0] * part, p[1] * part).after(start);
+        return Moebius.toCentre(p[0] * part, p[1] * part).after(start);
     };
     this.centred = index;
     if (instantly || !global.requestAnimationFrame) {
