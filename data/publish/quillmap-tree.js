@@ -1092,6 +1092,8 @@ function View(host, options)
     this.pictures = {};
     this.idleWaiters = [];
     this.frames = 0;
+    /* How many animated moves have begun. */
+    this.animations = 0;
     this.boxes = null;
     var self = this;
     this.ready = new Promise(function(resolve) { self.resolveReady = resolve; });
@@ -1510,6 +1512,7 @@ View.prototype.centreNode = function(index, instantly) {
     var began = null;
     var token = {};
     this.animation = token;
+    this.animations++;
     var step = function(now) {
         if (self.animation !== token)
             return;

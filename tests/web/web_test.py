@@ -312,15 +312,13 @@ def click_node(page, results, label, index, shot):
     point = page.evaluate("Quillmap.views[0].nodePoint(%d)" % index)
     if not results.check(label + ": node %d is shown" % index, point is not None):
         return
-    before = page.evaluate("Quillmap.views[0].centredNode()")
+    before = page.evaluate("[Quillmap.views[0].centredNode(), Quillmap.views[0].animations]")
     page.click(point["x"], point["y"])
-    page.evaluate("new Promise(r => requestAnimationFrame(() => r(0)))")
-    moving = page.evaluate("Quillmap.views[0].animation !== null")
     page.evaluate("Quillmap.views[0].idle()")
-    centred = page.evaluate("Quillmap.views[0].centredNode()")
+    after = page.evaluate("[Quillmap.views[0].centredNode(), Quillmap.views[0].animations]")
     results.check(label + ": the click animates node %d to the centre" % index,
-                  before == 0 and moving and centred == index,
-                  "centred before %r, animating %r, centred after %r" % (before, moving, centred))
+                  before[0] == 0 and after == [index, before[1] + 1],
+                  "centred and animations before %r, after %r" % (before, after))
     middle = page.evaluate("Quillmap.views[0].nodePoint(%d)" % index)
     size = page.evaluate("[innerWidth, document.getElementById('quillmap').clientHeight]")
     results.check(label + ": node %d stands in the middle" % index,
