@@ -1125,6 +1125,7 @@ View.prototype.load = async function(url) {
     var response;
     try {
         response = await fetch(url);
+        this.fetched = global.performance ? performance.now() : Date.now();
     } catch (e) {
         /* A page opened from the disk may not read its neighbours: let the reader pick the file. */
         this.offerPicker(url);
@@ -1172,18 +1173,26 @@ View.prototype.fail = function(text) {
 
 View.prototype.show = async function(bytes) {
     var tree;
+    var now = global.performance ? function() { return performance.now(); } : Date.now;
+    var times = {begun : now()};
     try {
         tree = await readContainer(bytes, this.options);
     } catch (e) {
         this.fail(e instanceof QuillmapError ? e.message : String(e));
         return;
     }
+    times.read = now();
     this.tree = tree;
     this.places = layout(tree);
+    times.laidOut = now();
     this.map = Moebius.identity();
     this.say("");
     await this.loadPictures();
+    times.pictures = now();
     this.draw();
+    times.drawn = now();
+    /* When each step of the first showing ended, in the page's clock. */
+    this.timings = times;
     this.resolveReady({nodes : tree.nodes.length});
 };
 
