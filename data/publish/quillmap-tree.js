@@ -728,50 +728,46 @@ function colourAt(field, tree)
     return tree.colours[index];
 }
 
+/* A field's text, or the default when the field is missing or empty. */
+function textField(f, otherwise)
+{
+    var field = f.next();
+    return field ? unescapeText(field) : otherwise;
+}
+
+/* A field's colour by its index in the colour map, or null. */
+function colourField(f, tree)
+{
+    var field = f.next();
+    return field === null ? null : colourAt(field, tree);
+}
+
 function readNode(line, tree)
 {
     var f = new Fields(line);
-    var node = {
-        Text : "",
-        ToolTipText : "",
-        Tag : "",
-        FillColor : null,
-        QuantityValue : 0,
-        Thumbnail : null,
-        Icon : null,
-        TextColor : null,
-        QuantityColor : null,
-        Text2 : "",
-        ClientNodeData : null,
+    var text = textField(f, "");
+    var toolTip = textField(f, "");
+    var tag = textField(f, "");
+    var fill = colourField(f, tree);
+    var field = f.next();
+    var quantity = field === null ? null : parseReal(field);
+    return {
+        Text : text,
+        ToolTipText : toolTip,
+        Tag : tag,
+        FillColor : fill,
+        QuantityValue : quantity === null ? 0 : quantity,
+        Thumbnail : textField(f, null),
+        Icon : textField(f, null),
+        TextColor : colourField(f, tree),
+        QuantityColor : colourField(f, tree),
+        Text2 : textField(f, ""),
+        ClientNodeData : textField(f, null),
         index : -1,
         record : -1,
         links : null,
         external : null
     };
-    var field, v;
-    function text(name)
-    {
-        if ((field = f.next()) !== null && field !== "")
-            node[name] = unescapeText(field);
-    }
-    function colour(name)
-    {
-        if ((field = f.next()) !== null && (v = colourAt(field, tree)) !== null)
-            node[name] = v;
-    }
-    text("Text");
-    text("ToolTipText");
-    text("Tag");
-    colour("FillColor");
-    if ((field = f.next()) !== null && (v = parseReal(field)) !== null)
-        node.QuantityValue = v;
-    text("Thumbnail");
-    text("Icon");
-    colour("TextColor");
-    colour("QuantityColor");
-    text("Text2");
-    text("ClientNodeData");
-    return node;
 }
 
 function nodeAt(field, tree)
