@@ -976,79 +976,104 @@ Moebius.prototype.after = function(o) {
     var s = Math.sqrt(ar * ar + ai * ai - br * br - bi * bi) || 1;
     return new Moebius(ar / s, ai / s, br / s, bi / s);
 };
-Moebius.prototype.inverse = function() {
-    return new Moebius(this.ar, -this.ai, -this.br, -this.bi);
-};
 
 /* Places every node: the root at the centre, the children of each node spread over its wedge
  * at one hyperbolic step from it. A wedge seen from a child opens wide again, which gives the
- * plane its room. Answers x and y arrays by node index. */
+ * plane its room. Each node has its own frame, a map of the disk that takes the node to the
+ * centre's place; frames are kept as four numbers each, so a large tree costs no object per
+ * node. Answers x and y arrays by node index. */
 function layout(tree)
 {
     var count = tree.nodes.length;
     var xs = new Float64Array(count);
     var ys = new Float64Array(count);
+    var parentOf = new Int32Array(count).fill(-1);
+    /* Breadth first: the children a node places stand together in `order`. */
+    var order = new Int32Array(count);
+    var kidsFrom = new Int32Array(count);
+    var kidCount = new Int32Array(count);
     var placed = new Uint8Array(count);
-    var frames = new Array(count);
+    var size = 1;
+    placed[0] = 1;
+    var i, k;
+    for (i = 0; i < size; i++) {
+        var n = order[i];
+        var links = tree.nodes[n].links;
+        kidsFrom[n] = size;
+        for (k = 0; k < links.length; k++) {
+            var c = links[k].child;
+            if (!placed[c]) {
+                placed[c] = 1;
+                parentOf[c] = n;
+                order[size++] = c;
+            }
+        }
+        kidCount[n] = size - kidsFrom[n];
+    }
+    /* Frame of node n: z -> (a z + b) / (conj(b) z + conj(a)). */
+    var far = new Float64Array(count), fai = new Float64Array(count);
+    var fbr = new Float64Array(count), fbi = new Float64Array(count);
     var dirs = new Float64Array(count);
     var halves = new Float64Array(count);
-    var kids = new Array(count);
-    for (var i = 0; i < count; i++)
-        kids[i] = [];
-    var parentOf = new Int32Array(count).fill(-1);
-    var order = [ 0 ];
-    placed[0] = 1;
-    for (i = 0; i < order.length; i++) {
-        tree.nodes[order[i]].links.forEach(function(l) {
-            if (!placed[l.child]) {
-                placed[l.child] = 1;
-                parentOf[l.child] = order[i];
-                kids[order[i]].push(l.child);
-                order.push(l.child);
-            }
-        });
-    }
-    frames[0] = Moebius.identity();
+    far[0] = 1;
     dirs[0] = Math.PI;
     halves[0] = Math.PI;
-    for (i = 0; i < order.length; i++) {
-        var n = order[i];
-        var own = kids[n];
-        if (!own.length)
+    for (i = 0; i < size; i++) {
+        n = order[i];
+        var m = kidCount[n];
+        if (!m)
             continue;
-        var m = own.length;
         var half = halves[n];
         /* Far enough out that each child has its room on the circle through them: the circle's
          * length grows as sinh of the distance. */
         var distance = Math.max(0.9, Math.asinh((SPACING * m) / (2 * half)));
         var step = Math.min(0.97, Math.tanh(distance / 2));
         var full = half >= Math.PI * 0.999;
-        for (var k = 0; k < m; k++) {
+        var w = half / m;
+        for (k = 0; k < m; k++) {
             var a = full ? dirs[n] + (2 * Math.PI * (k + 0.5)) / m
                          : dirs[n] - half + (2 * half * (k + 0.5)) / m;
-            var w = half / m;
             var px = step * Math.cos(a), py = step * Math.sin(a);
-            var into = Moebius.toCentre(px, py);
             /* The wedge's edges and middle, as seen from the child. */
-            var lo = into.apply(Math.cos(a - w), Math.sin(a - w));
-            var hi = into.apply(Math.cos(a + w), Math.sin(a + w));
-            var mid = into.apply(Math.cos(a), Math.sin(a));
-            var midAngle = Math.atan2(mid[1], mid[0]);
-            var toLo = Math.abs(angleBetween(midAngle, Math.atan2(lo[1], lo[0])));
-            var toHi = Math.abs(angleBetween(midAngle, Math.atan2(hi[1], hi[0])));
-            var c = own[k];
-            frames[c] = frames[n].after(into.inverse());
-            dirs[c] = midAngle;
+            var mid = seenFrom(px, py, a);
+            var toLo = Math.abs(angleBetween(mid, seenFrom(px, py, a - w)));
+            var toHi = Math.abs(angleBetween(mid, seenFrom(px, py, a + w)));
+            c = order[kidsFrom[n] + k];
+            /* The child's frame: the parent's after the move from the child to the centre. */
+            var ar = far[n] + fbr[n] * px + fbi[n] * py;
+            var ai = fai[n] + fbi[n] * px - fbr[n] * py;
+            var br = far[n] * px - fai[n] * py + fbr[n];
+            var bi = far[n] * py + fai[n] * px + fbi[n];
+            var norm = Math.sqrt(ar * ar + ai * ai - br * br - bi * bi) || 1;
+            far[c] = ar / norm;
+            fai[c] = ai / norm;
+            fbr[c] = br / norm;
+            fbi[c] = bi / norm;
+            dirs[c] = mid;
             halves[c] = Math.min(toLo, toHi, Math.PI * 0.42);
         }
     }
     for (i = 0; i < count; i++) {
-        var p = frames[i] ? frames[i].apply(0, 0) : [ 0.999, 0 ];
-        xs[i] = p[0];
-        ys[i] = p[1];
+        if (!placed[i]) {
+            xs[i] = 0.999;
+            continue;
+        }
+        /* The frame's image of the centre: b / conj(a). */
+        var d = far[i] * far[i] + fai[i] * fai[i];
+        xs[i] = (fbr[i] * far[i] - fbi[i] * fai[i]) / d;
+        ys[i] = (fbi[i] * far[i] + fbr[i] * fai[i]) / d;
     }
     return {x : xs, y : ys, parentOf : parentOf};
 }
+
+/* The direction in which the ideal point at `angle` lies, seen from the point (px, py) once that
+ * point is moved to the centre: the angle of (z - p) / (1 - conj(p) z). */
+function seenFrom(px, py, angle)
+{
+    var zx = Math.cos(angle), zy = Math.sin(angle);
+    return Math.atan2(zy - py, zx - px) - Math.atan2(-(px * zy - py * zx), 1 - (px * zx + py * zy));
+}
+
 /* The length of circle that each child of a node is given, in units of the plane. */
 var SPACING = 0.5;
 
