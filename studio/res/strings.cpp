@@ -18,6 +18,7 @@ struct StringEntry {
 constexpr StringEntry kMessages[] = {
     {115, "Quillmap Studio\nUntitled\nQMK\n QMK Files (*.qmk)\n.qmk\nQuillmapStudio.Document\n"
           "Quillmaps"},
+    {119, "(multiple values)"},
     {120, "The path is too long."},
     {121, "%1 is an invalid path."},
     {122, "%1 exists and is not a directory."},
