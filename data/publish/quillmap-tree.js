@@ -176,6 +176,8 @@ async function nativeRun(input, start, stop, pieceAt, close)
             }
         } catch (e) { /* the fault ended the stream */
         }
+    } else {
+        writer.abort().catch(function() {});
     }
     return {output : concat(parts), failedAt : failedAt, closed : closed};
 }

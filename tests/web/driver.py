@@ -69,6 +69,7 @@ class Browser:
             "--disable-extensions", "--disable-background-networking", "--disable-sync",
             "--disable-component-update", "--disable-features=Translate,MediaRouter",
             "--mute-audio", "--hide-scrollbars", "--force-device-scale-factor=1",
+            "--disable-dev-shm-usage",
             "--user-data-dir=" + self.profile,
             "--window-size=%d,%d" % (width, height), "about:blank",
         ]
