@@ -3,11 +3,20 @@
 
 #include "hostcommon/splash.h"
 #include "platform/appfw/actions.h"
+#include "platform/appfw/application.h"
 #include "platform/appfw/commands.h"
+#include "platform/appfw/profile.h"
 #include "platform/appfw/resources.h"
+#include "studio/panes/dockstate.h"
+#include "studio/res/panedialogs.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
 
 namespace qm::studio {
 
@@ -16,12 +25,73 @@ using namespace plat::appfw::ids;
 // The program's icon and the main frame's menu, accelerators and toolbar.
 constexpr unsigned kMainFrameIcon = 114;
 
+// The bars' commands and title strings, and the panes' Text fields.
+constexpr unsigned kNodePropertiesCommand = 32799;
+constexpr unsigned kCaptionPropertiesCommand = 32788;
+constexpr unsigned kGlobalPropertiesCommand = 32772;
+constexpr unsigned kNodePropertiesTitle = 145;
+constexpr unsigned kCaptionPropertiesTitle = 201;
+constexpr unsigned kGlobalPropertiesTitle = 202;
+constexpr int kNodeTextField = 1046;
+constexpr int kCaptionTextField = 1156;
+
+namespace {
+
+// The separators between docked bars are the bars' 5-pixel sizing edges.
+class FrameStyle : public QProxyStyle {
+public:
+    FrameStyle()
+        : QProxyStyle(QApplication::style()->name())
+    {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_DockWidgetSeparatorExtent)
+            return qm::panes::kBarEdgeWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+plat::appfw::Profile* applicationProfile()
+{
+    plat::appfw::Application* app = plat::appfw::Application::instance();
+    return app && app->profile().isSet() ? &app->profile() : nullptr;
+}
+
+QString barStateProfile()
+{
+    return QString::fromLatin1(kBarStateProfile);
+}
+
+void showAndFocus(qm::panes::cdxCDynamicBar* bar, int id)
+{
+    if (!bar)
+        return;
+    if (bar->isHidden())
+        bar->show();
+    if (QWidget* field = bar->dialog() ? bar->dialog()->item(id) : nullptr)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 CMainFrame::CMainFrame()
 {
     if (const QImage* icon = plat::appfw::programResources().icon(kMainFrameIcon))
         setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     // The document writes its own text into the pane; without one the pane stays empty.
     onUpdate(kDocumentPane, [](plat::appfw::CmdUI& ui) { ui.setText(QString()); });
+    const std::pair<unsigned, QPointer<qm::panes::cdxCDynamicBar> CMainFrame::*> toggles[] = {
+        {kNodePropertiesCommand, &CMainFrame::m_nodeBar},
+        {kCaptionPropertiesCommand, &CMainFrame::m_captionBar},
+        {kGlobalPropertiesCommand, &CMainFrame::m_globalBar}};
+    for (const auto& [id, member] : toggles)
+        onCommand(
+            id, [this, member] { toggleBar(this->*member); },
+            [this, member](plat::appfw::CmdUI& ui) {
+                const qm::panes::cdxCDynamicBar* bar = this->*member;
+                ui.setCheck(bar && !bar->isHidden() ? 1 : 0);
+            });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -33,8 +103,89 @@ bool CMainFrame::onCreate()
     if (!setIndicators(
             {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, kDocumentPane}))
         return false;
+    createBars();
+    loadBarStates();
     qm::CSplashWnd::ShowSplash(this);
     return true;
+}
+
+void CMainFrame::createBars()
+{
+    auto* style = new FrameStyle;
+    style->setParent(this);
+    setStyle(style);
+    // Bars move at once, never tabbed over each other.
+    setDockOptions({});
+    using qm::panes::cdxCDynamicBar;
+    using qm::panes::cdxCDynamicBarDlg;
+    const auto make = [this](unsigned dialogId, unsigned barId, unsigned titleId,
+                             Qt::DockWidgetAreas areas) {
+        auto* bar = new cdxCDynamicBar(new cdxCDynamicBarDlg(dialogId, nullptr));
+        bar->Create(plat::appfw::loadString(titleId), this, barId);
+        bar->EnableDocking(areas);
+        return bar;
+    };
+    m_nodeBar = make(kNodePropertiesDialog, kNodePropertiesBar, kNodePropertiesTitle,
+                     Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, m_nodeBar, Qt::Vertical);
+    m_globalBar = make(kGlobalPropertiesDialog, kGlobalPropertiesBar, kGlobalPropertiesTitle,
+                       Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, m_globalBar, Qt::Horizontal);
+    m_captionBar = make(kCaptionPropertiesDialog, kCaptionPropertiesBar, kCaptionPropertiesTitle,
+                        Qt::AllDockWidgetAreas);
+    // Beside the Node Properties bar, in its row.
+    splitDockWidget(m_nodeBar, m_captionBar, Qt::Horizontal);
+    m_captionBar->hide();
+    m_globalBar->hide();
+}
+
+std::vector<qm::panes::CSizingControlBar*> CMainFrame::bars() const
+{
+    std::vector<qm::panes::CSizingControlBar*> list;
+    for (qm::panes::cdxCDynamicBar* bar :
+         {m_nodeBar.data(), m_captionBar.data(), m_globalBar.data()})
+        if (bar)
+            list.push_back(bar);
+    return list;
+}
+
+void CMainFrame::loadBarStates()
+{
+    const plat::appfw::Profile* profile = applicationProfile();
+    if (!profile)
+        return;
+    // The sizes first, so that the bars stand at their sizes wherever the state puts them.
+    for (qm::panes::CSizingControlBar* bar : bars())
+        bar->LoadState(*profile, barStateProfile());
+    if (const auto state = qm::panes::loadDockState(
+            *profile, barStateProfile(),
+            {kNodePropertiesBar, kCaptionPropertiesBar, kGlobalPropertiesBar}))
+        qm::panes::applyDockState(this, bars(), *state);
+}
+
+bool CMainFrame::saveBarStates()
+{
+    plat::appfw::Profile* profile = applicationProfile();
+    if (!profile)
+        return false;
+    const bool sizes =
+        qm::panes::CSizingControlBar::SaveAllStates(this, *profile, barStateProfile());
+    const bool state = qm::panes::saveDockState(*profile, barStateProfile(),
+                                                qm::panes::captureDockState(this, bars()));
+    return sizes && state;
+}
+
+void CMainFrame::toggleBar(qm::panes::CSizingControlBar* bar)
+{
+    if (bar)
+        bar->setVisible(bar->isHidden());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    MDIFrame::closeEvent(event);
+    if (event->isAccepted())
+        saveBarStates();
 }
 
 void CMainFrame::onActivateApp(bool active)
@@ -59,12 +210,37 @@ void CMainFrame::ClearActiveDocument(CQuillmapDoc* document)
 
 void CMainFrame::UpdatePanes(int /*kind*/) {}
 
-void CMainFrame::FocusNodeText() {}
+void CMainFrame::FocusNodeText()
+{
+    showAndFocus(m_nodeBar, kNodeTextField);
+}
 
-void CMainFrame::FocusCaptionText() {}
+void CMainFrame::FocusCaptionText()
+{
+    showAndFocus(m_captionBar, kCaptionTextField);
+}
 
-void CMainFrame::FocusNodePropertiesField(int /*id*/) {}
+void CMainFrame::FocusNodePropertiesField(int id)
+{
+    showAndFocus(m_nodeBar, id);
+}
 
-void CMainFrame::SelectNodePropertiesText(int /*id*/, int /*start*/, int /*end*/) {}
+void CMainFrame::SelectNodePropertiesText(int id, int start, int end)
+{
+    if (!m_nodeBar)
+        return;
+    if (m_nodeBar->isHidden())
+        m_nodeBar->show();
+    QWidget* field = m_nodeBar->dialog() ? m_nodeBar->dialog()->item(id) : nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setSelection(start, end - start);
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(field)) {
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        text->ensureCursorVisible();
+    }
+}
 
 } // namespace qm::studio

@@ -6,7 +6,12 @@
 //   if (!frame->loadFrame(114, 0xCF8000)) return false;   // menus, bars, then OnCreate
 #pragma once
 
+#include <vector>
+
+#include <QPointer>
+
 #include "platform/appfw/mdiframe.h"
+#include "studio/panes/sizingbar.h"
 
 namespace qm::studio {
 
@@ -16,13 +21,21 @@ class CQuillmapDoc;
 // pane (as wide as its string of 24 underscores).
 inline constexpr unsigned kDocumentPane = 148;
 
+// The property bars' control ids and the profile name of their sizes and dock state.
+inline constexpr unsigned kNodePropertiesBar = 59424;
+inline constexpr unsigned kCaptionPropertiesBar = 59425;
+inline constexpr unsigned kGlobalPropertiesBar = 59426;
+inline constexpr char kBarStateProfile[] = "BarState";
+
 class CMainFrame : public plat::appfw::MDIFrame {
 public:
     CMainFrame();
     ~CMainFrame() override;
 
     // The toolbar of resource 114 and the status bar's five panes; false when either cannot be
-    // made. Then shows the splash window.
+    // made. Then the three property bars (Node shown at the bottom, Caption beside it and Global
+    // at the right hidden), their sizes and the saved dock state when it is usable, and the
+    // splash window.
     bool onCreate() override;
     // Coming to the front when the application becomes active.
     void onActivateApp(bool active) override;
@@ -34,22 +47,45 @@ public:
     // The active document, null when none.
     CQuillmapDoc* ActiveDocument() const { return m_activeDocument; }
 
-    // The property panes and Find and Replace are not part of the frame yet: the members that
-    // refresh them or move the focus into them have nothing to act on and return at once.
+    // The property bars (null before onCreate). Owned by the frame.
+    qm::panes::cdxCDynamicBar* nodePropertiesBar() const { return m_nodeBar; }
+    qm::panes::cdxCDynamicBar* captionPropertiesBar() const { return m_captionBar; }
+    qm::panes::cdxCDynamicBar* globalPropertiesBar() const { return m_globalBar; }
+    // Shows `bar` when it is hidden, hides it when it shows.
+    void toggleBar(qm::panes::CSizingControlBar* bar);
+    // Writes every bar's sizes and the dock state under "BarState"; false when the registry
+    // refused a value. Done when the frame closes.
+    bool saveBarStates();
+
+    // The panes' contents and Find and Replace are not part of the frame yet: refreshing them
+    // has nothing to act on.
     // Refreshes the panes of one kind: 0 caption, global and node; 1 node and Find and Replace;
     // 2 colour palette; 3 image palette.
     void UpdatePanes(int kind);
-    // Focuses the node pane's Text field.
+    // Shows the Node Properties bar when hidden and focuses its Text field.
     void FocusNodeText();
-    // Focuses the caption pane's Text field (a click on the view's caption band).
+    // Shows the Caption Properties bar when hidden and focuses its Text field (a click on the
+    // view's caption band).
     void FocusCaptionText();
-    // Focuses control `id` of the node pane.
+    // Shows the Node Properties bar when hidden and focuses its control `id`, when there is one.
     void FocusNodePropertiesField(int id);
-    // Selects characters `start` to `end` of control `id` of the node pane.
+    // Shows the Node Properties bar when hidden and selects characters `start` to `end` of its
+    // edit `id`, the caret scrolled into view.
     void SelectNodePropertiesText(int id, int start, int end);
 
+protected:
+    // The bars' sizes and dock state are saved once the frame agreed to close.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void createBars();
+    void loadBarStates();
+    std::vector<qm::panes::CSizingControlBar*> bars() const;
+
     CQuillmapDoc* m_activeDocument = nullptr;
+    QPointer<qm::panes::cdxCDynamicBar> m_nodeBar;
+    QPointer<qm::panes::cdxCDynamicBar> m_globalBar;
+    QPointer<qm::panes::cdxCDynamicBar> m_captionBar;
 };
 
 } // namespace qm::studio

@@ -224,12 +224,18 @@ QWidget* DialogFace::makeWidget(const DialogControl& c, const ResourceTable& res
     case Kind::ComboBox: {
         auto* combo = new QComboBox(m_parent);
         combo->setEditable((c.style & 0x3) != CBS_DROPDOWNLIST);
+        for (const std::string& entry : c.items)
+            combo->addItem(QString::fromStdString(entry));
         w = combo;
         break;
     }
-    case Kind::ListBox:
-        w = new QListWidget(m_parent);
+    case Kind::ListBox: {
+        auto* list = new QListWidget(m_parent);
+        for (const std::string& entry : c.items)
+            list->addItem(QString::fromStdString(entry));
+        w = list;
         break;
+    }
     case Kind::Slider:
         w = new QSlider((c.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, m_parent);
         break;

@@ -93,6 +93,7 @@ struct DialogControl {
     std::string className;              // Custom: the class name; ActiveX: unused
     CLSID clsid{};                      // ActiveX: the control's class
     std::vector<std::uint8_t> initData; // ActiveX: the persisted properties (empty: InitNew)
+    std::vector<std::string> items;     // ComboBox, ListBox: the items it starts with
 };
 
 // A control of `kind` at (x, y), `cx` × `cy` dialog units; the other fields keep their defaults.

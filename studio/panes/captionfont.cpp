@@ -5,10 +5,11 @@
 
 namespace qm::panes {
 
-QFont captionFont(int pointSize, bool bold)
+QFont captionFont(qreal pointSize, bool bold)
 {
     const QString tahoma = QStringLiteral("Tahoma");
-    QFont font(QFontDatabase::hasFamily(tahoma) ? tahoma : QStringLiteral("Arial"), pointSize);
+    QFont font(QFontDatabase::hasFamily(tahoma) ? tahoma : QStringLiteral("Arial"));
+    font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
 }

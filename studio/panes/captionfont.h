@@ -7,6 +7,6 @@
 namespace qm::panes {
 
 // The caption font at `pointSize`, bold when asked.
-QFont captionFont(int pointSize = 8, bool bold = false);
+QFont captionFont(qreal pointSize = 8.5, bool bold = false);
 
 } // namespace qm::panes

@@ -206,7 +206,7 @@ void DialogLayout::setClassStyle(std::uint32_t style)
                                (style & (CS_HREDRAW | CS_VREDRAW)) != (CS_HREDRAW | CS_VREDRAW));
 }
 
-void DialogLayout::setMaximumSize(QSize size)
+void DialogLayout::setMaximumClientSize(QSize size)
 {
     m_maximumSize = size;
     applyTrackingSize();

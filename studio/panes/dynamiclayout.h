@@ -129,11 +129,11 @@ public:
     QWidget* window() const { return m_window; }
     unsigned freedom() const { return m_freedom; }
     unsigned flags() const { return m_flags; }
-    QSize initialSize() const { return m_initialSize; }
-    QSize minimumSize() const { return m_minimumSize; }
+    QSize initialClientSize() const { return m_initialSize; }
+    QSize minimumClientSize() const { return m_minimumSize; }
     // 0 in either dimension: unlimited.
-    void setMaximumSize(QSize size);
-    QSize maximumSize() const { return m_maximumSize; }
+    void setMaximumClientSize(QSize size);
+    QSize maximumClientSize() const { return m_maximumSize; }
     // The grip, null without kLayoutSizeIcon or before initLayout. Owned by the window.
     cdxCSizeIconCtrl* sizeGrip() const { return m_grip; }
     int redrawTimerId() const { return m_timerId; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "studio/res/resources.h"
 
+#include "studio/res/panedialogs.h"
+
 namespace qm::studio {
 
 void loadStudioResources(plat::appfw::ResourceTable& table)
@@ -10,6 +12,7 @@ void loadStudioResources(plat::appfw::ResourceTable& table)
     internal::addAccelerators(table);
     internal::addToolbar(table);
     internal::addDialogs(table);
+    internal::addPaneDialogs(table);
     internal::addImages(table);
 }
 
