@@ -155,6 +155,8 @@ public:
     void ClearColorUses();
     // The uses of `color` in the tree (0 when none).
     int ColorUses(OLE_COLOR color) const;
+    // Every colour in use with its count.
+    const std::map<OLE_COLOR, int>& colorUses() const { return m_colorUses; }
     // One more use of image `name`; on its first use with `makePicture` its picture is made
     // again from the stored image.
     void UseImage(const QString& name, bool makePicture);

@@ -349,7 +349,7 @@ QJsonObject callResult(HRESULT hr)
     return out;
 }
 
-QJsonObject describeControl(arbrix::IArX* x)
+QJsonObject describeControl(arbrix::IArX* x, bool ids)
 {
     ComPtr<arbrix::IArGraph> graph;
     ComPtr<arbrix::IArDataStandard> data;
@@ -369,6 +369,8 @@ QJsonObject describeControl(arbrix::IArX* x)
         const NodeId n = order[i];
         QJsonObject node = nodeAttributes(data.get(), n);
         node[QStringLiteral("index")] = int(i);
+        if (ids)
+            node[QStringLiteral("id")] = qint64(n);
         QJsonArray parents;
         NodeId parent = 0;
         graph->get_FirstParent(n, &parent);

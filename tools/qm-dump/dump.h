@@ -31,8 +31,9 @@ QJsonObject callResult(HRESULT hr);
 
 // The control's globals ("control": IArX, "painter": IArPainterStandard with both fonts), its
 // nodes breadth first from the root ("nodes", each with its links to its children), and its
-// surrogate nodes ("surrogates"). Nodes are named by their place in that order.
-QJsonObject describeControl(arbrix::IArX* control);
+// surrogate nodes ("surrogates"). Nodes are named by their place in that order; with `ids` each
+// node also carries its graph id ("id"), for comparing trees whose ids must match.
+QJsonObject describeControl(arbrix::IArX* control, bool ids = false);
 
 // What an XML tree file's access object (`access`, any of its interfaces) holds besides the
 // header texts: "summary" (IArfSummary's five counts), "dirty" (IArDirtyElements: NodeEnum and
