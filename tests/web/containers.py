@@ -60,6 +60,36 @@ ARV = (b"ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\nS,,,,,,,,,,\r\n[links]\r\n0,1,,,\r
        b"[externalnodes]\r\n")
 
 
+# Every kind of field: escapes, characters of the code page's upper half (0x80, 0x81 and 0x9F
+# among them), colours by index and one past the map, dotted and thick links, link data, a node
+# under two parents, an external node, a caption holding "=", fonts and the base URL.
+EVERY_FIELD = (
+    b"ARV=1.0\r\nlayoutprops=1.50,0,5,0.75,45.00\r\n"
+    b"paintprops=417,fafafa,1,2,0,1,3,1,12,ff0000,0000ff,00ff00,ffff00\r\n"
+    b"defaultprops=f0f0c0,101010,808080,0,008c00\r\n"
+    b"caption=Caf\xe9 &comma menu = today\r\ncaptionfont=Arial,12.0,1,0,0,0,700,0\r\n"
+    b"textfont=Times New Roman,9.5,0,1,0,0,400,0\r\nbasecontenturl=http://h/base/\r\n"
+    b"colormap=ff0000,00ff00,0000ff,123456\r\n[nodes]\r\n"
+    b"Root \x80\x81,tip&crlfline,http://x/a&commab,0,0.50,thumb.png,icon.png,1,2,second,client\r\n"
+    b"Child,,,3,,,,,,,\r\nOther\x9f,,,,0.25,,,9,,,\r\n"
+    b"[links]\r\n0,1,2,3,link data\r\n0,2,,0,\r\n1,2,,,\r\n"
+    b"[externalnodes]\r\n2,http://x/ext.qmk,3\r\n")
+
+
+def png(rgb):
+    """A one-pixel PNG of the colour."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0" + bytes(rgb))) + chunk(b"IEND", b""))
+
+
+# The images EVERY_FIELD names.
+EVERY_FIELD_IMAGES = (image_record("thumbnails\\thumb.png", png((200, 30, 30))) +
+                      image_record("icons\\icon.png", png((30, 30, 200))))
+
+
 def bad_containers(sample):
     """Name and bytes of each bad or unusual file; `sample` is a good container's bytes."""
     good = container(u32(1) + ARV)
@@ -115,6 +145,9 @@ def bad_containers(sample):
         ("not deflate", plain_header(3) + scramble(
             bytes([0x1F, 0x8B, 7, 0, 0, 0, 0, 0, 0, 3]) + member(u32(1) + ARV)[10:], 3)),
         ("damaged sample", sample[:12] + scramble(bytes(damaged), sample_seed)),
+        ("every field", container(EVERY_FIELD_IMAGES + u32(1) + EVERY_FIELD)),
+        ("stored blocks", plain_header(8) + scramble(
+            member(EVERY_FIELD_IMAGES + u32(1) + EVERY_FIELD, 0), 8)),
     ]
     # The sample cut at a spread of lengths: in its header, its records, its text and trailer.
     for size in sorted({5, 12, 13, 22, 40, 100, len(sample) // 3, len(sample) // 2,
