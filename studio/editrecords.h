@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "arbrix/typelib.h"
@@ -54,11 +55,13 @@ private:
 };
 
 // A link and where it stands: the parent and child it joins, the child's next sibling under
-// that parent (0: the last child), and its colour, style and thickness.
+// that parent (0: the last child), the parent that follows this one among the child's parents
+// (0: the last), and its colour, style and thickness.
 struct LinkCapture {
     NodeId parent = 0;
     NodeId child = 0;
     NodeId nextSibling = 0;
+    NodeId nextParent = 0;
     OLE_COLOR color = 0;
     LONG style = 0;
     LONG thickness = 0;
