@@ -891,6 +891,9 @@ async function readContainer(file, options)
     var inflater = how === "script"
                        ? function(b, s) { return Promise.resolve(scriptInflate(b, s)); }
                        : nativeInflate;
+    if (how === "native" && typeof DecompressionStream === "undefined")
+        throw new Error("This browser cannot unpack the tree: open the page made for older " +
+                        "browsers, which does that itself.");
     var opened =
         await openContainer(file instanceof Uint8Array ? file : new Uint8Array(file), inflater);
     var images = [];
@@ -1201,7 +1204,7 @@ View.prototype.show = async function(bytes) {
     try {
         tree = await readContainer(bytes, this.options);
     } catch (e) {
-        this.fail(e instanceof QuillmapError ? e.message : String(e));
+        this.fail((e && e.message) || String(e));
         return;
     }
     times.read = now();

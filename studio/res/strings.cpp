@@ -49,6 +49,12 @@ constexpr StringEntry kMessages[] = {
     {201, "Caption Properties"},
     {202, "Global Properties"},
     {212, "This application was not installed properly.  Please re-install."},
+    // The publish transfer's progress texts and its missing server.
+    {234, "Copying files to the host."},
+    {235, "Attempting to connect to the destination."},
+    {236, "Creating remote directory %1"},
+    {237, "Copying %1 to %2"},
+    {238, "The server must be specified."},
     {329, ".qmk"},
     {336, "Export to QMF"},
     {337, "Import QMF"},
@@ -62,7 +68,9 @@ constexpr StringEntry kMessages[] = {
     {20086, "This node does not have a URL associated with it. Set the URL value in the Node "
             "Properties dialog."},
     {20087, "Size: %ld KB, Last Modified: %s"},
-    {20088, "The Quillmap was saved, but some of its texts hold characters that a Quillmap file "
+    {20088, "Some files already exist in this folder. Would you like to overwrite the existing "
+            "files?"},
+    {20089, "The Quillmap was saved, but some of its texts hold characters that a Quillmap file "
             "cannot store. Each of them was saved as \"?\"."},
 };
 
