@@ -57,7 +57,7 @@ constexpr unsigned kIdsQmfFilter = 20059;  // "Quillmap Files (*.qmf;*.arf)|..."
 constexpr unsigned kIdsFileExists = 20079; // "The file %s already exists. ..."
 constexpr unsigned kIdsCannotOpen = 20080; // "Invalid FIle Format. The file %s ..."
 constexpr unsigned kIdsOperationFailed = 20084;
-constexpr unsigned kIdsNamesReplaced = 20088; // names the container's code page lacks
+constexpr unsigned kIdsNamesReplaced = 20089; // names the container's code page lacks
 
 constexpr DWORD kAccessContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 

@@ -20,15 +20,60 @@ bool isHostChar(char c)
            c == '-' || c == '_' || c == ':';
 }
 
-// "ftp://host:port/" and the escaped path, or empty when the host or path cannot be used.
-std::string urlOf(const FtpSite& site, const std::string& remotePath, bool folder)
+} // namespace
+
+namespace internal {
+
+std::string ftpSiteUrl(const FtpSite& site)
 {
     if (site.host.empty() || !std::all_of(site.host.begin(), site.host.end(), isHostChar))
         return {};
     std::string url = "ftp://";
     // An address with colons is an IPv6 one, which a URL writes in brackets.
     url += site.host.find(':') != std::string::npos ? "[" + site.host + "]" : site.host;
-    url += ":" + std::to_string(site.port) + "/";
+    return url + ":" + std::to_string(site.port) + "/";
+}
+
+std::size_t onFtpReplyLine(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* replies = static_cast<FtpReplies*>(user);
+    const std::size_t n = size * count;
+    try {
+        std::string line(data, n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        // "123-" opens a reply of several lines and "123 " (or a bare "123") ends one. Lines
+        // outside a reply are the library's own made-up headers, not the server's words.
+        const bool numbered =
+            line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3,
+                                            [](char c) { return c >= '0' && c <= '9'; });
+        if (!numbered && replies->current.empty())
+            return n;
+        replies->current.push_back(line);
+        if (numbered && (line.size() == 3 || line[3] == ' ')) {
+            FtpReply reply;
+            reply.code = std::stol(line.substr(0, 3));
+            for (std::size_t i = 0; i < replies->current.size(); ++i)
+                reply.text += (i ? "\n" : "") + replies->current[i];
+            replies->all.push_back(std::move(reply));
+            replies->current.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return n;
+}
+
+} // namespace internal
+
+namespace {
+
+// "ftp://host:port/" and the escaped path, or empty when the host or path cannot be used.
+std::string urlOf(const FtpSite& site, const std::string& remotePath, bool folder)
+{
+    std::string url = internal::ftpSiteUrl(site);
+    if (url.empty())
+        return {};
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= remotePath.size()) {
@@ -50,42 +95,6 @@ std::string urlOf(const FtpSite& site, const std::string& remotePath, bool folde
             url += '/';
     }
     return url;
-}
-
-// Collects the server's replies as they come: every reply line is handed over as a "header".
-struct Replies {
-    std::vector<std::string> current; // the lines of the reply being read
-    FtpReply last;
-};
-
-std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto* replies = static_cast<Replies*>(user);
-    const std::size_t n = size * count;
-    try {
-        std::string line(data, n);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        // "123-" opens a reply of several lines and "123 " (or a bare "123") ends one. Lines
-        // outside a reply are the library's own made-up headers, not the server's words.
-        const bool numbered =
-            line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3,
-                                            [](char c) { return c >= '0' && c <= '9'; });
-        if (!numbered && replies->current.empty())
-            return n;
-        replies->current.push_back(line);
-        if (numbered && (line.size() == 3 || line[3] == ' ')) {
-            FtpReply reply;
-            reply.code = std::stol(line.substr(0, 3));
-            for (std::size_t i = 0; i < replies->current.size(); ++i)
-                reply.text += (i ? "\n" : "") + replies->current[i];
-            replies->last = std::move(reply);
-            replies->current.clear();
-        }
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return n;
 }
 
 struct Source {
@@ -110,7 +119,7 @@ HRESULT run(const FtpSite& site, const std::string& url, Source* source, FtpRepl
     if (url.empty())
         return INET_E_INVALID_URL;
     // Declared before the transfer: the library may still report a reply while it closes.
-    Replies replies;
+    internal::FtpReplies replies;
     internal::Transfer transfer;
     CURL* h = transfer.handle();
     if (!h)
@@ -118,7 +127,7 @@ HRESULT run(const FtpSite& site, const std::string& url, Source* source, FtpRepl
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS,
                                static_cast<long>(CURLFTP_CREATE_DIR_RETRY)) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onReplyLine) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &internal::onFtpReplyLine) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies) == CURLE_OK;
     if (ok && !site.user.empty())
         ok = curl_easy_setopt(h, CURLOPT_USERNAME, site.user.c_str()) == CURLE_OK &&
@@ -136,7 +145,8 @@ HRESULT run(const FtpSite& site, const std::string& url, Source* source, FtpRepl
     const CURLcode rc = curl_easy_perform(h);
     if (reply) {
         try {
-            *reply = replies.last;
+            if (!replies.all.empty())
+                *reply = replies.all.back();
         } catch (const std::bad_alloc&) {
         }
     }

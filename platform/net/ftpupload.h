@@ -8,8 +8,10 @@
 //       showMessage(reply.text); // "553 Could not create file.", say
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/types.h"
 #include "platform/net/ineterrors.h"
@@ -43,5 +45,23 @@ HRESULT ftpUpload(const FtpSite& site, const std::string& remotePath, std::strin
 // Creates the folder `remotePath` (same form) with the missing folders above it; S_OK also when
 // it exists already. Failures and `reply` as for ftpUpload.
 HRESULT ftpCreateDirectory(const FtpSite& site, const std::string& remotePath, FtpReply* reply);
+
+namespace internal {
+
+// "ftp://host:port/" for `site` (an address with colons in brackets); empty when the host is
+// empty or holds a character that no host name or address has.
+std::string ftpSiteUrl(const FtpSite& site);
+
+// The server's replies of one transfer, collected by onFtpReplyLine.
+struct FtpReplies {
+    std::vector<std::string> current; // the lines of the reply being read
+    std::vector<FtpReply> all;        // the complete replies, in order
+};
+
+// The library's header callback for FTP (`user` is an FtpReplies): every reply line comes as a
+// "header"; lines outside a reply (the library's own made-up headers) are left out.
+std::size_t onFtpReplyLine(char* data, std::size_t size, std::size_t count, void* user);
+
+} // namespace internal
 
 } // namespace plat::net

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The studio's dialog layouts, in dialog units: the about box (100), the view's form (101) and
-// the export's replace question (207).
+// The studio's dialog layouts, in dialog units: the about box (100), the view's form (101), the
+// progress window (110) and the export's replace question (207).
 #include "studio/res/resources.h"
 
 #include <cstddef>
@@ -74,6 +74,27 @@ DialogTemplate exportReplace()
     return d;
 }
 
+// The progress window (110): no caption of its own (the operation gives one), a message line,
+// the percentage, the bar (a custom control the window makes) and Cancel.
+DialogTemplate progressWindow()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d;
+    d.cx = 374;
+    d.cy = 78;
+    d.style = kModalBoxStyle;
+    d.controls.push_back(dialogLabel(1009, {}, 7, 7, 360, 8));
+    d.controls.push_back(dialogLabel(1006, " 0 %", 7, 22, 40, 8));
+    DialogControl bar = dialogControl(Kind::Custom, 1004, {}, 7, 34, 360, 12);
+    bar.className = "msctls_progress32";
+    bar.tabStop = false;
+    d.controls.push_back(bar);
+    DialogControl cancel = dialogControl(Kind::PushButton, IDCANCEL, "Cancel", 162, 56, 50, 14);
+    cancel.group = true;
+    d.controls.push_back(cancel);
+    return d;
+}
+
 // The view's form: the control alone, filling it but for a margin.
 DialogTemplate viewForm()
 {
@@ -96,6 +117,7 @@ void addDialogs(plat::appfw::ResourceTable& table)
 {
     table.addDialog(kAboutDialog, aboutBox());
     table.addDialog(kFormView, viewForm());
+    table.addDialog(kProgressDialog, progressWindow());
     table.addDialog(kExportReplaceDialog, exportReplace());
 }
 

@@ -20,6 +20,7 @@ inline constexpr unsigned kContextMenu = 147;         // menu: its first pop-up 
 inline constexpr unsigned kPaneAccelerators = 208;    // accelerators while a pane has the focus
 inline constexpr unsigned kAboutDialog = 100;         // dialog: the about box
 inline constexpr unsigned kFormView = 101;            // dialog: the view's form with the control
+inline constexpr unsigned kProgressDialog = 110;      // dialog: the progress window
 inline constexpr unsigned kExportReplaceDialog = 207; // dialog: replace an exported file?
 inline constexpr unsigned kSplashBitmap = 105;        // bitmap: the splash window's face
 inline constexpr int kControlId = 1020;               // the control's id on form 101

@@ -1,0 +1,672 @@
+// SPDX-License-Identifier: MIT
+#include "studio/tools/publishtransfer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/appfw/exceptions.h"
+#include "platform/appfw/messagebox.h"
+#include "platform/appfw/resources.h"
+#include "studio/res/resources.h"
+#include "studio/tools/progressdlg.h"
+#include "tests/platform/scratch.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::appfw::FileException;
+using plat::appfw::IDNO;
+using plat::appfw::IDYES;
+using plat::appfw::UserException;
+using qm::FolderTransfer;
+using qm::FtpTransfer;
+using qm::PublishTransfer;
+using qmtest::ScratchDir;
+
+QString q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Every file under `root` (relative path and bytes), so a comparison also sees a temporary left
+// anywhere.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root))
+        return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            out[fs::relative(entry.path(), root).string()] = ScratchDir::read(entry.path());
+    return out;
+}
+
+std::string bytesOf(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string out(size, '\0');
+    for (char& c : out)
+        c = static_cast<char>(random());
+    return out;
+}
+
+// A port nothing listens on.
+unsigned short refusedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// tests/studio/tools/publishftp.py over a folder of its own, shared by the tests of the program
+// and stopped at its exit.
+class FtpServer {
+public:
+    FtpServer()
+    {
+        std::string pattern = (fs::temp_directory_path() / "qmpublishftp-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            m_error = "no temporary folder";
+            return;
+        }
+        m_folder = pattern;
+        fs::create_directories(root());
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+            m_error = "no pipes";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string script = QM_SOURCE_DIR "/tests/studio/tools/publishftp.py";
+        const std::string folder = root().string();
+        char* argv[] = {const_cast<char*>(QM_TEST_PYTHON3), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(folder.c_str()), nullptr};
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_input = in[1];
+        // "ftp PORT" and "ready", or nothing when the script fails (pyftpdlib missing).
+        std::string said;
+        char buffer[256];
+        pollfd p{out[0], POLLIN, 0};
+        while (m_pid > 0 && said.find("ready\n") == std::string::npos && ::poll(&p, 1, 30000) > 0) {
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            said.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+        std::istringstream lines(said);
+        std::string name;
+        int port = 0;
+        while (lines >> name && name != "ready")
+            if (name == "ftp")
+                lines >> port;
+        m_port = said.find("ready\n") != std::string::npos ? static_cast<unsigned short>(port) : 0;
+        if (!m_port)
+            m_error =
+                "the FTP server did not start (is pyftpdlib installed for " QM_TEST_PYTHON3 "?)";
+    }
+    ~FtpServer()
+    {
+        if (m_input >= 0)
+            ::close(m_input); // the script ends when its input closes
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ec);
+    }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    bool ok() const { return m_port != 0; }
+    const std::string& error() const { return m_error; }
+    unsigned short port() const { return m_port; }
+    fs::path root() const { return m_folder / "root"; }
+    // The commands and logins since the last reset().
+    std::vector<std::string> commands() const { return lines("commands.log"); }
+    std::vector<std::string> logins() const { return lines("logins.log"); }
+
+    // Empties the served folder but for "pub", and the logs.
+    void reset() const
+    {
+        for (const auto& entry : fs::directory_iterator(root()))
+            fs::remove_all(entry.path());
+        fs::create_directories(root() / "pub");
+        fs::remove(m_folder / "commands.log");
+        fs::remove(m_folder / "logins.log");
+    }
+
+private:
+    std::vector<std::string> lines(const char* name) const
+    {
+        std::vector<std::string> out;
+        std::ifstream in(m_folder / name);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    int m_input = -1;
+    unsigned short m_port = 0;
+    std::string m_error;
+};
+
+FtpServer* ftpServer()
+{
+    static FtpServer server;
+    return &server;
+}
+
+class PublishTransferTest : public testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        if (!plat::appfw::programResources().dialog(qm::CProgressDlg::kTemplateId))
+            qm::studio::loadStudioResources(plat::appfw::programResources());
+    }
+
+    void SetUp() override
+    {
+        sources = scratch.path() / "sources";
+        pages = scratch.path() / "pages";
+        fs::create_directories(sources);
+        fs::create_directories(pages);
+        ScratchDir::write(sources / "a.txt", "alpha");
+        ScratchDir::write(sources / "b.bin", bytesOf(70 * 1024, 1)); // more than one copy step
+        ScratchDir::write(pages / "page.html", "<p>page</p>");
+    }
+
+    // Queues what a publish queues: its directory, two files and a temporary page.
+    void queueStandard(PublishTransfer& t, const QString& directory)
+    {
+        t.AddDirectory(directory);
+        QString folder = directory;
+        if (!folder.endsWith(t.separator()))
+            folder += t.separator();
+        t.AddFile(q(sources / "a.txt"), folder + QStringLiteral("a.txt"), false);
+        t.AddFile(q(sources / "b.bin"), folder + QStringLiteral("b.bin"), false);
+        t.AddFile(q(pages / "page.html"), folder + QStringLiteral("page.html"), true);
+    }
+
+    FtpServer& server()
+    {
+        FtpServer* s = ftpServer();
+        if (s->ok())
+            s->reset();
+        return *s;
+    }
+
+    ScratchDir scratch;
+    fs::path sources;
+    fs::path pages;
+    plat::appfw::RecordingPresenter presenter;
+    plat::appfw::PresenterOverride presenterUse{&presenter};
+};
+
+// Targets that exist before a publish.
+void writeOldTargets(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    ScratchDir::write(folder / "a.txt", "old contents");
+    ScratchDir::write(folder / "page.html", "old contents");
+}
+
+// What a run ended with: the boxes shown and the exception that came out of it.
+struct Outcome {
+    std::vector<QString> boxes;
+    std::string thrown; // "", "user" or "file <code> <path>"
+};
+
+Outcome runTransfer(PublishTransfer& transfer, plat::appfw::RecordingPresenter& presenter)
+{
+    Outcome out;
+    try {
+        transfer.Run();
+    } catch (const UserException&) {
+        out.thrown = "user";
+    } catch (const FileException& e) {
+        out.thrown = "file " + std::to_string(e.systemCode()) + " " + e.path();
+    }
+    for (const auto& box : presenter.boxes)
+        out.boxes.push_back(box.text);
+    return out;
+}
+
+TEST_F(PublishTransferTest, WorkAndQueue)
+{
+    FolderTransfer t;
+    EXPECT_EQ(t.separator(), QLatin1Char('/'));
+    queueStandard(t, QStringLiteral("out"));
+    EXPECT_EQ(t.AddFile(q(sources / "a.txt"), QStringLiteral("out/again"), false), 5u);
+    EXPECT_EQ(t.AddFile(q(sources / "missing"), QStringLiteral("out/missing"), false), 0u);
+    EXPECT_EQ(t.AddFile(q(sources), QStringLiteral("out/folder"), false), 0u);
+    EXPECT_EQ(t.work(), 200 + 5 + 70 * 1024 + 11 + 5);
+    ASSERT_EQ(t.directories().size(), 1u);
+    ASSERT_EQ(t.files().size(), 6u);
+    EXPECT_EQ(t.files()[2].target, QStringLiteral("out/page.html"));
+    EXPECT_TRUE(t.files()[2].deleteAfter);
+}
+
+TEST_F(PublishTransferTest, AddFolderQueuesInByteOrder)
+{
+    const fs::path tree = scratch.path() / "tree";
+    fs::create_directories(tree / "Sub" / "deeper");
+    for (const char* name : {"b.txt", "B.txt", "a.txt", ".hidden", "Sub/z", "Sub/deeper/x"})
+        ScratchDir::write(tree / name, name);
+    fs::create_directory_symlink(tree, tree / "Sub" / "loop"); // leads back: left out
+
+    FtpTransfer t(QStringLiteral("h"), {}, {}, 21);
+    t.AddFolder(q(tree), QStringLiteral("www"));
+    std::vector<std::string> dirs, files;
+    for (const QString& d : t.directories())
+        dirs.push_back(d.toStdString());
+    for (const auto& f : t.files())
+        files.push_back(f.target.toStdString() + (f.deleteAfter ? " delete" : ""));
+    EXPECT_EQ(dirs, (std::vector<std::string>{"www/", "www/Sub/", "www/Sub/deeper/"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"www/.hidden", "www/B.txt", "www/Sub/deeper/x",
+                                               "www/Sub/z", "www/a.txt", "www/b.txt"}));
+    EXPECT_EQ(t.files()[1].source, q(tree / "B.txt"));
+}
+
+// A transfer that goes without running deletes its temporary pages.
+TEST_F(PublishTransferTest, UnsentTemporaryPagesGoWithTheTransfer)
+{
+    {
+        FolderTransfer t;
+        queueStandard(t, q(scratch.path() / "out"));
+    }
+    EXPECT_FALSE(fs::exists(pages / "page.html"));
+    EXPECT_TRUE(fs::exists(sources / "a.txt"));
+}
+
+// One table for both destinations: what the user is told and what the destination holds after.
+TEST_F(PublishTransferTest, TransferTable)
+{
+    enum class Kind { Folder, Ftp };
+    enum class After { Unchanged, Published };
+    struct Row {
+        const char* name;
+        Kind kind;
+        std::string user = "writer";
+        std::string directory = "www";
+        std::function<void(PublishTransferTest&, const fs::path& destination)> prepare = {};
+        std::vector<int> answers = {};
+        // The boxes expected; a "*" at the end of one matches any ending.
+        std::vector<std::string> boxes = {};
+        std::string thrown = {};
+        After after = After::Published;
+        std::string publishedUnder = "pub/www"; // FTP: where the files land in the server's root
+        std::string password = "secret";
+        std::optional<unsigned short> port = {};
+        std::string host = "127.0.0.1";
+    };
+    auto oldTargets = [](PublishTransferTest&, const fs::path& d) { writeOldTargets(d); };
+    auto sourcesPath = [this](const char* name) { return (sources / name).string(); };
+
+    const std::vector<Row> rows = {
+        {"folder: made and filled", Kind::Folder},
+        {"folder: existing targets, Yes overwrites all",
+         Kind::Folder,
+         {},
+         "www",
+         oldTargets,
+         {IDYES},
+         {"Some files already exist in this folder. Would you like to overwrite the "
+          "existing files?"}},
+        {"folder: existing targets, No changes nothing",
+         Kind::Folder,
+         {},
+         "www",
+         oldTargets,
+         {IDNO},
+         {"Some files already exist in this folder. Would you like to overwrite the "
+          "existing files?"},
+         "",
+         After::Unchanged},
+        {"folder: a file in the folder's way",
+         Kind::Folder,
+         {},
+         "www",
+         [](PublishTransferTest&, const fs::path& d) {
+             fs::create_directories(d.parent_path());
+             ScratchDir::write(d, "a file");
+         },
+         {},
+         {"* exists and is not a directory."},
+         "user",
+         After::Unchanged},
+        {"folder: a missing source names it",
+         Kind::Folder,
+         {},
+         "www",
+         [](PublishTransferTest& t, const fs::path& d) {
+             writeOldTargets(d);
+             fs::remove(t.sources / "b.bin");
+         },
+         {IDYES},
+         {"Some files already exist*"},
+         "file 2 " + sourcesPath("b.bin"),
+         After::Unchanged},
+        {"ftp: order and bytes in one connection", Kind::Ftp},
+        {"ftp: an existing directory (550) goes on, targets replaced unasked", Kind::Ftp, "writer",
+         "www", oldTargets},
+        {"ftp: an empty directory is made as \".\" and publishes to the root",
+         Kind::Ftp,
+         "writer",
+         "",
+         {},
+         {},
+         {},
+         "",
+         After::Published,
+         ""},
+        {"ftp: login refused",
+         Kind::Ftp,
+         "writer",
+         "www",
+         oldTargets,
+         {},
+         {"530 Authentication failed."},
+         "user",
+         After::Unchanged,
+         "pub/www",
+         "wrong"},
+        {"ftp: a read-only user",
+         Kind::Ftp,
+         "reader",
+         "www",
+         oldTargets,
+         {},
+         {"550 Not enough privileges."},
+         "user",
+         After::Unchanged,
+         "www"},
+        {"ftp: the store fills the disk mid-file",
+         Kind::Ftp,
+         "full",
+         "www",
+         oldTargets,
+         {},
+         {"426 No space left on device; transfer aborted."},
+         "user",
+         After::Unchanged,
+         "www"},
+        {"ftp: two missing levels",
+         Kind::Ftp,
+         "writer",
+         "x/y",
+         {},
+         {},
+         {"550 No such file or directory."},
+         "user",
+         After::Unchanged,
+         "pub/x/y"},
+        {"ftp: a refused port",
+         Kind::Ftp,
+         "writer",
+         "www",
+         {},
+         {},
+         {"Failed to connect to 127.0.0.1 port *"},
+         "user",
+         After::Unchanged,
+         "pub/www",
+         "secret",
+         refusedPort()},
+        {"ftp: no host",
+         Kind::Ftp,
+         "writer",
+         "www",
+         {},
+         {},
+         {"The server must be specified."},
+         "user",
+         After::Unchanged,
+         "pub/www",
+         "secret",
+         {},
+         ""},
+        {"ftp: a missing source names it",
+         Kind::Ftp,
+         "writer",
+         "www",
+         [](PublishTransferTest& t, const fs::path&) { fs::remove(t.sources / "b.bin"); },
+         {},
+         {},
+         "file 2 " + sourcesPath("b.bin"),
+         After::Unchanged},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        presenter.boxes.clear();
+        presenter.boxAnswers = row.answers;
+        SetUp(); // fresh sources and page
+        std::unique_ptr<PublishTransfer> transfer;
+        fs::path destinationRoot;
+        fs::path destination;
+        QString directory;
+        if (row.kind == Kind::Folder) {
+            destinationRoot = scratch.path() / "site";
+            fs::remove_all(destinationRoot);
+            destination = destinationRoot / row.directory;
+            directory = q(destination);
+            transfer = std::make_unique<FolderTransfer>();
+        } else {
+            FtpServer& ftp = server();
+            if (!ftp.ok())
+                GTEST_SKIP() << ftp.error();
+            destinationRoot = ftp.root();
+            destination = destinationRoot / row.publishedUnder;
+            directory = QString::fromStdString(row.directory);
+            transfer = std::make_unique<FtpTransfer>(
+                QString::fromStdString(row.host), QString::fromStdString(row.user),
+                QString::fromStdString(row.password), row.port.value_or(ftp.port()));
+        }
+        if (row.prepare)
+            row.prepare(*this, destination);
+        queueStandard(*transfer, directory);
+        const auto before = snapshot(destinationRoot);
+
+        const Outcome outcome = runTransfer(*transfer, presenter);
+        const long connections =
+            row.kind == Kind::Ftp ? static_cast<FtpTransfer&>(*transfer).connectionCount() : 0;
+        transfer.reset();
+
+        EXPECT_EQ(outcome.thrown, row.thrown);
+        ASSERT_EQ(outcome.boxes.size(), row.boxes.size());
+        for (std::size_t i = 0; i < row.boxes.size(); ++i) {
+            const std::string& want = row.boxes[i];
+            const std::string got = outcome.boxes[i].toStdString();
+            if (!want.empty() && want.front() == '*')
+                EXPECT_TRUE(got.ends_with(want.substr(1))) << got;
+            else if (!want.empty() && want.back() == '*')
+                EXPECT_TRUE(got.starts_with(want.substr(0, want.size() - 1))) << got;
+            else
+                EXPECT_EQ(got, want);
+        }
+        // The temporary page is gone whatever happened.
+        EXPECT_FALSE(fs::exists(pages / "page.html"));
+        const auto after = snapshot(destinationRoot);
+        if (row.after == After::Unchanged) {
+            EXPECT_EQ(after, before);
+        } else {
+            auto expected = before;
+            const std::string prefix = fs::relative(destination, destinationRoot).string() + "/";
+            const std::string p = prefix == "./" ? "" : prefix;
+            expected[p + "a.txt"] = "alpha";
+            expected[p + "b.bin"] = bytesOf(70 * 1024, 1);
+            expected[p + "page.html"] = "<p>page</p>";
+            EXPECT_EQ(after, expected);
+            if (row.kind == Kind::Folder) {
+                EXPECT_TRUE(fs::is_directory(destination));
+            }
+        }
+        if (row.kind == Kind::Ftp && row.after == After::Published) {
+            EXPECT_EQ(connections, 1);
+        }
+    }
+}
+
+// What the FTP server is told for a publish: one login, the directory, every file to its
+// temporary name, then the renames.
+TEST_F(PublishTransferTest, FtpCommandsInOrder)
+{
+    FtpServer& ftp = server();
+    if (!ftp.ok())
+        GTEST_SKIP() << ftp.error();
+    FtpTransfer t(QStringLiteral("127.0.0.1"), QStringLiteral("writer"), QStringLiteral("secret"),
+                  ftp.port());
+    queueStandard(t, QStringLiteral("www"));
+    t.AddDirectory(QStringLiteral(" \t"));
+    t.AddFile(q(sources / "a.txt"), QStringLiteral("/top.txt"), false);
+    t.Run();
+    EXPECT_TRUE(presenter.boxes.empty());
+    std::vector<std::string> sent;
+    for (const std::string& c : ftp.commands())
+        if (c.rfind("USER", 0) == 0 || c.rfind("MKD", 0) == 0 || c.rfind("STOR", 0) == 0 ||
+            c.rfind("RN", 0) == 0 || c.rfind("DELE", 0) == 0)
+            sent.push_back(c);
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "USER writer",
+                        "MKD www",
+                        "MKD .",
+                        "STOR www/a.txt.part",
+                        "STOR www/b.bin.part",
+                        "STOR www/page.html.part",
+                        "STOR /top.txt.part",
+                        "RNFR www/a.txt.part",
+                        "RNTO www/a.txt",
+                        "RNFR www/b.bin.part",
+                        "RNTO www/b.bin",
+                        "RNFR www/page.html.part",
+                        "RNTO www/page.html",
+                        "RNFR /top.txt.part",
+                        "RNTO /top.txt",
+                    }));
+    EXPECT_EQ(ftp.logins(), std::vector<std::string>{"writer"});
+    EXPECT_EQ(ScratchDir::read(ftp.root() / "top.txt"), "alpha");
+}
+
+// A write that fails half-way (the process may not grow a file past 32 KiB) names the target
+// and leaves the old one as it was.
+TEST_F(PublishTransferTest, FailedWriteNamesTheTargetAndKeepsTheOldOne)
+{
+    const fs::path site = scratch.path() / "site";
+    fs::create_directories(site);
+    ScratchDir::write(site / "b.bin", "old");
+    presenter.boxAnswers = {IDYES};
+    FolderTransfer t;
+    queueStandard(t, q(site));
+    Outcome outcome;
+    {
+        qmtest::FileSizeLimit limit(32 * 1024);
+        outcome = runTransfer(t, presenter);
+    }
+    EXPECT_EQ(outcome.thrown, "file 31 " + (site / "b.bin").string());
+    EXPECT_EQ(snapshot(site), (std::map<std::string, std::string>{{"b.bin", "old"}}));
+}
+
+// Cancel pressed while a big file is on its way: no message, the destination as it was, the
+// temporary page gone.
+TEST_F(PublishTransferTest, CancelAmidABigFile)
+{
+    // A file the size of a container of 100,000 nodes.
+    const std::string big = bytesOf(6 * 1024 * 1024, 7);
+    ScratchDir::write(sources / "Tree.qmk", big);
+    for (bool overFtp : {false, true}) {
+        SCOPED_TRACE(overFtp ? "upload" : "copy");
+        SetUp();
+        std::unique_ptr<PublishTransfer> t;
+        fs::path root;
+        QString directory;
+        if (overFtp) {
+            FtpServer& ftp = server();
+            if (!ftp.ok())
+                GTEST_SKIP() << ftp.error();
+            root = ftp.root();
+            directory = QStringLiteral("www");
+            t = std::make_unique<FtpTransfer>(QStringLiteral("127.0.0.1"), QStringLiteral("writer"),
+                                              QStringLiteral("secret"), ftp.port());
+        } else {
+            root = scratch.path() / "site";
+            fs::create_directories(root);
+            directory = q(root);
+            t = std::make_unique<FolderTransfer>();
+        }
+        ScratchDir::write(root / "keep.txt", "kept");
+        queueStandard(*t, directory);
+        t->AddFile(q(sources / "Tree.qmk"), directory + QStringLiteral("/Tree.qmk"), false);
+        const std::int64_t bigStart = t->work() - static_cast<std::int64_t>(big.size());
+        const auto before = snapshot(root);
+
+        // The timer presses Cancel once the big file is under way.
+        std::int64_t pressedAt = -1;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = dynamic_cast<qm::CProgressDlg*>(w);
+                if (dlg && dlg->exists() && pressedAt < 0 && dlg->position() > bigStart) {
+                    pressedAt = dlg->position();
+                    qobject_cast<QPushButton*>(dlg->item(plat::appfw::IDCANCEL))->click();
+                }
+            }
+        });
+        timer.start();
+        const Outcome outcome = runTransfer(*t, presenter);
+        timer.stop();
+        t.reset();
+
+        EXPECT_EQ(outcome.thrown, "");
+        EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_GT(pressedAt, bigStart);
+        EXPECT_LT(pressedAt, bigStart + static_cast<std::int64_t>(big.size()));
+        EXPECT_FALSE(fs::exists(pages / "page.html"));
+        EXPECT_EQ(snapshot(root), before);
+    }
+}
+
+} // namespace
