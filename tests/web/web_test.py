@@ -391,6 +391,20 @@ def page_test(args, results):
                 results.check("frameset: a double-click opens the node's URL in the other frame",
                               opened, page.evaluate(other))
 
+            # A tree the page refuses shows the module's message.
+            with open(os.path.join(work, "Later.qmk"), "wb") as f:
+                f.write(b"\x18\x9C\x01\x00QMK30\0\x34\x12" +
+                        containers.container(containers.u32(1) + LINKED_TREE)[12:])
+            with open(os.path.join(work, "Later.html"), "w", encoding="utf-8") as f:
+                f.write(build_page(os.path.join(args.publish, "sample.html"), "Later", 0, False))
+            page = browser.open(server.url("/Later.html"))
+            ready = page.evaluate("Quillmap.views[0].ready")
+            shown = page.evaluate("document.querySelector('.quillmap-status').textContent")
+            upgrade = ("To open this file, you will have to upgrade to the latest version of this "
+                       "program.")
+            results.check("refused tree: the page shows why", ready == {"error": upgrade} and
+                          shown == upgrade, "%r, showing %r" % (ready, shown))
+
             # From the disk the browser refuses the read: the page asks for the file.
             page = browser.open("file://" + urllib.parse.quote(
                 os.path.join(work, name + ".html")))
