@@ -24,6 +24,8 @@ import tempfile
 import time
 import urllib.parse
 
+# The test's own modules leave no compiled copies in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import containers  # noqa: E402
 from driver import Browser, BrowserError, Server, find_chromium  # noqa: E402
