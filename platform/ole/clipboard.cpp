@@ -22,7 +22,7 @@ struct ClipboardState {
     // compared, never read: Qt deletes it once the clipboard is replaced.
     const QMimeData* ours = nullptr;
     HWND owner = nullptr;
-    // The handles GetClipboardData gave out, freed when the clipboard is next opened.
+    // The handles GetClipboardData gave out, freed when the clipboard is closed.
     std::vector<STGMEDIUM> handedOut;
     QPointer<QClipboard> watched;
 
@@ -99,7 +99,6 @@ BOOL OpenClipboard(HWND owner)
         return FALSE;
     if (s.open)
         return s.opener == owner ? TRUE : FALSE;
-    s.freeHandedOut();
     s.open = true;
     s.opener = owner;
     s.pending.reset();
@@ -112,6 +111,7 @@ BOOL CloseClipboard()
     if (!s.open)
         return FALSE;
     s.open = false;
+    s.freeHandedOut();
     if (s.pending) {
         QClipboard* clipboard = qtClipboard();
         if (!clipboard) {

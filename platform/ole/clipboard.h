@@ -9,7 +9,7 @@
 //       plat::ole::setClipboardMimeData(QStringLiteral("text/html"), html);
 //       CloseClipboard(); // what was set goes on Qt's clipboard now
 //   }
-//   // paste: the handle stays the clipboard's; copy what is needed
+//   // paste: the handle stays the clipboard's until it is closed; copy what is needed
 //   if (OpenClipboard(view.hwnd())) {
 //       HGLOBAL block = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
 //       ...
@@ -52,7 +52,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 
 // The clipboard's data in `format` (a global block, or a bitmap for CF_BITMAP and CF_DIB) while
 // it is open; 0 when it is not open or does not offer the format. The handle belongs to the
-// clipboard: it stays valid until the clipboard is next opened, and must not be freed.
+// clipboard: it stays valid until CloseClipboard, and must not be freed.
 HANDLE GetClipboardData(UINT format);
 
 // TRUE when the clipboard offers `format`; it need not be open.

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextEdit>
 
 #include "platform/com/comptr.h"
 #include "platform/ole/mimedata.h"
@@ -177,6 +178,21 @@ TEST(ClipboardTest, ForeignDataIsOfferedInEveryFormOfItsMimeTypes)
     EXPECT_EQ(plat::ole::readDropFiles(m.hGlobal), std::vector<std::u16string>{u"/tmp/f"});
     ReleaseStgMedium(&m);
     EXPECT_EQ(OleGetClipboard(nullptr), E_INVALIDARG);
+
+    // A rich text editor copies a whole document with its selection marked as the fragment.
+    QTextEdit editor;
+    editor.setHtml(QStringLiteral("<p>before <a href=\"http://h/l\">link</a></p>"));
+    editor.selectAll();
+    editor.copy();
+    const QByteArray fromEditor = QByteArray::fromStdString(pasted(view.hwnd(), formats[1]));
+    auto field = [&fromEditor](const char* key) {
+        qsizetype at = fromEditor.indexOf(key);
+        return at < 0 ? -1 : fromEditor.mid(at + qsizetype(std::strlen(key)), 10).toInt();
+    };
+    const int fragment = field("StartFragment:");
+    EXPECT_TRUE(fromEditor.mid(fragment, field("EndFragment:") - fragment)
+                    .contains("<a href=\"http://h/l\">"))
+        << fromEditor.toStdString();
 }
 
 // A browser's copy as saved by qm-clipdump: every MIME type it offered.
