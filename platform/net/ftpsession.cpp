@@ -83,8 +83,11 @@ HRESULT FtpSession::connect(const FtpSite& site)
     m_localError = 0;
     try {
         m_base = internal::ftpSiteUrl(site);
-        if (m_base.empty())
+        if (m_base.empty()) {
+            m_curlCode = CURLE_URL_MALFORMAT;
+            m_errorText = curl_easy_strerror(CURLE_URL_MALFORMAT);
             return INET_E_INVALID_URL;
+        }
         m_transfer = std::make_unique<internal::Transfer>();
         CURL* h = m_transfer->handle();
         // No changes of folder: every command names its path as given, so a path is always read

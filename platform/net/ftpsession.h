@@ -70,7 +70,8 @@ public:
     const FtpReply& lastReply() const { return m_reply; }
     // The transfer library's code of the last failed call (0 when it succeeded or never ran) and
     // its text of it ("Failed to connect to 127.0.0.1 port 1: Connection refused"; empty when
-    // there is none).
+    // there is none). A host connect() refuses before any transfer gets the library's code and
+    // text for a malformed URL.
     int curlCode() const { return m_curlCode; }
     const std::string& errorText() const { return m_errorText; }
     // The errno of a local file that storeFile could not read; 0 otherwise.

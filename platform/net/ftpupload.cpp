@@ -38,6 +38,8 @@ std::size_t onFtpReplyLine(char* data, std::size_t size, std::size_t count, void
 {
     auto* replies = static_cast<FtpReplies*>(user);
     const std::size_t n = size * count;
+    if (!replies)
+        return n; // a reply while the handle closes, after its caller left
     try {
         std::string line(data, n);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))

@@ -12,7 +12,7 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/resources.h"
 
-namespace qm {
+namespace qm::studio {
 
 namespace {
 
@@ -220,4 +220,4 @@ void CProgressDlg::showPercent()
         label->setText(QString::number(m_percent) + QLatin1Char('%'));
 }
 
-} // namespace qm
+} // namespace qm::studio

@@ -3,7 +3,7 @@
 // owner disabled and every other window deaf to input while it exists, keeps the screen alive at
 // every update and lets the user press Cancel.
 //
-//   qm::CProgressDlg progress(268, true); // "Importing data"; Cancel throws from setPosition
+//   qm::studio::CProgressDlg progress(268, true); // "Importing data"; Cancel throws
 //   if (!progress.create(mainWindow))
 //       return;
 //   progress.setRange(fileSize);
@@ -23,7 +23,7 @@
 class QLabel;
 class QProgressBar;
 
-namespace qm {
+namespace qm::studio {
 
 class CProgressDlg : public plat::appfw::Dialog {
 public:
@@ -97,4 +97,4 @@ private:
     int m_percent = 0;
 };
 
-} // namespace qm
+} // namespace qm::studio

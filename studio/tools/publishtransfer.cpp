@@ -24,7 +24,7 @@
 #include "platform/fs/systemerror.h"
 #include "studio/tools/progressdlg.h"
 
-namespace qm {
+namespace qm::studio {
 
 namespace {
 
@@ -148,7 +148,7 @@ void PublishTransfer::Run(QWidget* owner)
         while (!m_directories.empty() && !(stopped = progress.cancelled())) {
             QString directory = m_directories.front();
             m_directories.pop_front();
-            TrimBlanks(directory);
+            qm::TrimBlanks(directory);
             if (directory.isEmpty())
                 directory = QStringLiteral(".");
             progress.setMessage(plat::appfw::formatString1(
@@ -226,7 +226,7 @@ FolderTransfer::~FolderTransfer()
 
 void FolderTransfer::CreateDirectory(const QString& path)
 {
-    CreateFolderPath(path);
+    qm::CreateFolderPath(path);
 }
 
 bool FolderTransfer::PutFile(const QString& source, const QString& target, const Step& step)
@@ -363,7 +363,7 @@ void FtpTransfer::reportError(long tolerated1, long tolerated2)
     } else if (!m_session.errorText().empty()) {
         text = QString::fromStdString(m_session.errorText());
     } else {
-        text = plat::appfw::formatPrintf(plat::appfw::loadString(kIdsUnknownError),
+        text = plat::appfw::formatPrintf(plat::appfw::loadString(qm::kIdsUnknownError),
                                          {static_cast<std::int64_t>(m_session.curlCode())});
     }
     plat::appfw::messageBox(text, plat::appfw::MB_OK);
@@ -406,4 +406,4 @@ PublishTransferFactoryOverride::~PublishTransferFactoryOverride()
     factoryInUse() = std::move(m_previous);
 }
 
-} // namespace qm
+} // namespace qm::studio

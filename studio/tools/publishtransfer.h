@@ -3,7 +3,8 @@
 // first queues the directories to make and the files to send, then runs the queue once under a
 // progress window.
 //
-//   std::unique_ptr<qm::PublishTransfer> transfer = qm::createPublishTransfer(destination);
+//   std::unique_ptr<qm::studio::PublishTransfer> transfer =
+//       qm::studio::createPublishTransfer(destination);
 //   transfer->AddDirectory(destination.directory);
 //   transfer->AddFile(page, folder + QStringLiteral("Tree.html"), true); // a temporary page
 //   transfer->Run(mainWindow); // throws the framework's exceptions; the page is gone after
@@ -30,7 +31,7 @@ namespace plat::fs {
 class AtomicFile;
 }
 
-namespace qm {
+namespace qm::studio {
 
 // The queue and the run that both kinds of transfer share.
 class PublishTransfer {
@@ -195,4 +196,4 @@ private:
     PublishTransferFactory m_previous;
 };
 
-} // namespace qm
+} // namespace qm::studio

@@ -21,7 +21,7 @@
 
 namespace {
 
-using qm::CProgressDlg;
+using qm::studio::CProgressDlg;
 
 class ProgressDlgTest : public testing::Test {
 protected:

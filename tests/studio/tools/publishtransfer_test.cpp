@@ -43,9 +43,9 @@ using plat::appfw::FileException;
 using plat::appfw::IDNO;
 using plat::appfw::IDYES;
 using plat::appfw::UserException;
-using qm::FolderTransfer;
-using qm::FtpTransfer;
-using qm::PublishTransfer;
+using qm::studio::FolderTransfer;
+using qm::studio::FtpTransfer;
+using qm::studio::PublishTransfer;
 using qmtest::ScratchDir;
 
 QString q(const fs::path& path)
@@ -203,7 +203,7 @@ class PublishTransferTest : public testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        if (!plat::appfw::programResources().dialog(qm::CProgressDlg::kTemplateId))
+        if (!plat::appfw::programResources().dialog(qm::studio::CProgressDlg::kTemplateId))
             qm::studio::loadStudioResources(plat::appfw::programResources());
     }
 
@@ -333,7 +333,7 @@ TEST_F(PublishTransferTest, TransferTable)
         std::string directory = "www";
         std::function<void(PublishTransferTest&, const fs::path& destination)> prepare = {};
         std::vector<int> answers = {};
-        // The boxes expected; a "*" at the end of one matches any ending.
+        // The boxes expected; a "*" at either end of one matches anything there.
         std::vector<std::string> boxes = {};
         std::string thrown = {};
         After after = After::Published;
@@ -343,140 +343,110 @@ TEST_F(PublishTransferTest, TransferTable)
         std::string host = "127.0.0.1";
     };
     auto oldTargets = [](PublishTransferTest&, const fs::path& d) { writeOldTargets(d); };
-    auto sourcesPath = [this](const char* name) { return (sources / name).string(); };
 
+    const std::string question = "Some files already exist in this folder. Would you like to "
+                                 "overwrite the existing files?";
+    const std::string missing = "file 2 " + (sources / "b.bin").string();
+    auto removeB = [](PublishTransferTest& t, const fs::path&) { fs::remove(t.sources / "b.bin"); };
     const std::vector<Row> rows = {
-        {"folder: made and filled", Kind::Folder},
-        {"folder: existing targets, Yes overwrites all",
-         Kind::Folder,
-         {},
-         "www",
-         oldTargets,
-         {IDYES},
-         {"Some files already exist in this folder. Would you like to overwrite the "
-          "existing files?"}},
-        {"folder: existing targets, No changes nothing",
-         Kind::Folder,
-         {},
-         "www",
-         oldTargets,
-         {IDNO},
-         {"Some files already exist in this folder. Would you like to overwrite the "
-          "existing files?"},
-         "",
-         After::Unchanged},
-        {"folder: a file in the folder's way",
-         Kind::Folder,
-         {},
-         "www",
-         [](PublishTransferTest&, const fs::path& d) {
-             fs::create_directories(d.parent_path());
-             ScratchDir::write(d, "a file");
-         },
-         {},
-         {"* exists and is not a directory."},
-         "user",
-         After::Unchanged},
-        {"folder: a missing source names it",
-         Kind::Folder,
-         {},
-         "www",
-         [](PublishTransferTest& t, const fs::path& d) {
-             writeOldTargets(d);
-             fs::remove(t.sources / "b.bin");
-         },
-         {IDYES},
-         {"Some files already exist*"},
-         "file 2 " + sourcesPath("b.bin"),
-         After::Unchanged},
-        {"ftp: order and bytes in one connection", Kind::Ftp},
-        {"ftp: an existing directory (550) goes on, targets replaced unasked", Kind::Ftp, "writer",
-         "www", oldTargets},
-        {"ftp: an empty directory is made as \".\" and publishes to the root",
-         Kind::Ftp,
-         "writer",
-         "",
-         {},
-         {},
-         {},
-         "",
-         After::Published,
-         ""},
-        {"ftp: login refused",
-         Kind::Ftp,
-         "writer",
-         "www",
-         oldTargets,
-         {},
-         {"530 Authentication failed."},
-         "user",
-         After::Unchanged,
-         "pub/www",
-         "wrong"},
-        {"ftp: a read-only user",
-         Kind::Ftp,
-         "reader",
-         "www",
-         oldTargets,
-         {},
-         {"550 Not enough privileges."},
-         "user",
-         After::Unchanged,
-         "www"},
-        {"ftp: the store fills the disk mid-file",
-         Kind::Ftp,
-         "full",
-         "www",
-         oldTargets,
-         {},
-         {"426 No space left on device; transfer aborted."},
-         "user",
-         After::Unchanged,
-         "www"},
-        {"ftp: two missing levels",
-         Kind::Ftp,
-         "writer",
-         "x/y",
-         {},
-         {},
-         {"550 No such file or directory."},
-         "user",
-         After::Unchanged,
-         "pub/x/y"},
-        {"ftp: a refused port",
-         Kind::Ftp,
-         "writer",
-         "www",
-         {},
-         {},
-         {"Failed to connect to 127.0.0.1 port *"},
-         "user",
-         After::Unchanged,
-         "pub/www",
-         "secret",
-         refusedPort()},
-        {"ftp: no host",
-         Kind::Ftp,
-         "writer",
-         "www",
-         {},
-         {},
-         {"The server must be specified."},
-         "user",
-         After::Unchanged,
-         "pub/www",
-         "secret",
-         {},
-         ""},
-        {"ftp: a missing source names it",
-         Kind::Ftp,
-         "writer",
-         "www",
-         [](PublishTransferTest& t, const fs::path&) { fs::remove(t.sources / "b.bin"); },
-         {},
-         {},
-         "file 2 " + sourcesPath("b.bin"),
-         After::Unchanged},
+        {.name = "folder: made and filled", .kind = Kind::Folder},
+        {.name = "folder: existing targets, Yes overwrites all",
+         .kind = Kind::Folder,
+         .prepare = oldTargets,
+         .answers = {IDYES},
+         .boxes = {question}},
+        {.name = "folder: existing targets, No changes nothing",
+         .kind = Kind::Folder,
+         .prepare = oldTargets,
+         .answers = {IDNO},
+         .boxes = {question},
+         .after = After::Unchanged},
+        {.name = "folder: a file in the folder's way",
+         .kind = Kind::Folder,
+         .prepare =
+             [](PublishTransferTest&, const fs::path& d) {
+                 fs::create_directories(d.parent_path());
+                 ScratchDir::write(d, "a file");
+             },
+         .boxes = {"* exists and is not a directory."},
+         .thrown = "user",
+         .after = After::Unchanged},
+        {.name = "folder: a missing source names it",
+         .kind = Kind::Folder,
+         .prepare = [](PublishTransferTest& t,
+                       const fs::path& d) { writeOldTargets(d), fs::remove(t.sources / "b.bin"); },
+         .answers = {IDYES},
+         .boxes = {question},
+         .thrown = missing,
+         .after = After::Unchanged},
+        {.name = "ftp: order and bytes in one connection", .kind = Kind::Ftp},
+        {.name = "ftp: an existing directory (550) goes on, targets replaced unasked",
+         .kind = Kind::Ftp,
+         .prepare = oldTargets},
+        {.name = "ftp: an empty directory is made as \".\" and publishes to the root",
+         .kind = Kind::Ftp,
+         .directory = "",
+         .publishedUnder = ""},
+        {.name = "ftp: login refused",
+         .kind = Kind::Ftp,
+         .prepare = oldTargets,
+         .boxes = {"530 Authentication failed."},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .password = "wrong"},
+        {.name = "ftp: no user logs in as anonymous, which the server refuses",
+         .kind = Kind::Ftp,
+         .user = "",
+         .prepare = oldTargets,
+         .boxes = {"530 Anonymous access not allowed."},
+         .thrown = "user",
+         .after = After::Unchanged},
+        {.name = "ftp: a read-only user",
+         .kind = Kind::Ftp,
+         .user = "reader",
+         .prepare = oldTargets,
+         .boxes = {"550 Not enough privileges."},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .publishedUnder = "www"},
+        {.name = "ftp: the store fills the disk mid-file",
+         .kind = Kind::Ftp,
+         .user = "full",
+         .prepare = oldTargets,
+         .boxes = {"426 No space left on device; transfer aborted."},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .publishedUnder = "www"},
+        {.name = "ftp: two missing levels",
+         .kind = Kind::Ftp,
+         .directory = "x/y",
+         .boxes = {"550 No such file or directory."},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .publishedUnder = "pub/x/y"},
+        {.name = "ftp: a refused port",
+         .kind = Kind::Ftp,
+         .boxes = {"Failed to connect to 127.0.0.1 port *"},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .port = refusedPort()},
+        {.name = "ftp: a host no address has",
+         .kind = Kind::Ftp,
+         .boxes = {"URL using bad/illegal format or missing URL"},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .host = "bad host"},
+        {.name = "ftp: no host",
+         .kind = Kind::Ftp,
+         .boxes = {"The server must be specified."},
+         .thrown = "user",
+         .after = After::Unchanged,
+         .host = ""},
+        {.name = "ftp: a missing source names it",
+         .kind = Kind::Ftp,
+         .prepare = removeB,
+         .thrown = missing,
+         .after = After::Unchanged},
     };
 
     for (const Row& row : rows) {
@@ -648,7 +618,7 @@ TEST_F(PublishTransferTest, CancelAmidABigFile)
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dlg = dynamic_cast<qm::CProgressDlg*>(w);
+                auto* dlg = dynamic_cast<qm::studio::CProgressDlg*>(w);
                 if (dlg && dlg->exists() && pressedAt < 0 && dlg->position() > bigStart) {
                     pressedAt = dlg->position();
                     qobject_cast<QPushButton*>(dlg->item(plat::appfw::IDCANCEL))->click();
