@@ -213,38 +213,47 @@ HRESULT FtpSession::commands(std::initializer_list<std::string> lines)
     }
 }
 
+HRESULT FtpSession::refusePath()
+{
+    m_reply = {};
+    m_localError = 0;
+    m_curlCode = CURLE_URL_MALFORMAT;
+    m_errorText = curl_easy_strerror(CURLE_URL_MALFORMAT);
+    return E_INVALIDARG;
+}
+
 HRESULT FtpSession::makeDirectory(const std::string& path)
 {
     if (!isSafePath(path))
-        return E_INVALIDARG;
+        return refusePath();
     return commands({"MKD " + path});
 }
 
 HRESULT FtpSession::rename(const std::string& from, const std::string& to)
 {
     if (!isSafePath(from) || !isSafePath(to))
-        return E_INVALIDARG;
+        return refusePath();
     return commands({"RNFR " + from, "RNTO " + to});
 }
 
 HRESULT FtpSession::deleteFile(const std::string& path)
 {
     if (!isSafePath(path))
-        return E_INVALIDARG;
+        return refusePath();
     return commands({"DELE " + path});
 }
 
 HRESULT FtpSession::storeFile(const std::string& localPath, const std::string& remotePath,
                               const Progress& progress)
 {
+    if (!isSafePath(remotePath) || remotePath.back() == '/')
+        return refusePath();
     m_reply = {};
     m_errorText.clear();
     m_curlCode = 0;
     m_localError = 0;
     if (!m_transfer)
         return INET_E_NO_SESSION;
-    if (!isSafePath(remotePath) || remotePath.back() == '/')
-        return E_INVALIDARG;
     Upload upload;
     upload.progress = &progress;
     upload.fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);

@@ -14,7 +14,9 @@
 //       show(ftp.lastReply().code >= 400 ? ftp.lastReply().text : ftp.errorText());
 //
 // Remote paths are '/'-separated: from the login folder, or from the server's root when they
-// start with '/'. Transfers are binary and passive.
+// start with '/'. A path that is empty or holds a line break is refused with E_INVALIDARG before
+// anything is sent (errorText() then holds the library's text for a malformed URL). Transfers
+// are binary and passive.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +85,8 @@ private:
     struct Call;
     HRESULT perform(Call& call);
     HRESULT commands(std::initializer_list<std::string> lines);
+    // Answers E_INVALIDARG for a path no command line can carry (empty, or with a line break).
+    HRESULT refusePath();
 
     std::unique_ptr<internal::Transfer> m_transfer;
     std::string m_base; // "ftp://host:port/"

@@ -560,6 +560,33 @@ TEST_F(PublishTransferTest, FtpCommandsInOrder)
     EXPECT_EQ(ScratchDir::read(ftp.root() / "top.txt"), "alpha");
 }
 
+// A name with a line break would smuggle a second command to the server: it is refused before
+// anything is sent for it.
+TEST_F(PublishTransferTest, FtpRefusesALineBreakInAPath)
+{
+    FtpServer& ftp = server();
+    if (!ftp.ok())
+        GTEST_SKIP() << ftp.error();
+    ScratchDir::write(ftp.root() / "pub" / "keep.txt", "kept");
+    for (const char* path : {"www/a\r\nDELE keep.txt", "www\nDELE keep.txt"}) {
+        SCOPED_TRACE(path);
+        presenter.boxes.clear();
+        FtpTransfer t(QStringLiteral("127.0.0.1"), QStringLiteral("writer"),
+                      QStringLiteral("secret"), ftp.port());
+        if (QByteArray(path).startsWith("www/"))
+            t.AddFile(q(sources / "a.txt"), QString::fromUtf8(path), false);
+        else
+            t.AddDirectory(QString::fromUtf8(path));
+        EXPECT_EQ(runTransfer(t, presenter).thrown, "user");
+        ASSERT_EQ(presenter.boxes.size(), 1u);
+        EXPECT_EQ(presenter.boxes[0].text,
+                  QStringLiteral("URL using bad/illegal format or missing URL"));
+    }
+    EXPECT_EQ(ScratchDir::read(ftp.root() / "pub" / "keep.txt"), "kept");
+    for (const std::string& c : ftp.commands())
+        EXPECT_EQ(c.find("DELE"), std::string::npos) << c;
+}
+
 // A write that fails half-way (the process may not grow a file past 32 KiB) names the target
 // and leaves the old one as it was.
 TEST_F(PublishTransferTest, FailedWriteNamesTheTargetAndKeepsTheOldOne)
