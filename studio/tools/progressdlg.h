@@ -59,6 +59,7 @@ public:
     // (input to other windows is dropped), then shows the percentage. Throws UserException when
     // Cancel was pressed and the dialog throws on cancel.
     void setPosition(std::int64_t position);
+    // The position and range of the segment, as last set.
     std::int64_t position() const { return m_position; }
     std::int64_t range() const { return m_range; }
     // Handles the pending events as setPosition() does, then answers whether Cancel was

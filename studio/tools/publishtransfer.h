@@ -106,7 +106,8 @@ private:
     std::deque<QueuedFile> m_files;
 };
 
-// A copy into a local or network folder.
+// A copy into a local or network folder. Each file sent stays an open temporary file (the save
+// helper's, beside its target) until the renames at the end.
 class FolderTransfer : public PublishTransfer {
 public:
     FolderTransfer();
