@@ -232,6 +232,11 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
     // on failure and the replaced colours and images give up their use.
     auto apply = [&](NodeId node, const std::vector<std::u16string>& record, bool existing) {
         arbrix::IArDataStandard* data = m_data.get();
+        // Putting a value back makes it the node's own: which values followed the painter's
+        // globals is put back last, after every field.
+        LONG globals = 0;
+        if (existing && SUCCEEDED(data->get_UseGlobals(node, 0, &globals)) && globals != 0)
+            undo.emplace_back([data, node, globals] { data->put_UseGlobals(node, 0, globals); });
         auto field = [&](std::size_t i) -> const std::u16string* {
             return i < record.size() ? &record[i] : nullptr;
         };
@@ -355,12 +360,30 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
         for (const auto& record : snapshot.links) {
             const NodeId parent = nodeOf(record[arv::kLinkParent]);
             const NodeId child = nodeOf(record[arv::kLinkChild]);
+            // Expanding a node under its new parent collapses it under the others: a failure
+            // expands it again where it was, once the new link is gone.
+            std::vector<NodeId> expandedUnder;
+            NodeId other = 0;
+            for (HRESULT h = m_graph->get_FirstParent(child, &other); SUCCEEDED(h) && other != 0;
+                 h = m_graph->get_NextParent(child, other, &other)) {
+                VARIANT_BOOL expanded = VARIANT_FALSE;
+                if (other != holder &&
+                    SUCCEEDED(
+                        m_arx->get_Expanded(child, Variant(static_cast<LONG>(other)), &expanded)) &&
+                    expanded != VARIANT_FALSE)
+                    expandedUnder.push_back(other);
+            }
             arbrix::LinkId link = 0;
             const HRESULT hr = m_graph->AddLink(parent, child, &link);
             if ((static_cast<std::uint32_t>(hr) & 0xFFFFu) == 8196)
                 continue;
             if (FAILED(hr))
                 fail(7);
+            if (!expandedUnder.empty())
+                undo.emplace_back([this, child, expandedUnder] {
+                    for (NodeId p : expandedUnder)
+                        m_arx->put_Expanded(child, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
+                });
             undo.emplace_back([this, parent, child] {
                 arbrix::LinkId l = 0;
                 if (SUCCEEDED(m_graph->GetLinkBetween(parent, child, &l)))
