@@ -12,6 +12,8 @@ export QUILLMAP_REGISTRY_DIR=$scratch/registry XDG_RUNTIME_DIR=$scratch/run
 export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
 mkdir -p "$QUILLMAP_REGISTRY_DIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# A sanitizer build: the display libraries keep memory to the end, which is no fault here.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 for scale in 1 2; do
   size=1280x900
   [ "$scale" = 2 ] && size=2560x1800

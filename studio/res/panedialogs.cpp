@@ -72,20 +72,20 @@ DialogTemplate nodeProperties()
     c.push_back(dialogLabel(1166, "&URL", 4, 67, 30, 8));
     c.push_back(edit(1162, 36, 65, 108, 12));
     c.push_back(dialogControl(Kind::PushButton, 1163, "&Go", 146, 65, 20, 12));
-    c.push_back(dialogLabel(1170, "Text", 172, 6, 20, 8));
+    c.push_back(dialogLabel(1170, "Text", 170, 6, 22, 8));
     c.push_back(custom("CColorButton", 1175, 192, 4, 20, 12));
-    c.push_back(dialogLabel(1169, "Node", 172, 20, 20, 8));
+    c.push_back(dialogLabel(1169, "Node", 170, 20, 22, 8));
     c.push_back(custom("CColorButton", 1174, 192, 18, 20, 12));
-    c.push_back(dialogLabel(1168, "Link", 172, 34, 20, 8));
+    c.push_back(dialogLabel(1168, "Link", 170, 34, 22, 8));
     c.push_back(custom("CColorButton", 1173, 192, 32, 20, 12));
-    c.push_back(dialogLabel(1180, "Qty", 172, 48, 20, 8));
+    c.push_back(dialogLabel(1180, "Qty", 170, 48, 22, 8));
     c.push_back(custom("CColorButton", 1181, 192, 46, 20, 12));
-    c.push_back(dialogLabel(1172, "Icon", 216, 6, 18, 8));
-    c.push_back(custom("CImageButton", 1176, 236, 4, 18, 18));
-    c.push_back(dialogLabel(1171, "Thumb- nail", 216, 26, 18, 18));
-    c.push_back(custom("CImageButton", 1177, 236, 26, 18, 34));
-    c.push_back(dialogLabel(1167, "&Quantity", 172, 67, 30, 8));
-    c.push_back(edit(1067, 204, 65, 50, 12));
+    c.push_back(dialogLabel(1172, "Icon", 212, 6, 26, 8));
+    c.push_back(custom("CImageButton", 1176, 240, 4, 14, 16));
+    c.push_back(dialogLabel(1171, "Thumb- nail", 212, 24, 26, 18));
+    c.push_back(custom("CImageButton", 1177, 240, 24, 14, 36));
+    c.push_back(dialogLabel(1167, "&Quantity", 170, 67, 36, 8));
+    c.push_back(edit(1067, 208, 65, 46, 12));
     return d;
 }
 
@@ -96,9 +96,9 @@ void addFontControls(std::vector<DialogControl>& c, int left, int top, int width
     c.push_back(dropList(1186, left + 34, top, width - 34, 100));
     c.push_back(dialogLabel(-1, "Si&ze", left, top + 18, 30, 8));
     c.push_back(dropList(1187, left + 34, top + 16, 40, 100));
-    c.push_back(check(1190, "&Italic", left, top + 34, 36, 10));
-    c.push_back(check(1191, "&Bold", left + 40, top + 34, 32, 10));
-    c.push_back(check(1192, "&Underline", left + 76, top + 34, 50, 10));
+    c.push_back(check(1190, "&Italic", left, top + 34, 34, 10));
+    c.push_back(check(1191, "&Bold", left + 36, top + 34, 32, 10));
+    c.push_back(check(1192, "&Underline", left + 70, top + 34, 60, 10));
 }
 
 DialogTemplate globalProperties()
@@ -110,23 +110,23 @@ DialogTemplate globalProperties()
     auto& c = d.controls;
     c.push_back(groupBox("Common Node Properties", 4, 4, 181, 120));
     addFontControls(c, 10, 16, 169);
-    c.push_back(dialogLabel(-1, "Highlight", 10, 68, 40, 8));
-    c.push_back(custom("CColorButton", 1203, 54, 66, 24, 12));
-    c.push_back(dialogLabel(-1, "&Length", 10, 84, 40, 8));
-    c.push_back(dropList(1208, 54, 82, 125, 100,
+    c.push_back(dialogLabel(-1, "Highlight", 10, 68, 48, 8));
+    c.push_back(custom("CColorButton", 1203, 60, 66, 24, 12));
+    c.push_back(dialogLabel(-1, "&Length", 10, 84, 48, 8));
+    c.push_back(dropList(1208, 60, 82, 119, 100,
                          {"Variable, minimize overlap", "Variable, allow overlap", "Fixed length",
                           "Fit to thumbnail"}));
-    c.push_back(dialogLabel(-1, "T&humbnail", 10, 98, 40, 8));
-    c.push_back(dropList(1207, 54, 96, 125, 60, {"Below the node", "Above the node"}));
-    c.push_back(dialogLabel(-1, "&Quantity", 10, 112, 40, 8));
-    c.push_back(dropList(1209, 54, 110, 125, 60, {"Thermometer", "Wafer"}));
+    c.push_back(dialogLabel(-1, "T&humbnail", 10, 98, 48, 8));
+    c.push_back(dropList(1207, 60, 96, 119, 60, {"Below the node", "Above the node"}));
+    c.push_back(dialogLabel(-1, "&Quantity", 10, 112, 48, 8));
+    c.push_back(dropList(1209, 60, 110, 119, 60, {"Thermometer", "Wafer"}));
     c.push_back(groupBox("Tree Layout", 4, 128, 181, 58));
-    c.push_back(dialogLabel(-1, "&Orientation", 10, 142, 42, 8));
-    c.push_back(dropList(1206, 54, 140, 125, 80, {"Radial", "Top", "Left", "Right", "Bottom"}));
-    c.push_back(dialogLabel(-1, "Background", 10, 157, 42, 8));
-    c.push_back(custom("CColorButton", 1204, 54, 155, 24, 12));
-    c.push_back(dialogLabel(-1, "St&retch", 10, 172, 40, 8));
-    c.push_back(dialogControl(Kind::Slider, 1205, {}, 54, 169, 125, 14));
+    c.push_back(dialogLabel(-1, "&Orientation", 10, 142, 48, 8));
+    c.push_back(dropList(1206, 60, 140, 119, 80, {"Radial", "Top", "Left", "Right", "Bottom"}));
+    c.push_back(dialogLabel(-1, "Background", 10, 157, 48, 8));
+    c.push_back(custom("CColorButton", 1204, 60, 155, 24, 12));
+    c.push_back(dialogLabel(-1, "St&retch", 10, 172, 48, 8));
+    c.push_back(dialogControl(Kind::Slider, 1205, {}, 60, 169, 119, 14));
     c.push_back(groupBox("Base &Content URL", 4, 190, 181, 28));
     c.push_back(edit(1157, 10, 201, 169, 12));
     return d;
@@ -143,8 +143,8 @@ DialogTemplate captionProperties()
     c.push_back(edit(1156, 40, 4, 104, 12));
     addFontControls(c, 6, 20, 138);
     c[3].items = {"123456789012345678901234567890"}; // sizes the list until the first refresh
-    c.push_back(dialogLabel(-1, "Color", 6, 64, 30, 8));
-    c.push_back(custom("CColorButton", 1189, 40, 62, 24, 12));
+    c.push_back(dialogLabel(-1, "Color", 6, 68, 30, 8));
+    c.push_back(custom("CColorButton", 1189, 40, 66, 24, 12));
     return d;
 }
 

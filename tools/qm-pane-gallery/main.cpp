@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     frame.show();
     floating->setGeometry(QRect(QPoint(420, 120), floating->sizeFor(BarMode::Floating)));
     floating->show();
-    popup.setGeometry(QRect(QPoint(700, 160), popup.size() + QSize(40, 20)));
+    popup.setGeometry(QRect(QPoint(480, 330), popup.size() + QSize(40, 20)));
     popup.show();
     if (QWidget* text = floating->dialog()->item(1156)) {
         floating->activateWindow();
