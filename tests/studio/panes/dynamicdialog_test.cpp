@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "platform/appfw/application.h"
+#include "platform/appfw/framewnd.h"
 #include "platform/appfw/profile.h"
 #include "studio/panes/placement.h"
 #include "tests/platform/scratch.h"
@@ -195,6 +196,43 @@ TEST(DynamicDialog, DraggingTheRightOrBottomEdgeHoldsTheRedrawUntilTheTimerFires
     dialog.onRedrawTimer();
     EXPECT_EQ(dialog.classStyle(), all);
     EXPECT_FALSE(dialog.testAttribute(Qt::WA_StaticContents));
+}
+
+// The frame's route: 1002 and 1004 disabled, 1003 enabled.
+class UpdatingFrame : public plat::appfw::FrameWnd {
+public:
+    UpdatingFrame()
+    {
+        onUpdate(1002, [](plat::appfw::CmdUI& ui) { ui.enable(false); });
+        onUpdate(1003, [](plat::appfw::CmdUI& ui) { ui.enable(true); });
+        onUpdate(1004, [](plat::appfw::CmdUI& ui) { ui.enable(false); });
+    }
+};
+
+// A dialog that enables 1002 itself.
+class UpdatingDialog : public cdxCDynamicDialog {
+public:
+    UpdatingDialog()
+        : cdxCDynamicDialog(fiveEdits(), 0, nullptr)
+    {
+        onUpdate(1002, [](plat::appfw::CmdUI& ui) { ui.enable(true); });
+    }
+};
+
+TEST(DynamicDialog, ControlUpdatesAskTheDialogThenTheFrameAndLeaveOthersAlone)
+{
+    UpdatingFrame frame;
+    UpdatingDialog dialog;
+    ASSERT_TRUE(dialog.create());
+    for (int id : {1001, 1002, 1003})
+        dialog.item(id)->setEnabled(false);
+    frame.addUpdateClient(&dialog, [&] { dialog.updateDialogControls(&frame); });
+    frame.updateControlBars();
+    EXPECT_FALSE(dialog.item(1001)->isEnabled()); // nobody handles it
+    EXPECT_TRUE(dialog.item(1002)->isEnabled());  // the dialog before the frame
+    EXPECT_TRUE(dialog.item(1003)->isEnabled());
+    EXPECT_FALSE(dialog.item(1004)->isEnabled());
+    EXPECT_TRUE(dialog.item(1005)->isEnabled());
 }
 
 // ---------------------------------------------------------------- placement
