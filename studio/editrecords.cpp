@@ -116,6 +116,7 @@ LinkCapture captureLink(CQuillmapDoc& doc, NodeId parent, NodeId child)
     check(data->get_LinkColor(id, &link.color));
     check(data->get_LinkStyle(id, &link.style));
     check(data->get_LinkThickness(id, &link.thickness));
+    link.expanded = controlOf(doc).GetExpanded(child, Variant(LONG(parent)));
     return link;
 }
 
@@ -148,6 +149,46 @@ void readdLink(CQuillmapDoc& doc, const LinkCapture& link)
     // that followed it, the link goes back in front of that one, so the main parent stays.
     if (link.nextParent && findLink(doc, link.nextParent, link.child))
         check(graph->MoveParent(link.child, link.parent, link.nextParent));
+    // A new link shows its child folded: give it back the state it had.
+    controlOf(doc).SetExpanded(link.child, Variant(LONG(link.parent)), link.expanded);
+}
+
+// Every node of the subtree of `top` (cycles and shared nodes visited once) that has more
+// than one parent, with its parents in order.
+internal::ParentOrders captureParentOrders(CQuillmapDoc& doc, NodeId top)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    internal::ParentOrders orders;
+    QSet<NodeId> seen{top};
+    std::vector<NodeId> queue{top};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const NodeId node = queue[i];
+        LONG parents = 0;
+        check(graph->get_ParentCount(node, &parents));
+        if (parents > 1)
+            orders.emplace_back(node, parentsOf(doc, node));
+        NodeId child = 0;
+        check(graph->get_FirstChild(node, &child));
+        while (child) {
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                queue.push_back(child);
+            }
+            check(graph->get_NextChild(node, child, &child));
+        }
+    }
+    return orders;
+}
+
+// Puts each node's parents back in their captured order (parents it no longer has are left
+// out).
+void restoreParentOrders(CQuillmapDoc& doc, const internal::ParentOrders& orders)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    for (const auto& [node, parents] : orders)
+        for (auto it = parents.rbegin(); it != parents.rend(); ++it)
+            if (findLink(doc, *it, node))
+                check(graph->MoveParentToFront(node, *it));
 }
 
 // An image property as the key text it is put back with; empty for none.
@@ -215,11 +256,6 @@ void restoreNode(CQuillmapDoc& doc, NodeId node, const NodeCapture& c)
     }
     if (c.clientData.vt != VT_EMPTY)
         check(data->put_ClientNodeData(node, c.clientData));
-}
-
-void expand(CQuillmapDoc& doc, NodeId node, NodeId parent)
-{
-    controlOf(doc).SetExpanded(node, Variant(LONG(parent)), true);
 }
 
 } // namespace
@@ -590,8 +626,10 @@ void NewRootRecord::Apply(CQuillmapDoc& doc)
     check(data->get_TextColor(m_oldRoot, &text));
     check(data->get_QuantityColor(m_oldRoot, &quantity));
     const OLE_COLOR link = linkColor(doc, linkBetween(doc, 0, m_oldRoot));
-    if (!m_snapshot)
+    if (!m_snapshot) {
+        m_parentOrders = captureParentOrders(doc, m_oldRoot);
         m_snapshot.reset(doc.WriteArvSnapshot(m_oldRoot, true));
+    }
     if (m_newRoot == 0) {
         check(graph->Clear());
         m_newRoot = rootOf(doc);
@@ -610,6 +648,7 @@ void NewRootRecord::Apply(CQuillmapDoc& doc)
     check(data->put_LinkColor(linkBetween(doc, m_newRoot, m_oldRoot), link));
     doc.RecountUses();
     doc.ReadArvSnapshot(m_oldRoot, m_snapshot.get(), true);
+    restoreParentOrders(doc, m_parentOrders);
 }
 
 void NewRootRecord::Revert(CQuillmapDoc& doc)
@@ -617,6 +656,7 @@ void NewRootRecord::Revert(CQuillmapDoc& doc)
     check(graphOf(doc)->ResetToRoot(m_oldRoot));
     doc.RecountUses();
     doc.ReadArvSnapshot(m_oldRoot, m_snapshot.get(), true);
+    restoreParentOrders(doc, m_parentOrders);
 }
 
 // ---- SelectNodeRecord
@@ -687,10 +727,8 @@ void DeleteNodeRecord::Apply(CQuillmapDoc& doc)
 void DeleteNodeRecord::Revert(CQuillmapDoc& doc)
 {
     arbrix::IArGraph2* graph = graphOf(doc);
-    for (const LinkCapture& p : m_parents) {
+    for (const LinkCapture& p : m_parents)
         readdLink(doc, p);
-        expand(doc, m_node, p.parent);
-    }
     for (const LinkCapture& c : m_children)
         readdLink(doc, c);
     for (const LinkCapture& p : m_parents) {
@@ -724,12 +762,14 @@ void DeleteRootNodeRecord::Apply(CQuillmapDoc& doc)
         if (m_firstChild == 0)
             throw plat::appfw::ComError(E_INVALIDARG);
         m_link = captureLink(doc, m_root, m_firstChild);
+        m_parentOrders = captureParentOrders(doc, m_firstChild);
         m_snapshot.reset(doc.WriteArvSnapshot(m_firstChild, true));
         m_captured = true;
     }
     check(graph->ResetToRoot(m_firstChild));
     doc.RecountUses();
     doc.ReadArvSnapshot(m_firstChild, m_snapshot.get(), true);
+    restoreParentOrders(doc, m_parentOrders);
 }
 
 void DeleteRootNodeRecord::Revert(CQuillmapDoc& doc)
@@ -737,15 +777,16 @@ void DeleteRootNodeRecord::Revert(CQuillmapDoc& doc)
     arbrix::IArGraph2* graph = graphOf(doc);
     check(graph->ResetToRoot(m_root));
     check(graph->ReserveNodeId(m_root));
+    // The root's images are counted (their pictures made again where needed) before the walk
+    // starts the counts afresh from what the tree holds.
+    restoreNode(doc, m_root, m_properties);
     LinkCapture link = m_link;
     link.nextSibling = 0;
     link.nextParent = 0;
     readdLink(doc, link);
-    // The walk counts what the tree holds now; the root's own properties and the snapshot's
-    // count themselves as they are put back.
     doc.RecountUses();
-    restoreNode(doc, m_root, m_properties);
     doc.ReadArvSnapshot(m_firstChild, m_snapshot.get(), true);
+    restoreParentOrders(doc, m_parentOrders);
 }
 
 // ---- DeleteBranchRecord
@@ -768,6 +809,7 @@ void DeleteBranchRecord::capture(CQuillmapDoc& doc)
         check(graph->TestDuplicateParent(m_node, parent, 0, &result, &inBranch));
         (inBranch ? m_innerParents : m_outerParents).push_back(captureLink(doc, parent, m_node));
     }
+    m_parentOrders = captureParentOrders(doc, m_node);
     if (!m_snapshot)
         m_snapshot.reset(doc.WriteArvSnapshot(m_node, true));
     m_captured = true;
@@ -798,6 +840,7 @@ void DeleteBranchRecord::restore(CQuillmapDoc& doc)
     check(data->get_QuantityColor(m_node, &color));
     doc.UseColor(color);
     doc.ReadArvSnapshot(m_node, m_snapshot.get(), true);
+    restoreParentOrders(doc, m_parentOrders);
 }
 
 void DeleteBranchRecord::Apply(CQuillmapDoc& doc)
@@ -852,7 +895,6 @@ void UnlinkRecord::Revert(CQuillmapDoc& doc)
 {
     readdLink(doc, m_link);
     commit(doc);
-    expand(doc, m_link.child, m_link.parent);
     animate(doc);
 }
 
@@ -869,6 +911,7 @@ void ClearTreeRecord::Apply(CQuillmapDoc& doc)
     arbrix::IArGraph2* graph = graphOf(doc);
     if (m_newRoot == 0) {
         m_oldRoot = rootOf(doc);
+        m_parentOrders = captureParentOrders(doc, m_oldRoot);
         if (!m_snapshot)
             m_snapshot.reset(doc.WriteArvSnapshot(m_oldRoot, true));
         check(graph->Clear());
@@ -886,6 +929,7 @@ void ClearTreeRecord::Revert(CQuillmapDoc& doc)
     check(graphOf(doc)->ResetToRoot(m_oldRoot));
     doc.RecountUses();
     doc.ReadArvSnapshot(m_oldRoot, m_snapshot.get(), true);
+    restoreParentOrders(doc, m_parentOrders);
 }
 
 } // namespace qm::studio

@@ -56,12 +56,14 @@ private:
 
 // A link and where it stands: the parent and child it joins, the child's next sibling under
 // that parent (0: the last child), the parent that follows this one among the child's parents
-// (0: the last), and its colour, style and thickness.
+// (0: the last), its colour, style and thickness, and whether the child is shown expanded
+// under that parent.
 struct LinkCapture {
     NodeId parent = 0;
     NodeId child = 0;
     NodeId nextSibling = 0;
     NodeId nextParent = 0;
+    bool expanded = true;
     OLE_COLOR color = 0;
     LONG style = 0;
     LONG thickness = 0;
@@ -81,6 +83,10 @@ struct NodeCapture {
     plat::com::Variant thumbnail;
     plat::com::Variant clientData;
 };
+
+// The parents, in order, of every node of a subtree that has more than one. Snapshot text
+// re-creates a node's links in its own order, which may put another parent first.
+using ParentOrders = std::vector<std::pair<NodeId, std::vector<NodeId>>>;
 
 } // namespace internal
 
@@ -248,6 +254,7 @@ private:
     NodeId m_oldRoot = 0;
     NodeId m_newRoot = 0;
     internal::SnapshotBlock m_snapshot;
+    internal::ParentOrders m_parentOrders;
 };
 
 // ---- selection, removal and links
@@ -306,6 +313,7 @@ private:
     internal::SnapshotBlock m_snapshot;
     internal::LinkCapture m_link;
     internal::NodeCapture m_properties;
+    internal::ParentOrders m_parentOrders;
 };
 
 // Removes `node` (not the root) with its subtree; Revert brings the branch back under its ids
@@ -333,6 +341,7 @@ protected:
     // The links from parents outside the branch, and those from parents inside it (a cycle).
     std::vector<internal::LinkCapture> m_outerParents;
     std::vector<internal::LinkCapture> m_innerParents;
+    internal::ParentOrders m_parentOrders;
 };
 
 // Records a branch an import has just made under `node`: the first Apply only captures it;
@@ -376,6 +385,7 @@ private:
     NodeId m_oldRoot = 0;
     NodeId m_newRoot = 0;
     internal::SnapshotBlock m_snapshot;
+    internal::ParentOrders m_parentOrders;
 };
 
 } // namespace qm::studio
