@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -584,6 +585,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditRecordsTest, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& info) {
                              return std::string(info.param.name);
                          });
+
+// A paste whose block is no snapshot leaves neither its holder node nor a step behind.
+TEST_F(EditRecordsTest, FailedPasteLeavesTreeAndHistoryAsTheyWere)
+{
+    Nodes names;
+    Tree tree{*m_doc, names};
+    smallTree(tree);
+    m_doc->RecountUses();
+    const QJsonObject before = dump();
+    const QByteArray text("not a snapshot\r\n");
+    HGLOBAL block = ::GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, std::size_t(text.size()));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(::GlobalLock(block), text.constData(), std::size_t(text.size()));
+    UndoManager& undo = m_doc->undoManager();
+    undo.BeginStep(kUndoLabel, kUndoLabel + 1);
+    EXPECT_THROW(undo.AddRecord(std::make_unique<PasteChildRecord>(names["e"], block)),
+                 plat::appfw::UserException);
+    EXPECT_EQ(m_world.boxTexts(),
+              QStringList{QStringLiteral("The operation failed. Internal Application Error.")});
+    EXPECT_FALSE(undo.CanUndo());
+    expectState(before, "after the failed paste");
+}
 
 TEST(LinkPairKey, JoinsParentAndChildIds)
 {
