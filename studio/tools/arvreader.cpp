@@ -2,6 +2,7 @@
 #include "studio/tools/arvreader.h"
 
 #include <functional>
+#include <vector>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/com/variant.h"
 #include "platform/ole/globalstream.h"
 #include "platform/text/numbers.h"
+#include "platform/text/windows1252.h"
 #include "arbrix/typelib.h"
 #include "studio/tools/textstream.h"
 
@@ -42,6 +44,7 @@ bool startsWith(std::u16string_view line, std::u16string_view head)
 std::vector<std::u16string> splitFields(std::u16string_view line)
 {
     std::vector<std::u16string> fields;
+    fields.reserve(arv::kNodeFieldCount);
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = line.find(arv::kFieldSeparator, start);
@@ -68,25 +71,68 @@ std::int32_t toLong(std::u16string_view field)
     return plat::text::parseLong(ascii(field), 0).value;
 }
 
-// Reads line by line: a line cut by the end of the text is not a line.
+// A text field as the control is to hold it; most fields carry no escape to undo.
+Bstr fieldText(const std::u16string& field)
+{
+    if (field.find(u'&') == std::u16string::npos)
+        return Bstr(std::u16string_view(field));
+    return Bstr(arv::unescapeField(field));
+}
+
+// The whole text after its byte-order mark, up to its end or its first NUL (zero padding ends a
+// text), read from the stream in large blocks rather than line by line.
+std::u16string readText(IStream* stream)
+{
+    MemoryTextStream text(stream);
+    check(text.OpenRead());
+    const bool utf16 = text.isUtf16();
+    std::u16string out;
+    std::vector<unsigned char> buf(ULONG(1) << 16);
+    int pending = -1; // the first byte of a UTF-16 unit split between two reads
+    for (;;) {
+        ULONG got = 0;
+        check(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
+        for (ULONG i = 0; i < got; ++i) {
+            char16_t c = 0;
+            if (!utf16) {
+                c = plat::text::ansiByteToUtf16(buf[i]);
+            } else if (pending < 0) {
+                pending = buf[i];
+                continue;
+            } else {
+                c = static_cast<char16_t>(pending | (buf[i] << 8));
+                pending = -1;
+            }
+            if (c == u'\0')
+                return out;
+            out.push_back(c);
+        }
+        if (got == 0)
+            return out;
+    }
+}
+
+// Hands out the lines of a text: a line ends with CR LF, and what the end of the text cuts is
+// not a line.
 class LineReader {
 public:
-    explicit LineReader(TextStream& text)
+    explicit LineReader(std::u16string_view text)
         : m_text(text)
     {}
     // False at the end of the text.
-    bool next(std::u16string& line)
+    bool next(std::u16string_view& line)
     {
-        bool end = false;
-        HRESULT error = S_OK;
-        line = m_text.ReadLine(end, error);
-        if (FAILED(error))
-            check(error);
-        return !end;
+        const std::size_t end = m_text.find(arv::kLineEnd, m_at);
+        if (end == std::u16string_view::npos)
+            return false;
+        line = m_text.substr(m_at, end - m_at);
+        m_at = end + arv::kLineEnd.size();
+        return true;
     }
 
 private:
-    TextStream& m_text;
+    std::u16string_view m_text;
+    std::size_t m_at = 0;
 };
 
 } // namespace
@@ -95,11 +141,10 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
 {
     if (stream == nullptr)
         fail(2);
-    MemoryTextStream text(stream);
-    check(text.OpenRead());
+    const std::u16string text = readText(stream);
     LineReader lines(text);
     Snapshot snapshot;
-    std::u16string line;
+    std::u16string_view line;
     // An empty line, or the end of the text, where more is expected.
     auto expect = [&] {
         if (!lines.next(line) || line.empty())
@@ -109,12 +154,12 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
         fail(3);
     for (expect(); !startsWith(line, arv::kNodesSection); expect()) {
         const std::size_t eq = line.find(arv::kKeyValueSeparator);
-        if (eq == std::u16string::npos || eq == 0)
+        if (eq == std::u16string_view::npos || eq == 0)
             fail(3);
-        if (line.find(arv::kKeyValueSeparator, eq + 1) != std::u16string::npos)
+        if (line.find(arv::kKeyValueSeparator, eq + 1) != std::u16string_view::npos)
             fail(4);
-        const std::u16string key = arv::unescapeField(std::u16string_view(line).substr(0, eq));
-        const std::u16string value = arv::unescapeField(std::u16string_view(line).substr(eq + 1));
+        const std::u16string key = arv::unescapeField(line.substr(0, eq));
+        const std::u16string value = arv::unescapeField(line.substr(eq + 1));
         if (value.empty() || key != arv::kColorMapKey)
             continue;
         for (const std::u16string& piece : splitFields(value))
@@ -251,7 +296,7 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                 check((data->*get)(node, &old));
                 undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
             }
-            check((data->*put)(node, Bstr(arv::unescapeField(*f))));
+            check((data->*put)(node, fieldText(*f)));
         };
         using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
         using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
@@ -317,7 +362,7 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                 check(data->get_ClientNodeData(node, &old));
                 undo.emplace_back([data, node, old] { data->put_ClientNodeData(node, old); });
             }
-            check(data->put_ClientNodeData(node, Variant(Bstr(arv::unescapeField(*f)))));
+            check(data->put_ClientNodeData(node, Variant(fieldText(*f))));
         }
     };
 
@@ -406,8 +451,8 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                 }
             }
             if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())
-                check(m_data->put_ClientLinkData(
-                    link, Variant(Bstr(arv::unescapeField(record[arv::kLinkClientData])))));
+                check(m_data->put_ClientLinkData(link,
+                                                 Variant(fieldText(record[arv::kLinkClientData]))));
         }
         for (const auto& record : snapshot.externals) {
             const NodeId node = nodeOf(record[arv::kExternalId]);
