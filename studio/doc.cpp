@@ -30,9 +30,23 @@
 
 namespace qm::studio {
 
+CMainFrame* internal::mainFrame()
+{
+    auto* app = plat::appfw::Application::instance();
+    return app ? dynamic_cast<CMainFrame*>(app->mainWindow()) : nullptr;
+}
+
+void internal::updatePanes(int kind)
+{
+    if (CMainFrame* frame = mainFrame())
+        frame->UpdatePanes(kind);
+}
+
 using internal::bstr;
 using internal::check;
+using internal::mainFrame;
 using internal::need;
+using internal::updatePanes;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
@@ -46,18 +60,6 @@ constexpr unsigned kIdsMailBody = 153;
 constexpr unsigned kIdsSaveBeforeMail = 154;
 constexpr unsigned kIdsMailUnableToAccess = 134;
 constexpr unsigned kIdsMailAttachReminder = 135;
-
-CMainFrame* mainFrame()
-{
-    auto* app = plat::appfw::Application::instance();
-    return app ? dynamic_cast<CMainFrame*>(app->mainWindow()) : nullptr;
-}
-
-void updatePanes(int kind)
-{
-    if (CMainFrame* frame = mainFrame())
-        frame->UpdatePanes(kind);
-}
 
 // A status text without the line end its string carries.
 QString statusText(const QString& text)
@@ -82,6 +84,7 @@ CQuillmapDoc::CQuillmapDoc()
         kCmdEditRedo, [this] { OnEditRedo(); },
         [this](plat::appfw::CmdUI& ui) { OnUpdateEditRedo(ui); });
     onCommand(kCmdSendMail, [this] { OnSendMail(); });
+    registerEditCommands();
     onCommand(kCmdExportXml, [this] { OnExportXml(); });
     onUpdate(kDocumentPane, [this](plat::appfw::CmdUI& ui) { OnUpdateStatusPane(ui); });
 }
@@ -330,28 +333,6 @@ void CQuillmapDoc::OnUpdateRemoveDuplicate(plat::appfw::CmdUI& ui)
 }
 
 // ---- the view's calls
-
-void CQuillmapDoc::SetCurrentNode(arbrix::NodeId node, arbrix::NodeId parent,
-                                  bool /*clearSelection*/, bool /*refresh*/)
-{
-    m_currentNode = node;
-    m_currentParent = node ? parent : 0;
-}
-
-void CQuillmapDoc::GetCurrentNode(arbrix::NodeId& node, arbrix::NodeId& parent) const
-{
-    node = m_currentNode;
-    parent = m_currentParent;
-}
-
-bool CQuillmapDoc::IsSelected(arbrix::NodeId /*node*/) const
-{
-    return false;
-}
-
-void CQuillmapDoc::Deselect(arbrix::NodeId /*node*/) {}
-
-void CQuillmapDoc::ExtendSelectionTo(arbrix::NodeId /*node*/, arbrix::NodeId /*parent*/) {}
 
 QString CQuillmapDoc::GetNodeUrl(arbrix::NodeId /*node*/) const
 {

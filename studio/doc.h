@@ -249,19 +249,102 @@ public:
     // Export to XML: asks for a .qmf file, then ExportFiles.
     void OnExportXml();
 
-    // ---- the view's calls
-    // Makes (node, parent) the current node; clears the selection first when `clearSelection`;
-    // `refresh` repaints the control. The base keeps the pair and does nothing else.
+    // ---- the current node and the selection
+    // Makes (node, parent) the current node: clears the selection first when `clearSelection`,
+    // adds the node to it, and with `refresh` brings it into view (when a node was current
+    // before) and repaints the control. The panes follow.
     virtual void SetCurrentNode(arbrix::NodeId node, arbrix::NodeId parent, bool clearSelection,
                                 bool refresh);
     // The current node and its parent (0, 0 when none).
     void GetCurrentNode(arbrix::NodeId& node, arbrix::NodeId& parent) const;
-    // Whether `node` is selected. The base answers false.
+    // Whether `node` is selected.
     virtual bool IsSelected(arbrix::NodeId node) const;
-    // Takes `node` out of the selection. The base does nothing.
+    // Takes `node` out of the selection (the view's Ctrl+click); the current node goes with it.
     virtual void Deselect(arbrix::NodeId node);
-    // Extends the selection from the current node to (node, parent). The base does nothing.
+    // Extends the selection from the current node to (node, parent) (the view's Shift+click).
     virtual void ExtendSelectionTo(arbrix::NodeId node, arbrix::NodeId parent);
+    // The number of selected nodes; whether there is any.
+    LONG GetSelectionCount() const;
+    bool HasSelection() const { return GetSelectionCount() > 0; }
+    // The node selected last, 0 when none.
+    arbrix::NodeId GetLastSelectedNode() const;
+    // Calls `visit` for each selected node, as the selection stood before the first call; with
+    // `clearSelection` the selection is emptied first.
+    void ForEachSelectedNode(const std::function<void(arbrix::NodeId)>& visit, bool clearSelection);
+    // Refreshes the node pane and Find and Replace.
+    void UpdatePanes();
+
+    // ---- selection and navigation commands
+    void OnSelectChildren(bool keepSelection);          // F3; Shift+F3 keeps the selection
+    void OnSelectBranch();                              // F4
+    void SelectParent(bool clearSelection);             // F5, Shift+F5
+    void SelectFirstChild(bool clearSelection);         // F6, Shift+F6
+    void SelectSibling(bool next, bool clearSelection); // F7, F8 and their Shift forms
+    // The next (previous) node at the depth of `node` shown under `parent`, wrapping through the
+    // root; 20084 and plat::appfw::UserException when the walk fails or meets a node twice.
+    void FindCousin(arbrix::NodeId node, arbrix::NodeId parent, bool next, arbrix::NodeId& cousin,
+                    arbrix::NodeId& cousinParent);
+    void CenterOnNode(); // F2
+    void CenterOnRoot(); // Shift+F2
+
+    // ---- tree edit commands
+    // The selected nodes that lie in no other selected node's branch, breadth first.
+    std::vector<arbrix::NodeId> CollectTopmostSelection() const;
+    // The parent through which `node` is shown: its only parent, else the first under which it
+    // is expanded, else 0.
+    arbrix::NodeId GetDisplayedParent(arbrix::NodeId node) const;
+    // The node to make current once the selection is removed, and its parent.
+    void FindSurvivingNode(arbrix::NodeId& node, arbrix::NodeId& parent) const;
+    // Makes (node, parent) visible and anchors the view on it where it now stands.
+    void RevealNode(arbrix::NodeId node, arbrix::NodeId parent);
+    // FindSurvivingNode, then RevealNode on the result.
+    void PrepareRemoval(arbrix::NodeId& node, arbrix::NodeId& parent);
+    // The length of the first run of selected children of `parent`, and its ends (the root's
+    // children make a ring in the radial layout).
+    int GetSelectedChildRun(arbrix::NodeId parent, arbrix::NodeId& first,
+                            arbrix::NodeId& last) const;
+    bool CanInsertParent() const;
+    bool CanDeleteOnlySelected() const;
+    bool CanPasteAsDuplicate() const;
+    void OnEditCut();
+    void OnEditCopy();
+    void OnPasteAsChild();
+    void OnPasteAsSibling();
+    void OnPasteAsDuplicate();
+    void OnAddChild();
+    void OnInsertSibling();
+    void OnInsertParent();
+    void OnDeleteBranch();
+    void OnDeleteOnlySelected();
+    void OnImportBranch();
+    void OnRemoveDuplicate();
+    // The drop actions' entry points: one step each.
+    void MoveSibling(arbrix::NodeId node, arbrix::NodeId parent, arbrix::NodeId target);
+    void AddDroppedNode(arbrix::NodeId parent, arbrix::NodeId sibling);
+    void DropFilesStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
+    void DropHtmlStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
+    void DropTextStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
+    void DropUrlStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
+    // Records an import's branches under `target` as one step (nothing when none were added); a
+    // childless root that got exactly one child is replaced by it. Ends with a refresh.
+    void RecordImport(arbrix::NodeId target, arbrix::NodeId parent, LONG childCount, LONG added);
+    // ---- the clipboard
+    // Puts the subtrees of `nodes` on the clipboard as the studio's private block (with their
+    // images, and text, HTML, links and a picture for other programs); with `cut` each subtree
+    // is removed in the open step.
+    void CopyToClipboard(const std::vector<arbrix::NodeId>& nodes, bool cut);
+    // Pastes the clipboard's best format under the current node, or beside it with `asSibling`.
+    void PasteFromClipboard(bool asSibling);
+    // Pastes one private block: its images, then one record per subtree. A block whose lengths
+    // do not fit its bytes is refused with a message, and nothing changes.
+    void PasteStudioBlock(arbrix::NodeId node, arbrix::NodeId parent, const QByteArray& block,
+                          bool asSibling);
+    // Whether the clipboard offers a format Paste can take.
+    bool CanPaste() const;
+
+    // The roots of the subtrees the last Copy put on the clipboard.
+    const std::vector<arbrix::NodeId>& copiedNodes() const { return m_copied; }
+
     // The URL of `node` (its content address joined to the document's base); empty when it has
     // none. The base answers "".
     virtual QString GetNodeUrl(arbrix::NodeId node) const;
@@ -275,6 +358,13 @@ public:
     virtual std::unique_ptr<CDropAction> CreateDropAction(CQuillmapView& view, DropFormat format);
 
 private:
+    // The bound control; plat::appfw::ComError (E_POINTER) when there is none.
+    CArX& control() const;
+    // Routes the edit, selection and navigation commands to their handlers.
+    void registerEditCommands();
+    // Whether the clipboard holds the private block this document's copy put there.
+    bool ownsStudioClipboard() const;
+
     // One access object for one operation, with the document's sink advised on its events
     // (disconnected when the session goes).
     struct AccessSession {
@@ -305,6 +395,7 @@ private:
     std::unique_ptr<UndoManager> m_undo;
     arbrix::NodeId m_currentNode = 0;
     arbrix::NodeId m_currentParent = 0;
+    std::vector<arbrix::NodeId> m_copied;
     std::unique_ptr<CImageCollection> m_images;
     std::unique_ptr<CImageBitsPacker> m_packer;
     // The bound control's own interface, for the snapshot reader and writer.

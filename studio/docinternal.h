@@ -4,11 +4,20 @@
 
 #include "hostcommon/comcalls.h"
 
+namespace qm::studio {
+class CMainFrame;
+}
+
 namespace qm::studio::internal {
 
 using qm::bstr;
 using qm::check;
 using qm::need;
 using qm::qstr;
+
+// The application's main frame, null when there is none (tests without one).
+CMainFrame* mainFrame();
+// Refreshes the main frame's panes of one kind (CMainFrame::UpdatePanes), when there is a frame.
+void updatePanes(int kind);
 
 } // namespace qm::studio::internal

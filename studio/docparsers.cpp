@@ -66,6 +66,8 @@ void addNodes(CQuillmapDoc& doc, arbrix::NodeId target, arbrix::NodeId parent, b
 {
     checkList(list);
     UndoManager& undo = doc.undoManager();
+    if (!list.nodes.empty())
+        undo.AnimateStepOnce();
     for (const PastedNode& n : list.nodes) {
         if (asSibling)
             undo.AddRecord(

@@ -50,6 +50,9 @@ CArX& controlOf(CQuillmapDoc& doc)
 
 void animate(CQuillmapDoc& doc)
 {
+    // A step that animates once plays its change when it ends.
+    if (doc.undoManager().animationsHeld())
+        return;
     controlOf(doc).AnimateEdits(&sharedAnimationSteps());
 }
 

@@ -154,6 +154,39 @@ std::size_t UndoManager::maxSteps()
     return std::size_t(std::max(settings().maxUndoSteps, 1));
 }
 
+namespace {
+
+// Holds the records' animations while a step that animates once is replayed, then plays one.
+class AnimationHold {
+public:
+    AnimationHold(int& held, bool active)
+        : m_held(held)
+        , m_active(active)
+    {
+        if (m_active)
+            ++m_held;
+    }
+    ~AnimationHold()
+    {
+        if (m_active)
+            --m_held;
+    }
+    AnimationHold(const AnimationHold&) = delete;
+    AnimationHold& operator=(const AnimationHold&) = delete;
+
+private:
+    int& m_held;
+    bool m_active;
+};
+
+void animateOnce(CQuillmapDoc& doc)
+{
+    if (CArX* arx = doc.arx(); arx && arx->isBound())
+        arx->AnimateEdits(&sharedAnimationSteps());
+}
+
+} // namespace
+
 void UndoManager::BeginStep(unsigned undoLabelId, unsigned redoLabelId)
 {
     closeStep();
@@ -188,6 +221,7 @@ void UndoManager::AddRecord(std::unique_ptr<UndoRecord> record)
     UndoStep& step = *m_undo.front();
     UndoRecord* added = record.get();
     step.Append(std::move(record));
+    AnimationHold hold(m_holdAnimations, step.animatesOnce());
     try {
         added->Apply(*m_doc);
     } catch (...) {
@@ -197,6 +231,15 @@ void UndoManager::AddRecord(std::unique_ptr<UndoRecord> record)
         fail();
     }
 }
+
+void UndoManager::AnimateStepOnce()
+{
+    if (m_pending)
+        m_pending->setAnimatesOnce();
+    else if (m_headOpen)
+        m_undo.front()->setAnimatesOnce();
+}
+
 
 bool UndoManager::RevertOpenStep()
 {
@@ -227,7 +270,12 @@ void UndoManager::Undo()
     std::unique_ptr<UndoStep> step = std::move(m_undo.front());
     m_undo.pop_front();
     try {
-        step->Undo(*m_doc);
+        {
+            AnimationHold hold(m_holdAnimations, step->animatesOnce());
+            step->Undo(*m_doc);
+        }
+        if (step->animatesOnce())
+            animateOnce(*m_doc);
     } catch (...) {
         step.reset();
         fail();
@@ -245,7 +293,12 @@ void UndoManager::Redo()
     std::unique_ptr<UndoStep> step = std::move(m_redo.front());
     m_redo.pop_front();
     try {
-        step->Redo(*m_doc);
+        {
+            AnimationHold hold(m_holdAnimations, step->animatesOnce());
+            step->Redo(*m_doc);
+        }
+        if (step->animatesOnce())
+            animateOnce(*m_doc);
     } catch (...) {
         step.reset();
         fail();

@@ -81,6 +81,10 @@ public:
     arbrix::NodeId currentNode() const { return m_currentNode; }
     arbrix::NodeId currentParent() const { return m_currentParent; }
     bool isEmpty() const { return m_records.empty(); }
+    // A step whose records stay still as they change the tree, animated once at its end (a step
+    // of many nodes would otherwise play every node's change in turn).
+    bool animatesOnce() const { return m_animateOnce; }
+    void setAnimatesOnce() { m_animateOnce = true; }
 
     // Keeps the control's view and the document's current node and parent. Throws when the
     // control fails or the document has none.
@@ -109,6 +113,7 @@ private:
     ViewState m_view;
     arbrix::NodeId m_currentNode = 0;
     arbrix::NodeId m_currentParent = 0;
+    bool m_animateOnce = false;
 };
 
 // The history of one document: the undo list (newest first; its head is the open step while an
@@ -136,6 +141,12 @@ public:
     // Apply fails: the step's records are taken back, the step leaves the history, 20084 is shown
     // and plat::appfw::UserException thrown.
     void AddRecord(std::unique_ptr<UndoRecord> record);
+    // Makes the open step one that animates once: its records leave the animation to whoever
+    // ends the step, and on undo and redo the step plays one animation after its records.
+    void AnimateStepOnce();
+    // Whether the records now being applied or taken back are to stay still.
+    bool animationsHeld() const { return m_holdAnimations > 0; }
+
     // Takes back and deletes the records of the open step, last first, and leaves it open and
     // empty, so a gesture that goes on can record its values against those from before it began.
     // False when no step is open. A failure as for AddRecord.
@@ -186,6 +197,7 @@ private:
     bool m_headOpen = false;
     int m_counter = 0;
     bool m_savedStateLost = false;
+    int m_holdAnimations = 0;
 };
 
 } // namespace qm::studio

@@ -365,4 +365,16 @@ void CQuillmapView::mousePressEvent(QMouseEvent* event)
     FormView::mousePressEvent(event);
 }
 
+HWND CQuillmapView::hwnd()
+{
+    // A handle of its own: nothing is ever sent to it.
+    class Handle : public plat::ui::Window {
+    public:
+        LRESULT windowProc(UINT, WPARAM, LPARAM) override { return 0; }
+    };
+    if (!m_handle)
+        m_handle = std::make_unique<Handle>();
+    return m_handle->create();
+}
+
 } // namespace qm::studio

@@ -18,6 +18,7 @@
 #include "hostcommon/arx.h"
 #include "hostcommon/controlview.h"
 #include "platform/appfw/formview.h"
+#include "platform/ui/messages.h"
 
 class QMenu;
 
@@ -65,6 +66,9 @@ public:
     CDropAction* currentAction() const { return m_action.get(); }
     // The context menu while it is shown (null otherwise). Owned by the view.
     QMenu* contextMenu() const { return m_contextMenu; }
+    // The view's window handle, as the owner of what its document puts on the clipboard; made
+    // on first use, gone with the view.
+    HWND hwnd();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -90,6 +94,7 @@ private:
     bool m_internalMove = false;
 
     QMenu* m_contextMenu = nullptr;
+    std::unique_ptr<plat::ui::Window> m_handle;
 };
 
 } // namespace qm::studio

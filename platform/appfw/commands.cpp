@@ -112,10 +112,16 @@ void CommandRouter::update(CmdUI& ui)
         if (!handler)
             continue;
         ui.setHandled(true);
-        if (handler->update)
-            handler->update(ui);
-        else
+        if (!handler->update) {
             ui.enable(true);
+            return;
+        }
+        // An update handler that fails leaves its command disabled; the failure goes no further.
+        try {
+            handler->update(ui);
+        } catch (...) {
+            ui.enable(false);
+        }
         return;
     }
     ui.setHandled(false);

@@ -121,7 +121,8 @@ public:
     // texts in a message box; anything else with "An internal error ended the command.".
     // Answers whether a handler ran and returned normally.
     bool execute(unsigned id);
-    // Fills `ui` from the first target that handles its id; an unhandled id is disabled.
+    // Fills `ui` from the first target that handles its id; an unhandled id is disabled, and so
+    // is one whose update handler throws.
     void update(CmdUI& ui);
     // update() on a fresh CmdUI, answering whether the command is enabled.
     bool isEnabled(unsigned id);

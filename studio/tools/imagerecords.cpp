@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "platform/text/windows1252.h"
-
 namespace qm::studio {
 
 namespace {
@@ -26,13 +24,12 @@ void CImageBitsPacker::Reset()
 
 void CImageBitsPacker::AddImage(const QString& name, const QByteArray& bytes)
 {
-    std::size_t lost = 0;
-    std::string ansi = plat::text::utf16ToAnsi(
-        std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), name.size()), lost);
-    if (!m_names.insert(ansi).second)
+    const QByteArray utf8 = name.toUtf8();
+    std::string key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (!m_names.insert(key).second)
         return;
-    appendLength(m_bytes, static_cast<std::uint32_t>(ansi.size() + 1));
-    m_bytes.append(ansi.data(), static_cast<qsizetype>(ansi.size()));
+    appendLength(m_bytes, static_cast<std::uint32_t>(key.size() + 1));
+    m_bytes.append(utf8);
     m_bytes.append('\0');
     appendLength(m_bytes, static_cast<std::uint32_t>(bytes.size()));
     m_bytes.append(bytes);
@@ -110,8 +107,7 @@ bool CImageBitsReader::readRecord(QString& name, QByteArray& bytes)
         return false;
     if (byteCount > m_size - m_position)
         return false;
-    const std::u16string text = plat::text::ansiToUtf16(std::string_view(nameBytes, cut));
-    name = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    name = QString::fromUtf8(nameBytes, static_cast<qsizetype>(cut));
     bytes = QByteArray(reinterpret_cast<const char*>(m_data + m_position),
                        static_cast<qsizetype>(byteCount));
     m_position += byteCount;

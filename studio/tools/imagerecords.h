@@ -14,7 +14,7 @@
 //       ...;
 //
 // A record is: the name's length in bytes counting a terminating NUL (32-bit little-endian), the
-// name in ANSI (Windows-1252) with that NUL, the byte count (32-bit little-endian), the bytes.
+// name in UTF-8 with that NUL, the byte count (32-bit little-endian), the bytes.
 // Records follow each other directly.
 #pragma once
 
@@ -33,7 +33,7 @@ class CImageBitsPacker {
 public:
     // Forgets what was written and starts a new, empty block.
     void Reset();
-    // Writes the record of `name` (characters ANSI lacks become '?') and `bytes`, unless a
+    // Writes the record of `name` (in UTF-8) and `bytes`, unless a
     // record of that name was written already (then nothing happens).
     void AddImage(const QString& name, const QByteArray& bytes);
     // A new global block holding the records written so far; the caller owns it (GlobalFree, or
@@ -44,7 +44,7 @@ public:
 
 private:
     QByteArray m_bytes;
-    std::set<std::string> m_names; // ANSI names written
+    std::set<std::string> m_names; // names written, in UTF-8
 };
 
 class CImageBitsReader {

@@ -22,7 +22,7 @@
 #include "studio/tools/arvsnapshot.h"
 #include "studio/tools/imagecollection.h"
 #include "tests/studio/studiosession.h"
-#include "tools/qm-dump/dump.h"
+#include "tests/studio/treedump.h"
 
 namespace {
 
@@ -113,43 +113,7 @@ protected:
         s.doc->RecountUses();
     }
 
-    // The tree as the dump shows it, less what the format does not keep: an empty text for a
-    // null one, the flags of values that follow the globals (read back as the node's own), and
-    // which of a node's parents shows it expanded.
-    QString dump(bool ids)
-    {
-        QJsonObject tree = qm::dump::describeControl(s.doc->SnapshotControl(), ids);
-        QJsonArray nodes = tree[QStringLiteral("nodes")].toArray();
-        for (auto&& value : nodes) {
-            QJsonObject node = value.toObject();
-            node.remove(QStringLiteral("UseGlobals"));
-            for (auto it = node.begin(); it != node.end(); ++it)
-                if (it.value().isNull() && it.key() != QLatin1String("ClientNodeData") &&
-                    !it.key().contains(QLatin1String("Icon")) &&
-                    it.key() != QLatin1String("Thumbnail"))
-                    it.value() = QString();
-            QJsonArray links = node[QStringLiteral("links")].toArray();
-            for (auto&& l : links) {
-                QJsonObject link = l.toObject();
-                link.remove(QStringLiteral("UseGlobals"));
-                const int child = link[QStringLiteral("child")].toInt();
-                if (nodes[child].toObject()[QStringLiteral("parents")].toArray().size() > 1)
-                    link.remove(QStringLiteral("Expanded"));
-                l = link;
-            }
-            node[QStringLiteral("links")] = links;
-            value = node;
-        }
-        tree[QStringLiteral("nodes")] = nodes;
-        // One line per node, so a difference shows where it is.
-        QString out;
-        for (const auto& node : nodes)
-            out +=
-                QString::fromUtf8(QJsonDocument(node.toObject()).toJson(QJsonDocument::Compact)) +
-                QLatin1Char('\n');
-        tree.remove(QStringLiteral("nodes"));
-        return out + QString::fromUtf8(QJsonDocument(tree).toJson(QJsonDocument::Compact));
-    }
+    QString dump(bool ids) { return qmtest::snapshotDump(s.doc->SnapshotControl(), ids); }
     struct Uses {
         std::map<OLE_COLOR, int> colors;
         std::map<QString, long> images;

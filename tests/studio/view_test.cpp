@@ -329,8 +329,8 @@ TEST_F(StudioViewTest, RightClicksSetTheCurrentNodeByTheirRulesAndShowTheMenu)
         ASSERT_EQ(menu->actions().size(), 23);
         EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Cu&t\tCtrl+X"));
         EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("&Node Properties"));
-        // The panes are not there yet: their command has no handler and is disabled.
-        EXPECT_FALSE(menu->actions().back()->isEnabled());
+        // The main frame shows the Node Properties bar.
+        EXPECT_TRUE(menu->actions().back()->isEnabled());
         menu->close();
     }
 }

@@ -28,10 +28,12 @@ TEST(ImageRecords, PacksTheRecordLayoutAndEachNameOnce)
     packer.AddImage(QStringLiteral("a.jpg"), QByteArray("other bytes"));
     EXPECT_EQ(packer.bytes(), raw(le32(6) + std::string("a.jpg\0", 6) + le32(3) + "xyz"));
 
-    // Names travel in ANSI: é is one byte, 0xE9.
+    // Names travel in UTF-8, so no file name loses a character: é is C3 A9.
     packer.Reset();
     packer.AddImage(QStringLiteral("caf\u00E9"), QByteArray());
-    EXPECT_EQ(packer.bytes(), raw(le32(5) + std::string("caf\xE9\0", 5) + le32(0)));
+    packer.AddImage(QStringLiteral("\u03A9.png"), QByteArray());
+    EXPECT_EQ(packer.bytes(), raw(le32(6) + std::string("caf\xC3\xA9\0", 6) + le32(0) + le32(7) +
+                                  std::string("\xCE\xA9.png\0", 7) + le32(0)));
 }
 
 TEST(ImageRecords, RoundTripThroughAGlobalBlock)

@@ -1,0 +1,521 @@
+// SPDX-License-Identifier: MIT
+// The studio's edit commands on a real control, through the main frame's router as menus and
+// keys reach them: enabling by tree, selection and clipboard, the clipboard's private block (its
+// layout, shared images, pastes into another document, damaged blocks), the selection and
+// navigation commands, and whole edit sequences undone and redone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonDocument>
+
+#include "arbrix/collections.h"
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "hostcommon/arx.h"
+#include "platform/appfw/exceptions.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/ole/clipboard.h"
+#include "studio/tools/imagecollection.h"
+#include "studio/undomanager.h"
+#include "tests/studio/studiosession.h"
+#include "tests/studio/treedump.h"
+
+namespace {
+
+using arbrix::NodeId;
+using plat::appfw::checkHr;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+using qm::studio::CQuillmapDoc;
+
+QByteArray imageBytes(Qt::GlobalColor color)
+{
+    QImage image(6, 6, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+std::uint32_t le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(QByteArray& b, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+UINT studioFormat()
+{
+    return RegisterClipboardFormat(u"Quillmap Studio 3.0");
+}
+
+// The private block on the clipboard now (empty when none).
+QByteArray clipboardBlock()
+{
+    QByteArray out;
+    if (!OpenClipboard(nullptr))
+        return out;
+    if (HANDLE h = GetClipboardData(studioFormat())) {
+        auto block = reinterpret_cast<HGLOBAL>(h);
+        out = QByteArray(static_cast<const char*>(GlobalLock(block)),
+                         static_cast<qsizetype>(GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return out;
+}
+
+// Puts `bytes` on the clipboard as the private block, for no window.
+void putBlock(const QByteArray& bytes)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, std::size_t(bytes.size()));
+    std::memcpy(GlobalLock(block), bytes.constData(), std::size_t(bytes.size()));
+    GlobalUnlock(block);
+    ASSERT_NE(SetClipboardData(studioFormat(), reinterpret_cast<HANDLE>(block)), HANDLE(0));
+    CloseClipboard();
+}
+
+class StudioEditingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s.start());
+        doc = s.doc;
+        graph = doc->graph();
+        data = doc->data();
+        root = s.root();
+    }
+
+    NodeId add(NodeId parent, const char* text)
+    {
+        NodeId child = 0;
+        checkHr(graph->AddChild(parent, Variant(), &child));
+        checkHr(data->put_Text(child, Bstr(QString::fromUtf8(text).toStdU16String())));
+        return child;
+    }
+    std::vector<NodeId> children(NodeId node)
+    {
+        std::vector<NodeId> out;
+        NodeId c = 0;
+        checkHr(graph->get_FirstChild(node, &c));
+        while (c) {
+            out.push_back(c);
+            checkHr(graph->get_NextChild(node, c, &c));
+        }
+        return out;
+    }
+    QString text(NodeId node)
+    {
+        Bstr t;
+        checkHr(data->get_Text(node, &t));
+        return QString::fromStdU16String(std::u16string(t.view()));
+    }
+    QString dump(CQuillmapDoc* d = nullptr)
+    {
+        d = d ? d : doc;
+        return qmtest::snapshotDump(d->SnapshotControl(), true);
+    }
+    // Selects exactly `nodes`, the first as the current node under `parent`.
+    void select(NodeId parent, std::initializer_list<NodeId> nodes)
+    {
+        bool first = true;
+        for (NodeId n : nodes) {
+            doc->SetCurrentNode(n, first ? parent : 0, first, true);
+            first = false;
+        }
+        if (nodes.size() > 1) {
+            // SetCurrentNode moved the current node along; put the first back as current.
+            NodeId f = *nodes.begin();
+            doc->SetCurrentNode(f, parent, false, true);
+        }
+    }
+    bool run(unsigned id) { return s.frame->router().execute(id); }
+    bool enabled(unsigned id) { return s.frame->router().isEnabled(id); }
+    std::pair<NodeId, NodeId> current()
+    {
+        NodeId n = 0, p = 0;
+        doc->GetCurrentNode(n, p);
+        return {n, p};
+    }
+
+    qmtest::StudioSession s;
+    CQuillmapDoc* doc = nullptr;
+    arbrix::IArGraph2* graph = nullptr;
+    arbrix::IArDataStandard* data = nullptr;
+    NodeId root = 0;
+};
+
+// ---- enabling
+
+TEST_F(StudioEditingTest, CommandsAreEnabledByTreeSelectionAndClipboard)
+{
+    const NodeId a = add(root, "a");
+    const NodeId b = add(root, "b");
+    const NodeId c = add(root, "c");
+    add(root, "d"); // a and c are no neighbours even in the radial ring
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+
+    struct Row {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<std::pair<unsigned, bool>> expect;
+    };
+    const Row rows[] = {
+        {"nothing selected",
+         [&] { doc->SetCurrentNode(0, 0, true, true); },
+         {{57635, false},
+          {57634, false},
+          {32789, false},
+          {32785, false},
+          {32786, false},
+          {32774, false},
+          {32776, false},
+          {32782, true},
+          {32791, true},
+          {57637, false}}},
+        {"the root",
+         [&] { doc->SetCurrentNode(root, 0, true, true); },
+         {{57635, true},
+          {32785, true},
+          {32786, false},
+          {32807, true},
+          {32774, false},
+          {32778, true},
+          {32823, false},
+          {57637, false}}},
+        {"a leaf under the root",
+         [&] { doc->SetCurrentNode(b, root, true, true); },
+         {{32786, true}, {32807, true}, {32774, true}, {32787, false}}},
+        {"two siblings in a row",
+         [&] {
+             select(root, {a, b});
+         },
+         {{32807, true}, {32774, true}, {57634, true}}},
+        {"two siblings apart",
+         [&] {
+             select(root, {a, c});
+         },
+         {{32807, false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.setUp();
+        for (const auto& [id, on] : row.expect)
+            EXPECT_EQ(enabled(id), on) << id;
+    }
+}
+
+TEST_F(StudioEditingTest, UndoItemNamesTheStepAndPasteAsDuplicateFollowsTheCopiedNodes)
+{
+    const NodeId a = add(root, "a");
+    const NodeId b = add(root, "b");
+    const NodeId x = add(b, "x");
+    doc->SetCurrentNode(x, b, true, true);
+    ASSERT_TRUE(run(57634)); // Copy
+    EXPECT_EQ(doc->copiedNodes(), std::vector<NodeId>{x});
+
+    doc->SetCurrentNode(a, root, true, true);
+    EXPECT_TRUE(enabled(32787));
+    ASSERT_TRUE(run(32787));
+    EXPECT_EQ(s.item(57643), QStringLiteral("&Undo Paste as Duplicates\tCtrl+Z"));
+    LONG parents = 0;
+    checkHr(graph->get_ParentCount(x, &parents));
+    EXPECT_EQ(parents, 2);
+    // Off again: x is a child of a now; off on the copied node itself and on the root.
+    EXPECT_FALSE(enabled(32787));
+    doc->SetCurrentNode(x, b, true, true);
+    EXPECT_FALSE(enabled(32787));
+    doc->SetCurrentNode(root, 0, true, true);
+    EXPECT_FALSE(enabled(32787));
+
+    // Another owner of the clipboard turns it off.
+    doc->SetCurrentNode(b, root, true, true);
+    ASSERT_TRUE(run(57643));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    plat::ole::setClipboardMimeData(QStringLiteral("text/plain"), "other");
+    CloseClipboard();
+    doc->SetCurrentNode(a, root, true, true);
+    EXPECT_FALSE(enabled(32787));
+}
+
+// ---- the private block
+
+TEST_F(StudioEditingTest, ALeafCopiesAsOneSnapshotWithoutImages)
+{
+    const NodeId leaf = add(root, "leaf");
+    doc->SetCurrentNode(leaf, root, true, true);
+    ASSERT_TRUE(run(57634));
+    const QByteArray block = clipboardBlock();
+    ASSERT_GE(block.size(), 12);
+    HGLOBAL own = doc->WriteArvSnapshot(leaf, false);
+    const QByteArray snapshot(static_cast<const char*>(GlobalLock(own)),
+                              static_cast<qsizetype>(GlobalSize(own)));
+    GlobalUnlock(own);
+    GlobalFree(own);
+    EXPECT_EQ(le32(block, 0), std::uint32_t(8 + 0 + 4 + snapshot.size()));
+    EXPECT_EQ(le32(block, 4), 0u);
+    EXPECT_EQ(le32(block, 8), std::uint32_t(snapshot.size()));
+    EXPECT_EQ(block.mid(12, snapshot.size()), snapshot);
+}
+
+TEST_F(StudioEditingTest, ImagesTravelOnceAndMapOnClashesInAnotherDocument)
+{
+    ASSERT_EQ(doc->AddImageBytes(QStringLiteral("photo.jpg"), imageBytes(Qt::blue), {}),
+              QStringLiteral("photo.jpg"));
+    const NodeId a = add(root, "a");
+    const NodeId b = add(root, "b");
+    checkHr(data->put_Icon(a, Variant(u"photo.jpg")));
+    checkHr(data->put_Thumbnail(b, Variant(u"photo.jpg")));
+    doc->RecountUses();
+    select(root, {a, b});
+    ASSERT_TRUE(run(57634));
+    const QByteArray block = clipboardBlock();
+    const std::uint32_t images = le32(block, 4);
+    // One record: name length, "photo.jpg\0", byte count, the bytes.
+    EXPECT_EQ(images, 4 + 10 + 4 + std::uint32_t(imageBytes(Qt::blue).size()));
+
+    // A second document holds another photo.jpg: the pasted one comes in as photo1.jpg.
+    auto* other =
+        dynamic_cast<CQuillmapDoc*>(s.app.docTemplates().front()->openDocumentFile(QString()));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->AddImageBytes(QStringLiteral("photo.jpg"), imageBytes(Qt::red), {}),
+              QStringLiteral("photo.jpg"));
+    NodeId otherRoot = 0;
+    checkHr(other->graph()->get_Root(&otherRoot));
+    other->SetCurrentNode(otherRoot, 0, true, true);
+    other->undoManager().BeginStep(185, 186);
+    other->PasteFromClipboard(false);
+    std::vector<NodeId> pasted;
+    NodeId c = 0;
+    checkHr(other->graph()->get_FirstChild(otherRoot, &c));
+    while (c) {
+        pasted.push_back(c);
+        checkHr(other->graph()->get_NextChild(otherRoot, c, &c));
+    }
+    ASSERT_EQ(pasted.size(), 2u);
+    Variant icon;
+    checkHr(other->data()->get_Icon(pasted[0], &icon));
+    EXPECT_EQ(Bstr(icon.bstrVal).view(), std::u16string_view(u"photo1.jpg"));
+    EXPECT_EQ(other->images().Lookup(QStringLiteral("photo1.jpg"))->useCount(), 2);
+
+    // Pasted again: equal bytes are found under photo1.jpg, nothing new is stored.
+    const int stored = other->images().entryCount();
+    other->undoManager().BeginStep(185, 186);
+    other->PasteFromClipboard(false);
+    EXPECT_EQ(other->images().entryCount(), stored);
+}
+
+TEST_F(StudioEditingTest, DamagedBlocksAreRefusedWithOneMessageAndChangeNothing)
+{
+    const NodeId a = add(root, "a");
+    add(a, "a1");
+    const NodeId b = add(root, "b");
+    select(root, {a, b});
+    ASSERT_TRUE(run(57634));
+    const QByteArray good = clipboardBlock();
+    ASSERT_GT(good.size(), 20);
+    doc->SetCurrentNode(b, root, true, true);
+    const QString before = dump();
+    const QString undo = s.item(57643);
+
+    std::vector<std::pair<std::string, QByteArray>> rows;
+    QByteArray longTotal = good;
+    putLe32(longTotal, 0, std::uint32_t(good.size() + 1));
+    rows.emplace_back("total past the bytes", longTotal);
+    QByteArray longImages = good;
+    putLe32(longImages, 4, std::uint32_t(good.size()));
+    rows.emplace_back("image block past the total", longImages);
+    QByteArray longSnapshot = good;
+    putLe32(longSnapshot, 8, le32(good, 8) + 1000);
+    rows.emplace_back("snapshot past the total", longSnapshot);
+    QByteArray badImage = good;
+    putLe32(badImage, 4, 8);
+    rows.emplace_back("image records that are snapshot text", badImage);
+    QByteArray badSecond = good;
+    const qsizetype second = 12 + qsizetype(le32(good, 8));
+    badSecond[second + 4] = 'X'; // "ARV=1.0" becomes "XRV=1.0"
+    rows.emplace_back("a bad second snapshot", badSecond);
+    for (qsizetype cut = 0; cut < good.size(); cut += 7) {
+        QByteArray shortBlock = good.left(cut);
+        rows.emplace_back("cut at " + std::to_string(cut), shortBlock);
+    }
+    for (const auto& [what, bytes] : rows) {
+        SCOPED_TRACE(what);
+        const int boxes = s.world.boxTexts().size();
+        putBlock(bytes);
+        run(57637);
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(s.item(57643), undo);
+        if (!bytes.isEmpty())
+            EXPECT_EQ(s.world.boxTexts().size(), boxes + 1);
+    }
+}
+
+// ---- selection and navigation
+
+TEST_F(StudioEditingTest, NavigationKeysMoveTheCurrentPairAndTheSelection)
+{
+    const NodeId a = add(root, "a");
+    const NodeId b = add(root, "b");
+    const NodeId a1 = add(a, "a1");
+    const NodeId a2 = add(a, "a2");
+    const NodeId b1 = add(b, "b1");
+    const NodeId b11 = add(b1, "b11");
+
+    doc->SetCurrentNode(a2, a, true, true);
+    run(32780); // F8 past the last child: the first node of that depth in the next branch
+    EXPECT_EQ(current(), std::make_pair(b1, b));
+    run(32780); // F8 at the last node of the depth wraps
+    EXPECT_EQ(current(), std::make_pair(a1, a));
+    run(32811); // Shift+F8 adds
+    EXPECT_EQ(current(), std::make_pair(a2, a));
+    EXPECT_TRUE(doc->IsSelected(a1));
+    EXPECT_EQ(doc->GetSelectionCount(), 2);
+
+    doc->SetCurrentNode(root, 0, true, true);
+    run(32778); // F5 on the root does nothing
+    EXPECT_EQ(current(), std::make_pair(root, NodeId(0)));
+
+    // F6 goes below the node selected last, not the current one.
+    doc->SetCurrentNode(a, root, true, true);
+    doc->SetCurrentNode(b1, b, false, true);
+    doc->SetCurrentNode(a, root, false, true);
+    ASSERT_TRUE(doc->IsSelected(b1));
+    run(32779); // a was selected first and stays first: b1 is the last selected
+    EXPECT_EQ(current(), std::make_pair(b11, b1));
+
+    // F3 on a lone leaf leaves nothing selected and no current node.
+    doc->SetCurrentNode(b11, b1, true, true);
+    run(32776);
+    EXPECT_EQ(current(), std::make_pair(NodeId(0), NodeId(0)));
+    EXPECT_EQ(doc->GetSelectionCount(), 0);
+
+    // F4 selects a branch once even where a node has two parents.
+    arbrix::LinkId extra = 0;
+    checkHr(graph->AddLink(a1, b11, &extra));
+    doc->SetCurrentNode(root, 0, true, true);
+    run(32777);
+    EXPECT_EQ(doc->GetSelectionCount(), 7);
+
+    // Shift+F2 selects and centres the root.
+    run(32782);
+    EXPECT_EQ(current(), std::make_pair(root, NodeId(0)));
+    EXPECT_EQ(doc->GetSelectionCount(), 1);
+}
+
+TEST_F(StudioEditingTest, ShiftClickSelectsTheSiblingsBetween)
+{
+    std::vector<NodeId> kids;
+    for (const char* t : {"1", "2", "3", "4", "5"})
+        kids.push_back(add(root, t));
+    // Radial layout: from the fourth forward round to the second.
+    doc->arx()->SetLayoutStyle(0);
+    doc->SetCurrentNode(kids[3], root, true, true);
+    doc->ExtendSelectionTo(kids[1], root);
+    for (std::size_t i : {3u, 4u, 0u, 1u})
+        EXPECT_TRUE(doc->IsSelected(kids[i])) << i;
+    EXPECT_FALSE(doc->IsSelected(kids[2]));
+    // Another layout: the siblings between, in either order.
+    doc->arx()->SetLayoutStyle(1);
+    doc->SetCurrentNode(kids[3], root, true, true);
+    doc->ExtendSelectionTo(kids[1], root);
+    EXPECT_EQ(doc->GetSelectionCount(), 3);
+    EXPECT_FALSE(doc->IsSelected(kids[4]));
+}
+
+// ---- sequences undone and redone
+
+TEST_F(StudioEditingTest, EditSequencesUndoAndRedoToEveryStateTheyMade)
+{
+    const NodeId a = add(root, "a");
+    const NodeId b = add(root, "b");
+    const NodeId c = add(root, "c");
+    add(a, "a1");
+    add(b, "b1");
+    doc->RecountUses();
+    std::vector<QString> states{dump()};
+    auto step = [&](const std::function<void()>& edit) {
+        edit();
+        states.push_back(dump());
+    };
+    step([&] {
+        doc->SetCurrentNode(a, root, true, true);
+        ASSERT_TRUE(run(32785)); // Add Child
+    });
+    step([&] {
+        doc->SetCurrentNode(b, root, true, true);
+        ASSERT_TRUE(run(32786)); // Insert Sibling
+    });
+    step([&] {
+        const NodeId inserted = current().first; // before b
+        select(root, {inserted, b});
+        ASSERT_TRUE(run(32807)); // Insert Parent over a run
+    });
+    step([&] {
+        doc->SetCurrentNode(c, root, true, true);
+        ASSERT_TRUE(run(57635)); // Cut
+    });
+    step([&] {
+        doc->SetCurrentNode(root, 0, true, true);
+        ASSERT_TRUE(run(57637)); // Paste as Child
+    });
+    step([&] {
+        doc->SetCurrentNode(root, 0, true, true);
+        ASSERT_TRUE(run(32807)); // a new root
+    });
+    step([&] {
+        NodeId top = s.root();
+        NodeId only = children(top).front();
+        doc->SetCurrentNode(only, top, true, true);
+        ASSERT_TRUE(run(32789)); // Delete Branch
+    });
+    const std::size_t steps = states.size() - 1;
+    for (std::size_t i = steps; i > 0; --i) {
+        ASSERT_TRUE(run(57643));
+        EXPECT_EQ(dump(), states[i - 1]) << "undo to " << i - 1;
+    }
+    for (std::size_t i = 1; i <= steps; ++i) {
+        ASSERT_TRUE(run(57644));
+        EXPECT_EQ(dump(), states[i]) << "redo to " << i;
+    }
+    const auto counts = doc->colorUses();
+    doc->RecountUses();
+    EXPECT_EQ(doc->colorUses(), counts);
+}
+
+TEST_F(StudioEditingTest, DeleteBranchLeavesTheLowestUnselectedAncestorCurrent)
+{
+    const NodeId a = add(root, "a");
+    const NodeId b = add(a, "b");
+    const NodeId c = add(b, "c");
+    doc->SetCurrentNode(c, b, true, true);
+    ASSERT_TRUE(run(32789));
+    EXPECT_EQ(current(), std::make_pair(b, a));
+    doc->SetCurrentNode(b, a, true, true);
+    doc->SetCurrentNode(a, root, false, true);
+    doc->SetCurrentNode(b, a, false, true);
+    ASSERT_TRUE(run(32789)); // a and b selected: a's branch goes once
+    EXPECT_EQ(current(), std::make_pair(root, NodeId(0)));
+    EXPECT_TRUE(children(root).empty());
+}
+
+} // namespace
