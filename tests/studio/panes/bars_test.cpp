@@ -243,6 +243,20 @@ TEST(StudioBars, TheCaptionIsAGradientOrSolidAndShowsWhereTheFocusIs)
     ASSERT_TRUE(node->isActive());
     std::tie(start, end) = bandEnds(node, 0);
     EXPECT_EQ(start, QColor(10, 36, 106)); // active
+    // The title, in white on the active caption (whose red stays below 170), runs up the band:
+    // turned.
+    const QImage image = node->caption()->grab().toImage();
+    const QRect band = node->caption()->bandRect();
+    int top = band.bottom();
+    int bottom = band.top();
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (image.pixelColor(x, y).red() > 200 &&
+                !node->caption()->closeButtonRect().contains(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(bottom - top, 3 * kCaptionBand);
 
     // Floating, the band lies along the top.
     node->setFloating(true);
