@@ -21,8 +21,8 @@ namespace qm::studio {
 namespace {
 
 constexpr unsigned kIdsOperationFailed = 20084;
-constexpr unsigned kIdsPasteTooLarge = 20090; // more than 64 MB or 100,000 nodes
-constexpr unsigned kIdsEntryMissing = 20091;  // "%1 can not be added ...\n%2"
+constexpr unsigned kIdsPasteTooLarge = 20092; // more than 64 MB or 100,000 nodes
+constexpr unsigned kIdsEntryMissing = 20093;  // "%1 can not be added ...\n%2"
 
 [[noreturn]] void refuse(const QString& text)
 {

@@ -72,9 +72,10 @@ constexpr StringEntry kMessages[] = {
             "files?"},
     {20089, "The Quillmap was saved, but some of its texts hold characters that a Quillmap file "
             "cannot store. Each of them was saved as \"?\"."},
-    {20090, "The data can not be added: it is larger than 64 MB or would make more than "
+    {20092, "The data can not be added: it is larger than 64 MB or would make more than "
             "100,000 nodes."},
-    {20091, "%1 can not be added to the Quillmap.\n%2"},
+    {20093, "%1 can not be added to the Quillmap.\n%2"},
+    {20094, "The data on the clipboard could not be read."},
 };
 
 // The labels of the Undo and Redo items: the plain pair, the shown keys and one pair per kind of
