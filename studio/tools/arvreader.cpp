@@ -9,6 +9,7 @@
 
 #include "platform/appfw/waitcursor.h"
 #include "platform/com/bstr.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
 #include "platform/ole/globalstream.h"
 #include "platform/text/numbers.h"
@@ -434,7 +435,15 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                 if (SUCCEEDED(m_graph->GetLinkBetween(parent, child, &l)))
                     m_graph->RemoveLink(l);
             });
-            check(m_arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE));
+            // A link that closes a cycle cannot be shown expanded: it stays folded.
+            if (const HRESULT shown =
+                    m_arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE);
+                (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
+                plat::com::ErrorRecord ignored;
+                plat::com::takeErrorInfo(ignored);
+            } else {
+                check(shown);
+            }
             if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
                 if (const std::optional<OLE_COLOR> c = color(record[arv::kLinkColor])) {
                     check(m_data->put_LinkColor(link, *c));

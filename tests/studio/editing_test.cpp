@@ -518,4 +518,27 @@ TEST_F(StudioEditingTest, DeleteBranchLeavesTheLowestUnselectedAncestorCurrent)
     EXPECT_TRUE(children(root).empty());
 }
 
+TEST_F(StudioEditingTest, ACycleMadeByPasteAsDuplicateIsRemovedAndBroughtBack)
+{
+    const NodeId a = add(root, "a");
+    const NodeId x = add(a, "x");
+    add(x, "y");
+    doc->SetCurrentNode(a, root, true, true);
+    ASSERT_TRUE(run(57634));
+    doc->SetCurrentNode(x, a, true, true);
+    ASSERT_TRUE(run(32787)); // a under x: a cycle
+    LONG parents = 0;
+    checkHr(graph->get_ParentCount(a, &parents));
+    ASSERT_EQ(parents, 2);
+    const QString cyclic = dump();
+    run(32777); // F4 ends although the branch leads back to itself
+    doc->SetCurrentNode(x, a, true, true);
+    ASSERT_TRUE(run(32789)); // Delete Branch of x
+    ASSERT_TRUE(run(57643));
+    EXPECT_EQ(dump(), cyclic);
+    ASSERT_TRUE(run(57644));
+    ASSERT_TRUE(run(57643));
+    EXPECT_EQ(dump(), cyclic);
+}
+
 } // namespace
