@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "studio/tools/arvwriter.h"
 
-#include <deque>
 #include <set>
+#include <unordered_set>
 
 #include "arbrix/typelib.h"
 #include "platform/appfw/exceptions.h"
@@ -40,6 +40,10 @@ void checkWalk(HRESULT hr)
 // A variant as text: empty when it cannot be converted.
 std::u16string variantText(const Variant& value)
 {
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return {};
+    if (value.vt == VT_BSTR)
+        return std::u16string(value.bstrVal.view());
     Variant text;
     if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)) || text.vt != VT_BSTR)
         return {};
@@ -120,16 +124,16 @@ void CArvWriter::collectColors(SnapshotDocument& document)
         if (std::u16string key = variantText(value); !key.empty())
             document.AddImageForKey(key);
     };
-    std::deque<NodeId> queue{m_root};
-    std::set<NodeId> visited{m_root};
+    // Breadth first: the order the node records are written in.
+    m_order.assign(1, m_root);
+    std::unordered_set<NodeId> visited{m_root};
     registerNode(m_root);
     handKeys(m_root);
-    while (!queue.empty()) {
-        const NodeId node = queue.front();
-        queue.pop_front();
+    for (std::size_t next = 0; next < m_order.size(); ++next) {
+        const NodeId node = m_order[next];
         for (NodeId child : children(node)) {
             if (visited.insert(child).second)
-                queue.push_back(child);
+                m_order.push_back(child);
             registerNode(child);
             arbrix::LinkId link = 0;
             check(m_graph->GetLinkBetween(node, child, &link));
@@ -150,7 +154,11 @@ void CArvWriter::number(std::string_view value)
 void CArvWriter::text(std::u16string_view value)
 {
     m_out += arv::kFieldSeparator;
-    m_out += arv::escapeField(value);
+    // Most texts have nothing to escape.
+    if (value.find_first_of(u",\r") == std::u16string_view::npos)
+        m_out += value;
+    else
+        m_out += arv::escapeField(value);
 }
 
 void CArvWriter::writeNode(NodeId node)
@@ -294,17 +302,9 @@ void CArvWriter::WriteToStream(IStream* stream, SnapshotDocument& document, Node
 
     m_out += arv::kNodesSection;
     m_out += m_lineEnd;
-    std::deque<NodeId> queue{m_root};
-    std::set<NodeId> visited{m_root};
-    while (!queue.empty()) {
-        const NodeId node = queue.front();
-        queue.pop_front();
+    for (NodeId node : m_order)
         writeNode(node);
-        for (NodeId child : children(node)) {
-            if (visited.insert(child).second)
-                queue.push_back(child);
-        }
-    }
+    m_order.clear();
 
     m_out += arv::kLinksSection;
     m_out += m_lineEnd;

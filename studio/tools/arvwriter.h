@@ -83,6 +83,7 @@ private:
     std::map<OLE_COLOR, std::uint32_t> m_colors;
     std::vector<OLE_COLOR> m_colorOrder;
     std::vector<arbrix::NodeId> m_written;
+    std::vector<arbrix::NodeId> m_order; // the subtree breadth first, while a write runs
     std::u16string m_out;
 };
 
