@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "studio/res/resources.h"
 
+#include "studio/res/palettedialogs.h"
 #include "studio/res/panedialogs.h"
 
 namespace qm::studio {
@@ -13,6 +14,7 @@ void loadStudioResources(plat::appfw::ResourceTable& table)
     internal::addToolbar(table);
     internal::addDialogs(table);
     internal::addPaneDialogs(table);
+    internal::addPaletteDialogs(table);
     internal::addImages(table);
 }
 
