@@ -339,17 +339,4 @@ QString CQuillmapDoc::GetNodeUrl(arbrix::NodeId /*node*/) const
     return {};
 }
 
-std::unique_ptr<CDropAction> CQuillmapDoc::CreateSiblingMoveAction(CQuillmapView& /*view*/,
-                                                                   arbrix::NodeId /*node*/,
-                                                                   arbrix::NodeId /*parent*/)
-{
-    return nullptr;
-}
-
-std::unique_ptr<CDropAction> CQuillmapDoc::CreateDropAction(CQuillmapView& /*view*/,
-                                                            DropFormat /*format*/)
-{
-    return nullptr;
-}
-
 } // namespace qm::studio

@@ -322,7 +322,8 @@ public:
     void MoveSibling(arbrix::NodeId node, arbrix::NodeId parent, arbrix::NodeId target);
     void AddDroppedNode(arbrix::NodeId parent, arbrix::NodeId sibling);
     void DropFilesStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
-    void DropHtmlStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
+    // The number of nodes the HTML gave.
+    int DropHtmlStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
     void DropTextStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
     void DropUrlStep(arbrix::NodeId node, arbrix::NodeId parent, HGLOBAL data);
     // Records an import's branches under `target` as one step (nothing when none were added); a
@@ -350,11 +351,11 @@ public:
     virtual QString GetNodeUrl(arbrix::NodeId node) const;
 
     // The action that moves `node` among the children of `parent` while `view` drags it; null
-    // when none can be made (the base). Ownership passes to the caller.
+    // without a bound graph or a parent. Ownership passes to the caller.
     virtual std::unique_ptr<CDropAction>
     CreateSiblingMoveAction(CQuillmapView& view, arbrix::NodeId node, arbrix::NodeId parent);
-    // The action that drops data of `format` on `view`; null when none can be made (the base).
-    // Ownership passes to the caller.
+    // The action that drops data of `format` on `view`; null without a bound graph. Ownership
+    // passes to the caller.
     virtual std::unique_ptr<CDropAction> CreateDropAction(CQuillmapView& view, DropFormat format);
 
 private:

@@ -536,10 +536,10 @@ void CQuillmapDoc::DropFilesStep(NodeId node, NodeId parent, HGLOBAL data)
     DropFiles(node, parent, data, false);
 }
 
-void CQuillmapDoc::DropHtmlStep(NodeId node, NodeId parent, HGLOBAL data)
+int CQuillmapDoc::DropHtmlStep(NodeId node, NodeId parent, HGLOBAL data)
 {
     m_undo->BeginStep(20082, 20083);
-    PasteHtml(node, parent, data, false);
+    return PasteHtml(node, parent, data, false);
 }
 
 void CQuillmapDoc::DropTextStep(NodeId node, NodeId parent, HGLOBAL data)

@@ -134,6 +134,16 @@ void CQuillmapView::hitTest(LONG x, LONG y, arbrix::NodeId& node, arbrix::NodeId
     parent = parentVar.vt == VT_I4 ? parentVar.lVal : 0;
 }
 
+QPoint CQuillmapView::controlToView(LONG x, LONG y)
+{
+    QWidget* host = item(kControlId);
+    QWidget* control = host ? host->findChild<QWidget*>() : nullptr;
+    if (!control)
+        control = host;
+    const QPoint at{int(x), int(y)};
+    return control ? mapFromGlobal(control->mapToGlobal(at)) : at;
+}
+
 void CQuillmapView::onMouseDown(LONG button, LONG /*shift*/, LONG x, LONG y)
 {
     m_releaseNode = 0;

@@ -66,6 +66,11 @@ public:
     CDropAction* currentAction() const { return m_action.get(); }
     // The context menu while it is shown (null otherwise). Owned by the view.
     QMenu* contextMenu() const { return m_contextMenu; }
+    // The node under the control's point (x, y) and the parent it is shown under (0 for none or
+    // the root).
+    void hitTest(LONG x, LONG y, arbrix::NodeId& node, arbrix::NodeId& parent);
+    // The control's point (x, y) in the view's pixels.
+    QPoint controlToView(LONG x, LONG y);
     // The view's window handle, as the owner of what its document puts on the clipboard; made
     // on first use, gone with the view.
     HWND hwnd();
@@ -77,7 +82,6 @@ protected:
 
 private:
     void advise();
-    void hitTest(LONG x, LONG y, arbrix::NodeId& node, arbrix::NodeId& parent);
     void startNodeDrag();
     void showContextMenu();
     bool inCaptionBand(int globalY);

@@ -21,6 +21,7 @@
 #include "control/ctl/dataobject.h"
 #include "control/ctl/oledataobject.h"
 #include "control/module/errors.h"
+#include "platform/ole/dragdrop.h"
 #include "platform/ole/mimedata.h"
 
 namespace arbrix {
@@ -288,7 +289,8 @@ HRESULT ArXDragDrop::drag()
     });
     SourceDrag* outer = std::exchange(m_source, &run);
     const Qt::DropActions actions = actionsOf(allowed);
-    const Qt::DropAction result = runner() ? runner()(*run.drag, actions) : run.drag->exec(actions);
+    const Qt::DropAction result =
+        runner() ? runner()(*run.drag, actions) : plat::ole::DoDragDrop(*run.drag, actions);
     m_source = outer;
     // Qt lets its own drag objects go the same way.
     if (run.drag)

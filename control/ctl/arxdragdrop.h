@@ -41,10 +41,10 @@ public:
     // E_OUTOFMEMORY when no data object could be made.
     HRESULT drag();
 
-    // How a drag runs once it is set up: the default is QDrag::exec, Qt's nested loop until the
-    // drop or the cancel, answering the action taken. A platform without drag and drop (the
-    // offscreen one) ends it at once; tests put a runner of their own that plays a drag over
-    // widgets. Answers the previous runner; an empty runner restores the default.
+    // How a drag runs once it is set up: the default is plat::ole::DoDragDrop, Qt's nested loop
+    // until the drop or the cancel (or a scripted path where the platform has no drag loop),
+    // answering the action taken; tests may put a runner of their own. Answers the previous
+    // runner; an empty runner restores the default.
     using Runner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions allowed)>;
     static Runner setRunner(Runner runner);
 

@@ -72,6 +72,7 @@ constexpr StringEntry kMessages[] = {
             "files?"},
     {20089, "The Quillmap was saved, but some of its texts hold characters that a Quillmap file "
             "cannot store. Each of them was saved as \"?\"."},
+    {20090, "The dropped data could not be read."},
     {20092, "The data can not be added: it is larger than 64 MB or would make more than "
             "100,000 nodes."},
     {20093, "%1 can not be added to the Quillmap.\n%2"},
