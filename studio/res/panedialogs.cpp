@@ -65,26 +65,27 @@ DialogTemplate nodeProperties()
     d.style = kPaneStyle;
     auto& c = d.controls;
     c.push_back(dialogLabel(1164, "Te&xt", 4, 6, 30, 8));
-    c.push_back(edit(1046, 36, 4, 130, 12));
+    c.push_back(edit(1046, 36, 4, 124, 12));
     c.push_back(dialogLabel(1165, "T&ooltip", 4, 20, 30, 8));
     c.push_back(
-        edit(1161, 36, 18, 130, 43, plat::appfw::ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL));
+        edit(1161, 36, 18, 124, 43, plat::appfw::ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL));
     c.push_back(dialogLabel(1166, "&URL", 4, 67, 30, 8));
-    c.push_back(edit(1162, 36, 65, 108, 12));
-    c.push_back(dialogControl(Kind::PushButton, 1163, "&Go", 146, 65, 20, 12));
-    c.push_back(dialogLabel(1170, "Text", 170, 6, 22, 8));
-    c.push_back(custom("CColorButton", 1175, 192, 4, 20, 12));
-    c.push_back(dialogLabel(1169, "Node", 170, 20, 22, 8));
-    c.push_back(custom("CColorButton", 1174, 192, 18, 20, 12));
-    c.push_back(dialogLabel(1168, "Link", 170, 34, 22, 8));
-    c.push_back(custom("CColorButton", 1173, 192, 32, 20, 12));
-    c.push_back(dialogLabel(1180, "Qty", 170, 48, 22, 8));
-    c.push_back(custom("CColorButton", 1181, 192, 46, 20, 12));
-    c.push_back(dialogLabel(1172, "Icon", 212, 6, 26, 8));
+    c.push_back(edit(1162, 36, 65, 102, 12));
+    c.push_back(dialogControl(Kind::PushButton, 1163, "&Go", 140, 65, 20, 12));
+    c.push_back(dialogLabel(1170, "Text", 164, 6, 22, 8));
+    c.push_back(custom("CColorButton", 1175, 186, 4, 20, 12));
+    c.push_back(dialogLabel(1169, "Node", 164, 20, 22, 8));
+    c.push_back(custom("CColorButton", 1174, 186, 18, 20, 12));
+    c.push_back(dialogLabel(1168, "Link", 164, 34, 22, 8));
+    c.push_back(custom("CColorButton", 1173, 186, 32, 20, 12));
+    c.push_back(dialogLabel(1180, "Qty", 164, 48, 22, 8));
+    c.push_back(custom("CColorButton", 1181, 186, 46, 20, 12));
+    // "Thumb-" is the widest word on the right: its label takes all the room before the buttons.
+    c.push_back(dialogLabel(1172, "Icon", 208, 6, 31, 8));
     c.push_back(custom("CImageButton", 1176, 240, 4, 14, 16));
-    c.push_back(dialogLabel(1171, "Thumb- nail", 212, 24, 26, 18));
+    c.push_back(dialogLabel(1171, "Thumb- nail", 208, 24, 31, 18));
     c.push_back(custom("CImageButton", 1177, 240, 24, 14, 36));
-    c.push_back(dialogLabel(1167, "&Quantity", 170, 67, 36, 8));
+    c.push_back(dialogLabel(1167, "&Quantity", 164, 67, 42, 8));
     c.push_back(edit(1067, 208, 65, 46, 12));
     return d;
 }
@@ -110,23 +111,23 @@ DialogTemplate globalProperties()
     auto& c = d.controls;
     c.push_back(groupBox("Common Node Properties", 4, 4, 181, 120));
     addFontControls(c, 10, 16, 169);
-    c.push_back(dialogLabel(-1, "Highlight", 10, 68, 48, 8));
-    c.push_back(custom("CColorButton", 1203, 60, 66, 24, 12));
-    c.push_back(dialogLabel(-1, "&Length", 10, 84, 48, 8));
-    c.push_back(dropList(1208, 60, 82, 119, 100,
+    c.push_back(dialogLabel(-1, "Highlight", 10, 68, 52, 8));
+    c.push_back(custom("CColorButton", 1203, 64, 66, 24, 12));
+    c.push_back(dialogLabel(-1, "&Length", 10, 84, 52, 8));
+    c.push_back(dropList(1208, 64, 82, 115, 100,
                          {"Variable, minimize overlap", "Variable, allow overlap", "Fixed length",
                           "Fit to thumbnail"}));
-    c.push_back(dialogLabel(-1, "T&humbnail", 10, 98, 48, 8));
-    c.push_back(dropList(1207, 60, 96, 119, 60, {"Below the node", "Above the node"}));
-    c.push_back(dialogLabel(-1, "&Quantity", 10, 112, 48, 8));
-    c.push_back(dropList(1209, 60, 110, 119, 60, {"Thermometer", "Wafer"}));
+    c.push_back(dialogLabel(-1, "T&humbnail", 10, 98, 52, 8));
+    c.push_back(dropList(1207, 64, 96, 115, 60, {"Below the node", "Above the node"}));
+    c.push_back(dialogLabel(-1, "&Quantity", 10, 112, 52, 8));
+    c.push_back(dropList(1209, 64, 110, 115, 60, {"Thermometer", "Wafer"}));
     c.push_back(groupBox("Tree Layout", 4, 128, 181, 58));
-    c.push_back(dialogLabel(-1, "&Orientation", 10, 142, 48, 8));
-    c.push_back(dropList(1206, 60, 140, 119, 80, {"Radial", "Top", "Left", "Right", "Bottom"}));
-    c.push_back(dialogLabel(-1, "Background", 10, 157, 48, 8));
-    c.push_back(custom("CColorButton", 1204, 60, 155, 24, 12));
-    c.push_back(dialogLabel(-1, "St&retch", 10, 172, 48, 8));
-    c.push_back(dialogControl(Kind::Slider, 1205, {}, 60, 169, 119, 14));
+    c.push_back(dialogLabel(-1, "&Orientation", 10, 142, 52, 8));
+    c.push_back(dropList(1206, 64, 140, 115, 80, {"Radial", "Top", "Left", "Right", "Bottom"}));
+    c.push_back(dialogLabel(-1, "Background", 10, 157, 52, 8));
+    c.push_back(custom("CColorButton", 1204, 64, 155, 24, 12));
+    c.push_back(dialogLabel(-1, "St&retch", 10, 172, 52, 8));
+    c.push_back(dialogControl(Kind::Slider, 1205, {}, 64, 169, 115, 14));
     c.push_back(groupBox("Base &Content URL", 4, 190, 181, 28));
     c.push_back(edit(1157, 10, 201, 169, 12));
     return d;
