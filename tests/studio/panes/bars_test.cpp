@@ -45,8 +45,9 @@ public:
     {
         app = std::make_unique<CQuillmapStudioApp>(args.argc, args.argv());
         started = app->initInstance();
-        if (started)
-            QTest::qWaitForWindowExposed(frame());
+        if (started) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(frame()));
+        }
     }
     ~Studio()
     {
@@ -63,11 +64,6 @@ public:
     std::unique_ptr<CQuillmapStudioApp> app;
     bool started = false;
 };
-
-QPoint centreOf(const QWidget* w, const QWidget* in)
-{
-    return w->mapTo(in, w->rect().center());
-}
 
 void dragOnFrame(QMainWindow* frame, QPoint from, QPoint to)
 {
@@ -414,7 +410,7 @@ QString describeBars(CMainFrame* frame)
     QString text;
     for (cdxCDynamicBar* bar : {frame->nodePropertiesBar(), frame->captionPropertiesBar(),
                                 frame->globalPropertiesBar()}) {
-        const QRect g = bar->isFloating() ? bar->geometry() : bar->geometry();
+        const QRect g = bar->geometry();
         text += QStringLiteral("%1 area %2 floating %3 visible %4 rect %5,%6 %7x%8\n")
                     .arg(bar->barId())
                     .arg(int(frame->dockWidgetArea(bar)))

@@ -297,6 +297,7 @@ TEST_F(PlacementTest, StoredValuesAreReadAsTheyStand)
         QRect geometry;
         int visible; // -1: left alone (hidden, as made)
         bool maximised = false;
+        bool minimised = false;
     } cases[] = {
         {"reversed edges are swapped",
          {{"(valid)", 1}, {"Left", 300}, {"Top", 400}, {"Right", 50}, {"Bottom", 80}},
@@ -322,6 +323,18 @@ TEST_F(PlacementTest, StoredValuesAreReadAsTheyStand)
          QRect(),
          1,
          true},
+        {"state 0 minimises",
+         {{"(valid)", 1},
+          {"Left", 10},
+          {"Top", 20},
+          {"Right", 230},
+          {"Bottom", 340},
+          {"State", 0},
+          {"Visibility", 1}},
+         QRect(10, 20, 220, 320),
+         1,
+         false,
+         true},
         {"(valid) 0 is ignored",
          {{"(valid)", 0}, {"Left", 10}, {"Top", 20}, {"Right", 230}, {"Bottom", 340}},
          centred,
@@ -337,9 +350,11 @@ TEST_F(PlacementTest, StoredValuesAreReadAsTheyStand)
         for (const auto& [name, v] : c.values)
             write(name, v);
         auto dialog = popup();
-        if (!c.maximised)
+        if (!c.maximised) {
             EXPECT_EQ(dialog->geometry(), c.geometry) << c.name;
+        }
         EXPECT_EQ(dialog->isMaximized(), c.maximised) << c.name;
+        EXPECT_EQ(dialog->isMinimized(), c.minimised) << c.name;
         EXPECT_EQ(dialog->isVisible(), c.visible == 1) << c.name;
         dialog->hide();
         dialog.reset();
