@@ -75,6 +75,7 @@ QString statusText(const QString& text)
 CQuillmapDoc::CQuillmapDoc()
     : m_undo(std::make_unique<UndoManager>())
     , m_images(std::make_unique<CImageCollection>())
+    , m_colors(std::make_unique<ColorPalettes>())
 {
     m_undo->BindDocument(*this);
     onCommand(
@@ -227,30 +228,35 @@ void CQuillmapDoc::UnadviseControlEvents()
 
 void CQuillmapDoc::UseColor(OLE_COLOR color)
 {
-    if (++m_colorUses[color] == 1)
+    if (m_colors->AddColorUse(color) == 1)
         updatePanes(2);
 }
 
 void CQuillmapDoc::ReleaseColor(OLE_COLOR color)
 {
-    auto it = m_colorUses.find(color);
-    if (it == m_colorUses.end())
+    if (!m_colors->Find(color))
         return;
-    if (--it->second <= 0) {
-        m_colorUses.erase(it);
+    if (m_colors->ReleaseColorUse(color, true) == 0)
         updatePanes(2);
-    }
 }
 
 void CQuillmapDoc::ClearColorUses()
 {
-    m_colorUses.clear();
+    m_colors->RemoveAll();
 }
 
 int CQuillmapDoc::ColorUses(OLE_COLOR color) const
 {
-    auto it = m_colorUses.find(color);
-    return it == m_colorUses.end() ? 0 : it->second;
+    const ColorEntry* entry = m_colors->Find(color);
+    return entry ? entry->useCount : 0;
+}
+
+std::map<OLE_COLOR, int> CQuillmapDoc::colorUses() const
+{
+    std::map<OLE_COLOR, int> uses;
+    for (int i = 0; i < m_colors->count(); ++i)
+        uses.emplace(m_colors->at(i).color, m_colors->at(i).useCount);
+    return uses;
 }
 
 // ---- commands

@@ -25,6 +25,7 @@
 #include "studio/exportreplacedlg.h"
 #include "studio/tools/arvreader.h"
 #include "studio/tools/arvwriter.h"
+#include "studio/tools/colorpalettes.h"
 
 namespace arbrix {
 struct IArDataStandard;
@@ -150,13 +151,19 @@ public:
     void CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
     // ClearColorUses, ResetImageUses, then CollectTreeUses(0, 0).
     void RecountUses();
+    // One use more of `color`; its first use refreshes the colour palette pane.
     void UseColor(OLE_COLOR color);
+    // One use less; the last use removes the colour and refreshes the colour palette pane. A
+    // colour not in use changes nothing.
     void ReleaseColor(OLE_COLOR color);
     void ClearColorUses();
     // The uses of `color` in the tree (0 when none).
     int ColorUses(OLE_COLOR color) const;
     // Every colour in use with its count.
-    const std::map<OLE_COLOR, int>& colorUses() const { return m_colorUses; }
+    std::map<OLE_COLOR, int> colorUses() const;
+    // The colours in use in the order of their first use, with their counts (the palette's
+    // "This File" tab).
+    const ColorPalettes& colors() const { return *m_colors; }
     // One more use of image `name`; on its first use with `makePicture` its picture is made
     // again from the stored image.
     void UseImage(const QString& name, bool makePicture);
@@ -403,7 +410,7 @@ private:
     plat::com::ComPtr<arbrix::IArX> m_controlInterface;
     IDispatch* m_controlDispatch = nullptr;
     std::unique_ptr<QHash<QString, QString>> m_pasteKeys;
-    std::map<OLE_COLOR, int> m_colorUses;
+    std::unique_ptr<ColorPalettes> m_colors;
     // While an open or import runs: the access object's image key -> the stored image's name.
     std::unique_ptr<QHash<QString, QString>> m_imageKeys;
     QString m_baseContentUrl;

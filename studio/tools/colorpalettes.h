@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// Named colour sets: the document's colours in use with their counts, the recent colours, a
+// palette file (".qmp") or the import's colour names.
+//
+//   ColorPalettes set;
+//   set.LoadPaletteFile(path);            // throws plat::appfw::FileException
+//   if (auto c = set.Lookup(u"Red"_s)) use(*c);
+//   doc.UseColor(0x02123456);             // the document's set counts one use more
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QHash>
+#include <QString>
+
+namespace plat::appfw {
+class Profile;
+}
+
+namespace qm::studio {
+
+// A colour value 0x00BBGGRR, or 0x02BBGGRR for a colour read from a palette or picked by hand.
+using ColorValue = std::uint32_t;
+
+class ColorEntry {
+public:
+    ColorValue color = 0;
+    QString name;     // as first given, case kept; empty when none
+    int useCount = 0; // uses in the tree (the document's set only)
+
+private:
+    friend class ColorPalettes;
+    std::size_t m_slot = 0;      // position in the owner's list, removed slots counted
+    std::vector<QString> m_keys; // the name keys that lead here
+};
+
+namespace internal {
+// An open-addressing map from a colour value to its entry (linear probing, deletion by backward
+// shift). The entries belong to the palette set.
+class ColorIndex {
+public:
+    ColorEntry* find(ColorValue key) const;
+    void insert(ColorValue key, ColorEntry* entry); // key must be absent
+    void erase(ColorValue key);
+    void clear();
+    std::size_t size() const { return m_size; }
+
+private:
+    struct Slot {
+        ColorValue key = 0;
+        ColorEntry* entry = nullptr; // null: an empty slot
+    };
+    std::size_t home(ColorValue key) const;
+    void grow();
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
+    int m_shift = 64;
+};
+} // namespace internal
+
+class ColorPalettes {
+public:
+    static constexpr int MaxRecentColors = 20;
+
+    ColorPalettes();
+    ~ColorPalettes();
+    ColorPalettes(const ColorPalettes&) = delete;
+    ColorPalettes& operator=(const ColorPalettes&) = delete;
+
+    // Deletes every entry and empties both indexes.
+    void RemoveAll();
+    // The entry of `color`, appended (count 0, named `name`) when absent; an existing entry keeps
+    // its name. A non-empty name then leads to this entry, taken from any entry it led to. The
+    // set owns the entry; it lives until it is removed.
+    ColorEntry* Add(ColorValue color, const QString& name = {});
+    // The colour that `name` leads to (case-insensitive by the Windows-1252 table), none when
+    // unknown.
+    std::optional<ColorValue> Lookup(const QString& name) const;
+    // The entry of `color`, null when absent. The set keeps ownership.
+    ColorEntry* Find(ColorValue color) const;
+    // The position of `color` in the list, -1 when absent.
+    int IndexOf(ColorValue color) const;
+    // Add without a name, then one use more; answers the new count.
+    int AddColorUse(ColorValue color);
+    // One use less; at 0 with `remove` the entry and all its names go. Answers the new count; a
+    // colour that is not in the set changes nothing and answers 0.
+    int ReleaseColorUse(ColorValue color, bool remove);
+    // Empties the set, then reads the palette file at `path` (UTF-8 path, Windows-1252 text):
+    // one "RRGGBB,name" per line. Throws plat::appfw::FileException when the file cannot be
+    // opened or read; the set is then empty.
+    void LoadPaletteFile(const std::string& path);
+    // Puts `color` first, adding it when absent; the list keeps at most 20 entries.
+    void AddRecentColor(ColorValue color);
+    // Adds "Recent Colors" Color1, Color2, ... up to Color20, stopping at the first missing one.
+    void LoadRecentColors(const plat::appfw::Profile& profile);
+    // Writes the list as Color1..ColorN and removes the values numbered past it.
+    void SaveRecentColors(plat::appfw::Profile& profile) const;
+
+    int count() const { return static_cast<int>(m_live); }
+    // Entry `i` in list order (0 <= i < count()); the set keeps ownership.
+    const ColorEntry& at(int i) const;
+
+    // The colour value a palette file's first field stands for: the hexadecimal number (red
+    // first) as 0x02BBGGRR; text that is no number gives black, 0x02000000.
+    static ColorValue paletteColor(std::string_view field);
+    // The name key of `name`: lower-cased by the Windows-1252 table (other characters stay).
+    static QString nameKey(const QString& name);
+
+private:
+    void removeEntry(ColorEntry* entry);
+    void compact() const;
+
+    mutable std::vector<std::unique_ptr<ColorEntry>> m_list; // null: a removed entry's slot
+    std::size_t m_live = 0;
+    internal::ColorIndex m_colors;
+    QHash<QString, ColorEntry*> m_names;
+};
+
+} // namespace qm::studio
