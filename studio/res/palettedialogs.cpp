@@ -57,16 +57,16 @@ DialogTemplate customColor()
     auto& c = d.controls;
     c.push_back(groupBox(1000, "RGB", 4, 4, 136, 144));
     c.push_back(groupBox(1001, "HSB", 144, 4, 178, 144));
-    valueRow(c, "&Red:", 1002, 8, 30, 154);
-    valueRow(c, "&Green:", 1004, 8, 30, 170);
-    valueRow(c, "B&lue:", 1006, 8, 30, 186);
-    c.push_back(dialogLabel(-1, "Old Color", 82, 156, 36, 8));
+    valueRow(c, "&Red:", 1002, 8, 26, 154);
+    valueRow(c, "&Green:", 1004, 8, 26, 170);
+    valueRow(c, "B&lue:", 1006, 8, 26, 186);
+    c.push_back(dialogLabel(-1, "Old Color", 74, 157, 44, 8));
     c.push_back(dialogLabel(1008, {}, 118, 154, 20, 14));
-    c.push_back(dialogLabel(-1, "New Color", 82, 174, 36, 8));
+    c.push_back(dialogLabel(-1, "New Color", 74, 175, 44, 8));
     c.push_back(dialogLabel(1009, {}, 118, 172, 20, 14));
-    valueRow(c, "&Hue:", 1010, 150, 44, 154);
-    valueRow(c, "&Saturation:", 1012, 150, 44, 170);
-    valueRow(c, "&Brightness:", 1014, 150, 44, 186);
+    valueRow(c, "&Hue:", 1010, 150, 50, 154);
+    valueRow(c, "&Saturation:", 1012, 150, 50, 170);
+    valueRow(c, "&Brightness:", 1014, 150, 50, 186);
     DialogControl ok = dialogControl(Kind::DefPushButton, IDOK, "OK", 266, 154, 50, 14);
     ok.group = true;
     c.push_back(ok);
@@ -85,10 +85,10 @@ DialogTemplate palettePopup(bool images)
     auto& c = d.controls;
     c.push_back(custom("SysTabControl32", 1214, 2, 2, 63, 82));
     c.push_back(custom("CSwatchGrid", 1216, 4, 16, 59, 66));
-    c.push_back(dialogControl(Kind::PushButton, 1215, images ? "&Browse..." : "&Custom Color..", 6,
-                              87, 55, 13));
+    c.push_back(dialogControl(Kind::PushButton, 1215, images ? "&Browse..." : "&Custom Color..", 2,
+                              87, 63, 13));
     if (images)
-        c.push_back(dialogControl(Kind::PushButton, 1227, "No Image", 6, 102, 55, 13));
+        c.push_back(dialogControl(Kind::PushButton, 1227, "No Image", 2, 102, 63, 13));
     return d;
 }
 
