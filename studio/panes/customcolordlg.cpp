@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 namespace qm::panes {
 
 using namespace plat::gdi;
+using qm::studio::DibQuad;
 
 namespace {
 
@@ -221,10 +223,10 @@ bool CustomColorDialog::onInitDialog()
     m_wheelCentre = m_wheelOrigin + kWheelCentre;
     m_bar = QRect(m_wheelOrigin.x() + m_wheel.width() + kBarGap, m_wheelOrigin.y(), kBarWidth,
                   m_wheel.height());
-    m_barImage = QImage(m_bar.size(), QImage::Format_Indexed8);
-    m_barImage.setColorCount(std::min(m_bar.height(), 256));
-    for (int r = 0; r < m_barImage.height(); ++r)
-        std::fill_n(m_barImage.scanLine(r), m_barImage.width(), uchar(std::min(r, 255)));
+    m_barDib.Create(m_bar.width(), m_bar.height(), 8);
+    for (int r = 0; r < m_bar.height(); ++r)
+        if (std::uint8_t* row = m_barDib.Row(r))
+            std::fill_n(row, m_barDib.stride(), std::uint8_t(std::min(r, 255)));
     rebuildBarPalette();
     computeHsbMarkers();
 
@@ -323,16 +325,31 @@ void CustomColorDialog::computeHsbMarkers()
 
 void CustomColorDialog::rebuildBarPalette()
 {
-    const int h = m_barImage.height();
-    for (int k = 0; k < m_barImage.colorCount(); ++k) {
-        const int brightness = cut(double(h - 1 - k) * 255 / h);
-        m_barImage.setColor(k, toQRgb(hsbToRgb({m_hsb.hue, m_hsb.saturation, brightness})));
+    const int h = m_bar.height();
+    std::vector<std::uint8_t> triples;
+    triples.reserve(std::size_t(std::min(h, 256)) * 3);
+    for (int k = 0; k < std::min(h, 256); ++k) {
+        const Rgb c = hsbToRgb({m_hsb.hue, m_hsb.saturation, cut(double(h - 1 - k) * 255 / h)});
+        triples.insert(triples.end(),
+                       {std::uint8_t(c.red), std::uint8_t(c.green), std::uint8_t(c.blue)});
     }
+    m_barDib.SetPaletteFromRgb(triples);
 }
 
 QRgb CustomColorDialog::barColor(int row) const
 {
-    return m_barImage.pixel(0, row);
+    const std::uint8_t* bits = m_barDib.Row(row);
+    if (!bits || !m_barDib.colorTable())
+        return 0;
+    const DibQuad q = m_barDib.colorTable()[*bits];
+    return qRgb(q.red, q.green, q.blue);
+}
+
+void CustomColorDialog::drawBar()
+{
+    Canvas dc(&m_back);
+    m_barDib.Draw(dc.hdc(), m_bar.left(), m_bar.top(), m_bar.width(), m_bar.height(), 0, 0);
+    dc.flush();
 }
 
 void CustomColorDialog::drawRgbMarkers()
@@ -411,8 +428,8 @@ void CustomColorDialog::paintHsbPicture()
     {
         QPainter p(&m_back);
         p.drawImage(m_wheelOrigin, m_wheel);
-        p.drawImage(m_bar.topLeft(), m_barImage);
     }
+    drawBar();
     drawHsbMarkers();
 }
 
@@ -510,10 +527,7 @@ void CustomColorDialog::applyWheelPoint(const QPoint& p)
     wheelValue(p.x() - m_wheelCentre.x(), m_wheelCentre.y() - p.y(), m_hsb.hue, m_hsb.saturation);
     rebuildBarPalette();
     computeHsbMarkers();
-    {
-        QPainter painter(&m_back);
-        painter.drawImage(m_bar.topLeft(), m_barImage);
-    }
+    drawBar();
     drawHsbMarkers();
     afterRgbChange();
 }
@@ -559,8 +573,8 @@ void CustomColorDialog::dragHandle(const QPoint& p)
     {
         QPainter painter(&m_back);
         painter.drawImage(m_wheelOrigin, m_wheel);
-        painter.drawImage(m_bar.topLeft(), m_barImage);
     }
+    drawBar();
     drawHsbMarkers();
 }
 

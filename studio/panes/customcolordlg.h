@@ -19,6 +19,7 @@
 #include "platform/appfw/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/messages.h"
+#include "studio/tools/dib.h"
 
 namespace plat::appfw {
 class UpDown;
@@ -118,6 +119,7 @@ private:
     void computeBox();
     void computeHsbMarkers();
     void rebuildBarPalette();
+    void drawBar();
     void paintAll();
     void paintOldSwatch();
     void paintHsbPicture();
@@ -138,7 +140,7 @@ private:
     QImage m_back;
     QImage m_wheel;
     QImage m_cube;
-    QImage m_barImage; // 8 bits, row r holds index r
+    qm::studio::Dib m_barDib; // 8 bits, row r holds index r
 
     QRect m_rgbFrame, m_hsbFrame, m_oldSwatch, m_newSwatch;
     QRect m_rgbHit, m_hsbHit;
