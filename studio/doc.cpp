@@ -340,9 +340,4 @@ void CQuillmapDoc::OnUpdateRemoveDuplicate(plat::appfw::CmdUI& ui)
 
 // ---- the view's calls
 
-QString CQuillmapDoc::GetNodeUrl(arbrix::NodeId /*node*/) const
-{
-    return {};
-}
-
 } // namespace qm::studio

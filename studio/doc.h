@@ -22,6 +22,7 @@
 #include "platform/appfw/document.h"
 #include "platform/com/comptr.h"
 #include "platform/com/connectionpoint.h"
+#include "studio/docproperties.h"
 #include "studio/exportreplacedlg.h"
 #include "studio/tools/arvreader.h"
 #include "studio/tools/arvwriter.h"
@@ -353,9 +354,66 @@ public:
     // The roots of the subtrees the last Copy put on the clipboard.
     const std::vector<arbrix::NodeId>& copiedNodes() const { return m_copied; }
 
-    // The URL of `node` (its content address joined to the document's base); empty when it has
-    // none. The base answers "".
+    // The URL of `node`: its Tag without blanks at either end, joined to the document's base
+    // content URL (an absolute one stays as it is); empty when the Tag is blank or unreadable.
     virtual QString GetNodeUrl(arbrix::NodeId node) const;
+
+    // ---- properties (docprops.cpp)
+    // The caption's and the tree's properties, refilled into the document's own record. When a
+    // control call fails the record is reset and `ok` (when given) false; no message is shown.
+    const CaptionProperties& GetCaptionProperties(bool* ok = nullptr);
+    const GlobalProperties& GetGlobalProperties(bool* ok = nullptr);
+    // Resets `record` and merges every selected node into it; false (record reset) on failure.
+    bool GetSelectionProperties(NodeProperties& record);
+
+    // The setters. Each opens one undo step (or, with `continueStep` 1 while its own step is
+    // still the open one, takes that step's records back and records into it, so that a gesture
+    // stays one step), adds its records, then repaints the control. A value out of range shows
+    // its message and changes nothing; a failing record shows 20084, the step's records are taken
+    // back and plat::appfw::UserException is thrown. Colours are stored as palette-relative
+    // (0x02000000 added); only colours whose high byte is 0 or 2 are taken.
+    void SetCaptionText(const QString& text, int continueStep);
+    void SetCaptionColor(OLE_COLOR color, int continueStep);
+    void SetCaptionFont(const FontAttributes& font);
+    void SetTextFont(const FontAttributes& font);
+    void SetLayout(LONG layout);
+    void SetStretchFactor(double stretch, int continueStep);
+    void SetThumbnailPosition(LONG arrangement);
+    void SetTextLength(LONG mode);
+    // Highlight and spotlight colours together.
+    void SetHighlightColor(OLE_COLOR color, int continueStep);
+    void SetBackgroundColor(OLE_COLOR color, int continueStep);
+    // Repaints nothing.
+    void SetBaseContentUrl(const QString& url, int continueStep);
+    void SetQuantityStyle(LONG style);
+    // The node setters act on every selected node; with none they do nothing at all.
+    void SetNodeText(const QString& text, int continueStep);
+    void SetNodeToolTip(const QString& text, int continueStep);
+    void SetNodeUrl(const QString& url, int continueStep);
+    void SetNodeQuantity(double quantity, int continueStep);
+    void SetNodeFillColor(OLE_COLOR color, int continueStep);
+    void SetNodeTextColor(OLE_COLOR color, int continueStep);
+    void SetLinkColor(OLE_COLOR color, int continueStep);
+    void SetNodeQuantityColor(OLE_COLOR color, int continueStep);
+    // An image key of the document's images; empty for none.
+    void SetNodeIcon(const QString& key, int continueStep);
+    void SetNodeThumbnail(const QString& key, int continueStep);
+
+    // Find and Replace: opens the step its per-node calls below record into.
+    void BeginReplaceTextStep();
+    void BeginReplaceColorStep();
+    // One node's record in the open step (applied at once); failures as for the setters.
+    void AddNodeTextRecord(arbrix::NodeId node, const QString& text);
+    void AddNodeToolTipRecord(arbrix::NodeId node, const QString& text);
+    void AddNodeUrlRecord(arbrix::NodeId node, const QString& url);
+    void AddNodeQuantityRecord(arbrix::NodeId node, double quantity);
+    void AddNodeFillColorRecord(arbrix::NodeId node, OLE_COLOR color);
+    void AddNodeTextColorRecord(arbrix::NodeId node, OLE_COLOR color);
+    // One record per parent of `node`; none for the root.
+    void AddLinkColorRecords(arbrix::NodeId node, OLE_COLOR color);
+    void AddNodeQuantityColorRecord(arbrix::NodeId node, OLE_COLOR color);
+    void AddNodeIconRecord(arbrix::NodeId node, const QString& key);
+    void AddNodeThumbnailRecord(arbrix::NodeId node, const QString& key);
 
     // The action that moves `node` among the children of `parent` while `view` drags it; null
     // without a bound graph or a parent. Ownership passes to the caller.
@@ -372,6 +430,10 @@ private:
     void registerEditCommands();
     // Whether the clipboard holds the private block this document's copy put there.
     bool ownsStudioClipboard() const;
+    // Opens the setter's step, or continues it (see the setters); the node setters' common run.
+    void openPropertyStep(unsigned undoLabel, unsigned redoLabel, int continueStep);
+    void setNodeProperty(unsigned undoLabel, unsigned redoLabel, int continueStep,
+                         const std::function<void(arbrix::NodeId)>& add);
 
     // One access object for one operation, with the document's sink advised on its events
     // (disconnected when the session goes).
@@ -431,6 +493,8 @@ private:
     plat::com::ComPtr<IConnectionPoint> m_graphPoint;
     DWORD m_graphCookie = 0;
     ExportReplacePrompt m_replacePrompt;
+    CaptionProperties m_captionProperties;
+    GlobalProperties m_globalProperties;
 };
 
 } // namespace qm::studio

@@ -26,6 +26,7 @@ namespace qm::studio {
 
 using internal::bstr;
 using internal::check;
+using internal::imageKeyText;
 using internal::need;
 using internal::qstr;
 using plat::com::ComPtr;
@@ -40,8 +41,9 @@ void updateImagePanes()
         frame->UpdatePanes(3);
 }
 
-// A node image property as text: a key, or a position written in decimal; empty for none.
-QString imageKeyText(const Variant& v)
+} // namespace
+
+QString internal::imageKeyText(const Variant& v)
 {
     switch (v.vt) {
     case VT_BSTR:
@@ -54,8 +56,6 @@ QString imageKeyText(const Variant& v)
         return {};
     }
 }
-
-} // namespace
 
 // ---- storing images
 

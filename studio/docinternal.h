@@ -2,7 +2,10 @@
 // Small helpers the document's files share.
 #pragma once
 
+#include <QString>
+
 #include "hostcommon/comcalls.h"
+#include "platform/com/variant.h"
 
 namespace qm::studio {
 class CMainFrame;
@@ -19,5 +22,7 @@ using qm::qstr;
 CMainFrame* mainFrame();
 // Refreshes the main frame's panes of one kind (CMainFrame::UpdatePanes), when there is a frame.
 void updatePanes(int kind);
+// A node's image property as text: a key, or a position written in decimal; empty for none.
+QString imageKeyText(const plat::com::Variant& value);
 
 } // namespace qm::studio::internal

@@ -262,6 +262,14 @@ bool UndoManager::RevertOpenStep()
     return true;
 }
 
+bool UndoManager::IsOpenStep(unsigned undoLabelId, unsigned redoLabelId) const
+{
+    const UndoStep* open = m_pending.get();
+    if (!open && m_headOpen)
+        open = m_undo.front().get();
+    return open && open->undoLabelId() == undoLabelId && open->redoLabelId() == redoLabelId;
+}
+
 void UndoManager::Undo()
 {
     closeStep();

@@ -151,6 +151,8 @@ public:
     // empty, so a gesture that goes on can record its values against those from before it began.
     // False when no step is open. A failure as for AddRecord.
     bool RevertOpenStep();
+    // Whether the open step (begun, or heading the undo list) carries these labels.
+    bool IsOpenStep(unsigned undoLabelId, unsigned redoLabelId) const;
     // Replays the newest step of the undo (redo) list and moves it to the other list; nothing
     // when that list is empty. On failure the step is lost to both lists, 20084 is shown and
     // plat::appfw::UserException thrown.

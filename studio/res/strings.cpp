@@ -61,6 +61,8 @@ constexpr StringEntry kMessages[] = {
     {20059, "Quillmap Files (*.qmf;*.arf)|*.qmf; *.arf||"},
     {20079, "The file %s already exists. Do you want to replace it?"},
     {20080, "Invalid FIle Format. The file %s can not be opened."},
+    {20081, "Please enter a number between 0 and 100."},
+    {335, "The number must be between 1 and 1638."},
     {20084, "The operation failed. Internal Application Error."},
     {20085, "The selected duplicate node has one or more cyclic parents within the same branch. "
             "So this operation is equivalent to the Delete Branch operation. Do you want to "
