@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/commands.h"
 
+#include <utility>
+
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/format.h"
 #include "platform/appfw/frameworkstrings.h"
@@ -70,8 +72,25 @@ void CommandTarget::onUpdate(unsigned id, std::function<void(CmdUI&)> update)
     m_handlers.push_back({id, id, std::move(run), std::move(update)});
 }
 
+namespace {
+
+CommandRouter::ExecuteObserver& executeObserver()
+{
+    static CommandRouter::ExecuteObserver observer;
+    return observer;
+}
+
+} // namespace
+
+CommandRouter::ExecuteObserver CommandRouter::setExecuteObserver(ExecuteObserver observer)
+{
+    return std::exchange(executeObserver(), std::move(observer));
+}
+
 bool CommandRouter::execute(unsigned id)
 {
+    if (executeObserver() && !executeObserver()(id))
+        return false;
     try {
         CmdUI ui(id);
         update(ui);

@@ -127,6 +127,12 @@ public:
     // update() on a fresh CmdUI, answering whether the command is enabled.
     bool isEnabled(unsigned id);
 
+    // Tests: told every id that execute() of any router is asked to run, before its update-UI;
+    // answering false stops the command there. Answers the previous observer; an empty one
+    // removes it.
+    using ExecuteObserver = std::function<bool(unsigned id)>;
+    static ExecuteObserver setExecuteObserver(ExecuteObserver observer);
+
 private:
     Route m_route;
 };
