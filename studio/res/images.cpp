@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The studio's pictures, drawn in code: the toolbar's image strip, the program icon and the splash
-// bitmap. The strip and the icon draw no text, so they come out the same with any font setup.
+// bitmap; and the custom colour dialog's two bitmaps. The strip and the icon draw no text, so they
+// come out the same with any font setup.
 #include "studio/res/resources.h"
 
+#include <cstddef>
 #include <functional>
 
 #include <QLinearGradient>
@@ -11,9 +13,17 @@
 
 #include "hostcommon/drawing.h"
 
+extern const unsigned char customColorWheelBitmap[];
+extern const std::size_t customColorWheelBitmap_size;
+extern const unsigned char customColorCubeBitmap[];
+extern const std::size_t customColorCubeBitmap_size;
+
 namespace qm::studio::internal {
 
 namespace {
+
+constexpr unsigned kHueWheelBitmap = 130;   // the custom colour dialog's hue wheel
+constexpr unsigned kColourCubeBitmap = 131; // and its colour cube
 
 constexpr int kCellWidth = 16;
 constexpr int kCellHeight = 15;
@@ -288,6 +298,11 @@ void addImages(plat::appfw::ResourceTable& table)
 {
     table.addIcon(kMainFrame, drawIcon());
     table.addBitmap(kSplashBitmap, drawSplash());
+    // The custom colour dialog's pictures, drawn once by tools/qm-makeart.
+    table.addBitmap(kHueWheelBitmap, QImage::fromData(customColorWheelBitmap,
+                                                      int(customColorWheelBitmap_size), "BMP"));
+    table.addBitmap(kColourCubeBitmap, QImage::fromData(customColorCubeBitmap,
+                                                        int(customColorCubeBitmap_size), "BMP"));
 }
 
 } // namespace qm::studio::internal

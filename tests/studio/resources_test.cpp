@@ -415,6 +415,36 @@ TEST_F(StudioResources, toolbarButtonsInOrderWithOneCellEach)
     }
 }
 
+// The colour dialog's geometry rests on these pictures: the wheel's centre, radius and hues, the
+// cube's corner and axis ends, and the light grey that the dialog takes over.
+TEST_F(StudioResources, colourDialogBitmapsFollowTheirGeometry)
+{
+    const QImage* wheel = table().bitmap(130);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->size(), QSize(202, 201));
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 &&
+               std::abs(qBlue(a) - qBlue(b)) < 8;
+    };
+    EXPECT_TRUE(near(wheel->pixel(100, 100), qRgb(255, 255, 255))) << "white at the centre";
+    EXPECT_TRUE(near(wheel->pixel(199, 100), qRgb(255, 0, 0))) << "red at 0 degrees";
+    EXPECT_TRUE(near(wheel->pixel(50, 14), qRgb(0, 255, 0))) << "green at 120 degrees";
+    EXPECT_TRUE(near(wheel->pixel(50, 186), qRgb(0, 0, 255))) << "blue at 240 degrees";
+    EXPECT_EQ(wheel->pixel(0, 0) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(wheel->pixel(201, 100) & 0xFFFFFF, 0xC0C0C0u) << "outside radius 100";
+
+    const QImage* cube = table().bitmap(131);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->size(), QSize(190, 190));
+    EXPECT_EQ(cube->pixel(0, 0) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(cube->pixel(102, 108) & 0xFFFFFF, 0xFFFFFFu) << "the axes meet at the black corner";
+    EXPECT_TRUE(near(cube->pixel(103, 110), qRgb(0, 0, 0)));
+    EXPECT_TRUE(near(cube->pixel(26, 50), qRgb(250, 250, 0))) << "yellow at the upper left";
+    EXPECT_TRUE(near(cube->pixel(178, 52), qRgb(220, 0, 224))) << "magenta at the right";
+    EXPECT_TRUE(near(cube->pixel(102, 183), qRgb(0, 200, 200))) << "cyan at the bottom";
+    EXPECT_EQ(cube->pixel(102, 60) & 0xFFFFFF, 0xFFFFFFu) << "the red axis runs straight up";
+}
+
 TEST_F(StudioResources, formHoldsTheControlAlone)
 {
     const plat::appfw::DialogTemplate* form = table().dialog(101);

@@ -135,6 +135,31 @@ TEST_F(PaletteFile, AFileThatCannotBeOpenedEmptiesTheSetAndThrows)
     }
 }
 
+TEST(ColorPalettes, TheInstalledPalettesLoad)
+{
+    const std::string folder = std::string(QM_SOURCE_DIR) + "/data/color-palettes/";
+    struct Row {
+        const char* file;
+        int count;
+        const char16_t* name;
+        ColorValue color;
+    };
+    // 148 names for 139 colours: aqua and cyan, grey and gray, ... share their entries.
+    for (const Row& row : {Row{"Web Named.qmp", 139, u"AliceBlue", 0x02FFF8F0},
+                           Row{"Web Named.qmp", 139, u"GRAY", 0x02808080},
+                           Row{"Web Safe.qmp", 216, nullptr, 0x02CC9933},
+                           Row{"Greys.qmp", 21, u"Grey 50%", 0x02808080}}) {
+        SCOPED_TRACE(row.file);
+        ColorPalettes set;
+        set.LoadPaletteFile(folder + row.file);
+        EXPECT_EQ(set.count(), row.count);
+        if (row.name) {
+            EXPECT_EQ(set.Lookup(QString::fromUtf16(row.name)), row.color);
+        }
+        EXPECT_NE(set.Find(row.color), nullptr);
+    }
+}
+
 TEST(ColorPalettes, UsesCountAndTheLastReleaseRemovesTheEntryWithAllItsNames)
 {
     ColorPalettes set;
