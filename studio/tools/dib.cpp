@@ -44,6 +44,13 @@ bool acceptable(const DibHeader& h)
            h.width <= Dib::MaxSide && h.height >= 1 && h.height <= Dib::MaxSide;
 }
 
+// The block size a header asks for (TotalSize of the picture it describes).
+std::size_t blockSize(const DibHeader& h)
+{
+    return std::size_t(Dib::strideFor(h.width, h.bitCount)) * std::size_t(h.height) +
+           std::size_t(Dib::colorCountFor(h.bitCount)) * 4 + kInfoHeaderSize;
+}
+
 } // namespace
 
 Dib::Dib(HGLOBAL block, int /*bits*/)
@@ -440,7 +447,8 @@ bool Dib::FromGlobal(HGLOBAL block)
     const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block));
     DibHeader h;
     std::memcpy(&h, bytes, kInfoHeaderSize);
-    bool ok = acceptable(h) && build(h) && size >= m_block.size();
+    // The size is checked before anything is allocated: a small block cannot ask for gigabytes.
+    bool ok = acceptable(h) && size >= blockSize(h) && build(h);
     if (ok)
         std::memcpy(m_block.data(), bytes, m_block.size());
     else
@@ -533,11 +541,18 @@ bool Dib::ReadBmpFile(const std::string& path)
         return false;
     DibHeader h;
     std::memcpy(&h, head + kFileHeaderSize, kInfoHeaderSize);
-    if (!acceptable(h) || !build(h))
+    if (!acceptable(h))
         return false;
-    const std::size_t table = std::size_t(m_colors) * 4;
-    const std::size_t rows = std::size_t(m_stride) * std::size_t(m_height);
+    // A file too short for its table and rows is refused before the picture is allocated.
+    const std::size_t table = std::size_t(colorCountFor(h.bitCount)) * 4;
+    const std::size_t rows = blockSize(h) - table - kInfoHeaderSize;
     const std::uint32_t offset = getU32(head + 10);
+    if (!in.seekg(0, std::ios::end))
+        return false;
+    const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+    if (fileSize < sizeof head + table || fileSize < std::uint64_t{offset} + rows ||
+        !in.seekg(std::streamoff(sizeof head)) || !build(h))
+        return false;
     bool ok = bool(in.read(reinterpret_cast<char*>(m_table), std::streamsize(table)));
     ok = ok && bool(in.seekg(std::streamoff(offset)));
     ok = ok && bool(in.read(reinterpret_cast<char*>(m_bits), std::streamsize(rows)));

@@ -378,6 +378,8 @@ TEST_F(DibFiles, BadFilesAreRefusedAndHoldNothing)
         {"width over 32768", changed(18, {0x01, 0x80, 0, 0})},
         {"height over 32768", changed(22, {0x01, 0x80, 0, 0})},
         {"pixel offset past the end", changed(10, {0xFF, 0xFF, 0, 0})},
+        // Refused before a gigabyte is allocated for it.
+        {"a large picture in a small file", changed(18, {0, 0x80, 0, 0, 0, 0x80, 0, 0})},
     };
     for (std::size_t n = 0; n < bytes.size(); ++n)
         rows.push_back({"truncated", bytes.substr(0, n)});
