@@ -11,10 +11,17 @@ namespace qm::studio {
 
 namespace internal {
 
-// Fibonacci hashing spreads the colour values, whose low bytes (red) often repeat.
+// The colour's bits are mixed (the finaliser of MurmurHash3) before the top bits pick the home
+// slot, so that colours spaced by any stride spread over the table.
 std::size_t ColorIndex::home(ColorValue key) const
 {
-    return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> m_shift);
+    std::uint32_t h = key;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return static_cast<std::size_t>(h >> m_shift);
 }
 
 ColorEntry* ColorIndex::find(ColorValue key) const
@@ -36,7 +43,7 @@ void ColorIndex::grow()
     std::vector<Slot> old = std::move(m_slots);
     const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
     m_slots.assign(capacity, Slot{});
-    m_shift = 64;
+    m_shift = 32;
     for (std::size_t c = capacity; c > 1; c >>= 1)
         --m_shift;
     const std::size_t mask = capacity - 1;
@@ -52,7 +59,7 @@ void ColorIndex::grow()
 
 void ColorIndex::insert(ColorValue key, ColorEntry* entry)
 {
-    if ((m_size + 1) * 4 > m_slots.size() * 3)
+    if ((m_size + 1) * 2 > m_slots.size()) // at most half full: short probes
         grow();
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = home(key);
@@ -91,7 +98,7 @@ void ColorIndex::clear()
 {
     m_slots.clear();
     m_size = 0;
-    m_shift = 64;
+    m_shift = 32;
 }
 
 } // namespace internal
@@ -181,6 +188,9 @@ const ColorEntry& ColorPalettes::at(int i) const
 
 int ColorPalettes::AddColorUse(ColorValue color)
 {
+    // The colours of a tree repeat: most uses find their entry at once.
+    if (ColorEntry* entry = m_colors.find(color))
+        return ++entry->useCount;
     return ++Add(color)->useCount;
 }
 

@@ -55,11 +55,11 @@ private:
         ColorValue key = 0;
         ColorEntry* entry = nullptr; // null: an empty slot
     };
-    std::size_t home(ColorValue key) const;
+    inline std::size_t home(ColorValue key) const;
     void grow();
     std::vector<Slot> m_slots;
     std::size_t m_size = 0;
-    int m_shift = 64;
+    int m_shift = 32; // 32 - log2(slot count)
 };
 } // namespace internal
 
