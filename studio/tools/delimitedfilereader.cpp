@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "studio/tools/delimitedfilereader.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 
 #include "platform/appfw/exceptions.h"
 #include "platform/fs/systemerror.h"
+#include "platform/text/utf.h"
 #include "platform/text/windows1252.h"
 
 namespace qm::studio {
@@ -22,114 +22,12 @@ constexpr std::size_t kChunk = 1 << 16;
     throw plat::appfw::FileException(plat::fs::systemErrorCode(err), err, path);
 }
 
-void appendUtf8(std::string& out, char32_t c)
+bool isAscii(const char* p, std::size_t n)
 {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The UTF-8 form of each Windows-1252 byte from 0x80 up.
-struct AnsiUtf8Table {
-    std::array<std::array<char, 3>, 128> bytes{};
-    std::array<unsigned char, 128> size{};
-    AnsiUtf8Table()
-    {
-        for (int b = 0x80; b < 0x100; ++b) {
-            std::string s;
-            appendUtf8(s, plat::text::ansiByteToUtf16(static_cast<unsigned char>(b)));
-            std::memcpy(bytes[b - 0x80].data(), s.data(), s.size());
-            size[b - 0x80] = static_cast<unsigned char>(s.size());
-        }
-    }
-};
-
-void appendAnsi(std::string& out, const unsigned char* p, std::size_t n)
-{
-    static const AnsiUtf8Table table;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = p[i];
-        if (b < 0x80)
-            out.push_back(static_cast<char>(b));
-        else
-            out.append(table.bytes[b - 0x80].data(), table.size[b - 0x80]);
-    }
-}
-
-// Copies well-formed UTF-8 and puts U+FFFD for each byte that starts no well-formed sequence.
-void appendUtf8Checked(std::string& out, const unsigned char* p, std::size_t n)
-{
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0)
-                lo = 0xA0; // no overlong forms
-            else if (b == 0xED)
-                hi = 0x9F; // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F; // nothing past U+10FFFF
-        }
-        bool ok = len != 0 && i + len <= n && p[i + 1] >= lo && p[i + 1] <= hi;
-        for (std::size_t k = 2; ok && k < len; ++k)
-            ok = (p[i + k] & 0xC0) == 0x80;
-        if (!ok) {
-            appendUtf8(out, kReplacement);
-            ++i;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(p + i), len);
-        i += len;
-    }
-}
-
-// UTF-16LE units to UTF-8; an unpaired surrogate or a last odd byte reads as U+FFFD.
-void appendUtf16le(std::string& out, const unsigned char* p, std::size_t n)
-{
-    const std::size_t units = n / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        const char32_t u = p[2 * i] | (p[2 * i + 1] << 8);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const char32_t v = p[2 * i + 2] | (p[2 * i + 3] << 8);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        appendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
-    }
-    if (n % 2)
-        appendUtf8(out, kReplacement);
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -260,24 +158,34 @@ bool DelimitedFileReader::nextRawLine(std::size_t& begin, std::size_t& end)
     }
 }
 
+// The line's text as UTF-8: Windows-1252 bytes, UTF-8 with its malformed bytes or UTF-16LE with
+// its unpaired surrogates and a last odd byte read as U+FFFD.
 void DelimitedFileReader::decodeLine(const char* p, std::size_t n)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
     if (m_encoding == Encoding::Utf16le) {
-        for (std::size_t i = 0; i + 1 < n; i += 2)
-            if (b[i] == 0 && b[i + 1] == 0) {
-                n = i;
+        std::u16string units;
+        units.reserve(n / 2);
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            const char16_t u = char16_t(static_cast<unsigned char>(p[i]) |
+                                        (static_cast<unsigned char>(p[i + 1]) << 8));
+            if (u == 0)
                 break;
-            }
-        appendUtf16le(m_line, b, n);
+            units.push_back(u);
+        }
+        if (n % 2 && units.size() == n / 2)
+            units.push_back(u'\uFFFD');
+        m_line = plat::text::utf16ToUtf8(units);
         return;
     }
     if (const void* nul = std::memchr(p, 0, n))
         n = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
-    if (m_encoding == Encoding::Utf8)
-        appendUtf8Checked(m_line, b, n);
+    const std::string_view bytes(p, n);
+    if (isAscii(p, n))
+        m_line.assign(bytes);
+    else if (m_encoding == Encoding::Utf8)
+        m_line = plat::text::utf16ToUtf8(plat::text::utf8ToUtf16(bytes));
     else
-        appendAnsi(m_line, b, n);
+        m_line = plat::text::ansiToUtf8(bytes);
 }
 
 bool DelimitedFileReader::ReadLine()
