@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -514,8 +513,7 @@ void BarCaption::leaveEvent(QEvent*)
 // ---------------------------------------------------------------- CSizingControlBarCF
 
 CSizingControlBarCF::CSizingControlBarCF()
-    : m_face(QFontDatabase::hasFamily(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma")
-                                                                : QStringLiteral("Arial"))
+    : m_face(qm::panes::captionFace())
 {
     connect(qApp, &QApplication::focusChanged, this, [this] { updateActive(); });
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "platform/gdi/canvas.h"
+#include "studio/panes/captionfont.h"
 #include "studio/panes/fontcombo.h"
 
 using namespace qm::panes;
@@ -234,4 +235,25 @@ TEST(FontCombos, UpAndDownOpenTheListInsteadOfStepping)
     // With Ctrl the key is the combo's own.
     QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_FALSE(combo->view()->isVisible());
+}
+
+TEST(CaptionFont, TahomaWhenTheSystemHasItElseArial)
+{
+    struct Row {
+        std::vector<const char*> faces;
+        const char* expected;
+    } rows[] = {
+        {{"Arial", "Tahoma", "Verdana"}, "Tahoma"},
+        {{"TAHOMA"}, "Tahoma"},
+        {{"Arial", "Tahoma Sans", "Verdana"}, "Arial"},
+        {{}, "Arial"},
+    };
+    for (const Row& row : rows) {
+        FakeFontSource fonts;
+        for (const char* face : row.faces)
+            fonts.addFace({QString::fromLatin1(face), QStringLiteral("Western"), ANSI_CHARSET,
+                           VARIABLE_PITCH, kFontKindTrueType});
+        EXPECT_EQ(captionFace(fonts), QString::fromLatin1(row.expected)) << row.faces.size();
+    }
+    EXPECT_EQ(captionFont(8.5).family(), captionFace());
 }
