@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# studio-shot.sh BUILD OUT.png [--open FILE]: under Xvfb, the authoring program with a new
-# document and its context menu open (or FILE opened), saved as a picture for a person to look
+# studio-shot.sh BUILD OUT.png [--open FILE | --menu N]: under Xvfb, the authoring program with a new
+# document and its context menu open (or main menu pop-up N, or FILE opened), saved as a picture for a person to look
 # at. Uses a registry of its own.
 set -euo pipefail
 build=$1

@@ -2,16 +2,20 @@
 // qm-studio-shot: runs the authoring program in this process on an X display (Xvfb), makes a
 // new document, grows a small tree in it, right-clicks a node so the context menu shows, and
 // saves the screen as a PNG for a person to look at; then the program ends as a user would end
-// it. With --open it opens FILE as the command line names it instead, its window maximized. The
-// registry must hold the modules and the install paths (scripts/studio-shot.sh does it).
+// it. With --open it opens FILE as the command line names it instead, its window maximized; with
+// --menu N it opens the main menu's pop-up N (0 for File) over the new document instead of the
+// context menu. The registry must hold the modules and the install paths (scripts/studio-shot.sh
+// does it).
 //
-//   qm-studio-shot --out studio.png [--open tree.qmk]
+//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2]
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "arbrix/data.h"
@@ -21,6 +25,7 @@
 #include "platform/com/comptr.h"
 #include "platform/com/variant.h"
 #include "studio/app.h"
+#include "studio/doc.h"
 #include "studio/mainframe.h"
 #include "studio/view.h"
 #include "tools/shot/savescreen.h"
@@ -66,14 +71,17 @@ void growTree(qm::studio::CQuillmapView& view)
 int main(int argc, char** argv)
 {
     const auto usage = [] {
-        std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png [--open FILE]\n");
+        std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N]\n");
         return 2;
     };
     std::string out;
     static std::string open;
+    int popup = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
+        else if (!std::strcmp(argv[i], "--menu") && i + 1 < argc)
+            popup = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--open") && i + 1 < argc)
             open = argv[++i];
         else
@@ -109,6 +117,28 @@ int main(int argc, char** argv)
             return;
         }
         growTree(*view);
+        if (popup >= 0) {
+            // A topic is current, so that the node commands show as they are used.
+            plat::com::ComPtr<IDispatch> graphDispatch = view->arx().GetGraph();
+            auto graph = graphDispatch.as<arbrix::IArGraph>();
+            arbrix::NodeId root = 0, topic = 0;
+            if (graph && SUCCEEDED(graph->get_Root(&root)) &&
+                SUCCEEDED(graph->get_FirstChild(root, &topic)) && view->GetDocument())
+                view->GetDocument()->SetCurrentNode(topic, root, true, true);
+            const QList<QAction*> titles = frame->menuBar()->actions();
+            if (popup >= titles.size() || !titles[popup]->menu()) {
+                QGuiApplication::exit(3);
+                return;
+            }
+            QTimer::singleShot(800, [&out, &status, frame, menu = titles[popup]->menu()] {
+                if (qmtools::saveScreen(out, menu->isVisible() ? menu : nullptr))
+                    status = 0;
+                menu->close();
+                QTimer::singleShot(0, [frame] { frame->close(); });
+            });
+            frame->menuBar()->setActiveAction(titles[popup]);
+            return;
+        }
         // The grab and the ending run inside the context menu's own loop.
         QTimer::singleShot(800, [&out, &status, frame, view] {
             QMenu* menu = view->contextMenu();
