@@ -317,11 +317,14 @@ void CQuillmapView::onOLEDragOver(IDispatch* data, LONG* effect, LONG button, LO
                 break;
             }
         }
-        if (m_action && effect)
+        if (effect)
             *effect = 0;
     } else if (state == kDragOver) {
+        // Data no action takes can be dropped nowhere: a source must not think it was taken.
         if (m_action)
             m_action->DragOver(data, effect, button, shift, x, y);
+        else if (effect)
+            *effect = 0;
     } else if (state == kDragLeave) {
         if (!m_internalMove && m_action) {
             m_action.reset();
@@ -336,6 +339,8 @@ void CQuillmapView::onOLEDragDrop(IDispatch* data, LONG* effect, LONG button, LO
 {
     if (m_action)
         m_action->Drop(data, effect, button, shift, x, y);
+    else if (effect)
+        *effect = 0;
     if (!m_internalMove)
         m_action.reset();
 }

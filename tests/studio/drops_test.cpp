@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -289,6 +290,10 @@ TEST_F(StudioDrops, EachKindOfDataBecomesNodesUnderTheNodeItIsDroppedOnInOneStep
         EXPECT_TRUE(s.world.boxTexts().isEmpty());
         s.frame->router().execute(qm::studio::kCmdEditUndo);
         EXPECT_EQ(children(target), QString());
+        QString redo = c.undoText;
+        EXPECT_EQ(s.doc->undoManager().GetRedoText(),
+                  redo.replace(QLatin1String("&Undo"), QLatin1String("&Redo"))
+                      .replace(QLatin1String("Ctrl+Z"), QLatin1String("Ctrl+Y")));
         EXPECT_FALSE(s.doc->undoManager().CanUndo());
         EXPECT_EQ(view->currentAction(), nullptr);
     }
@@ -310,6 +315,17 @@ TEST_F(StudioDrops, ADragThatLeavesOrDropsOnEmptySpaceChangesNothing)
         EXPECT_EQ(plat::ole::DoDragDrop(drag, Qt::CopyAction), Qt::IgnoreAction);
     }
     EXPECT_EQ(highlight(), 0);
+    // Data no action takes (a picture alone) is refused all the way, so its source keeps it.
+    {
+        auto* picture = new QMimeData;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        picture->setImageData(image);
+        const Played refused = dragIn(picture, {{global(pointOf(target))}});
+        EXPECT_EQ(refused.result, Qt::IgnoreAction);
+        ASSERT_EQ(refused.steps.size(), 1u);
+        EXPECT_EQ(refused.steps[0], std::make_pair(Qt::IgnoreAction, NodeId(0)));
+    }
     // Dropped where no node is.
     const Played played = dragIn(text(), {{global(pointOf(target))}, {global({3, 3})}});
     EXPECT_EQ(played.result, Qt::IgnoreAction);
@@ -317,6 +333,17 @@ TEST_F(StudioDrops, ADragThatLeavesOrDropsOnEmptySpaceChangesNothing)
     EXPECT_EQ(children(target), QString());
     EXPECT_FALSE(s.doc->undoManager().CanUndo());
     EXPECT_EQ(view->currentAction(), nullptr);
+}
+
+TEST_F(StudioDrops, TheRootTakesDropsLikeAnyNode)
+{
+    auto* mime = new QMimeData;
+    mime->setText(QStringLiteral("Juniper"));
+    const Played played = dragIn(mime, {{global(pointOf(root))}});
+    ASSERT_EQ(played.steps.size(), 1u);
+    EXPECT_EQ(played.steps[0], std::make_pair(Qt::CopyAction, root));
+    EXPECT_EQ(played.result, Qt::CopyAction);
+    EXPECT_EQ(children(root), QStringLiteral("target|Juniper"));
 }
 
 // A data object that offers a format but cannot give its bytes.
