@@ -31,6 +31,8 @@
 #include "studio/mainframe.h"
 #include "studio/res/resources.h"
 #include "studio/settings.h"
+#include "studio/tools/colorpalettes.h"
+#include "studio/tools/imagecollection.h"
 #include "studio/view.h"
 
 namespace qm::studio {
@@ -70,6 +72,8 @@ QString componentVersion(const char* serverKey)
 
 CQuillmapStudioApp::CQuillmapStudioApp(int& argc, char** argv)
     : Application(argc, argv, QStringLiteral("Quillmap Studio"))
+    , m_recentColors(std::make_unique<ColorPalettes>())
+    , m_recentImages(std::make_unique<CImageCollection>())
 {
     // The arguments as the Qt application left them (it takes its own options out).
     for (int i = 1; i < argc; ++i)
@@ -134,6 +138,10 @@ bool CQuillmapStudioApp::initInstance()
     }
     installPaths() = *paths;
 
+    // The colours and images chosen last.
+    m_recentColors->LoadRecentColors(profile());
+    m_recentImages->LoadRecentImages(profile());
+
     // The settings: the defaults, then what the registry holds.
     settings() = StudioSettings{};
     readSettings(settings());
@@ -196,6 +204,8 @@ bool CQuillmapStudioApp::initInstance()
 int CQuillmapStudioApp::exitInstance()
 {
     plat::appfw::Profile& prof = profile();
+    m_recentColors->SaveRecentColors(prof);
+    m_recentImages->SaveRecentImages(prof);
     const QString section = QString::fromUtf8(kSettingsSection);
     writeSettings(settings(), {[&](const char* entry, int value) {
                                    prof.writeProfileInt(section, QString::fromUtf8(entry), value);

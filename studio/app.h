@@ -28,6 +28,9 @@ class CBrowserAccess;
 
 namespace qm::studio {
 
+class ColorPalettes;
+class CImageCollection;
+
 class CMainFrame;
 
 // The name by which a second studio finds the first.
@@ -75,6 +78,10 @@ public:
     static int OpenLink(const QString& url);
     // The browser access made at start-up and deleted at exit; null before and after.
     qm::CBrowserAccess* browserAccess() const { return m_browserAccess.get(); }
+    // The colours and image files chosen last, most recent first: loaded from the profile at
+    // start-up, written back at exit; the palette pop-ups show and feed them.
+    ColorPalettes& recentColors() const { return *m_recentColors; }
+    CImageCollection& recentImages() const { return *m_recentImages; }
 
     // On a plain start, opens the first entry of the recent-file list that still names a file:
     // entries that are missing or folders are dropped on the way; an entry that fails to open is
@@ -96,6 +103,8 @@ private:
     QStringList m_arguments;
     std::unique_ptr<plat::shell::SingleInstance> m_instance;
     std::unique_ptr<qm::CBrowserAccess> m_browserAccess;
+    std::unique_ptr<ColorPalettes> m_recentColors;
+    std::unique_ptr<CImageCollection> m_recentImages;
 };
 
 } // namespace qm::studio

@@ -7,8 +7,14 @@
 #include "platform/appfw/commands.h"
 #include "platform/appfw/profile.h"
 #include "platform/appfw/resources.h"
+#include "studio/app.h"
+#include "studio/doc.h"
+#include "studio/panes/colorpalettepage.h"
 #include "studio/panes/dockstate.h"
+#include "studio/panes/imagepalettepane.h"
 #include "studio/res/panedialogs.h"
+#include "studio/settings.h"
+#include "studio/undomanager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,7 +100,14 @@ CMainFrame::CMainFrame()
             });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The buttons find no pop-up from now on; the pop-ups close before the frame goes.
+    qm::panes::setFramePalettePopup(qm::panes::PaletteKind::Color, nullptr);
+    qm::panes::setFramePalettePopup(qm::panes::PaletteKind::Image, nullptr);
+    m_colorPopup.reset();
+    m_imagePopup.reset();
+}
 
 bool CMainFrame::onCreate()
 {
@@ -105,8 +118,40 @@ bool CMainFrame::onCreate()
         return false;
     createBars();
     loadBarStates();
+    createPalettePopups();
     qm::CSplashWnd::ShowSplash(this);
     return true;
+}
+
+void CMainFrame::createPalettePopups()
+{
+    CQuillmapStudioApp* app = CQuillmapStudioApp::instance();
+    const auto studioDoc = [](plat::appfw::Document* d) { return dynamic_cast<CQuillmapDoc*>(d); };
+    qm::panes::ColorPalettePage::Sources colours;
+    colours.documentColors = [studioDoc](plat::appfw::Document* d) -> const ColorPalettes* {
+        CQuillmapDoc* doc = studioDoc(d);
+        return doc ? &doc->colors() : nullptr;
+    };
+    colours.recent = app ? &app->recentColors() : nullptr;
+    colours.folder = installPaths().colorPalettesPath;
+    // A step opened while Custom Color was up raises the history's counter.
+    colours.undoSteps = [studioDoc](plat::appfw::Document* d) -> long {
+        CQuillmapDoc* doc = studioDoc(d);
+        return doc ? doc->undoManager().counter() : 0;
+    };
+    m_colorPopup = std::make_unique<qm::panes::ColorPalettePage>(this, std::move(colours));
+
+    qm::panes::CImagePalettePane::Sources images;
+    images.documentImages = [studioDoc](plat::appfw::Document* d) -> CImageCollection* {
+        CQuillmapDoc* doc = studioDoc(d);
+        return doc ? &doc->images() : nullptr;
+    };
+    images.recent = app ? &app->recentImages() : nullptr;
+    images.folder = installPaths().imagePalettesPath;
+    m_imagePopup = std::make_unique<qm::panes::CImagePalettePane>(this, std::move(images));
+
+    qm::panes::setFramePalettePopup(qm::panes::PaletteKind::Color, m_colorPopup.get());
+    qm::panes::setFramePalettePopup(qm::panes::PaletteKind::Image, m_imagePopup.get());
 }
 
 void CMainFrame::createBars()
@@ -200,6 +245,10 @@ void CMainFrame::SetActiveDocument(CQuillmapDoc* document)
     if (document == m_activeDocument)
         return;
     m_activeDocument = document;
+    if (m_colorPopup)
+        m_colorPopup->SetDocument(document);
+    if (m_imagePopup)
+        m_imagePopup->SetDocument(document);
 }
 
 void CMainFrame::ClearActiveDocument(CQuillmapDoc* document)
@@ -208,7 +257,13 @@ void CMainFrame::ClearActiveDocument(CQuillmapDoc* document)
         SetActiveDocument(nullptr);
 }
 
-void CMainFrame::UpdatePanes(int /*kind*/) {}
+void CMainFrame::UpdatePanes(int kind)
+{
+    if (kind == 2 && m_colorPopup)
+        m_colorPopup->Refresh(2);
+    else if (kind == 3 && m_imagePopup)
+        m_imagePopup->Refresh(2);
+}
 
 void CMainFrame::FocusNodeText()
 {

@@ -6,12 +6,18 @@
 //   if (!frame->loadFrame(114, 0xCF8000)) return false;   // menus, bars, then OnCreate
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QPointer>
 
 #include "platform/appfw/mdiframe.h"
 #include "studio/panes/sizingbar.h"
+
+namespace qm::panes {
+class ColorPalettePage;
+class CImagePalettePane;
+} // namespace qm::panes
 
 namespace qm::studio {
 
@@ -51,16 +57,19 @@ public:
     qm::panes::cdxCDynamicBar* nodePropertiesBar() const { return m_nodeBar; }
     qm::panes::cdxCDynamicBar* captionPropertiesBar() const { return m_captionBar; }
     qm::panes::cdxCDynamicBar* globalPropertiesBar() const { return m_globalBar; }
+    // The colour and image palette pop-ups (null before onCreate). Owned by the frame.
+    qm::panes::ColorPalettePage* colorPalettePopup() const { return m_colorPopup.get(); }
+    qm::panes::CImagePalettePane* imagePalettePopup() const { return m_imagePopup.get(); }
     // Shows `bar` when it is hidden, hides it when it shows.
     void toggleBar(qm::panes::CSizingControlBar* bar);
     // Writes every bar's sizes and the dock state under "BarState"; false when the registry
     // refused a value. Done when the frame closes.
     bool saveBarStates();
 
-    // The panes' contents and Find and Replace are not part of the frame yet: refreshing them
-    // has nothing to act on.
+    // The property panes' contents and Find and Replace are not part of the frame yet:
+    // refreshing them has nothing to act on.
     // Refreshes the panes of one kind: 0 caption, global and node; 1 node and Find and Replace;
-    // 2 colour palette; 3 image palette.
+    // 2 colour palette; 3 image palette (each pop-up's refresh of its first tab).
     void UpdatePanes(int kind);
     // Shows the Node Properties bar when hidden and focuses its Text field.
     void FocusNodeText();
@@ -79,6 +88,7 @@ protected:
 
 private:
     void createBars();
+    void createPalettePopups();
     void loadBarStates();
     std::vector<qm::panes::CSizingControlBar*> bars() const;
 
@@ -86,6 +96,8 @@ private:
     QPointer<qm::panes::cdxCDynamicBar> m_nodeBar;
     QPointer<qm::panes::cdxCDynamicBar> m_globalBar;
     QPointer<qm::panes::cdxCDynamicBar> m_captionBar;
+    std::unique_ptr<qm::panes::ColorPalettePage> m_colorPopup;
+    std::unique_ptr<qm::panes::CImagePalettePane> m_imagePopup;
 };
 
 } // namespace qm::studio
