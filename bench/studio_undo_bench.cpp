@@ -19,29 +19,20 @@
 #include <utility>
 #include <vector>
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include "arbrix/collections.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "bench/benchstudio.h"
 #include "bench/benchsupport.h"
 #include "bench/heapcount.h"
-#include "platform/appfw/doctemplate.h"
 #include "platform/appfw/exceptions.h"
-#include "platform/appfw/framewnd.h"
-#include "platform/appfw/messagebox.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
-#include "platform/registry/registry.h"
-#include "studio/app.h"
 #include "studio/doc.h"
-#include "studio/settings.h"
 #include "studio/tools/arvreader.h"
 #include "studio/tools/arvwriter.h"
 #include "studio/undomanager.h"
-#include "tests/support/controlfactory.h"
 
 namespace {
 
@@ -199,84 +190,14 @@ BENCHMARK(BM_SnapshotRead)->Unit(benchmark::kMillisecond);
 
 // ---- the studio
 
-// The studio, started once, in a scratch world of its own.
-struct Studio {
-    QTemporaryDir scratch;
-    plat::appfw::RecordingPresenter presenter;
-    std::unique_ptr<plat::appfw::PresenterOverride> presenterUse;
-    std::unique_ptr<qmtest::ControlClasses> classes;
-    std::unique_ptr<qm::studio::CQuillmapStudioApp> app;
-    bool ok = false;
-};
-
-Studio* g_studio = nullptr;
-
-bool writeInstallPaths(const QString& dataFolder)
-{
-    using namespace plat::registry;
-    Key key;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, qm::studio::kInstallKey, 0, KEY_ALL_ACCESS, key.put()) !=
-        ERROR_SUCCESS)
-        return false;
-    const std::pair<const char*, const char*> values[] = {
-        {"QMK30NETMAC Applet Path", "/applet/a.js"}, {"QMK30 Applet Path", "/applet/b.js"},
-        {"Support Files Path", "/support"},          {"Color Palettes Path", "/palettes"},
-        {"Image Palettes Path", "/imagepalettes"},
-    };
-    for (const auto& [name, sub] : values) {
-        const std::string value = (dataFolder + QLatin1String(sub)).toStdString();
-        if (RegSetValueEx(key.get(), name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          DWORD(value.size() + 1)) != ERROR_SUCCESS)
-            return false;
-    }
-    return true;
-}
-
-Studio* studio(benchmark::State& state)
-{
-    if (g_studio)
-        return g_studio->ok ? g_studio : nullptr;
-    qmbench::ensureApplication("studio_undo_bench");
-    g_studio = new Studio; // main() deletes it while the application still stands
-    Studio* s = g_studio;
-    const QString root = s->scratch.path();
-    for (const char* sub : {"registry", "data", "config", "run"})
-        QDir().mkpath(root + u'/' + QLatin1String(sub));
-    qputenv("QUILLMAP_REGISTRY_DIR", (root + QStringLiteral("/registry")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
-    if (!writeInstallPaths(root + QStringLiteral("/data"))) {
-        state.SkipWithError("the install paths could not be written");
-        return nullptr;
-    }
-    s->presenterUse = std::make_unique<plat::appfw::PresenterOverride>(&s->presenter);
-    s->classes = std::make_unique<qmtest::ControlClasses>(true);
-    static int argc = 2;
-    static char name[] = "quillmap-studio";
-    static char noSplash[] = "--no-splash";
-    static char* argv[] = {name, noSplash, nullptr};
-    s->app = std::make_unique<qm::studio::CQuillmapStudioApp>(argc, argv);
-    if (!s->classes->ok() || !s->app->initInstance()) {
-        state.SkipWithError("the studio could not start");
-        return nullptr;
-    }
-    s->ok = true;
-    return s;
-}
-
 // A new document in the studio, its tree grown to `nodes` dressed nodes, the main window hidden
 // and the view's animation cut to one frame; null (the benchmark skipped) when it failed.
-CQuillmapDoc* newDocument(benchmark::State& state, Studio& s, LONG nodes, std::vector<NodeId>& ids)
+CQuillmapDoc* newDocument(benchmark::State& state, qmbench::Studio& s, LONG nodes,
+                          std::vector<NodeId>& ids)
 {
-    auto* doc =
-        dynamic_cast<CQuillmapDoc*>(s.app->docTemplates().front()->openDocumentFile(QString()));
-    if (!doc || !doc->graph() || !doc->data()) {
-        state.SkipWithError("no new document");
+    CQuillmapDoc* doc = qmbench::newDocument(state, s);
+    if (!doc)
         return nullptr;
-    }
-    if (s.app->mainWindow())
-        s.app->mainWindow()->hide();
     ids = qmbench::addBreadthFirstTree(doc->graph(), nodes);
     if (ids.empty() || !dressTree(doc->graph(), doc->data(), ids)) {
         state.SkipWithError("the document's tree could not be made");
@@ -285,20 +206,6 @@ CQuillmapDoc* newDocument(benchmark::State& state, Studio& s, LONG nodes, std::v
     doc->RecountUses();
     qm::studio::sharedAnimationSteps() = Variant(LONG(1));
     return doc;
-}
-
-// Closes the studio's documents unsaved; a message box shown meanwhile fails the benchmark.
-void closeDocuments(benchmark::State& state, Studio& s)
-{
-    for (auto& t : s.app->docTemplates()) {
-        for (plat::appfw::Document* d : t->documents())
-            d->setModifiedFlag(false);
-        t->closeAllDocuments();
-    }
-    if (!s.presenter.boxes.empty()) {
-        state.SkipWithError("a message box was shown");
-        s.presenter.boxes.clear();
-    }
 }
 
 // A paste: the snapshot read under a node with fresh ids; taking it back removes the nodes the
@@ -345,7 +252,7 @@ private:
 // One step reading a 10^4-node snapshot under a node of a small document, undone and redone.
 void BM_UndoPaste(benchmark::State& state)
 {
-    Studio* s = studio(state);
+    qmbench::Studio* s = qmbench::studio(state, "studio_undo_bench");
     if (!s)
         return;
     std::vector<NodeId> ids;
@@ -413,7 +320,7 @@ void BM_UndoPaste(benchmark::State& state)
     const double n = std::max<double>(1, double(state.iterations()));
     state.counters["undo_ms"] = undoMs / n;
     state.counters["redo_ms"] = redoMs / n;
-    closeDocuments(state, *s);
+    qmbench::closeDocuments(state, *s);
     GlobalFree(block);
 }
 BENCHMARK(BM_UndoPaste)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -455,7 +362,7 @@ private:
 // heap the history holds for them (what dropping the history frees, per step).
 void BM_HistoryMemory(benchmark::State& state)
 {
-    Studio* s = studio(state);
+    qmbench::Studio* s = qmbench::studio(state, "studio_undo_bench");
     if (!s)
         return;
     const auto nodes = static_cast<LONG>(state.range(0));
@@ -491,7 +398,7 @@ void BM_HistoryMemory(benchmark::State& state)
     if (nodeCount(doc->graph()) != nodes)
         state.SkipWithError("the undone steps left another tree");
     state.counters["bytes_per_step"] = bytesPerStep;
-    closeDocuments(state, *s);
+    qmbench::closeDocuments(state, *s);
 }
 BENCHMARK(BM_HistoryMemory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -504,12 +411,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    if (g_studio && g_studio->app) {
-        for (auto& t : g_studio->app->docTemplates())
-            t->closeAllDocuments();
-        g_studio->app->exitInstance();
-    }
-    delete g_studio;
+    qmbench::endStudio();
     benchmark::Shutdown();
     return 0;
 }

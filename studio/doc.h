@@ -59,6 +59,7 @@ class CQuillmapView;
 class CImageBitsPacker;
 class CImageCollection;
 class UndoManager;
+class UndoRecord;
 
 // Commands and status pane of the document.
 inline constexpr unsigned kCmdSendMail = 57612;
@@ -430,9 +431,15 @@ private:
     void registerEditCommands();
     // Whether the clipboard holds the private block this document's copy put there.
     bool ownsStudioClipboard() const;
-    // Opens the setter's step, or continues it (see the setters); the node setters' common run.
+    // Opens the setter's step, or continues it (see the setters).
     void openPropertyStep(unsigned undoLabel, unsigned redoLabel, int continueStep);
-    void setNodeProperty(unsigned undoLabel, unsigned redoLabel, int continueStep,
+    // A setter's run: message `refusal` when it is not 0, else the step opened or continued,
+    // `records` added in order and, with `refresh`, the control repainted. The node setters'
+    // run adds the records `add` makes for each selected node, and nothing without a selection.
+    using PropertyRecords = std::vector<std::unique_ptr<UndoRecord>>;
+    void changeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel, int continueStep,
+                        PropertyRecords records, bool refresh = true);
+    void setNodeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel, int continueStep,
                          const std::function<void(arbrix::NodeId)>& add);
 
     // One access object for one operation, with the document's sink advised on its events

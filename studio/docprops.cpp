@@ -47,26 +47,32 @@ void refuse(unsigned stringId)
     plat::appfw::messageBox(stringId, plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
 }
 
-// A colour as the setters take it: an RGB value, plain or palette-relative.
-bool isSettableColor(OLE_COLOR color)
+// The message refusing a colour the setters do not take (0: taken): only RGB values, plain or
+// palette-relative.
+unsigned colorRefusal(OLE_COLOR color)
 {
     const OLE_COLOR high = color >> 24;
-    return high == 0 || high == 2;
+    return high == 0 || high == 2 ? 0 : kIdsEditFailed;
 }
 
-bool inRange(LONG value, LONG last)
+// The message refusing an enumeration's value outside 0 to `last` (0: taken).
+unsigned rangeRefusal(LONG value, LONG last)
 {
-    return value >= 0 && value <= last;
+    return value >= 0 && value <= last ? 0 : kIdsEditFailed;
 }
 
-bool isQuantity(double quantity)
+unsigned fontRefusal(const FontAttributes& font)
 {
-    return std::isfinite(quantity) && quantity >= 0 && quantity <= 1;
+    return font.size.int64 >= kMinFontSize && font.size.int64 <= kMaxFontSize ? 0 : kIdsBadFontSize;
 }
 
-bool isFontSize(const FontAttributes& font)
+// The records of one change, in the order they are applied.
+template <class... R>
+std::vector<std::unique_ptr<UndoRecord>> records(std::unique_ptr<R>... made)
 {
-    return font.size.int64 >= kMinFontSize && font.size.int64 <= kMaxFontSize;
+    std::vector<std::unique_ptr<UndoRecord>> list;
+    (list.push_back(std::move(made)), ...);
+    return list;
 }
 
 // Merges one value into a record field: kept from the first node, flagged when another differs.
@@ -241,9 +247,23 @@ void CQuillmapDoc::openPropertyStep(unsigned undoLabel, unsigned redoLabel, int 
     m_undo->BeginStep(undoLabel, redoLabel);
 }
 
-void CQuillmapDoc::setNodeProperty(unsigned undoLabel, unsigned redoLabel, int continueStep,
-                                   const std::function<void(arbrix::NodeId)>& add)
+void CQuillmapDoc::changeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel,
+                                  int continueStep, PropertyRecords records, bool refresh)
 {
+    if (refusal)
+        return refuse(refusal);
+    openPropertyStep(undoLabel, redoLabel, continueStep);
+    for (auto& record : records)
+        m_undo->AddRecord(std::move(record));
+    if (refresh)
+        control().Refresh(Variant(true));
+}
+
+void CQuillmapDoc::setNodeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel,
+                                   int continueStep, const std::function<void(arbrix::NodeId)>& add)
+{
+    if (refusal)
+        return refuse(refusal);
     if (!HasSelection())
         return;
     openPropertyStep(undoLabel, redoLabel, continueStep);
@@ -255,179 +275,137 @@ void CQuillmapDoc::setNodeProperty(unsigned undoLabel, unsigned redoLabel, int c
 
 void CQuillmapDoc::SetCaptionText(const QString& text, int continueStep)
 {
-    openPropertyStep(203, 204, continueStep);
-    m_undo->AddRecord(std::make_unique<CaptionTextRecord>(text));
-    control().Refresh(Variant(true));
+    changeProperty(0, 203, 204, continueStep, records(std::make_unique<CaptionTextRecord>(text)));
 }
 
 void CQuillmapDoc::SetCaptionColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    openPropertyStep(207, 208, continueStep);
-    m_undo->AddRecord(std::make_unique<CaptionColorRecord>(color));
-    control().Refresh(Variant(true));
+    changeProperty(colorRefusal(color), 207, 208, continueStep,
+                   records(std::make_unique<CaptionColorRecord>(color)));
 }
 
 void CQuillmapDoc::SetCaptionFont(const FontAttributes& font)
 {
-    if (!isFontSize(font))
-        return refuse(kIdsBadFontSize);
-    m_undo->BeginStep(205, 206);
-    m_undo->AddRecord(std::make_unique<CaptionFontRecord>(font));
-    control().Refresh(Variant(true));
+    changeProperty(fontRefusal(font), 205, 206, 0,
+                   records(std::make_unique<CaptionFontRecord>(font)));
 }
 
 void CQuillmapDoc::SetTextFont(const FontAttributes& font)
 {
-    if (!isFontSize(font))
-        return refuse(kIdsBadFontSize);
-    m_undo->BeginStep(213, 214);
-    m_undo->AddRecord(std::make_unique<TextFontRecord>(font));
-    control().Refresh(Variant(true));
+    changeProperty(fontRefusal(font), 213, 214, 0, records(std::make_unique<TextFontRecord>(font)));
 }
 
 void CQuillmapDoc::SetLayout(LONG layout)
 {
-    if (!inRange(layout, 4))
-        return refuse(kIdsEditFailed);
-    m_undo->BeginStep(215, 216);
-    m_undo->AddRecord(std::make_unique<LayoutRecord>(layout));
-    control().Refresh(Variant(true));
+    changeProperty(rangeRefusal(layout, 4), 215, 216, 0,
+                   records(std::make_unique<LayoutRecord>(layout)));
 }
 
 void CQuillmapDoc::SetStretchFactor(double stretch, int continueStep)
 {
-    if (!std::isfinite(stretch) || stretch <= 0)
-        return refuse(kIdsEditFailed);
-    openPropertyStep(217, 218, continueStep);
-    m_undo->AddRecord(std::make_unique<StretchFactorRecord>(stretch));
-    control().Refresh(Variant(true));
+    const bool valid = std::isfinite(stretch) && stretch > 0;
+    changeProperty(valid ? 0 : kIdsEditFailed, 217, 218, continueStep,
+                   records(std::make_unique<StretchFactorRecord>(stretch)));
 }
 
 void CQuillmapDoc::SetThumbnailPosition(LONG arrangement)
 {
-    if (!inRange(arrangement, 1))
-        return refuse(kIdsEditFailed);
-    m_undo->BeginStep(219, 220);
-    m_undo->AddRecord(std::make_unique<ThumbnailPositionRecord>(arrangement));
-    control().Refresh(Variant(true));
+    changeProperty(rangeRefusal(arrangement, 1), 219, 220, 0,
+                   records(std::make_unique<ThumbnailPositionRecord>(arrangement)));
 }
 
 void CQuillmapDoc::SetTextLength(LONG mode)
 {
-    if (!inRange(mode, 3))
-        return refuse(kIdsEditFailed);
-    m_undo->BeginStep(221, 222);
-    m_undo->AddRecord(std::make_unique<TextLengthRecord>(mode));
-    control().Refresh(Variant(true));
+    changeProperty(rangeRefusal(mode, 3), 221, 222, 0,
+                   records(std::make_unique<TextLengthRecord>(mode)));
 }
 
 void CQuillmapDoc::SetHighlightColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    openPropertyStep(223, 224, continueStep);
-    m_undo->AddRecord(std::make_unique<HighlightColorRecord>(color));
-    m_undo->AddRecord(std::make_unique<SpotlightColorRecord>(color));
-    control().Refresh(Variant(true));
+    changeProperty(colorRefusal(color), 223, 224, continueStep,
+                   records(std::make_unique<HighlightColorRecord>(color),
+                           std::make_unique<SpotlightColorRecord>(color)));
 }
 
 void CQuillmapDoc::SetBackgroundColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    openPropertyStep(225, 226, continueStep);
-    m_undo->AddRecord(std::make_unique<BackColorRecord>(color));
-    control().Refresh(Variant(true));
+    changeProperty(colorRefusal(color), 225, 226, continueStep,
+                   records(std::make_unique<BackColorRecord>(color)));
 }
 
 void CQuillmapDoc::SetBaseContentUrl(const QString& url, int continueStep)
 {
-    openPropertyStep(227, 228, continueStep);
-    m_undo->AddRecord(std::make_unique<BaseUrlRecord>(url));
+    // The base URL is the document's own: nothing on the control changes.
+    changeProperty(0, 227, 228, continueStep, records(std::make_unique<BaseUrlRecord>(url)), false);
 }
 
 void CQuillmapDoc::SetQuantityStyle(LONG style)
 {
-    if (!inRange(style, 1))
-        return refuse(kIdsEditFailed);
-    m_undo->BeginStep(229, 230);
-    m_undo->AddRecord(std::make_unique<QuantityStyleRecord>(style));
-    control().Refresh(Variant(true));
+    changeProperty(rangeRefusal(style, 1), 229, 230, 0,
+                   records(std::make_unique<QuantityStyleRecord>(style)));
 }
 
 // ---- node setters
 
 void CQuillmapDoc::SetNodeText(const QString& text, int continueStep)
 {
-    setNodeProperty(164, 167, continueStep, [&](arbrix::NodeId n) { AddNodeTextRecord(n, text); });
+    setNodeProperty(0, 164, 167, continueStep,
+                    [&](arbrix::NodeId n) { AddNodeTextRecord(n, text); });
 }
 
 void CQuillmapDoc::SetNodeToolTip(const QString& text, int continueStep)
 {
-    setNodeProperty(162, 163, continueStep,
+    setNodeProperty(0, 162, 163, continueStep,
                     [&](arbrix::NodeId n) { AddNodeToolTipRecord(n, text); });
 }
 
 void CQuillmapDoc::SetNodeUrl(const QString& url, int continueStep)
 {
-    setNodeProperty(146, 147, continueStep, [&](arbrix::NodeId n) { AddNodeUrlRecord(n, url); });
+    setNodeProperty(0, 146, 147, continueStep, [&](arbrix::NodeId n) { AddNodeUrlRecord(n, url); });
 }
 
 void CQuillmapDoc::SetNodeQuantity(double quantity, int continueStep)
 {
-    if (!isQuantity(quantity))
-        return refuse(kIdsNotAQuantity);
-    setNodeProperty(168, 169, continueStep,
+    const bool valid = std::isfinite(quantity) && quantity >= 0 && quantity <= 1;
+    setNodeProperty(valid ? 0 : kIdsNotAQuantity, 168, 169, continueStep,
                     [&](arbrix::NodeId n) { AddNodeQuantityRecord(n, quantity); });
 }
 
 void CQuillmapDoc::SetNodeFillColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    setNodeProperty(159, 160, continueStep,
+    setNodeProperty(colorRefusal(color), 159, 160, continueStep,
                     [&](arbrix::NodeId n) { AddNodeFillColorRecord(n, color); });
 }
 
 void CQuillmapDoc::SetNodeTextColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    setNodeProperty(161, 165, continueStep,
+    setNodeProperty(colorRefusal(color), 161, 165, continueStep,
                     [&](arbrix::NodeId n) { AddNodeTextColorRecord(n, color); });
 }
 
 void CQuillmapDoc::SetLinkColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    setNodeProperty(166, 175, continueStep,
+    setNodeProperty(colorRefusal(color), 166, 175, continueStep,
                     [&](arbrix::NodeId n) { AddLinkColorRecords(n, color); });
 }
 
 void CQuillmapDoc::SetNodeQuantityColor(OLE_COLOR color, int continueStep)
 {
-    if (!isSettableColor(color))
-        return refuse(kIdsEditFailed);
-    setNodeProperty(176, 177, continueStep,
+    setNodeProperty(colorRefusal(color), 176, 177, continueStep,
                     [&](arbrix::NodeId n) { AddNodeQuantityColorRecord(n, color); });
 }
 
 void CQuillmapDoc::SetNodeIcon(const QString& key, int continueStep)
 {
-    if (!key.isEmpty() && !m_images->Lookup(key))
-        return refuse(kIdsEditFailed);
-    setNodeProperty(20070, 20071, continueStep,
+    const bool known = key.isEmpty() || m_images->Lookup(key);
+    setNodeProperty(known ? 0 : kIdsEditFailed, 20070, 20071, continueStep,
                     [&](arbrix::NodeId n) { AddNodeIconRecord(n, key); });
 }
 
 void CQuillmapDoc::SetNodeThumbnail(const QString& key, int continueStep)
 {
-    if (!key.isEmpty() && !m_images->Lookup(key))
-        return refuse(kIdsEditFailed);
-    setNodeProperty(20072, 20073, continueStep,
+    const bool known = key.isEmpty() || m_images->Lookup(key);
+    setNodeProperty(known ? 0 : kIdsEditFailed, 20072, 20073, continueStep,
                     [&](arbrix::NodeId n) { AddNodeThumbnailRecord(n, key); });
 }
 
