@@ -148,10 +148,18 @@ int main(int argc, char** argv)
                 menu->close();
             QTimer::singleShot(0, [frame] { frame->close(); });
         });
-        // A right-click on the root, in the middle of the control.
-        const QRect area = view->arx().widget()->rect();
-        view->onMouseDown(2, 0, area.width() / 2, area.height() / 2);
-        view->onMouseUp(2, 0, area.width() / 2, area.height() / 2);
+        // A right-click on the root, where the control shows it once it has laid the tree out.
+        QTimer::singleShot(300, [view] {
+            float x = 0, y = 0;
+            bool visible = false;
+            LONG root = 0;
+            plat::com::ComPtr<IDispatch> graphDispatch = view->arx().GetGraph();
+            if (auto graph = graphDispatch.as<arbrix::IArGraph>())
+                graph->get_Root(&root);
+            view->arx().GetNodePosition(root, &x, &y, &visible);
+            view->onMouseDown(2, 0, LONG(x), LONG(y));
+            view->onMouseUp(2, 0, LONG(x), LONG(y));
+        });
     });
     const int ran = app.run();
     return ran == 0 ? status : ran;
