@@ -87,6 +87,7 @@ CQuillmapDoc::CQuillmapDoc()
     onCommand(kCmdSendMail, [this] { OnSendMail(); });
     registerEditCommands();
     onCommand(kCmdExportXml, [this] { OnExportXml(); });
+    onCommand(kCmdPublish, [this] { OnPublish(); });
     onUpdate(kDocumentPane, [this](plat::appfw::CmdUI& ui) { OnUpdateStatusPane(ui); });
 }
 

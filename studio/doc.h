@@ -68,6 +68,7 @@ inline constexpr unsigned kCmdEditRedo = 57644;
 inline constexpr unsigned kCmdFind = 57636;
 inline constexpr unsigned kCmdRemoveDuplicate = 32823;
 inline constexpr unsigned kCmdExportXml = 32822;
+inline constexpr unsigned kCmdPublish = 32793;
 
 // Asks whether to replace an existing file; `text` is the question (string 20079 with the path).
 using ExportReplacePrompt = std::function<ExportReplaceAnswer(const QString& text)>;
@@ -257,6 +258,10 @@ public:
     void OnUpdateRemoveDuplicate(plat::appfw::CmdUI& ui);
     // Export to XML: asks for a .qmf file, then ExportFiles.
     void OnExportXml();
+    // Publish: saves first when modified or never saved (asking 267), runs the publish wizard
+    // and sends the tree, its scripts, readme and sample pages where the wizard says
+    // (publish.h).
+    void OnPublish();
 
     // ---- the current node and the selection
     // Makes (node, parent) the current node: clears the selection first when `clearSelection`,

@@ -24,6 +24,7 @@
 #include "platform/ole/dataobject.h"
 #include "studio/docinternal.h"
 #include "studio/editrecords.h"
+#include "studio/pastedata.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/tools/imagerecords.h"
 #include "studio/undomanager.h"
@@ -55,12 +56,6 @@ const Formats& formats()
     return f;
 }
 
-std::uint32_t readLe32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
 void appendLe32(QByteArray& out, std::uint32_t v)
 {
     const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
@@ -69,7 +64,7 @@ void appendLe32(QByteArray& out, std::uint32_t v)
 }
 
 // The bytes of a global block.
-QByteArray blockBytes(HGLOBAL block)
+QByteArray allBytes(HGLOBAL block)
 {
     if (!block)
         return {};
@@ -118,14 +113,6 @@ public:
 private:
     std::vector<HGLOBAL> m_blocks;
 };
-
-bool allZero(const unsigned char* p, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != 0)
-            return false;
-    return true;
-}
 
 [[noreturn]] void refuseBlock()
 {
@@ -236,7 +223,7 @@ void CQuillmapDoc::CopyToClipboard(const std::vector<NodeId>& nodes, bool cut)
     std::uint64_t total = 8 + std::uint64_t(images.size());
     std::vector<QByteArray> texts;
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
-        texts.push_back(blockBytes(snapshots.at(i)));
+        texts.push_back(allBytes(snapshots.at(i)));
         total += 4 + std::uint64_t(texts.back().size());
     }
     if (total > std::numeric_limits<std::uint32_t>::max() ||
@@ -335,11 +322,11 @@ void CQuillmapDoc::PasteFromClipboard(bool asSibling)
         return;
     // Everything is copied out before the clipboard closes; nothing is applied while it is open.
     auto copyOf = [](UINT format) {
-        return newBlock(blockBytes(reinterpret_cast<HGLOBAL>(GetClipboardData(format))));
+        return newBlock(allBytes(reinterpret_cast<HGLOBAL>(GetClipboardData(format))));
     };
     if (HANDLE h = GetClipboardData(f.studio)) {
         kind = Kind::Studio;
-        studio = blockBytes(reinterpret_cast<HGLOBAL>(h));
+        studio = allBytes(reinterpret_cast<HGLOBAL>(h));
     } else if (GetClipboardData(CF_HDROP)) {
         kind = Kind::Files;
         data.add(copyOf(CF_HDROP));
@@ -350,7 +337,7 @@ void CQuillmapDoc::PasteFromClipboard(bool asSibling)
     } else if (HANDLE url = GetClipboardData(f.url)) {
         kind = Kind::Url;
         // The link's text as the parsers read text: UTF-16.
-        QByteArray bytes = blockBytes(reinterpret_cast<HGLOBAL>(url));
+        QByteArray bytes = allBytes(reinterpret_cast<HGLOBAL>(url));
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
             bytes.truncate(nul);
         data.add(unicodeBlock(QString::fromUtf8(bytes)));
@@ -389,45 +376,12 @@ void CQuillmapDoc::PasteStudioBlock(NodeId node, NodeId parent, const QByteArray
                                     bool asSibling)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
-    const std::size_t size = static_cast<std::size_t>(block.size());
-    // The layout is checked whole before anything is taken from it. The block may be longer than
-    // its total length, and zero bytes may follow the last part.
-    if (size < 8)
+    // The layout is checked whole before anything is taken from it.
+    const std::optional<StudioBlock> parts =
+        readStudioBlock(bytes, static_cast<std::size_t>(block.size()));
+    if (!parts)
         refuseBlock();
-    const std::size_t total = readLe32(bytes);
-    const std::size_t imageLength = readLe32(bytes + 4);
-    if (total < 8 || total > size || imageLength > total - 8)
-        refuseBlock();
-    std::vector<std::pair<std::size_t, std::size_t>> parts; // offset and length of each snapshot
-    for (std::size_t offset = 8 + imageLength; offset < total;) {
-        if (total - offset < 4 || readLe32(bytes + offset) == 0) {
-            if (allZero(bytes + offset, total - offset))
-                break;
-            refuseBlock();
-        }
-        const std::size_t length = readLe32(bytes + offset);
-        if (length > total - offset - 4)
-            refuseBlock();
-        parts.emplace_back(offset + 4, length);
-        offset += 4 + length;
-    }
-    std::vector<std::pair<QString, QByteArray>> images;
-    if (imageLength > 0) {
-        CImageBitsReader reader;
-        reader.attachBytes(bytes + 8, imageLength);
-        QString name;
-        QByteArray imageBytes;
-        while (!reader.AtEnd()) {
-            const std::size_t at = reader.position();
-            if (!reader.ReadImage(name, imageBytes)) {
-                // Zero bytes after the last record end the list; anything else is damage.
-                if (!allZero(bytes + 8 + at, imageLength - at))
-                    refuseBlock();
-                break;
-            }
-            images.emplace_back(name, imageBytes);
-        }
-    }
+    const auto& images = parts->images;
 
     // The images go to the store; a name stored under another key is mapped to it.
     auto keys = std::make_unique<QHash<QString, QString>>();
@@ -443,7 +397,7 @@ void CQuillmapDoc::PasteStudioBlock(NodeId node, NodeId parent, const QByteArray
         ~DropKeys() { doc->setPasteKeyMap(nullptr); }
     } dropKeys{this};
 
-    for (const auto& [offset, length] : parts) {
+    for (const auto& [offset, length] : parts->snapshots) {
         if (!asSibling)
             control().SetExpanded(node, Variant(static_cast<LONG>(parent)), true);
         HGLOBAL snapshot = newBlock(QByteArray(reinterpret_cast<const char*>(bytes + offset),

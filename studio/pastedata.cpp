@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/appfw/format.h"
 #include "platform/appfw/resources.h"
 #include "platform/html/document.h"
 #include "platform/text/dates.h"
+#include "studio/tools/imagerecords.h"
 
 namespace qm::studio {
 
@@ -204,6 +206,64 @@ PasteList textNodes(const QString& text)
         start = end + 1;
     }
     return list;
+}
+
+namespace {
+
+std::uint32_t readLe32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+bool allZero(const unsigned char* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<StudioBlock> readStudioBlock(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 8)
+        return std::nullopt;
+    const std::size_t total = readLe32(bytes);
+    const std::size_t imageLength = readLe32(bytes + 4);
+    if (total < 8 || total > size || imageLength > total - 8)
+        return std::nullopt;
+    StudioBlock block;
+    for (std::size_t offset = 8 + imageLength; offset < total;) {
+        if (total - offset < 4 || readLe32(bytes + offset) == 0) {
+            if (allZero(bytes + offset, total - offset))
+                break;
+            return std::nullopt;
+        }
+        const std::size_t length = readLe32(bytes + offset);
+        if (length > total - offset - 4)
+            return std::nullopt;
+        block.snapshots.emplace_back(offset + 4, length);
+        offset += 4 + length;
+    }
+    if (imageLength > 0) {
+        CImageBitsReader reader;
+        reader.attachBytes(bytes + 8, imageLength);
+        QString name;
+        QByteArray imageBytes;
+        while (!reader.AtEnd()) {
+            const std::size_t at = reader.position();
+            if (!reader.ReadImage(name, imageBytes)) {
+                // Zero bytes after the last record end the list; anything else is damage.
+                if (!allZero(bytes + 8 + at, imageLength - at))
+                    return std::nullopt;
+                break;
+            }
+            block.images.emplace_back(name, imageBytes);
+        }
+    }
+    return block;
 }
 
 } // namespace qm::studio

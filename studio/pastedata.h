@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -71,6 +73,17 @@ PasteList htmlNodes(const QByteArray& utf8);
 // the part after it holds "?", "." or "=", else whole, inserted after the first "<HEAD>" or,
 // without one, after the fifth character. Unchanged without a "SourceURL:" line.
 QString withSourceBase(const QString& html);
+
+// The studio's own clipboard block: a total length and an image-record length (32-bit, little
+// endian), the image records, then snapshots, each after its length. Zero bytes may follow the
+// last image record and the last snapshot, and the block may be longer than its total.
+struct StudioBlock {
+    std::vector<std::pair<QString, QByteArray>> images; // name and bytes
+    std::vector<std::pair<std::size_t, std::size_t>> snapshots; // offset and length in the block
+};
+// The parts of a studio block, every length checked against the bytes there are; nullopt when
+// one does not fit or an image record is damaged.
+std::optional<StudioBlock> readStudioBlock(const unsigned char* bytes, std::size_t size);
 
 // One node for the link: Text, tooltip and Tag are all `url`.
 PasteList urlNodes(const QString& url);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The studio's dialog layouts, in dialog units: the about box (100), the view's form (101), the
-// progress window (110) and the export's replace question (207).
+// progress window (110), the export's replace question (207) and the publish wizard's pages
+// (172, 169).
 #include "studio/res/resources.h"
 
 #include <cstddef>
@@ -22,6 +23,13 @@ using plat::appfw::kModalBoxStyle;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// Edit styles: a field that scrolls sideways, a password field.
+constexpr std::uint32_t ES_PASSWORD = 0x20;
+constexpr std::uint32_t ES_AUTOHSCROLL = 0x80;
+
+// A property page's layout: a child window placed by its sheet (WS_CHILD | DS_SETFONT).
+constexpr std::uint32_t kChildPageStyle = 0x40000000 | 0x40;
 
 // The tree-view control's class.
 constexpr CLSID kControlClass = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
@@ -95,6 +103,86 @@ DialogTemplate progressWindow()
     return d;
 }
 
+// The publish wizard's first page (172): whether to write the sample pages, how they show the
+// tree and where a node's address opens.
+DialogTemplate publishSamplesPage()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d;
+    d.title = "Web Page Samples";
+    d.cx = 276;
+    d.cy = 160;
+    d.style = kChildPageStyle;
+    d.controls.push_back(
+        dialogControl(Kind::CheckBox, 1047, "&Publish sample web pages", 7, 7, 262, 10));
+    d.controls.push_back(dialogLabel(
+        1210, "In the samples, would you like the Quillmap to be displayed in:", 19, 24, 250, 8));
+    DialogControl own = dialogControl(Kind::RadioButton, 1146, "&Its own page", 31, 36, 200, 10);
+    own.group = true;
+    d.controls.push_back(own);
+    d.controls.push_back(
+        dialogControl(Kind::RadioButton, 1147, "&A frame of a page", 31, 48, 200, 10));
+    d.controls.push_back(dialogLabel(1211,
+                                     "When a user double-clicks on a node, would you like the new "
+                                     "URL to be opened in:",
+                                     19, 66, 250, 8));
+    DialogControl window = dialogControl(Kind::RadioButton, 1148, "A n&ew window", 31, 78, 200, 10);
+    window.group = true;
+    d.controls.push_back(window);
+    d.controls.push_back(
+        dialogControl(Kind::RadioButton, 1149, "&The same window", 31, 90, 200, 10));
+    d.controls.push_back(
+        dialogControl(Kind::RadioButton, 1150, "An&other frame of the page", 31, 102, 200, 10));
+    d.controls.push_back(dialogControl(Kind::RadioButton, 1151,
+                                       "The to&p window, replacing all frames", 31, 114, 200, 10));
+    d.controls.push_back(dialogLabel(1212,
+                                     "The sample pages carry comments that show how to fit them "
+                                     "to your own site.",
+                                     19, 134, 250, 18));
+    return d;
+}
+
+// The publish wizard's second page (169): a folder, or an FTP server with its login and
+// directory.
+DialogTemplate publishDestinationPage()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d;
+    d.title = "Publish Destination";
+    d.cx = 276;
+    d.cy = 160;
+    d.style = kChildPageStyle;
+    DialogControl folder = dialogControl(
+        Kind::RadioButton, 1030, "&Copy the files to a Windows accessible directory", 7, 7, 262, 10);
+    folder.group = true;
+    d.controls.push_back(folder);
+    d.controls.push_back(
+        dialogControl(Kind::RadioButton, 1031, "Copy the files using &FTP", 7, 46, 262, 10));
+    d.controls.push_back(dialogLabel(-1, "&Directory:", 19, 24, 60, 8));
+    DialogControl directory = dialogControl(Kind::Edit, 1040, {}, 82, 22, 162, 12);
+    directory.style = ES_AUTOHSCROLL;
+    d.controls.push_back(directory);
+    d.controls.push_back(dialogControl(Kind::PushButton, 1042, "...", 248, 22, 21, 12));
+    const struct {
+        int id;
+        const char* label;
+        int y;
+        std::uint32_t style;
+    } fields[] = {
+        {1032, "&Host:", 62, ES_AUTOHSCROLL},
+        {1037, "&User:", 80, ES_AUTOHSCROLL},
+        {1038, "&Password:", 98, ES_AUTOHSCROLL | ES_PASSWORD},
+        {1034, "R&emote Directory:", 116, ES_AUTOHSCROLL},
+    };
+    for (const auto& f : fields) {
+        d.controls.push_back(dialogLabel(-1, f.label, 19, f.y + 2, 60, 8));
+        DialogControl edit = dialogControl(Kind::Edit, f.id, {}, 82, f.y, 187, 12);
+        edit.style = f.style;
+        d.controls.push_back(edit);
+    }
+    return d;
+}
+
 // The view's form: the control alone, filling it but for a margin.
 DialogTemplate viewForm()
 {
@@ -119,6 +207,8 @@ void addDialogs(plat::appfw::ResourceTable& table)
     table.addDialog(kFormView, viewForm());
     table.addDialog(kProgressDialog, progressWindow());
     table.addDialog(kExportReplaceDialog, exportReplace());
+    table.addDialog(kPublishSamplesDialog, publishSamplesPage());
+    table.addDialog(kPublishDestinationDialog, publishDestinationPage());
 }
 
 } // namespace qm::studio::internal

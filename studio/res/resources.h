@@ -22,6 +22,8 @@ inline constexpr unsigned kAboutDialog = 100;         // dialog: the about box
 inline constexpr unsigned kFormView = 101;            // dialog: the view's form with the control
 inline constexpr unsigned kProgressDialog = 110;      // dialog: the progress window
 inline constexpr unsigned kExportReplaceDialog = 207; // dialog: replace an exported file?
+inline constexpr unsigned kPublishDestinationDialog = 169; // dialog: the publish's destination
+inline constexpr unsigned kPublishSamplesDialog = 172;     // dialog: the publish's sample pages
 inline constexpr unsigned kSplashBitmap = 105;        // bitmap: the splash window's face
 inline constexpr int kControlId = 1020;               // the control's id on form 101
 

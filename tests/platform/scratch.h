@@ -44,13 +44,14 @@ private:
 };
 
 
-// Makes a fresh folder for the running test, points QUILLMAP_REGISTRY_DIR at its "registry"
+// Makes a fresh folder for the running test (or process), points QUILLMAP_REGISTRY_DIR at its "registry"
 // subfolder, and removes both when it goes.
 class ScratchDir {
 public:
     ScratchDir() {
         const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(t->test_suite_name()) + "." + t->name();
+        // Outside a running test (a helper process) the process id alone names it.
+        std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "process";
         for (char& c : name)
             if (c == '/')
                 c = '_';

@@ -10,8 +10,10 @@
 //                                             module's installation errors, its server path the
 //                                             installation folder the property pages' help is in)
 //   qm-regsvr --studio-install <data folder>  writes the authoring program's five install paths
-//                                             (applet files, support files, colour and image
-//                                             palettes) below the installed data folder
+//                                             below the installed data folder: the two scripts
+//                                             and the support files (page templates, readme,
+//                                             help page) in publish/, the colour and image
+//                                             palettes
 //   qm-regsvr --viewer-install                 makes the viewing program's machine key, where
 //                                             it keeps the date of its next version check
 //
@@ -132,9 +134,9 @@ struct InstallPath {
     const char* relative;
 };
 constexpr InstallPath kStudioPaths[] = {
-    {"QMK30NETMAC Applet Path", "applet/quillmap-netmac.js"},
-    {"QMK30 Applet Path", "applet/quillmap.js"},
-    {"Support Files Path", "support/"},
+    {"QMK30NETMAC Applet Path", "publish/quillmap-inflate.js"},
+    {"QMK30 Applet Path", "publish/quillmap-tree.js"},
+    {"Support Files Path", "publish/"},
     {"Color Palettes Path", "palettes/"},
     {"Image Palettes Path", "imagepalettes/"},
 };

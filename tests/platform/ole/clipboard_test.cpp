@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -17,6 +15,7 @@
 
 #include "platform/com/comptr.h"
 #include "platform/ole/mimedata.h"
+#include "tests/support/browsercopy.h"
 
 namespace {
 
@@ -195,25 +194,6 @@ TEST(ClipboardTest, ForeignDataIsOfferedInEveryFormOfItsMimeTypes)
         << fromEditor.toStdString();
 }
 
-// A browser's copy as saved by qm-clipdump: every MIME type it offered.
-QMimeData* browserCopy(const QString& browser)
-{
-    const QDir dir(QStringLiteral(QM_SOURCE_DIR "/tests/data/clipboard/") + browser);
-    QFile index(dir.filePath(QStringLiteral("formats.txt")));
-    if (!index.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto* mime = new QMimeData;
-    for (const QByteArray& line : index.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 3)
-            continue;
-        QFile data(dir.filePath(QString::fromUtf8(fields[0])));
-        if (data.open(QIODevice::ReadOnly))
-            mime->setData(QString::fromUtf8(fields[1]), data.readAll());
-    }
-    return mime;
-}
-
 TEST(ClipboardTest, BrowserCopiesOfferHtmlFormatWithTheirPage)
 {
     OwnerWindow view;
@@ -225,7 +205,7 @@ TEST(ClipboardTest, BrowserCopiesOfferHtmlFormatWithTheirPage)
     };
     for (const auto& [browser, page] : browsers) {
         SCOPED_TRACE(browser);
-        QMimeData* mime = browserCopy(QString::fromUtf8(browser));
+        QMimeData* mime = qmtest::browserCopy(QString::fromUtf8(browser));
         ASSERT_NE(mime, nullptr);
         QGuiApplication::clipboard()->setMimeData(mime);
         EXPECT_TRUE(IsClipboardFormatAvailable(html));

@@ -33,6 +33,7 @@
 #include "studio/res/resources.h"
 #include "studio/tools/progressdlg.h"
 #include "tests/platform/scratch.h"
+#include "tests/studio/tools/publishftpserver.h"
 
 extern char** environ;
 
@@ -46,6 +47,7 @@ using plat::appfw::UserException;
 using qm::studio::FolderTransfer;
 using qm::studio::FtpTransfer;
 using qm::studio::PublishTransfer;
+using qmtest::FtpServer;
 using qmtest::ScratchDir;
 
 QString q(const fs::path& path)
@@ -89,116 +91,6 @@ unsigned short refusedPort()
     return ntohs(a.sin_port);
 }
 
-// tests/studio/tools/publishftp.py over a folder of its own, shared by the tests of the program
-// and stopped at its exit.
-class FtpServer {
-public:
-    FtpServer()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qmpublishftp-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            m_error = "no temporary folder";
-            return;
-        }
-        m_folder = pattern;
-        fs::create_directories(root());
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            m_error = "no pipes";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string script = QM_SOURCE_DIR "/tests/studio/tools/publishftp.py";
-        const std::string folder = root().string();
-        char* argv[] = {const_cast<char*>(QM_TEST_PYTHON3), const_cast<char*>(script.c_str()),
-                        const_cast<char*>(folder.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_input = in[1];
-        // "ftp PORT" and "ready", or nothing when the script fails (pyftpdlib missing).
-        std::string said;
-        char buffer[256];
-        pollfd p{out[0], POLLIN, 0};
-        while (m_pid > 0 && said.find("ready\n") == std::string::npos && ::poll(&p, 1, 30000) > 0) {
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        std::istringstream lines(said);
-        std::string name;
-        int port = 0;
-        while (lines >> name && name != "ready")
-            if (name == "ftp")
-                lines >> port;
-        m_port = said.find("ready\n") != std::string::npos ? static_cast<unsigned short>(port) : 0;
-        if (!m_port)
-            m_error =
-                "the FTP server did not start (is pyftpdlib installed for " QM_TEST_PYTHON3 "?)";
-    }
-    ~FtpServer()
-    {
-        if (m_input >= 0)
-            ::close(m_input); // the script ends when its input closes
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        std::error_code ec;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ec);
-    }
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
-
-    bool ok() const { return m_port != 0; }
-    const std::string& error() const { return m_error; }
-    unsigned short port() const { return m_port; }
-    fs::path root() const { return m_folder / "root"; }
-    // The commands and logins since the last reset().
-    std::vector<std::string> commands() const { return lines("commands.log"); }
-    std::vector<std::string> logins() const { return lines("logins.log"); }
-
-    // Empties the served folder but for "pub", and the logs.
-    void reset() const
-    {
-        for (const auto& entry : fs::directory_iterator(root()))
-            fs::remove_all(entry.path());
-        fs::create_directories(root() / "pub");
-        fs::remove(m_folder / "commands.log");
-        fs::remove(m_folder / "logins.log");
-    }
-
-private:
-    std::vector<std::string> lines(const char* name) const
-    {
-        std::vector<std::string> out;
-        std::ifstream in(m_folder / name);
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
-        return out;
-    }
-
-    fs::path m_folder;
-    pid_t m_pid = -1;
-    int m_input = -1;
-    unsigned short m_port = 0;
-    std::string m_error;
-};
-
-FtpServer* ftpServer()
-{
-    static FtpServer server;
-    return &server;
-}
-
 class PublishTransferTest : public testing::Test {
 public:
     static void SetUpTestSuite()
@@ -232,10 +124,10 @@ public:
 
     FtpServer& server()
     {
-        FtpServer* s = ftpServer();
-        if (s->ok())
-            s->reset();
-        return *s;
+        FtpServer& s = qmtest::ftpServer();
+        if (s.ok())
+            s.reset();
+        return s;
     }
 
     ScratchDir scratch;
