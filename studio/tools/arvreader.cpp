@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "studio/tools/arvreader.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string_view>
 
 #include "platform/appfw/waitcursor.h"
@@ -87,6 +90,13 @@ std::u16string readText(IStream* stream)
     MemoryTextStream text(stream);
     check(text.OpenRead());
     const bool utf16 = text.isUtf16();
+    // Windows-1252 by table: one lookup a byte.
+    static const std::array<char16_t, 256> ansi = [] {
+        std::array<char16_t, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b)
+            table[b] = plat::text::ansiByteToUtf16(static_cast<unsigned char>(b));
+        return table;
+    }();
     std::u16string out;
     std::vector<unsigned char> buf(ULONG(1) << 16);
     int pending = -1; // the first byte of a UTF-16 unit split between two reads
@@ -96,7 +106,7 @@ std::u16string readText(IStream* stream)
         for (ULONG i = 0; i < got; ++i) {
             char16_t c = 0;
             if (!utf16) {
-                c = plat::text::ansiByteToUtf16(buf[i]);
+                c = ansi[buf[i]];
             } else if (pending < 0) {
                 pending = buf[i];
                 continue;
@@ -216,7 +226,8 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
     m_colors = snapshot.colors;
 
     // Every id a link or external node names must be known before anything changes.
-    std::set<std::int32_t> defined;
+    std::unordered_set<std::int32_t> defined;
+    defined.reserve(snapshot.nodes.size());
     for (const auto& record : snapshot.nodes)
         defined.insert(toLong(record[arv::kNodeId]));
     auto known = [&](std::int32_t id) {
@@ -244,7 +255,10 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
 
     // What undoes each change made so far, run last first when a control call fails.
     std::vector<std::function<void()>> undo;
-    std::map<std::int32_t, NodeId> idMap;
+    // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
+    undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size());
+    std::unordered_map<std::int32_t, NodeId> idMap;
+    idMap.reserve(snapshot.nodes.size());
     NodeId holder = 0;
     auto nodeOf = [&](std::u16string_view field) {
         const std::int32_t id = toLong(field);

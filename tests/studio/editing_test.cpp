@@ -6,9 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include <QBuffer>
+#include <QUrl>
+#include <QMimeData>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QJsonDocument>
 
@@ -33,6 +40,7 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 using qm::studio::CQuillmapDoc;
+namespace fs = std::filesystem;
 
 QByteArray imageBytes(Qt::GlobalColor color)
 {
@@ -500,6 +508,282 @@ TEST_F(StudioEditingTest, EditSequencesUndoAndRedoToEveryStateTheyMade)
     const auto counts = doc->colorUses();
     doc->RecountUses();
     EXPECT_EQ(doc->colorUses(), counts);
+}
+
+// Equal dumps, else the lines that differ.
+testing::AssertionResult sameDump(const QString& got, const QString& want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    const QStringList a = got.split(u'\n');
+    const QStringList b = want.split(u'\n');
+    testing::AssertionResult out = testing::AssertionFailure();
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QString x = i < a.size() ? a[i] : QString();
+        const QString y = i < b.size() ? b[i] : QString();
+        if (x != y)
+            out << "\n  got:  " << x.toStdString() << "\n  want: " << y.toStdString();
+    }
+    return out;
+}
+
+// Runs each edit as a step of `d`, then undoes them all and redoes them all: every state dumps
+// (node ids included) as when it was made, and the use counts equal a fresh count.
+void checkSequence(CQuillmapDoc* d,
+                   const std::vector<std::pair<const char*, std::function<void()>>>& edits)
+{
+    // Each edit animates in one frame.
+    qm::studio::sharedAnimationSteps() = Variant(LONG(1));
+    std::vector<QString> states{qmtest::snapshotDump(d->SnapshotControl(), true)};
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        edit();
+        states.push_back(qmtest::snapshotDump(d->SnapshotControl(), true));
+        EXPECT_NE(states.back(), states[states.size() - 2]) << "nothing changed";
+    }
+    const auto colors = d->colorUses();
+    for (std::size_t i = edits.size(); i > 0; --i) {
+        d->undoManager().Undo();
+        EXPECT_TRUE(sameDump(qmtest::snapshotDump(d->SnapshotControl(), true), states[i - 1]))
+            << "undo of " << edits[i - 1].first;
+    }
+    for (std::size_t i = 1; i <= edits.size(); ++i) {
+        d->undoManager().Redo();
+        EXPECT_TRUE(sameDump(qmtest::snapshotDump(d->SnapshotControl(), true), states[i]))
+            << "redo of " << edits[i - 1].first;
+    }
+    EXPECT_EQ(d->colorUses(), colors);
+    auto imageUses = [d] {
+        std::vector<long> uses;
+        for (const char* name : {"solo.png", "shared.png"}) {
+            const qm::studio::CImageEntry* entry = d->images().Lookup(QString::fromUtf8(name));
+            uses.push_back(entry ? entry->useCount() : -1);
+        }
+        return uses;
+    };
+    const std::vector<long> images = imageUses();
+    d->RecountUses();
+    EXPECT_EQ(d->colorUses(), colors);
+    EXPECT_EQ(imageUses(), images);
+}
+
+TEST_F(StudioEditingTest, AChildlessRootTakesChildrenAndAnImportReplacesALoneRoot)
+{
+    checkHr(data->put_FillColor(root, 0x02000000));
+    doc->RecountUses();
+    checkSequence(doc, {
+                           {"Add Child under a childless root",
+                            [&] {
+                                doc->SetCurrentNode(root, 0, true, true);
+                                ASSERT_TRUE(run(32785));
+                            }},
+                           {"Add Child under a leaf",
+                            [&] {
+                                ASSERT_TRUE(run(32785)); // the new child is current
+                            }},
+                       });
+
+    // An import into a lone root: the one imported branch becomes the tree.
+    auto* other =
+        dynamic_cast<CQuillmapDoc*>(s.app.docTemplates().front()->openDocumentFile(QString()));
+    ASSERT_NE(other, nullptr);
+    NodeId lone = 0;
+    checkHr(other->graph()->get_Root(&lone));
+    other->RecountUses();
+    const QString before = qmtest::snapshotDump(other->SnapshotControl(), true);
+    NodeId top = 0, leaf = 0;
+    checkHr(other->graph()->AddChild(lone, Variant(), &top));
+    checkHr(other->data()->put_Text(top, Bstr(u"imported")));
+    checkHr(other->graph()->AddChild(top, Variant(), &leaf));
+    checkHr(other->graph()->CommitEdits());
+    other->RecordImport(lone, 0, 1, 1);
+    NodeId newRoot = 0;
+    checkHr(other->graph()->get_Root(&newRoot));
+    EXPECT_EQ(newRoot, top);
+    const QString imported = qmtest::snapshotDump(other->SnapshotControl(), true);
+    other->undoManager().Undo();
+    EXPECT_EQ(qmtest::snapshotDump(other->SnapshotControl(), true), before);
+    other->undoManager().Redo();
+    EXPECT_EQ(qmtest::snapshotDump(other->SnapshotControl(), true), imported);
+}
+
+TEST_F(StudioEditingTest, EveryEditOfATreeUndoesAndRedoesToItsState)
+{
+    ASSERT_EQ(doc->AddImageBytes(QStringLiteral("solo.png"), imageBytes(Qt::green), {}),
+              QStringLiteral("solo.png"));
+    ASSERT_EQ(doc->AddImageBytes(QStringLiteral("shared.png"), imageBytes(Qt::red), {}),
+              QStringLiteral("shared.png"));
+    std::vector<NodeId> k;
+    for (int i = 0; i < 8; ++i)
+        k.push_back(add(root, ("k" + std::to_string(i)).c_str()));
+    // m: two parents, three children, the only user of solo.png.
+    const NodeId m = add(k[0], "m");
+    arbrix::LinkId link = 0;
+    checkHr(graph->AddLink(k[1], m, &link));
+    for (const char* t : {"m1", "m2", "m3"})
+        add(m, t);
+    checkHr(data->put_Icon(m, Variant(u"solo.png")));
+    checkHr(data->put_FillColor(m, 0x00336699));
+    const NodeId s1 = add(k[2], "s1");
+    const NodeId y = add(k[3], "y");
+    checkHr(data->put_Thumbnail(k[3], Variant(u"shared.png")));
+    checkHr(data->put_Icon(y, Variant(u"shared.png")));
+    // w: under k5 and k6; a copy of k5 names k6 only as a node outside it.
+    const NodeId w = add(k[5], "w");
+    checkHr(graph->AddLink(k[6], w, &link));
+    checkHr(graph->CommitEdits());
+    checkHr(doc->SnapshotControl()->put_Expanded(w, Variant(LONG(k[6])), VARIANT_TRUE));
+    doc->RecountUses();
+
+    const fs::path file = s.world.scratch().path() / "dropped.txt";
+    std::ofstream(file) << "x";
+    auto clip = [](QMimeData* mime) { QGuiApplication::clipboard()->setMimeData(mime); };
+    auto lastChildren = [&](NodeId parent, std::size_t n) {
+        const std::vector<NodeId> all = children(parent);
+        return std::vector<NodeId>(all.end() - std::ptrdiff_t(n), all.end());
+    };
+
+    // A paste unfolds the node it pastes under and undo leaves it unfolded, as it leaves the view
+    // where it is: the rows paste under nodes with every link unfolded. A link read back shows its
+    // node under that parent: nothing cut has a node with another parent.
+    checkSequence(
+        doc,
+        {
+            {"Insert Parent over a run around the radial ring",
+             [&] {
+                 select(root, {k[7], k[0]});
+                 ASSERT_TRUE(run(32807));
+             }},
+            {"Insert Parent over three siblings",
+             [&] {
+                 select(root, {k[1], k[2], k[3]});
+                 ASSERT_TRUE(run(32807));
+             }},
+            {"Insert Parent over a run ending the children",
+             [&] {
+                 const std::vector<NodeId> last = lastChildren(root, 2);
+                 select(root, {last[0], last[1]});
+                 ASSERT_TRUE(run(32807));
+             }},
+            {"Delete Branch of a node with its descendant",
+             [&] {
+                 doc->SetCurrentNode(k[2], 0, true, true);
+                 doc->SetCurrentNode(s1, k[2], false, true);
+                 ASSERT_TRUE(run(32789));
+             }},
+            {"Cut of three subtrees",
+             [&] {
+                 doc->SetCurrentNode(k[4], 0, true, true);
+                 doc->SetCurrentNode(y, 0, false, true);
+                 doc->SetCurrentNode(k[7], 0, false, true);
+                 ASSERT_TRUE(run(57635));
+             }},
+            {"Paste as Child",
+             [&] {
+                 doc->SetCurrentNode(k[0], 0, true, true);
+                 ASSERT_TRUE(run(57637));
+             }},
+            {"Paste as Sibling",
+             [&] {
+                 const NodeId parent = children(k[0]).empty() ? 0 : k[0];
+                 ASSERT_NE(parent, NodeId(0));
+                 doc->SetCurrentNode(children(k[0]).front(), k[0], true, true);
+                 ASSERT_TRUE(run(32773));
+             }},
+            {"Paste as Duplicate",
+             [&] {
+                 doc->SetCurrentNode(w, k[5], true, true);
+                 ASSERT_TRUE(run(57634));
+                 doc->SetCurrentNode(k[0], 0, true, true);
+                 ASSERT_TRUE(run(32787));
+             }},
+            {"Remove Duplicate from its first parent",
+             [&] {
+                 doc->SetCurrentNode(w, k[5], true, true);
+                 ASSERT_TRUE(run(32823));
+             }},
+            {"Remove Duplicate from its last parent",
+             [&] {
+                 doc->SetCurrentNode(w, k[0], true, true);
+                 ASSERT_TRUE(run(32823));
+             }},
+            {"a move among siblings",
+             [&] {
+                 const std::vector<NodeId> kids = children(k[0]);
+                 ASSERT_GE(kids.size(), 2u);
+                 doc->MoveSibling(kids.back(), k[0], kids.front());
+             }},
+            {"a copy naming a node outside it, pasted",
+             [&] {
+                 doc->SetCurrentNode(k[5], 0, true, true);
+                 ASSERT_TRUE(run(57634));
+                 doc->SetCurrentNode(k[0], 0, true, true);
+                 ASSERT_TRUE(run(57637));
+             }},
+            {"text lines pasted",
+             [&] {
+                 auto* mime = new QMimeData;
+                 mime->setText(QStringLiteral("p\nq"));
+                 clip(mime);
+                 doc->SetCurrentNode(k[0], 0, true, true);
+                 ASSERT_TRUE(run(57637));
+             }},
+            {"HTML anchors pasted",
+             [&] {
+                 auto* mime = new QMimeData;
+                 mime->setHtml(QStringLiteral("<a href=\"http://q.example/h\">h</a>"));
+                 clip(mime);
+                 ASSERT_TRUE(run(57637));
+             }},
+            {"a link pasted",
+             [&] {
+                 auto* mime = new QMimeData;
+                 mime->setUrls({QUrl(QStringLiteral("http://q.example/u"))});
+                 clip(mime);
+                 ASSERT_TRUE(run(57637));
+             }},
+            {"a file pasted",
+             [&] {
+                 auto* mime = new QMimeData;
+                 mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+                 clip(mime);
+                 ASSERT_TRUE(run(57637));
+             }},
+            {"Delete Only of a node with two parents and three children",
+             [&] {
+                 doc->SetCurrentNode(m, k[0], true, true);
+                 ASSERT_TRUE(run(32774));
+             }},
+        });
+}
+
+// Edits of the whole tree keep it as snapshot text, which holds no folds: the tree has none.
+TEST_F(StudioEditingTest, EditsOfTheWholeTreeUndoAndRedoToTheirStates)
+{
+    const NodeId a = add(root, "a");
+    add(a, "a1");
+    add(root, "b");
+    checkHr(data->put_FillColor(a, 0x00112233));
+    doc->RecountUses();
+    checkSequence(
+        doc,
+        {
+            {"Insert Parent over the root",
+             [&] {
+                 doc->SetCurrentNode(s.root(), 0, true, true);
+                 ASSERT_TRUE(run(32807));
+             }},
+            {"Delete Only of the root",
+             [&] {
+                 doc->SetCurrentNode(s.root(), 0, true, true);
+                 ASSERT_TRUE(run(32774));
+             }},
+            {"Delete Branch of the root",
+             [&] {
+                 doc->SetCurrentNode(s.root(), 0, true, true);
+                 ASSERT_TRUE(run(32789));
+             }},
+        });
 }
 
 TEST_F(StudioEditingTest, DeleteBranchLeavesTheLowestUnselectedAncestorCurrent)
