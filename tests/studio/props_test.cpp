@@ -660,6 +660,10 @@ TEST_F(Props, ChangeFailingAtItsNthNodeLeavesAllAsBefore)
     doc->AddLinkColorRecords(x, kRed);
     EXPECT_EQ(s.item(kUndo), QStringLiteral("&Undo Replace Color\tCtrl+Z"));
     EXPECT_EQ(linkColor(b, x), kStoredRed);
+    // A node whose parents cannot be read fails the step like a record: X's links go back.
+    EXPECT_THROW(doc->AddLinkColorRecords(987654, kRed), plat::appfw::UserException);
+    EXPECT_EQ(changes(before, state()), "");
+    EXPECT_EQ(s.item(kUndo), QStringLiteral("&Undo Change Caption Text\tCtrl+Z"));
 }
 
 // ---------------------------------------------------------------- the test pane
