@@ -4,20 +4,32 @@
 // outlive a run of the studio.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
 #include "platform/appfw/doctemplate.h"
+#include "platform/appfw/exceptions.h"
+#include "platform/appfw/messagebox.h"
 #include "platform/appfw/profile.h"
 #include "studio/app.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
 #include "studio/panes/colorpalettepage.h"
+#include "studio/panes/customcolordlg.h"
 #include "studio/panes/imagepalettepane.h"
 #include "studio/tools/colorpalettes.h"
 #include "studio/tools/imagecollection.h"
+#include "studio/undomanager.h"
 #include "tests/studio/studiofixture.h"
 #include "tests/support/controlfactory.h"
 
@@ -35,8 +47,10 @@ public:
     }
     ~Studio()
     {
+        // Without closing the frame: its close ends the application's loops, and every modal
+        // loop of a later test would end at once.
         if (started) {
-            app->mainFrame()->close();
+            app->docTemplates().front()->closeAllDocuments();
             app->exitInstance();
         }
     }
@@ -106,6 +120,178 @@ TEST(StudioPalettes, ThePopupsFollowTheActiveDocumentAndItsColours)
     EXPECT_EQ(frame->ActiveDocument(), nullptr);
     EXPECT_EQ(colours->window(), nullptr);
     EXPECT_EQ(holder.messages, (std::vector<UINT>{2}));
+}
+
+// A node pane's colour button as the pop-up sees it: every choice goes to the selected nodes'
+// fill colour, a dragged-on one continuing the step of the press.
+class FillHolder : public plat::ui::Window {
+public:
+    explicit FillHolder(qm::studio::CQuillmapDoc* doc)
+        : m_doc(doc)
+    {
+        create();
+    }
+    ~FillHolder() override { destroy(); }
+    LRESULT windowProc(UINT message, WPARAM w, LPARAM l) override
+    {
+        if (message == WM_APP + 1)
+            m_doc->SetNodeFillColor(OLE_COLOR(l), w ? 0 : 1);
+        return 0;
+    }
+
+private:
+    qm::studio::CQuillmapDoc* m_doc;
+};
+
+class StudioFillTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(classes.ok());
+        ASSERT_TRUE(studio.started);
+        frame = studio.app->mainFrame();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        doc = dynamic_cast<qm::studio::CQuillmapDoc*>(
+            studio.app->docTemplates().front()->openDocumentFile(QString()));
+        ASSERT_NE(doc, nullptr);
+        QApplication::processEvents();
+        arbrix::NodeId root = 0;
+        plat::appfw::checkHr(doc->graph()->get_Root(&root));
+        const OLE_COLOR fills[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};
+        for (int i = 0; i < 3; ++i) {
+            plat::appfw::checkHr(
+                doc->graph()->AddChild(root, plat::com::Variant(), &nodes[std::size_t(i)]));
+            plat::appfw::checkHr(doc->data()->put_FillColor(nodes[std::size_t(i)], fills[i]));
+        }
+        doc->RecountUses();
+        selectAll();
+        original = this->fills();
+        holder = std::make_unique<FillHolder>(doc);
+        colours = frame->colorPalettePopup();
+        colours->Open(holder->hwnd(), nullptr, 300, WM_APP + 1, WM_APP + 2);
+        colours->window()->resize(150, 220);
+        QApplication::processEvents();
+    }
+    void selectAll()
+    {
+        arbrix::NodeId root = 0;
+        plat::appfw::checkHr(doc->graph()->get_Root(&root));
+        bool first = true;
+        for (arbrix::NodeId n : nodes) {
+            doc->SetCurrentNode(n, root, first, false);
+            first = false;
+        }
+    }
+    void TearDown() override
+    {
+        holder.reset();
+        if (studio.started)
+            studio.app->docTemplates().front()->closeAllDocuments();
+    }
+    std::vector<OLE_COLOR> fills() const
+    {
+        std::vector<OLE_COLOR> out;
+        for (arbrix::NodeId n : nodes) {
+            OLE_COLOR c = 0;
+            plat::appfw::checkHr(doc->data()->get_FillColor(n, &c));
+            out.push_back(c);
+        }
+        return out;
+    }
+    void mouse(QEvent::Type type, QPoint at)
+    {
+        QWidget* grid = colours->grid();
+        QMouseEvent e(type, at, grid->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton
+                                                         : Qt::MouseButtons(Qt::LeftButton),
+                      Qt::NoModifier);
+        QApplication::sendEvent(grid, &e);
+    }
+
+    qmtest::StudioWorld world;
+    qmtest::ControlClasses classes{true};
+    Studio studio;
+    qm::studio::CMainFrame* frame = nullptr;
+    qm::studio::CQuillmapDoc* doc = nullptr;
+    std::array<arbrix::NodeId, 3> nodes{};
+    std::vector<OLE_COLOR> original;
+    std::unique_ptr<FillHolder> holder;
+    ColorPalettePage* colours = nullptr;
+};
+
+TEST_F(StudioFillTest, APressAndADragMakeOneUndoStep)
+{
+    for (COLORREF c : {0x02000001u, 0x02000002u, 0x02000003u, 0x02000004u})
+        studio.app->recentColors().AddRecentColor(c);
+    colours->SelectTab(1);
+    const auto centre = [&](int i) { return colours->grid()->cellRect(i).center(); };
+    const QString undoBefore = doc->undoManager().GetUndoText();
+    mouse(QEvent::MouseButtonPress, centre(0));
+    for (int i = 1; i <= 3; ++i)
+        mouse(QEvent::MouseMove, centre(i));
+    mouse(QEvent::MouseButtonRelease, centre(3));
+    QApplication::processEvents();
+    EXPECT_EQ(fills(), (std::vector<OLE_COLOR>(3, 0x02000001)));
+    EXPECT_TRUE(doc->undoManager().GetUndoText().startsWith(u"&Undo Change Node Color"));
+    ASSERT_TRUE(frame->executeCommand(57643));
+    EXPECT_EQ(fills(), original);
+    EXPECT_EQ(doc->undoManager().GetUndoText(), undoBefore);
+}
+
+// Acts on the custom colour dialog once it shows.
+void onCustomColor(std::function<void(CustomColorDialog&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        CustomColorDialog* dlg = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CustomColorDialog*>(w); d && d->isVisible())
+                dlg = d;
+        ASSERT_NE(dlg, nullptr);
+        act(*dlg);
+    });
+}
+
+TEST_F(StudioFillTest, ACancelledCustomColorPutsBackDifferingNodes)
+{
+    auto* more = qobject_cast<QPushButton*>(colours->window()->item(CPalettePane::kMoreButton));
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isEnabled());
+    EXPECT_TRUE(more->isVisible());
+    const QString undoBefore = doc->undoManager().GetUndoText();
+    // Opened and cancelled untouched, then dragged and cancelled: the nodes keep their colours.
+    onCustomColor([](CustomColorDialog& d) { d.endDialog(plat::appfw::IDCANCEL); });
+    more->click();
+    QApplication::processEvents();
+    EXPECT_EQ(fills(), original);
+    EXPECT_EQ(doc->undoManager().GetUndoText(), undoBefore);
+    onCustomColor([](CustomColorDialog& d) {
+        const QPoint c = d.wheelCentre();
+        for (QPoint p : {c + QPoint(20, 0), c + QPoint(40, -30)}) {
+            QMouseEvent e(p == c + QPoint(20, 0) ? QEvent::MouseButtonPress : QEvent::MouseMove, p,
+                          d.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&d, &e);
+        }
+        QApplication::processEvents(); // the holder applies what was posted
+        d.endDialog(plat::appfw::IDCANCEL);
+    });
+    more->click();
+    QApplication::processEvents();
+    EXPECT_EQ(fills(), original);
+    EXPECT_EQ(doc->undoManager().GetUndoText(), undoBefore);
+
+    // OK keeps the colour on every node, as one step.
+    selectAll();
+    onCustomColor([](CustomColorDialog& d) {
+        qobject_cast<QLineEdit*>(d.item(1004))->setText(QStringLiteral("200"));
+        d.endDialog(plat::appfw::IDOK);
+    });
+    more->click();
+    QApplication::processEvents();
+    EXPECT_EQ(fills(), (std::vector<OLE_COLOR>(3, 0x0200C800)));
+    EXPECT_EQ(studio.app->recentColors().at(0).color, 0x0200C800u);
+    ASSERT_TRUE(frame->executeCommand(57643));
+    EXPECT_EQ(fills(), original);
 }
 
 TEST(StudioPalettes, RecentColoursOutliveARun)
