@@ -19,6 +19,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/color.h"
 #include "studio/panes/customcolordlg.h"
+#include "studio/panes/colorbutton.h"
 #include "studio/panes/colorpalettepage.h"
 #include "studio/res/resources.h"
 
@@ -315,6 +316,45 @@ TEST_F(ColorPopupTest, ClosingTellsTheHolderAndASecondButtonTakesItOver)
     page.Close(); // closed already: nothing
     QCoreApplication::processEvents();
     EXPECT_EQ(second.posts.size(), 3u);
+}
+
+TEST_F(ColorPopupTest, TheButtonsOpenCloseAndHandItOver)
+{
+    ColorPalettePage page(&frame, sources());
+    page.SetDocument(&document);
+    QWidget dialog;
+    auto* node = new CColorButton(new QPushButton(&dialog), 1174, 300);
+    auto* text = new CColorButton(new QPushButton(&dialog), 1175, 301);
+    node->setPalettePopup(&page);
+    text->setPalettePopup(&page);
+    node->SetColor(0x00445566, false, false);
+    node->click();
+    EXPECT_TRUE(node->isOpen());
+    EXPECT_TRUE(page.IsOpenFor(node->hwnd()));
+    EXPECT_EQ(page.grid()->marked(), 1); // the button's colour, on This File
+
+    // The Text button takes the pop-up over: the Node button rises.
+    text->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page.IsOpenFor(text->hwnd()));
+    EXPECT_FALSE(node->isOpen());
+    EXPECT_TRUE(text->isOpen());
+
+    // The button again closes it.
+    text->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.window(), nullptr);
+    EXPECT_FALSE(text->isOpen());
+
+    // A choice reaches the button's colour.
+    node->click();
+    page.SelectTab(4);
+    const QPoint at = page.grid()->cellRect(2).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, page.grid()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page.grid(), &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(node->color(), 0x02FF0000u);
 }
 
 TEST_F(ColorPopupTest, AnUnreadablePaletteShowsItsPathAndAnEmptyGrid)
