@@ -193,6 +193,11 @@ TEST_F(ColorPopupTest, TabsAreTheSetsThenThePaletteFiles)
     ASSERT_NE(page.window(), nullptr);
     EXPECT_TRUE(page.window()->windowFlags() & Qt::Tool);
     EXPECT_EQ(page.window()->parentWidget(), &frame);
+    // Disabled with the frame, as under a progress window.
+    frame.setEnabled(false);
+    EXPECT_FALSE(page.window()->isEnabled());
+    frame.setEnabled(true);
+    EXPECT_TRUE(page.window()->isEnabled());
     EXPECT_EQ(tabs(page), (std::vector<std::string>{"This File", "Recent", "C", "b", "x"}));
     EXPECT_EQ(page.tabPath(4), folder.filePath(QStringLiteral("x.QMP")));
     EXPECT_EQ(page.grid()->count(), 2);
