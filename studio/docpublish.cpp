@@ -211,6 +211,19 @@ QString LoadPublishTemplate(unsigned id)
     return readWholeFile(JoinPath(installPaths().supportFilesPath, plat::appfw::loadString(id)));
 }
 
+void PublishFiles(const PublishDestination& destination, const QString& name,
+                  const QString& documentPath, const StudioSettings& settings, QWidget* owner)
+{
+    const std::unique_ptr<PublishTransfer> transfer = createPublishTransfer(destination);
+    transfer->AddDirectory(destination.directory);
+    CopyAppletFiles(*transfer, destination.directory);
+    CopyReadme(*transfer, destination.directory, name);
+    if (settings.needSamplePage)
+        WritePublishPages(*transfer, destination.directory, name, settings);
+    CopyContainer(*transfer, destination.directory, name, documentPath);
+    transfer->Run(owner);
+}
+
 // ---- the command
 
 void CQuillmapDoc::OnPublish()
@@ -240,15 +253,7 @@ void CQuillmapDoc::OnPublish()
     destination.host = s.ftpHostName;
     destination.user = s.ftpUserName;
     destination.password = publishPassword();
-    const std::unique_ptr<PublishTransfer> transfer = createPublishTransfer(destination);
-    transfer->AddDirectory(destination.directory);
-    const QString name = PublishedName(title());
-    CopyAppletFiles(*transfer, destination.directory);
-    CopyReadme(*transfer, destination.directory, name);
-    if (s.needSamplePage)
-        WritePublishPages(*transfer, destination.directory, name, s);
-    CopyContainer(*transfer, destination.directory, name, pathName());
-    transfer->Run(owner);
+    PublishFiles(destination, PublishedName(title()), pathName(), s, owner);
 }
 
 } // namespace qm::studio

@@ -3,23 +3,35 @@
 // (the applet scripts, the readme, the sample pages, the tree) and the builders of the pages.
 // CQuillmapDoc::OnPublish runs them after the wizard:
 //
-//   auto transfer = createPublishTransfer(destination);
-//   transfer->AddDirectory(destination.directory);
+//   PublishFiles(destination, PublishedName(title()), pathName(), settings(), mainWindow);
+//
+// which makes the transfer, queues the destination's directory and the files step by step:
+//
 //   CopyAppletFiles(*transfer, destination.directory);
 //   CopyReadme(*transfer, destination.directory, name);
-//   WritePublishPages(*transfer, destination.directory, name, settings());
+//   WritePublishPages(*transfer, destination.directory, name, settings()); // with sample pages
 //   CopyContainer(*transfer, destination.directory, name, pathName());
-//   transfer->Run(mainWindow);
 //
-// Every step throws the framework's FileException when a file cannot be read or written.
+// and runs it. Every step throws the framework's FileException when a file cannot be read or
+// written.
 #pragma once
 
 #include <QString>
 
+class QWidget;
+
 namespace qm::studio {
 
 class PublishTransfer;
+struct PublishDestination;
 struct StudioSettings;
+
+// Publishes the tree saved at `documentPath` under `name` to `destination`: the transfer made
+// by the factory in use, its directory, the scripts, the readme, the sample pages when
+// `settings` want them and the tree, run under a progress window over `owner`. Throws the
+// framework's exceptions (UserException after a message it showed).
+void PublishFiles(const PublishDestination& destination, const QString& name,
+                  const QString& documentPath, const StudioSettings& settings, QWidget* owner);
 
 // The FTP password of the program's run: empty at start, never stored.
 QString& publishPassword();

@@ -91,8 +91,8 @@ DialogTemplate progressWindow()
     d.cx = 374;
     d.cy = 78;
     d.style = kModalBoxStyle;
-    d.controls.push_back(dialogLabel(1009, {}, 7, 7, 360, 8));
-    d.controls.push_back(dialogLabel(1006, " 0 %", 7, 22, 40, 8));
+    d.controls.push_back(dialogLabel(1009, {}, 7, 7, 360, 10));
+    d.controls.push_back(dialogLabel(1006, " 0 %", 7, 21, 40, 10));
     DialogControl bar = dialogControl(Kind::Custom, 1004, {}, 7, 34, 360, 12);
     bar.className = "msctls_progress32";
     bar.tabStop = false;
@@ -111,34 +111,34 @@ DialogTemplate publishSamplesPage()
     DialogTemplate d;
     d.title = "Web Page Samples";
     d.cx = 276;
-    d.cy = 160;
+    d.cy = 168;
     d.style = kChildPageStyle;
     d.controls.push_back(
         dialogControl(Kind::CheckBox, 1047, "&Publish sample web pages", 7, 7, 262, 10));
     d.controls.push_back(dialogLabel(
-        1210, "In the samples, would you like the Quillmap to be displayed in:", 19, 24, 250, 8));
-    DialogControl own = dialogControl(Kind::RadioButton, 1146, "&Its own page", 31, 36, 200, 10);
+        1210, "In the samples, would you like the Quillmap to be displayed in:", 19, 22, 250, 18));
+    DialogControl own = dialogControl(Kind::RadioButton, 1146, "&Its own page", 31, 40, 200, 10);
     own.group = true;
     d.controls.push_back(own);
     d.controls.push_back(
-        dialogControl(Kind::RadioButton, 1147, "&A frame of a page", 31, 48, 200, 10));
+        dialogControl(Kind::RadioButton, 1147, "&A frame of a page", 31, 52, 200, 10));
     d.controls.push_back(dialogLabel(1211,
                                      "When a user double-clicks on a node, would you like the new "
                                      "URL to be opened in:",
-                                     19, 66, 250, 8));
-    DialogControl window = dialogControl(Kind::RadioButton, 1148, "A n&ew window", 31, 78, 200, 10);
+                                     19, 68, 250, 18));
+    DialogControl window = dialogControl(Kind::RadioButton, 1148, "A n&ew window", 31, 86, 200, 10);
     window.group = true;
     d.controls.push_back(window);
     d.controls.push_back(
-        dialogControl(Kind::RadioButton, 1149, "&The same window", 31, 90, 200, 10));
+        dialogControl(Kind::RadioButton, 1149, "&The same window", 31, 98, 200, 10));
     d.controls.push_back(
-        dialogControl(Kind::RadioButton, 1150, "An&other frame of the page", 31, 102, 200, 10));
+        dialogControl(Kind::RadioButton, 1150, "An&other frame of the page", 31, 110, 200, 10));
     d.controls.push_back(dialogControl(Kind::RadioButton, 1151,
-                                       "The to&p window, replacing all frames", 31, 114, 200, 10));
+                                       "The to&p window, replacing all frames", 31, 122, 200, 10));
     d.controls.push_back(dialogLabel(1212,
                                      "The sample pages carry comments that show how to fit them "
                                      "to your own site.",
-                                     19, 134, 250, 18));
+                                     19, 142, 250, 20));
     return d;
 }
 
@@ -150,16 +150,17 @@ DialogTemplate publishDestinationPage()
     DialogTemplate d;
     d.title = "Publish Destination";
     d.cx = 276;
-    d.cy = 160;
+    d.cy = 168;
     d.style = kChildPageStyle;
-    DialogControl folder = dialogControl(
-        Kind::RadioButton, 1030, "&Copy the files to a Windows accessible directory", 7, 7, 262, 10);
+    DialogControl folder =
+        dialogControl(Kind::RadioButton, 1030, "&Copy the files to a Windows accessible directory",
+                      7, 7, 262, 10);
     folder.group = true;
     d.controls.push_back(folder);
     d.controls.push_back(
         dialogControl(Kind::RadioButton, 1031, "Copy the files using &FTP", 7, 46, 262, 10));
-    d.controls.push_back(dialogLabel(-1, "&Directory:", 19, 24, 60, 8));
-    DialogControl directory = dialogControl(Kind::Edit, 1040, {}, 82, 22, 162, 12);
+    d.controls.push_back(dialogLabel(-1, "&Directory:", 19, 24, 80, 10));
+    DialogControl directory = dialogControl(Kind::Edit, 1040, {}, 100, 22, 144, 12);
     directory.style = ES_AUTOHSCROLL;
     d.controls.push_back(directory);
     d.controls.push_back(dialogControl(Kind::PushButton, 1042, "...", 248, 22, 21, 12));
@@ -175,8 +176,8 @@ DialogTemplate publishDestinationPage()
         {1034, "R&emote Directory:", 116, ES_AUTOHSCROLL},
     };
     for (const auto& f : fields) {
-        d.controls.push_back(dialogLabel(-1, f.label, 19, f.y + 2, 60, 8));
-        DialogControl edit = dialogControl(Kind::Edit, f.id, {}, 82, f.y, 187, 12);
+        d.controls.push_back(dialogLabel(-1, f.label, 19, f.y + 2, 80, 10));
+        DialogControl edit = dialogControl(Kind::Edit, f.id, {}, 100, f.y, 169, 12);
         edit.style = f.style;
         d.controls.push_back(edit);
     }
