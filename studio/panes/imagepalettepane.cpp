@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "studio/panes/imagepalettepane.h"
 
-#include <algorithm>
-
-#include <QDir>
 #include <QPushButton>
 
 #include "platform/appfw/messagebox.h"
@@ -23,25 +20,6 @@ namespace {
 constexpr unsigned kImageDefaultExtension = 124;
 constexpr unsigned kImageFilter = 20064;
 constexpr unsigned kSelectImageTitle = 20065;
-
-// The sub-folders of `folder`, sorted by the names' bytes, joined with "/".
-std::vector<QString> paletteFolders(const QString& folder)
-{
-    std::vector<QString> names;
-    if (folder.isEmpty())
-        return names;
-    for (const QString& name :
-         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        names.push_back(name);
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-    QString base = folder;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    for (QString& name : names)
-        name = base + name;
-    return names;
-}
 
 // A counted copy of `entry` with a bitmap of its own; null when the image cannot be copied.
 std::shared_ptr<const CImageEntry> sharedCopy(const CImageEntry& entry)

@@ -465,16 +465,11 @@ void CPalettePane::OnCellClicked(int, bool)
 
 // ---- the palette folders
 
-std::vector<QString> paletteFiles(const QString& folder, const QString& suffix)
+namespace {
+
+// `names` of entries of `folder`, sorted by their bytes, as paths joined with "/".
+std::vector<QString> sortedPaths(const QString& folder, std::vector<QString> names)
 {
-    std::vector<QString> names;
-    if (folder.isEmpty())
-        return names;
-    const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (info.fileName().endsWith(suffix, Qt::CaseInsensitive) &&
-            info.fileName().size() > suffix.size())
-            names.push_back(info.fileName());
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     QString base = folder;
@@ -483,6 +478,32 @@ std::vector<QString> paletteFiles(const QString& folder, const QString& suffix)
     for (QString& name : names)
         name = base + name;
     return names;
+}
+
+} // namespace
+
+std::vector<QString> paletteFiles(const QString& folder, const QString& suffix)
+{
+    std::vector<QString> names;
+    if (folder.isEmpty())
+        return names;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (info.fileName().endsWith(suffix, Qt::CaseInsensitive) &&
+            info.fileName().size() > suffix.size())
+            names.push_back(info.fileName());
+    return sortedPaths(folder, std::move(names));
+}
+
+std::vector<QString> paletteFolders(const QString& folder)
+{
+    std::vector<QString> names;
+    if (folder.isEmpty())
+        return names;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        names.push_back(name);
+    return sortedPaths(folder, std::move(names));
 }
 
 } // namespace qm::panes

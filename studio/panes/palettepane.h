@@ -190,5 +190,7 @@ private:
 // The files of `folder` whose names end in `suffix` (compared without case), sorted by the
 // names' bytes, sub-folders skipped; full paths joined with "/".
 std::vector<QString> paletteFiles(const QString& folder, const QString& suffix);
+// The sub-folders of `folder` (not "." or ".."), sorted and joined the same way.
+std::vector<QString> paletteFolders(const QString& folder);
 
 } // namespace qm::panes
