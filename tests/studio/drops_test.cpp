@@ -485,12 +485,12 @@ protected:
     // Presses on `node` with Alt and moves: the drag runs over `path` (control points) and drops
     // at its end. Answers the number of drags that ran.
     int altDrag(NodeId node, const std::vector<QPoint>& path,
-                plat::ole::ScriptedDrag::StepObserver observer = {})
+                plat::ole::ScriptedDrag::StepObserver observer = {}, bool drop = true)
     {
         std::vector<plat::ole::DragStep> steps;
         for (QPoint p : path)
             steps.push_back({global(p), Qt::AltModifier});
-        plat::ole::ScriptedDrag script(steps);
+        plat::ole::ScriptedDrag script(steps, drop);
         if (observer)
             script.setStepObserver(std::move(observer));
         const QPoint from = pointOf(node);
@@ -590,6 +590,24 @@ TEST_F(StudioAltDrags, LinksAreStraightWhileTheLineFollowsAndComeBackAfter)
     EXPECT_EQ(view->currentAction(), nullptr);
     EXPECT_TRUE(line.isNull());
     EXPECT_EQ(children(root), QStringLiteral("A|C|D|B|E"));
+}
+
+TEST_F(StudioAltDrags, ACancelledDragPutsTheLinksBackAndMovesNothing)
+{
+    view->arx().SetLinkShape(2);
+    refresh();
+    LONG during = 0;
+    const QPoint gap = pointAt(between(angleOf(siblings[3]), angleOf(siblings[4])));
+    EXPECT_EQ(altDrag(
+                  siblings[1], {gap},
+                  [&](std::size_t, Qt::DropAction) { during = view->arx().GetLinkShape(); },
+                  /*drop*/ false),
+              1);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(view->arx().GetLinkShape(), 2);
+    EXPECT_EQ(children(root), QStringLiteral("A|B|C|D|E"));
+    EXPECT_FALSE(s.doc->undoManager().CanUndo());
+    EXPECT_EQ(view->currentAction(), nullptr);
 }
 
 } // namespace
