@@ -120,6 +120,10 @@ TEST(StudioPalettes, ThePopupsFollowTheActiveDocumentAndItsColours)
     EXPECT_EQ(frame->ActiveDocument(), nullptr);
     EXPECT_EQ(colours->window(), nullptr);
     EXPECT_EQ(holder.messages, (std::vector<UINT>{2}));
+    // Its place was kept for the next opening.
+    EXPECT_EQ(studio.app->profile().profileInt(QStringLiteral("WindowPositions\\ID=0x000000ca"),
+                                               QStringLiteral("(valid)"), 0),
+              1);
 }
 
 // A node pane's colour button as the pop-up sees it: every choice goes to the selected nodes'
