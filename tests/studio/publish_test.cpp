@@ -41,24 +41,9 @@ using qm::studio::CPublishPrototypesPage;
 using qm::studio::CPublishWizardDlg;
 using qm::studio::PublishDestination;
 using qm::studio::PublishTransfer;
+using qmtest::filesUnder;
+using qmtest::q;
 using qmtest::ScratchDir;
-
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-// Every file under `root` with its bytes.
-std::map<std::string, std::string> filesUnder(const fs::path& root)
-{
-    std::map<std::string, std::string> out;
-    if (!fs::exists(root))
-        return out;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            out[fs::relative(entry.path(), root).string()] = ScratchDir::read(entry.path());
-    return out;
-}
 
 // A folder copy that notes the name of every file it sends, in order.
 class RecordingFolderTransfer : public qm::studio::FolderTransfer {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// tests/studio/tools/publishftp.py run for a test program: one server a program, started on
-// first use and stopped at the program's exit.
+// What the publish tests share: tests/studio/tools/publishftp.py run for a test program (one
+// server a program, started on first use and stopped at the program's exit), and the files a
+// publish left in a folder.
 //
 //   qmtest::FtpServer& ftp = qmtest::ftpServer();
 //   if (!ftp.ok())
@@ -22,13 +23,37 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QString>
+
+#include "tests/platform/scratch.h"
+
 extern char** environ;
 
 namespace qmtest {
+
+inline QString q(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Every file under `root` (relative path and bytes), so a comparison also sees a temporary left
+// anywhere; empty when `root` does not exist.
+inline std::map<std::string, std::string> filesUnder(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root))
+        return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            out[fs::relative(entry.path(), root).string()] = ScratchDir::read(entry.path());
+    return out;
+}
 
 // The server over a folder of its own.
 class FtpServer {

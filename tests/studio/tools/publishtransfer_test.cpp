@@ -48,25 +48,8 @@ using qm::studio::FolderTransfer;
 using qm::studio::FtpTransfer;
 using qm::studio::PublishTransfer;
 using qmtest::FtpServer;
+using qmtest::q;
 using qmtest::ScratchDir;
-
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-// Every file under `root` (relative path and bytes), so a comparison also sees a temporary left
-// anywhere.
-std::map<std::string, std::string> snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> out;
-    if (!fs::exists(root))
-        return out;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            out[fs::relative(entry.path(), root).string()] = ScratchDir::read(entry.path());
-    return out;
-}
 
 std::string bytesOf(std::size_t size, unsigned seed)
 {
@@ -370,7 +353,7 @@ TEST_F(PublishTransferTest, TransferTable)
         if (row.prepare)
             row.prepare(*this, destination);
         queueStandard(*transfer, directory);
-        const auto before = snapshot(destinationRoot);
+        const auto before = qmtest::filesUnder(destinationRoot);
 
         const Outcome outcome = runTransfer(*transfer, presenter);
         const long connections =
@@ -391,7 +374,7 @@ TEST_F(PublishTransferTest, TransferTable)
         }
         // The temporary page is gone whatever happened.
         EXPECT_FALSE(fs::exists(pages / "page.html"));
-        const auto after = snapshot(destinationRoot);
+        const auto after = qmtest::filesUnder(destinationRoot);
         if (row.after == After::Unchanged) {
             EXPECT_EQ(after, before);
         } else {
@@ -495,7 +478,7 @@ TEST_F(PublishTransferTest, FailedWriteNamesTheTargetAndKeepsTheOldOne)
         outcome = runTransfer(t, presenter);
     }
     EXPECT_EQ(outcome.thrown, "file 31 " + (site / "b.bin").string());
-    EXPECT_EQ(snapshot(site), (std::map<std::string, std::string>{{"b.bin", "old"}}));
+    EXPECT_EQ(qmtest::filesUnder(site), (std::map<std::string, std::string>{{"b.bin", "old"}}));
 }
 
 // Cancel pressed while a big file is on its way: no message, the destination as it was, the
@@ -529,7 +512,7 @@ TEST_F(PublishTransferTest, CancelAmidABigFile)
         queueStandard(*t, directory);
         t->AddFile(q(sources / "Tree.qmk"), directory + QStringLiteral("/Tree.qmk"), false);
         const std::int64_t bigStart = t->work() - static_cast<std::int64_t>(big.size());
-        const auto before = snapshot(root);
+        const auto before = qmtest::filesUnder(root);
 
         // The timer presses Cancel once the big file is under way.
         std::int64_t pressedAt = -1;
@@ -554,7 +537,7 @@ TEST_F(PublishTransferTest, CancelAmidABigFile)
         EXPECT_GT(pressedAt, bigStart);
         EXPECT_LT(pressedAt, bigStart + static_cast<std::int64_t>(big.size()));
         EXPECT_FALSE(fs::exists(pages / "page.html"));
-        EXPECT_EQ(snapshot(root), before);
+        EXPECT_EQ(qmtest::filesUnder(root), before);
     }
 }
 
