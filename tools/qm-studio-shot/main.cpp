@@ -4,10 +4,11 @@
 // saves the screen as a PNG for a person to look at; then the program ends as a user would end
 // it. With --open it opens FILE as the command line names it instead, its window maximized; with
 // --menu N it opens the main menu's pop-up N (0 for File) over the new document instead of the
-// context menu. The registry must hold the modules and the install paths (scripts/studio-shot.sh
-// does it).
+// context menu; with --rubber it drags the first topic with Alt across the tree (a scripted drag,
+// not dropped) and takes the picture with the rubber line shown. The registry must hold the modules
+// and the install paths (scripts/studio-shot.sh does it).
 //
-//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2]
+//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2 | --rubber]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,11 @@
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/com/variant.h"
+#include "platform/ole/dragdrop.h"
 #include "studio/app.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
+#include "studio/res/resources.h"
 #include "studio/view.h"
 #include "tools/shot/savescreen.h"
 
@@ -71,15 +74,19 @@ void growTree(qm::studio::CQuillmapView& view)
 int main(int argc, char** argv)
 {
     const auto usage = [] {
-        std::fprintf(stderr, "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N]\n");
+        std::fprintf(stderr,
+                     "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N | --rubber]\n");
         return 2;
     };
     std::string out;
     static std::string open;
     int popup = -1;
+    bool rubber = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
+        else if (!std::strcmp(argv[i], "--rubber"))
+            rubber = true;
         else if (!std::strcmp(argv[i], "--menu") && i + 1 < argc)
             popup = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--open") && i + 1 < argc)
@@ -117,6 +124,44 @@ int main(int argc, char** argv)
             return;
         }
         growTree(*view);
+        if (rubber) {
+            QTimer::singleShot(300, [&out, &status, frame, view] {
+                QWidget* host = view->item(qm::studio::kControlId);
+                QWidget* control = host ? host->findChild<QWidget*>() : nullptr;
+                plat::com::ComPtr<IDispatch> graphDispatch = view->arx().GetGraph();
+                auto graph = graphDispatch.as<arbrix::IArGraph>();
+                arbrix::NodeId root = 0, topic = 0;
+                float x = 0, y = 0, rx = 0, ry = 0;
+                bool visible = false;
+                if (!control || !graph || FAILED(graph->get_Root(&root)) ||
+                    FAILED(graph->get_FirstChild(root, &topic))) {
+                    QGuiApplication::exit(3);
+                    return;
+                }
+                view->arx().GetNodePosition(topic, &x, &y, &visible, plat::com::Variant(root));
+                view->arx().GetNodePosition(root, &rx, &ry, &visible);
+                // Across the root to the far side of the tree, and a little further on.
+                const QPoint from{int(x), int(y)};
+                const QPoint across(int(2 * rx - x), int(2 * ry - y) - 20);
+                plat::ole::ScriptedDrag drag(
+                    {{control->mapToGlobal(across - QPoint(30, 0)), Qt::AltModifier},
+                     {control->mapToGlobal(across), Qt::AltModifier}},
+                    false);
+                drag.setStepObserver([&out, &status, view](std::size_t step, Qt::DropAction) {
+                    if (step != 1)
+                        return;
+                    view->repaint();
+                    QCoreApplication::processEvents();
+                    if (qmtools::saveScreen(out))
+                        status = 0;
+                });
+                // The view's own handlers, as the control reports a press and a move with Alt.
+                view->onMouseDown(1, 32, from.x(), from.y());
+                view->onMouseMove(1, 32, from.x() + 12, from.y());
+                QTimer::singleShot(0, [frame] { frame->close(); });
+            });
+            return;
+        }
         if (popup >= 0) {
             // A topic is current, so that the node commands show as they are used.
             plat::com::ComPtr<IDispatch> graphDispatch = view->arx().GetGraph();
