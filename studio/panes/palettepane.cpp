@@ -301,7 +301,9 @@ cdxCDynamicDialog* CPalettePane::window() const
 
 QWidget* CPalettePane::dialogParent() const
 {
-    return m_window ? static_cast<QWidget*>(m_window.get()) : m_frame.data();
+    // The frame outlives the pop-up's window, which a close request deletes even while one of
+    // the pane's modal dialogs runs.
+    return m_frame ? m_frame.data() : static_cast<QWidget*>(m_window.get());
 }
 
 void CPalettePane::buildWindow()

@@ -159,7 +159,7 @@ protected:
     // Marks the holder's value: on the tab showing, else on tab 0 when it holds it.
     void markValue();
     void setNoValue(bool noValue) { m_noValue = noValue; }
-    // The parent the pane's own dialogs take.
+    // The parent the pane's own dialogs take: the frame.
     QWidget* dialogParent() const;
     // Runs after the window is built: the layout's extra controls.
     virtual void initWindow() {}

@@ -431,6 +431,18 @@ TEST_F(ColorPopupTest, CustomColorOkLeadsRecentAndCancelTakesBackOnlyWhatItAppli
     QCoreApplication::processEvents();
     EXPECT_EQ(undos, 1);
     EXPECT_EQ(recent.at(0).color, 0x021122FFu);
+
+    // The pop-up closing under the dialog takes nothing from under it.
+    onCustomColor([&page](CustomColorDialog& d) {
+        page.Close(); // handled by the dialog's loop before it ends
+        QTimer::singleShot(0, &d, [&page, &d] {
+            EXPECT_EQ(page.window(), nullptr);
+            d.endDialog(plat::appfw::IDOK);
+        });
+    });
+    more->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(holder.posts.back(), (Post{2, 0, 0}));
 }
 
 } // namespace
