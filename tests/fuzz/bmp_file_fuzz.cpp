@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         return 0;
     }
-    if (dib.TotalSize() + 14 > size || !dib.WriteBmpFile(files.output))
+    // Its rows came from the file (they may start inside the headers, where its offset says).
+    if (std::size_t(dib.stride()) * std::size_t(dib.height()) > size ||
+        !dib.WriteBmpFile(files.output))
         __builtin_trap();
     qm::studio::Dib again;
     if (!again.ReadBmpFile(files.output) || again.TotalSize() != dib.TotalSize() ||
