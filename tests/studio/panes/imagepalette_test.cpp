@@ -16,6 +16,7 @@
 #include "platform/appfw/resources.h"
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/objects.h"
+#include "studio/panes/imagebutton.h"
 #include "studio/panes/imagepalettepane.h"
 #include "studio/res/resources.h"
 
@@ -204,6 +205,32 @@ TEST_F(ImagePopupTest, ChoicesCarryTheirTabAndACopyThatOutlivesTheTab)
     EXPECT_EQ(holder.choices[2].entry->name(), path("art/green.jpg"));
     EXPECT_EQ(holder.choices[3].flags, (WPARAM(1) << 16) | 1);
     EXPECT_EQ(recent.GetCount(), 1);
+}
+
+TEST_F(ImagePopupTest, AButtonKeepsDrawingItsChoiceAfterTheTabReloads)
+{
+    CImagePalettePane pane(&frame, sources());
+    pane.SetDocument(&document);
+    QWidget dialog;
+    auto* icon = new CImageButton(new QPushButton(&dialog), 1176, kIconImage);
+    icon->setPalettePopup(&pane);
+    icon->ShowValue(true);
+    dialog.resize(100, 60);
+    icon->button()->setGeometry(0, 0, 40, 40);
+    dialog.show();
+    icon->click();
+    ASSERT_TRUE(pane.IsOpenFor(icon->hwnd()));
+    EXPECT_EQ(pane.window()->windowTitle().toStdString(), "Select Icon");
+    pane.SelectTab(4);
+    click(pane.grid(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(icon->imageName(), path("flags/red.jpg"));
+    EXPECT_TRUE(icon->hasPicture());
+    pane.SelectTab(2); // the folder's entries go
+    pane.SelectTab(4);
+    const QImage face = icon->button()->grab().toImage();
+    EXPECT_GT(qRed(face.pixel(20, 20)), 200);
+    EXPECT_LT(qGreen(face.pixel(20, 20)), 60);
 }
 
 TEST_F(ImagePopupTest, BrowseLeadsRecentAndNoImageClears)
