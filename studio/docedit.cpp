@@ -19,6 +19,7 @@
 #include "platform/com/variant.h"
 #include "studio/docinternal.h"
 #include "studio/editrecords.h"
+#include "studio/importcomponent.h"
 #include "studio/mainframe.h"
 #include "studio/undomanager.h"
 
@@ -455,7 +456,8 @@ void CQuillmapDoc::OnImportBranch()
         plat::appfw::messageBox(kIdsImportSeveral, plat::appfw::MB_ICONEXCLAMATION);
         return;
     }
-    // One node selected: the import of delimited files runs under it (its own component).
+    CImportComponent import;
+    import.Run(*this);
 }
 
 void CQuillmapDoc::OnRemoveDuplicate()

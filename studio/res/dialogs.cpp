@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The studio's dialog layouts, in dialog units: the about box (100), the view's form (101), the
-// progress window (110), the export's replace question (207) and the publish wizard's pages
-// (172, 169).
+// progress window (110), the export's replace question (207), the publish wizard's pages
+// (172, 169) and the import wizard's pages (111, 113, 112, 171, 203).
 #include "studio/res/resources.h"
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/appfw/dialog.h"
 
 extern const unsigned char studioFormStream[];
 extern const std::size_t studioFormStream_size;
@@ -184,6 +186,162 @@ DialogTemplate publishDestinationPage()
     return d;
 }
 
+// The import wizard's pages share the publish pages' size.
+DialogTemplate importPage(const char* title)
+{
+    DialogTemplate d;
+    d.title = title;
+    d.cx = 276;
+    d.cy = 168;
+    d.style = kChildPageStyle;
+    return d;
+}
+
+// A column list: a label left of a drop-down list.
+void addColumnList(DialogTemplate& d, int labelId, const char* label, int id, int x, int y,
+                   int labelWidth = 70, int listWidth = 150)
+{
+    using Kind = DialogControl::Kind;
+    d.controls.push_back(dialogLabel(labelId, label, x, y + 2, labelWidth, 10));
+    DialogControl list =
+        dialogControl(Kind::ComboBox, id, {}, x + labelWidth + 4, y, listWidth, 120);
+    list.style = plat::appfw::CBS_DROPDOWNLIST;
+    d.controls.push_back(list);
+}
+
+// "Importing - File" (111): the file, its format and whether its first line is a header.
+DialogTemplate importFilePage()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d = importPage("Importing - File");
+    d.controls.push_back(dialogLabel(-1, "&Import file:", 7, 9, 50, 10));
+    DialogControl path = dialogControl(Kind::Edit, 1044, {}, 60, 7, 180, 12);
+    path.style = ES_AUTOHSCROLL;
+    d.controls.push_back(path);
+    d.controls.push_back(dialogControl(Kind::PushButton, 1035, "...", 244, 7, 25, 12));
+    d.controls.push_back(dialogControl(Kind::PushButton, 1127, "&View", 60, 24, 50, 14));
+    d.controls.push_back(dialogControl(Kind::GroupBox, -1, "F&ormat", 7, 46, 262, 44));
+    DialogControl comma =
+        dialogControl(Kind::RadioButton, 1041, "&Comma delimited (.CSV)", 17, 58, 240, 10);
+    comma.group = true;
+    d.controls.push_back(comma);
+    d.controls.push_back(dialogControl(Kind::RadioButton, 1043, "&Tab delimited", 17, 72, 240, 10));
+    DialogControl header =
+        dialogControl(Kind::CheckBox, 1039, "&First line is a header", 7, 100, 200, 10);
+    header.group = true;
+    d.controls.push_back(header);
+    return d;
+}
+
+// "Importing - Tree Type" (113): a relationship tree with its two key columns, or a level tree
+// with up to five level columns.
+DialogTemplate importLinkPage()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d = importPage("Importing - Tree Type");
+    DialogControl relation = dialogControl(
+        Kind::RadioButton, 1050, "&Relationship based tree, i.e. a column specifies the parent", 7,
+        7, 262, 10);
+    relation.group = true;
+    d.controls.push_back(relation);
+    d.controls.push_back(dialogControl(Kind::RadioButton, 1070,
+                                       "&Level based tree, i.e. multiple columns define the "
+                                       "hierarchy",
+                                       7, 56, 262, 10));
+    addColumnList(d, -1, "&Node ID", 1052, 19, 21);
+    addColumnList(d, -1, "Parent's node ID", 1051, 19, 37);
+    const struct {
+        int id;
+        const char* label;
+    } levels[] = {{1053, "Level &1"}, {1054, "Level &2"}, {1060, "Level &3"},
+                  {1061, "Level &4"}, {1062, "Level &5"}};
+    int y = 70;
+    for (const auto& level : levels) {
+        addColumnList(d, -1, level.label, level.id, 19, y);
+        y += 16;
+    }
+    return d;
+}
+
+// "Importing - Columns" (112): the columns that give the nodes' characteristics.
+DialogTemplate importColumnsPage()
+{
+    DialogTemplate d = importPage("Importing - Columns");
+    d.controls.push_back(dialogLabel(
+        -1, "Map the columns of the import file to these node characteristics:", 7, 7, 262, 10));
+    const struct {
+        int labelId;
+        int id;
+        const char* label;
+    } lists[] = {{1045, 1046, "&Node text:"},    {-1, 1049, "&Tooltip text:"},
+                 {-1, 1063, "&Content URL:"},    {-1, 1067, "&Quantity:"},
+                 {-1, 1068, "N&ode color:"},     {-1, 1144, "T&ext color:"},
+                 {-1, 1072, "&Link color:"},     {-1, 1069, "No&de icon:"},
+                 {-1, 1071, "T&humbnail:"}};
+    int y = 22;
+    for (const auto& list : lists) {
+        addColumnList(d, list.labelId, list.label, list.id, 7, y);
+        y += 16;
+    }
+    return d;
+}
+
+// "Importing - Quantity" (171): automatic conversion, or the user's own bounds.
+DialogTemplate importQuantityPage()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d = importPage("Importing - Quantity");
+    d.controls.push_back(
+        dialogLabel(-1,
+                    "Quillmap quantities can take a value from 0 to 100.  Studio will convert the "
+                    "quantities in your file to this range.  Do you want to:",
+                    7, 7, 262, 26));
+    DialogControl automatic = dialogControl(
+        Kind::RadioButton, 1124, "&Have the values converted automatically:", 7, 36, 262, 10);
+    automatic.group = true;
+    d.controls.push_back(automatic);
+    d.controls.push_back(dialogControl(Kind::RadioButton, 1126,
+                                       "&Specify the conversion yourself:", 7, 70, 262, 10));
+    d.controls.push_back(dialogLabel(-1,
+                                     "The lowest value found in your file will correspond to 0, "
+                                     "the highest to 100.",
+                                     19, 50, 250, 18));
+    d.controls.push_back(dialogLabel(-1, "File values &under", 19, 88, 70, 10));
+    DialogControl under = dialogControl(Kind::Edit, 1142, {}, 92, 86, 50, 12);
+    under.style = ES_AUTOHSCROLL;
+    d.controls.push_back(under);
+    d.controls.push_back(dialogLabel(-1, "will have the quantity 0.", 146, 88, 120, 10));
+    d.controls.push_back(dialogLabel(-1, "File values &over", 19, 106, 70, 10));
+    DialogControl over = dialogControl(Kind::Edit, 1143, {}, 92, 104, 50, 12);
+    over.style = ES_AUTOHSCROLL;
+    d.controls.push_back(over);
+    d.controls.push_back(dialogLabel(-1, "will have the quantity 100.", 146, 106, 120, 10));
+    return d;
+}
+
+// "Importing - Color" (203): how colour cells are read and the palette that names colours.
+DialogTemplate importColorPage()
+{
+    using Kind = DialogControl::Kind;
+    DialogTemplate d = importPage("Importing - Color");
+    d.controls.push_back(dialogLabel(
+        -1,
+        "A color cell may hold an RGB value in hexadecimal, red first: FF0000 is red, 00FF00 "
+        "green and 0000FF blue.",
+        7, 7, 262, 26));
+    d.controls.push_back(dialogLabel(
+        -1,
+        "Any other text is a color name, looked up without regard to case in the palette chosen "
+        "below. Palette files are the color palettes that the Color palette shows; see the "
+        "online help for how to make your own.",
+        7, 38, 262, 42));
+    d.controls.push_back(dialogLabel(-1, "Palette used for color names", 7, 88, 130, 10));
+    DialogControl list = dialogControl(Kind::ComboBox, 1220, {}, 140, 86, 129, 120);
+    list.style = plat::appfw::CBS_DROPDOWNLIST;
+    d.controls.push_back(list);
+    return d;
+}
+
 // The view's form: the control alone, filling it but for a margin.
 DialogTemplate viewForm()
 {
@@ -210,6 +368,11 @@ void addDialogs(plat::appfw::ResourceTable& table)
     table.addDialog(kExportReplaceDialog, exportReplace());
     table.addDialog(kPublishSamplesDialog, publishSamplesPage());
     table.addDialog(kPublishDestinationDialog, publishDestinationPage());
+    table.addDialog(kImportFileDialog, importFilePage());
+    table.addDialog(kImportLinkDialog, importLinkPage());
+    table.addDialog(kImportColumnsDialog, importColumnsPage());
+    table.addDialog(kImportQuantityDialog, importQuantityPage());
+    table.addDialog(kImportColorDialog, importColorPage());
 }
 
 } // namespace qm::studio::internal

@@ -24,6 +24,11 @@ inline constexpr unsigned kProgressDialog = 110;      // dialog: the progress wi
 inline constexpr unsigned kExportReplaceDialog = 207; // dialog: replace an exported file?
 inline constexpr unsigned kPublishDestinationDialog = 169; // dialog: the publish's destination
 inline constexpr unsigned kPublishSamplesDialog = 172;     // dialog: the publish's sample pages
+inline constexpr unsigned kImportFileDialog = 111;     // dialog: the import's file and format
+inline constexpr unsigned kImportColumnsDialog = 112;  // dialog: the import's column mapping
+inline constexpr unsigned kImportLinkDialog = 113;     // dialog: the import's tree type
+inline constexpr unsigned kImportQuantityDialog = 171; // dialog: the import's quantities
+inline constexpr unsigned kImportColorDialog = 203;    // dialog: the import's colour names
 inline constexpr unsigned kSplashBitmap = 105;        // bitmap: the splash window's face
 inline constexpr int kControlId = 1020;               // the control's id on form 101
 

@@ -1,0 +1,519 @@
+// SPDX-License-Identifier: MIT
+// The import of delimited files on a real studio: the wizard's pages, refusals and settings, and
+// the import of relationship and level trees with their logs, undo and redo.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "platform/appfw/resources.h"
+#include "platform/com/bstr.h"
+#include "platform/com/variant.h"
+#include "platform/fs/systemerror.h"
+#include "studio/docinternal.h"
+#include "studio/importcomponent.h"
+#include "studio/importwizard.h"
+#include "studio/settings.h"
+#include "tests/studio/studiosession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arbrix::NodeId;
+using plat::com::Bstr;
+using plat::com::Variant;
+using qm::studio::CImportComponent;
+using qm::studio::CImportWizardDlg;
+using qm::studio::ImportChoices;
+
+QString q(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+class StudioImportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s.start());
+        dir = s.world.scratch().path() / "in";
+        fs::create_directories(dir);
+        fs::copy(fs::path(QM_SOURCE_DIR) / "tests/data/import", dir,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const fs::path palettes = s.world.scratch().path() / "data/palettes";
+        fs::create_directories(palettes);
+        fs::copy_file(fs::path(QM_SOURCE_DIR) / "data/color-palettes/Web Named.qmp",
+                      palettes / "Web Named.qmp");
+        fs::copy_file(fs::path(QM_SOURCE_DIR) / "data/color-palettes/Greys.qmp",
+                      palettes / "Greys.qmp");
+    }
+
+    QString text(NodeId node)
+    {
+        Bstr t;
+        s.doc->data()->get_Text(node, &t);
+        return QString::fromUtf16(t.c_str(), qsizetype(t.length()));
+    }
+    // The tree below `node`, one line per node: its text, fill colour, quantity in percent and
+    // thumbnail, indented by depth.
+    void outline(NodeId node, int depth, QString& out)
+    {
+        arbrix::IArGraph2* g = s.doc->graph();
+        arbrix::IArDataStandard* d = s.doc->data();
+        NodeId child = 0;
+        g->get_FirstChild(node, &child);
+        while (child) {
+            OLE_COLOR fill = 0;
+            double quantity = 0;
+            Variant thumb{Bstr()};
+            d->get_FillColor(child, &fill);
+            d->get_QuantityValue(child, &quantity);
+            d->get_Thumbnail(child, &thumb);
+            out += QString(depth * 2, QLatin1Char(' ')) + text(child) +
+                   QStringLiteral(" %1 q%2")
+                       .arg(fill, 8, 16, QLatin1Char('0'))
+                       .arg(std::lround(quantity * 100));
+            const QString image = qm::studio::internal::imageKeyText(thumb);
+            if (!image.isEmpty())
+                out += QStringLiteral(" [") + image + QLatin1Char(']');
+            out += QLatin1Char('\n');
+            outline(child, depth + 1, out);
+            g->get_NextChild(node, child, &child);
+        }
+    }
+    // The outline of the root's children (the root itself first with `withRoot`).
+    QString tree(bool withRoot = false)
+    {
+        QString out;
+        const NodeId root = s.root();
+        if (withRoot)
+            out = text(root) + QLatin1Char('\n');
+        outline(root, withRoot ? 1 : 0, out);
+        return out;
+    }
+    // The texts of the boxes shown, less those of panes that check their fields as the focus
+    // leaves them.
+    QStringList boxes()
+    {
+        QStringList texts = s.world.boxTexts();
+        texts.removeAll(plat::appfw::loadString(335));
+        texts.removeAll(plat::appfw::loadString(338));
+        return texts;
+    }
+    QString log(const QString& file)
+    {
+        QFile f(CImportComponent::LogPath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("(no log)");
+        return QString::fromUtf8(f.readAll()).replace(q(dir), QStringLiteral("<dir>"));
+    }
+    void import(const ImportChoices& c)
+    {
+        CImportComponent component;
+        component.Apply(*s.doc, c);
+        component.Import();
+    }
+    ImportChoices orgChart(const char* name = "orgchart.csv")
+    {
+        ImportChoices c;
+        c.file = q(dir / name);
+        c.hasHeader = true;
+        c.treeType = 1;
+        c.childCol = 1;
+        c.parentCol = 2;
+        c.nodeCol = 3;
+        c.tooltipCol = 4;
+        c.quantityCol = 5;
+        c.nodeClrCol = 6;
+        c.thumbnailCol = 7;
+        return c;
+    }
+
+    qmtest::StudioSession s;
+    fs::path dir;
+};
+
+// ---- the import
+
+TEST_F(StudioImportTest, OrgChartBuildsManagersFromLaterLinesWithColoursQuantitiesAndLog)
+{
+    const QString before = tree(true);
+    for (const char* name : {"orgchart.csv", "orgchart-utf16.csv"}) {
+        SCOPED_TRACE(name);
+        s.doc->SetCurrentNode(s.root(), 0, true, true);
+        import(orgChart(name));
+        // Managers met first as parents keep their ids as texts; E4 has two managers.
+        // The lone root gave way to the one top node the file made.
+        EXPECT_EQ(tree(true), QStringLiteral("E1\n"
+                                             "  Zo\u00eb Brandt 020000ff q33 [zoe.png]\n"
+                                             "    Kai Moreau 02000000 q0\n"
+                                             "  E2 02000000 q0\n"
+                                             "    Li, Wei 02800000 q100\n"
+                                             "  Li, Wei 02800000 q100\n"));
+        const QString path = QStringLiteral("<dir>/") + QString::fromUtf8(name);
+        EXPECT_EQ(
+            log(q(dir / name)),
+            QStringLiteral("Started importing data from ") + path +
+                QStringLiteral("\r\n"
+                               "Cannot find the thumbnail \"<dir>/photos/nobody.png\".\r\n"
+                               "Line 6: the quantity \"abc\" is read as 0.\r\n"
+                               "An invalid color has been specified in this .csv file.\r\n"
+                               "Imported 6 lines of data. Some warnings were generated.\r\n"));
+        EXPECT_EQ(s.item(57643), QStringLiteral("&Undo Import\tCtrl+Z"));
+        // Undo brings the lone root back.
+        ASSERT_TRUE(s.frame->router().execute(57643));
+        EXPECT_EQ(tree(true), before);
+    }
+}
+
+TEST_F(StudioImportTest, LevelTreeGroupsUnderTheTextsAboveAndKeepsBarsInsideTexts)
+{
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    s.doc->data()->put_Text(old, Bstr(u"old"));
+    s.doc->SetCurrentNode(root, 0, true, true);
+    ImportChoices c;
+    c.file = q(dir / "catalogue.txt");
+    c.format = 1;
+    c.levelCol[0] = 1;
+    c.levelCol[1] = 2;
+    c.levelCol[2] = 3;
+    c.quantityCol = 4;
+    import(c);
+    const QString imported = tree();
+    EXPECT_EQ(imported, QStringLiteral("old 00000000 q0\n"
+                                       "Tools 00000000 q0\n"
+                                       "  Hand tools 00000000 q0\n"
+                                       "    Hammer 00000000 q12\n"
+                                       "    Saw|Blade 00000000 q7\n"
+                                       "  Power tools 00000000 q0\n"
+                                       "    Drill 00000000 q100\n"
+                                       "Garden 00000000 q0\n"
+                                       "  Hose 00000000 q5\n")
+                            .replace(QStringLiteral("00000000"), [&] {
+                                OLE_COLOR fill = 0;
+                                s.doc->data()->get_FillColor(old, &fill);
+                                return QStringLiteral("%1").arg(fill, 8, 16, QLatin1Char('0'));
+                            }()));
+    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"
+                                          "Successfully imported 9 lines of data.\r\n"));
+    // One step for both top branches; redo brings them back with their ids.
+    NodeId tools = 0;
+    s.doc->graph()->get_NextChild(root, old, &tools);
+    ASSERT_TRUE(s.frame->router().execute(57643));
+    EXPECT_EQ(tree().count(QLatin1Char('\n')), 1);
+    ASSERT_TRUE(s.frame->router().execute(57644));
+    EXPECT_EQ(tree(), imported);
+    NodeId again = 0;
+    s.doc->graph()->get_NextChild(root, old, &again);
+    EXPECT_EQ(again, tools);
+}
+
+TEST_F(StudioImportTest, BadLinksAndQuantitiesAreLoggedAndTheImportGoesOn)
+{
+    const fs::path file = dir / "bad.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A,B,abc\nB,A,\nC,C,12.5\nD,,\" 7\"\nE,D,99999999999\nF,\"open\n");
+    }
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    ImportChoices c;
+    c.file = q(file);
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    c.quantityCol = 3;
+    c.autoQuantity = false;
+    c.under = 0;
+    c.over = 100;
+    import(c);
+    const QString text = log(c.file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 1: the quantity \"abc\" is read as 0.\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 3: the quantity \"12.5\" is read as 12.\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("\"\" is read")));
+    EXPECT_FALSE(text.contains(QStringLiteral("\" 7\" is read")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Line 5: the quantity \"99999999999\" is read as 2147483647.\r\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Line 6: a quoted field is not closed before the end of the line.\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Error while adding a link between  A and  B: ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Error while adding a link between  C and  C: ")));
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("Imported 6 lines of data. Some warnings were generated.\r\n")));
+    // The refused moves leave B and C under the target; quantities clamp to the bounds.
+    EXPECT_EQ(tree(), QStringLiteral("B 02000000 q0\n"
+                                     "  A 02000000 q0\n"
+                                     "C 02000000 q12\n"
+                                     "D 02000000 q7\n"
+                                     "  E 02000000 q100\n"
+                                     "open 02000000 q0\n"
+                                     "  F 02000000 q0\n"));
+}
+
+TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
+{
+    const fs::path file = dir / "header.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ID,Parent\r\n");
+    }
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    const QString undo = s.item(57643);
+    ImportChoices c;
+    c.file = q(file);
+    c.hasHeader = true;
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    import(c);
+    EXPECT_EQ(tree(), QString());
+    EXPECT_EQ(s.item(57643), undo);
+    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/header.csv\r\n"
+                                          "Successfully imported 0 lines of data.\r\n"));
+}
+
+TEST_F(StudioImportTest, SerializeWritesSchemaTwoAndReadsSchemaOne)
+{
+    CImportComponent a;
+    ImportChoices c = orgChart();
+    c.textClrCol = 8;
+    c.autoQuantity = false;
+    c.under = 10.7;
+    c.over = 20;
+    a.Apply(*s.doc, c);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        a.Serialize(out, true);
+    }
+    CImportComponent b;
+    {
+        QDataStream in(bytes);
+        b.Serialize(in, false);
+    }
+    EXPECT_EQ(b.choices().file, c.file);
+    EXPECT_EQ(b.choices().textClrCol, 8);
+    EXPECT_EQ(b.choices().under, 10.7);
+    EXPECT_FALSE(b.choices().autoQuantity);
+    {
+        QByteArray old;
+        QDataStream out(&old, QIODevice::WriteOnly);
+        a.Serialize(out, true, 1);
+        QDataStream in(old);
+        b.Serialize(in, false, 1);
+    }
+    EXPECT_EQ(b.choices().textClrCol, 0);
+    EXPECT_EQ(b.choices().over, 1.0);
+    EXPECT_EQ(b.choices().childCol, 1);
+}
+
+// ---- the wizard
+
+class StudioImportWizardTest : public StudioImportTest {
+protected:
+    // Runs Import Branch with `drive` acting on the wizard once it shows.
+    bool runWizard(const std::function<void(CImportWizardDlg&)>& drive)
+    {
+        bool shown = false;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* wizard = dynamic_cast<CImportWizardDlg*>(QApplication::activeModalWidget());
+            if (!wizard || shown)
+                return;
+            shown = true;
+            drive(*wizard);
+            if (wizard->isVisible())
+                wizard->reject();
+        });
+        timer.start();
+        s.doc->SetCurrentNode(s.root(), 0, true, true);
+        const bool ran = s.frame->router().execute(32791);
+        EXPECT_TRUE(shown);
+        return ran;
+    }
+    static QLineEdit* edit(plat::appfw::WizardPage& p, int id)
+    {
+        return qobject_cast<QLineEdit*>(p.item(id));
+    }
+    static QComboBox* list(plat::appfw::WizardPage& p, int id)
+    {
+        return qobject_cast<QComboBox*>(p.item(id));
+    }
+    static void click(plat::appfw::WizardPage& p, int id)
+    {
+        qobject_cast<QAbstractButton*>(p.item(id))->click();
+    }
+    static bool shows(CImportWizardDlg& w, QWizard::WizardButton b)
+    {
+        return w.button(b)->isVisible() && w.button(b)->isEnabled();
+    }
+};
+
+TEST_F(StudioImportWizardTest, ChoicesLeadThroughThePagesToNextOrFinish)
+{
+    struct Row {
+        const char* name;
+        int quantity, color; // columns chosen on the columns page
+        int pages;           // pages shown
+        bool levelTree;
+    } rows[] = {
+        {"neither", 0, 0, 3, false},
+        {"quantity only", 5, 0, 4, false},
+        {"colours only", 0, 6, 4, false},
+        {"both", 5, 6, 5, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<plat::appfw::WizardPage*> seen;
+        bool nodeTextShown = true;
+        runWizard([&](CImportWizardDlg& w) {
+            auto& file = w.filePage();
+            EXPECT_TRUE(shows(w, QWizard::NextButton));
+            EXPECT_FALSE(shows(w, QWizard::BackButton));
+            edit(file, 1044)->setText(QStringLiteral("in/orgchart.csv"));
+            QDir::setCurrent(q(s.world.scratch().path()));
+            if (!qobject_cast<QAbstractButton*>(file.item(1039))->isChecked())
+                click(file, 1039);
+            seen.push_back(w.currentWizardPage());
+            w.pressButton(QWizard::NextButton);
+            ASSERT_EQ(w.currentWizardPage(), &w.linkPage());
+            EXPECT_EQ(edit(file, 1044)->text(), q(dir / "orgchart.csv"));
+            seen.push_back(w.currentWizardPage());
+            QComboBox* id = list(w.linkPage(), 1052);
+            ASSERT_EQ(id->count(), 8);
+            EXPECT_EQ(id->itemText(0), QStringLiteral(" "));
+            EXPECT_EQ(id->itemText(1), QStringLiteral("Column 1: ID"));
+            if (row.levelTree) {
+                click(w.linkPage(), 1070);
+                list(w.linkPage(), 1053)->setCurrentIndex(3);
+            } else {
+                click(w.linkPage(), 1050);
+                id->setCurrentIndex(1);
+                list(w.linkPage(), 1051)->setCurrentIndex(2);
+            }
+            w.pressButton(QWizard::NextButton);
+            ASSERT_EQ(w.currentWizardPage(), &w.columnsPage());
+            seen.push_back(w.currentWizardPage());
+            nodeTextShown = !w.columnsPage().item(1046)->isHidden();
+            list(w.columnsPage(), 1067)->setCurrentIndex(row.quantity);
+            list(w.columnsPage(), 1068)->setCurrentIndex(row.color);
+            while (!shows(w, QWizard::FinishButton)) {
+                w.pressButton(QWizard::NextButton);
+                seen.push_back(w.currentWizardPage());
+            }
+            EXPECT_TRUE(shows(w, QWizard::BackButton));
+            w.pressButton(QWizard::FinishButton);
+            EXPECT_FALSE(w.isVisible());
+        });
+        EXPECT_EQ(int(seen.size()), row.pages);
+        EXPECT_EQ(nodeTextShown, !row.levelTree);
+        EXPECT_EQ(boxes(), QStringList());
+        EXPECT_TRUE(qm::studio::settings().importHasHeader);
+        EXPECT_EQ(qm::studio::settings().treeType, row.levelTree ? 0 : 1);
+        EXPECT_EQ(qm::studio::settings().quantityCol, row.quantity);
+    }
+}
+
+TEST_F(StudioImportWizardTest, RefusalsKeepThePageAndCancelChangesNothing)
+{
+    qm::studio::settings().importFile.clear();
+    const QString before = tree();
+    runWizard([&](CImportWizardDlg& w) {
+        auto& file = w.filePage();
+        EXPECT_FALSE(file.item(1127)->isEnabled()); // View needs a path
+        w.pressButton(QWizard::NextButton);
+        EXPECT_EQ(w.currentWizardPage(), &file);
+        edit(file, 1044)->setText(q(dir / "missing.csv"));
+        EXPECT_TRUE(file.item(1127)->isEnabled());
+        w.pressButton(QWizard::NextButton);
+        edit(file, 1044)->setText(q(dir));
+        w.pressButton(QWizard::NextButton);
+        QFile(q(dir / "empty.csv")).open(QIODevice::WriteOnly);
+        edit(file, 1044)->setText(q(dir / "empty.csv"));
+        w.pressButton(QWizard::NextButton);
+        EXPECT_EQ(w.currentWizardPage(), &file);
+        edit(file, 1044)->setText(q(dir / "orgchart.csv"));
+        w.pressButton(QWizard::NextButton);
+        ASSERT_EQ(w.currentWizardPage(), &w.linkPage());
+        click(w.linkPage(), 1050);
+        w.pressButton(QWizard::NextButton); // no key columns
+        click(w.linkPage(), 1070);
+        w.pressButton(QWizard::NextButton); // no level
+        EXPECT_EQ(w.currentWizardPage(), &w.linkPage());
+        list(w.linkPage(), 1053)->setCurrentIndex(1);
+        w.pressButton(QWizard::NextButton);
+        list(w.columnsPage(), 1067)->setCurrentIndex(5);
+        w.pressButton(QWizard::NextButton);
+        ASSERT_EQ(w.currentWizardPage(), &w.quantityPage());
+        EXPECT_FALSE(w.quantityPage().item(1142)->isEnabled());
+        click(w.quantityPage(), 1126);
+        EXPECT_TRUE(w.quantityPage().item(1142)->isEnabled());
+        edit(w.quantityPage(), 1142)->setText(QStringLiteral("50"));
+        edit(w.quantityPage(), 1143)->setText(QStringLiteral("50"));
+        w.pressButton(QWizard::FinishButton);
+        EXPECT_EQ(w.currentWizardPage(), &w.quantityPage());
+        // Cancel: nothing is imported, nothing stored.
+    });
+    const QString missing = QString::fromStdString(plat::fs::systemErrorText(ENOENT));
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 7);
+    EXPECT_EQ(shown[0], plat::appfw::loadString(256));
+    EXPECT_EQ(shown[1], missing);
+    EXPECT_EQ(shown[3], plat::appfw::loadString(249));
+    EXPECT_EQ(shown[4], plat::appfw::loadString(325));
+    EXPECT_EQ(shown[5], plat::appfw::loadString(326));
+    EXPECT_EQ(shown[6], plat::appfw::loadString(327));
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(qm::studio::settings().importFile, QString());
+    EXPECT_FALSE(QFile::exists(CImportComponent::LogPath(q(dir / "orgchart.csv"))));
+}
+
+TEST_F(StudioImportWizardTest, BoundsAreStoredWholeAndImportedAsTyped)
+{
+    runWizard([&](CImportWizardDlg& w) {
+        edit(w.filePage(), 1044)->setText(q(dir / "orgchart.csv"));
+        click(w.filePage(), 1039);
+        w.pressButton(QWizard::NextButton);
+        click(w.linkPage(), 1050);
+        list(w.linkPage(), 1052)->setCurrentIndex(1);
+        list(w.linkPage(), 1051)->setCurrentIndex(2);
+        w.pressButton(QWizard::NextButton);
+        list(w.columnsPage(), 1067)->setCurrentIndex(5);
+        w.pressButton(QWizard::NextButton);
+        click(w.quantityPage(), 1126);
+        edit(w.quantityPage(), 1142)->setText(QStringLiteral("10.7"));
+        edit(w.quantityPage(), 1143)->setText(QStringLiteral("20"));
+        w.pressButton(QWizard::FinishButton);
+        EXPECT_FALSE(w.isVisible());
+    });
+    const qm::studio::StudioSettings& st = qm::studio::settings();
+    EXPECT_EQ(st.minQuantityValue, 10);
+    EXPECT_EQ(st.maxQuantityValue, 20);
+    EXPECT_EQ(st.autoQuantityConvert, 0);
+    EXPECT_EQ(st.treeType, 1);
+    EXPECT_EQ(st.childCol, 1);
+    EXPECT_EQ(st.parentCol, 2);
+    EXPECT_EQ(st.quantityCol, 5);
+    EXPECT_TRUE(st.importHasHeader);
+    // E4's 12 under bounds 10.7 and 20: (12 - 10.7) / 9.3, shown as 14.
+    EXPECT_TRUE(tree().contains(QStringLiteral(" q14\n")));
+}
+
+} // namespace
