@@ -23,6 +23,7 @@
 
 #include "arbrix/collections.h"
 #include "arbrix/graph.h"
+#include "bench/benchstudio.h"
 #include "bench/benchsupport.h"
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/exceptions.h"
@@ -113,99 +114,22 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The studio, started once, in a scratch world of its own.
-struct Studio {
-    QTemporaryDir scratch;
-    plat::appfw::RecordingPresenter presenter;
-    std::unique_ptr<plat::appfw::PresenterOverride> presenterUse;
-    std::unique_ptr<qmtest::ControlClasses> classes;
-    std::unique_ptr<qm::studio::CQuillmapStudioApp> app;
-    bool ok = false;
-};
-
-Studio* g_studio = nullptr;
-
-bool writeInstallPaths(const QString& dataFolder)
+// The seconds `work` takes.
+template <class Work>
+double timed(Work&& work)
 {
-    using namespace plat::registry;
-    Key key;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, qm::studio::kInstallKey, 0, KEY_ALL_ACCESS, key.put()) !=
-        ERROR_SUCCESS)
-        return false;
-    const std::pair<const char*, const char*> values[] = {
-        {"QMK30NETMAC Applet Path", "/applet/a.js"}, {"QMK30 Applet Path", "/applet/b.js"},
-        {"Support Files Path", "/support"},          {"Color Palettes Path", "/palettes"},
-        {"Image Palettes Path", "/imagepalettes"},
-    };
-    for (const auto& [name, sub] : values) {
-        const std::string value = (dataFolder + QLatin1String(sub)).toStdString();
-        if (RegSetValueEx(key.get(), name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          DWORD(value.size() + 1)) != ERROR_SUCCESS)
-            return false;
-    }
-    return true;
+    const Clock::time_point start = Clock::now();
+    work();
+    return secondsSince(start);
 }
+
+using qmbench::closeDocuments;
+using qmbench::newDocument;
+using qmbench::Studio;
 
 Studio* studio(benchmark::State& state)
 {
-    if (g_studio)
-        return g_studio->ok ? g_studio : nullptr;
-    qmbench::ensureApplication("editing_bench");
-    g_studio = new Studio; // main() deletes it while the application still stands
-    Studio* s = g_studio;
-    const QString root = s->scratch.path();
-    for (const char* sub : {"registry", "data", "config", "run", "files"})
-        QDir().mkpath(root + u'/' + QLatin1String(sub));
-    qputenv("QUILLMAP_REGISTRY_DIR", (root + QStringLiteral("/registry")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
-    if (!writeInstallPaths(root + QStringLiteral("/data"))) {
-        state.SkipWithError("the install paths could not be written");
-        return nullptr;
-    }
-    s->presenterUse = std::make_unique<plat::appfw::PresenterOverride>(&s->presenter);
-    s->classes = std::make_unique<qmtest::ControlClasses>(true);
-    static int argc = 2;
-    static char name[] = "quillmap-studio";
-    static char noSplash[] = "--no-splash";
-    static char* argv[] = {name, noSplash, nullptr};
-    s->app = std::make_unique<qm::studio::CQuillmapStudioApp>(argc, argv);
-    if (!s->classes->ok() || !s->app->initInstance()) {
-        state.SkipWithError("the studio could not start");
-        return nullptr;
-    }
-    s->ok = true;
-    return s;
-}
-
-// A new document in the studio with the main window hidden; null (the benchmark skipped) when
-// it failed.
-CQuillmapDoc* newDocument(benchmark::State& state, Studio& s)
-{
-    auto* doc =
-        dynamic_cast<CQuillmapDoc*>(s.app->docTemplates().front()->openDocumentFile(QString()));
-    if (!doc || !doc->graph() || !doc->data()) {
-        state.SkipWithError("no new document");
-        return nullptr;
-    }
-    if (s.app->mainWindow())
-        s.app->mainWindow()->hide();
-    return doc;
-}
-
-// Closes the studio's documents unsaved; a message box shown meanwhile fails the benchmark.
-void closeDocuments(benchmark::State& state, Studio& s)
-{
-    for (auto& t : s.app->docTemplates()) {
-        for (plat::appfw::Document* d : t->documents())
-            d->setModifiedFlag(false);
-        t->closeAllDocuments();
-    }
-    if (!s.presenter.boxes.empty()) {
-        state.SkipWithError("a message box was shown");
-        s.presenter.boxes.clear();
-    }
+    return qmbench::studio(state, "editing_bench");
 }
 
 // Files of 0 to n - 1 bytes dropped on the root, then the drop undone (drop_s, undo_s).
@@ -230,9 +154,7 @@ void BM_DropFiles(benchmark::State& state)
             doc->undoManager().BeginStep(20082, 20083);
             doc->DropFiles(root, 0, block, false);
             const double dropped = secondsSince(start);
-            const Clock::time_point undoStart = Clock::now();
-            doc->undoManager().Undo();
-            undo += secondsSince(undoStart);
+            undo += timed([&] { doc->undoManager().Undo(); });
             drop += dropped;
             state.SetIterationTime(dropped);
         } catch (const plat::appfw::Exception&) {
@@ -290,15 +212,11 @@ void BM_PasteBlock(benchmark::State& state)
             checkHr(doc->graph()->CommitEdits());
             doc->SetCurrentNode(root, 0, true, true);
             oneFrame();
-            const Clock::time_point start = Clock::now();
-            doc->OnPasteAsChild();
-            const double pasted = secondsSince(start);
+            const double pasted = timed([&] { doc->OnPasteAsChild(); });
             if (nodeCount(doc->graph()) != state.range(0) + 1)
                 state.SkipWithError("the paste made another tree");
             oneFrame();
-            const Clock::time_point undoStart = Clock::now();
-            doc->undoManager().Undo();
-            undo += secondsSince(undoStart);
+            undo += timed([&] { doc->undoManager().Undo(); });
             paste += pasted;
             state.SetIterationTime(pasted);
         } catch (const plat::appfw::Exception&) {
@@ -341,9 +259,7 @@ void BM_PasteFiles(benchmark::State& state)
         try {
             doc->SetCurrentNode(rootOf(doc), 0, true, true);
             oneFrame();
-            const Clock::time_point start = Clock::now();
-            doc->OnPasteAsChild();
-            const double pasted = secondsSince(start);
+            const double pasted = timed([&] { doc->OnPasteAsChild(); });
             if (nodeCount(doc->graph()) != state.range(0) + 1)
                 state.SkipWithError("the paste made another tree");
             paste += pasted;
@@ -378,15 +294,11 @@ void BM_DeleteBranch(benchmark::State& state)
             const NodeId top = addBranch(doc, LONG(state.range(0)));
             doc->SetCurrentNode(top, root, true, true);
             oneFrame();
-            const Clock::time_point start = Clock::now();
-            doc->OnDeleteBranch();
-            const double deleted = secondsSince(start);
+            const double deleted = timed([&] { doc->OnDeleteBranch(); });
             if (nodeCount(doc->graph()) != 1)
                 state.SkipWithError("the branch is still there");
             oneFrame();
-            const Clock::time_point undoStart = Clock::now();
-            doc->undoManager().Undo();
-            const double undone = secondsSince(undoStart);
+            const double undone = timed([&] { doc->undoManager().Undo(); });
             if (nodeCount(doc->graph()) != state.range(0) + 1)
                 state.SkipWithError("the undo made another tree");
             removed += deleted;
@@ -414,12 +326,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    if (g_studio && g_studio->app) {
-        for (auto& t : g_studio->app->docTemplates())
-            t->closeAllDocuments();
-        g_studio->app->exitInstance();
-    }
-    delete g_studio;
+    qmbench::endStudio();
     benchmark::Shutdown();
     return 0;
 }
