@@ -255,6 +255,7 @@ void CImportComponent::Import()
     QFile::remove(logPath);
     CProgressDlg progress(kIdsProgress, false);
     progress.create(mainWindow());
+    progress.setMessage(plat::appfw::loadString(kIdsProgress));
 
     // 2. The target and what it holds now.
     m_doc->setModifiedFlag(true);

@@ -27,6 +27,7 @@
 #include "studio/importcomponent.h"
 #include "studio/importwizard.h"
 #include "studio/settings.h"
+#include "studio/tools/progressdlg.h"
 #include "tests/studio/studiosession.h"
 
 namespace {
@@ -286,6 +287,46 @@ TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
     EXPECT_EQ(s.item(57643), undo);
     EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/header.csv\r\n"
                                           "Successfully imported 0 lines of data.\r\n"));
+}
+
+TEST_F(StudioImportTest, CancelQueuedBeforeTheRunStopsAtTheFirstUpdateAsOneStep)
+{
+    const fs::path file = dir / "many.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            f.write(QStringLiteral("N%1,\r\n").arg(i).toUtf8());
+    }
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    s.doc->SetCurrentNode(root, 0, true, true);
+    const QString before = tree();
+    // Cancel is pressed as soon as the progress window handles events.
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<qm::studio::CProgressDlg*>(w);
+                progress && progress->isVisible())
+                if (auto* cancel = qobject_cast<QAbstractButton*>(progress->item(2)))
+                    cancel->click();
+    });
+    timer.start();
+    ImportChoices c;
+    c.file = q(file);
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    import(c);
+    timer.stop();
+    EXPECT_EQ(tree().count(QLatin1Char('\n')), 61);
+    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/many.csv\r\n"
+                                          "Successfully imported 60 lines of data.\r\n"));
+    ASSERT_TRUE(s.frame->router().execute(57643));
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(s.item(57643).startsWith(QStringLiteral("&Undo Import")), false);
 }
 
 TEST_F(StudioImportTest, SerializeWritesSchemaTwoAndReadsSchemaOne)
