@@ -125,7 +125,9 @@ inline void closeDocuments(benchmark::State& state, Studio& s)
         t->closeAllDocuments();
     }
     if (!s.presenter.boxes.empty()) {
-        state.SkipWithError("a message box was shown");
+        const std::string said =
+            "a message box was shown: " + s.presenter.boxes.front().text.toStdString();
+        state.SkipWithError(said.c_str());
         s.presenter.boxes.clear();
     }
 }
