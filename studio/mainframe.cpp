@@ -14,7 +14,10 @@
 #include "studio/panes/imagepalettepane.h"
 #include "studio/res/panedialogs.h"
 #include "studio/settings.h"
+#include "studio/tools/findreplacedlg.h"
 #include "studio/undomanager.h"
+
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +43,8 @@ constexpr unsigned kCaptionPropertiesTitle = 201;
 constexpr unsigned kGlobalPropertiesTitle = 202;
 constexpr int kNodeTextField = 1046;
 constexpr int kCaptionTextField = 1156;
+// Replace (Ctrl+H) opens Find and Replace too.
+constexpr unsigned kCmdReplace = 57641;
 
 namespace {
 
@@ -98,6 +103,9 @@ CMainFrame::CMainFrame()
                 const qm::panes::cdxCDynamicBar* bar = this->*member;
                 ui.setCheck(bar && !bar->isHidden() ? 1 : 0);
             });
+    // Find and Replace is always on; Replace (Ctrl+H) opens the same window.
+    onCommand(kCmdFind, [this] { OnFind(); });
+    onCommand(kCmdReplace, [this] { OnFind(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -119,6 +127,8 @@ bool CMainFrame::onCreate()
     createBars();
     loadBarStates();
     createPalettePopups();
+    m_find = new FindReplaceDialog(this);
+    m_find->SetDocument(m_activeDocument);
     qm::CSplashWnd::ShowSplash(this);
     return true;
 }
@@ -249,6 +259,8 @@ void CMainFrame::SetActiveDocument(CQuillmapDoc* document)
         m_colorPopup->SetDocument(document);
     if (m_imagePopup)
         m_imagePopup->SetDocument(document);
+    if (m_find)
+        m_find->SetDocument(document);
 }
 
 void CMainFrame::ClearActiveDocument(CQuillmapDoc* document)
@@ -257,8 +269,35 @@ void CMainFrame::ClearActiveDocument(CQuillmapDoc* document)
         SetActiveDocument(nullptr);
 }
 
+void CMainFrame::HoldPanes(bool hold)
+{
+    if (hold) {
+        ++m_panesHeld;
+        return;
+    }
+    if (m_panesHeld == 0 || --m_panesHeld > 0)
+        return;
+    const unsigned kinds = std::exchange(m_heldKinds, 0);
+    for (int kind = 0; kind < 32; ++kind)
+        if (kinds & (1u << kind))
+            UpdatePanes(kind);
+}
+
+void CMainFrame::OnFind()
+{
+    if (m_find)
+        m_find->ShowFind();
+}
+
 void CMainFrame::UpdatePanes(int kind)
 {
+    if (m_panesHeld > 0) {
+        if (kind >= 0 && kind < 32)
+            m_heldKinds |= 1u << kind;
+        return;
+    }
+    if (kind == 1 && m_find)
+        m_find->Refresh();
     if (kind == 2 && m_colorPopup)
         m_colorPopup->Refresh(2);
     else if (kind == 3 && m_imagePopup)

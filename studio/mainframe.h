@@ -22,6 +22,7 @@ class CImagePalettePane;
 namespace qm::studio {
 
 class CQuillmapDoc;
+class FindReplaceDialog;
 
 // The status bar's panes after the message pane: Caps, Num and Scroll Lock, then the document's
 // pane (as wide as its string of 24 underscores).
@@ -71,6 +72,13 @@ public:
     // Refreshes the panes of one kind: 0 caption, global and node; 1 node and Find and Replace;
     // 2 colour palette; 3 image palette (each pop-up's refresh of its first tab).
     void UpdatePanes(int kind);
+    // While a hold is on, each kind asked for is kept and refreshed once when the last hold
+    // ends (Find All and Replace All make many nodes current in turn).
+    void HoldPanes(bool hold);
+    // The Find and Replace window (null before onCreate). Owned by the frame.
+    FindReplaceDialog* findReplaceDialog() const { return m_find; }
+    // Find and Replace: shows the window and focuses its find field.
+    void OnFind();
     // Shows the Node Properties bar when hidden and focuses its Text field.
     void FocusNodeText();
     // Shows the Caption Properties bar when hidden and focuses its Text field (a click on the
@@ -98,6 +106,30 @@ private:
     QPointer<qm::panes::cdxCDynamicBar> m_captionBar;
     std::unique_ptr<qm::panes::ColorPalettePage> m_colorPopup;
     std::unique_ptr<qm::panes::CImagePalettePane> m_imagePopup;
+    FindReplaceDialog* m_find = nullptr; // a child of the frame
+    int m_panesHeld = 0;
+    unsigned m_heldKinds = 0;
+};
+
+// Holds the main frame's pane refreshes (CMainFrame::HoldPanes) while it lives; null: none.
+class PaneRefreshHold {
+public:
+    explicit PaneRefreshHold(CMainFrame* frame)
+        : m_frame(frame)
+    {
+        if (m_frame)
+            m_frame->HoldPanes(true);
+    }
+    ~PaneRefreshHold()
+    {
+        if (m_frame)
+            m_frame->HoldPanes(false);
+    }
+    PaneRefreshHold(const PaneRefreshHold&) = delete;
+    PaneRefreshHold& operator=(const PaneRefreshHold&) = delete;
+
+private:
+    CMainFrame* m_frame;
 };
 
 } // namespace qm::studio

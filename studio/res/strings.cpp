@@ -100,6 +100,12 @@ constexpr StringEntry kMessages[] = {
     {20081, "Please enter a number between 0 and 100."},
     {335, "The number must be between 1 and 1638."},
     {20084, "The operation failed. Internal Application Error."},
+    // Find and Replace.
+    {262, "Select Replace Color"},
+    {263, "Select Find Color"},
+    {20061, "No match found."},
+    {20062, "Text"},
+    {20063, "Color"},
     {20085, "The selected duplicate node has one or more cyclic parents within the same branch. "
             "So this operation is equivalent to the Delete Branch operation. Do you want to "
             "continue?"},
