@@ -12,6 +12,7 @@
 #include "studio/panes/colorpalettepage.h"
 #include "studio/panes/dockstate.h"
 #include "studio/panes/imagepalettepane.h"
+#include "studio/panes/propertypanes.h"
 #include "studio/res/panedialogs.h"
 #include "studio/settings.h"
 #include "studio/tools/findreplacedlg.h"
@@ -173,20 +174,23 @@ void CMainFrame::createBars()
     setDockOptions({});
     using qm::panes::cdxCDynamicBar;
     using qm::panes::cdxCDynamicBarDlg;
-    const auto make = [this](unsigned dialogId, unsigned barId, unsigned titleId,
+    const auto make = [this](cdxCDynamicBarDlg* pane, unsigned barId, unsigned titleId,
                              Qt::DockWidgetAreas areas) {
-        auto* bar = new cdxCDynamicBar(new cdxCDynamicBarDlg(dialogId, nullptr));
+        auto* bar = new cdxCDynamicBar(pane);
         bar->Create(plat::appfw::loadString(titleId), this, barId);
         bar->EnableDocking(areas);
         return bar;
     };
-    m_nodeBar = make(kNodePropertiesDialog, kNodePropertiesBar, kNodePropertiesTitle,
+    m_nodePane = new qm::panes::CNodePropertiesPane;
+    m_nodeBar = make(m_nodePane, kNodePropertiesBar, kNodePropertiesTitle,
                      Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, m_nodeBar, Qt::Vertical);
-    m_globalBar = make(kGlobalPropertiesDialog, kGlobalPropertiesBar, kGlobalPropertiesTitle,
+    m_globalPane = new qm::panes::GlobalPropertiesPane;
+    m_globalBar = make(m_globalPane, kGlobalPropertiesBar, kGlobalPropertiesTitle,
                        Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, m_globalBar, Qt::Horizontal);
-    m_captionBar = make(kCaptionPropertiesDialog, kCaptionPropertiesBar, kCaptionPropertiesTitle,
+    m_captionPane = new qm::panes::CaptionPropertiesPane;
+    m_captionBar = make(m_captionPane, kCaptionPropertiesBar, kCaptionPropertiesTitle,
                         Qt::AllDockWidgetAreas);
     // Beside the Node Properties bar, in its row.
     splitDockWidget(m_nodeBar, m_captionBar, Qt::Horizontal);
@@ -255,6 +259,12 @@ void CMainFrame::SetActiveDocument(CQuillmapDoc* document)
     if (document == m_activeDocument)
         return;
     m_activeDocument = document;
+    if (m_nodePane)
+        m_nodePane->SetDocument(document);
+    if (m_globalPane)
+        m_globalPane->SetDocument(document);
+    if (m_captionPane)
+        m_captionPane->SetDocument(document);
     if (m_colorPopup)
         m_colorPopup->SetDocument(document);
     if (m_imagePopup)
@@ -298,6 +308,14 @@ void CMainFrame::UpdatePanes(int kind)
     }
     if (kind == 1 && m_find)
         m_find->Refresh();
+    if (kind == 0) {
+        if (m_captionPane)
+            m_captionPane->Refresh();
+        if (m_globalPane)
+            m_globalPane->Refresh();
+    }
+    if ((kind == 0 || kind == 1) && m_nodePane)
+        m_nodePane->Refresh();
     if (kind == 2 && m_colorPopup)
         m_colorPopup->Refresh(2);
     else if (kind == 3 && m_imagePopup)

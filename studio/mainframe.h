@@ -17,6 +17,9 @@
 namespace qm::panes {
 class ColorPalettePage;
 class CImagePalettePane;
+class CNodePropertiesPane;
+class GlobalPropertiesPane;
+class CaptionPropertiesPane;
 } // namespace qm::panes
 
 namespace qm::studio {
@@ -58,6 +61,10 @@ public:
     qm::panes::cdxCDynamicBar* nodePropertiesBar() const { return m_nodeBar; }
     qm::panes::cdxCDynamicBar* captionPropertiesBar() const { return m_captionBar; }
     qm::panes::cdxCDynamicBar* globalPropertiesBar() const { return m_globalBar; }
+    // The panes the bars hold (null before onCreate); they follow the active document.
+    qm::panes::CNodePropertiesPane* nodePropertiesPane() const { return m_nodePane; }
+    qm::panes::GlobalPropertiesPane* globalPropertiesPane() const { return m_globalPane; }
+    qm::panes::CaptionPropertiesPane* captionPropertiesPane() const { return m_captionPane; }
     // The colour and image palette pop-ups (null before onCreate). Owned by the frame.
     qm::panes::ColorPalettePage* colorPalettePopup() const { return m_colorPopup.get(); }
     qm::panes::CImagePalettePane* imagePalettePopup() const { return m_imagePopup.get(); }
@@ -67,8 +74,6 @@ public:
     // refused a value. Done when the frame closes.
     bool saveBarStates();
 
-    // The property panes' contents and Find and Replace are not part of the frame yet:
-    // refreshing them has nothing to act on.
     // Refreshes the panes of one kind: 0 caption, global and node; 1 node and Find and Replace;
     // 2 colour palette; 3 image palette (each pop-up's refresh of its first tab).
     void UpdatePanes(int kind);
@@ -104,6 +109,9 @@ private:
     QPointer<qm::panes::cdxCDynamicBar> m_nodeBar;
     QPointer<qm::panes::cdxCDynamicBar> m_globalBar;
     QPointer<qm::panes::cdxCDynamicBar> m_captionBar;
+    qm::panes::CNodePropertiesPane* m_nodePane = nullptr;
+    qm::panes::GlobalPropertiesPane* m_globalPane = nullptr;
+    qm::panes::CaptionPropertiesPane* m_captionPane = nullptr;
     std::unique_ptr<qm::panes::ColorPalettePage> m_colorPopup;
     std::unique_ptr<qm::panes::CImagePalettePane> m_imagePopup;
     FindReplaceDialog* m_find = nullptr; // a child of the frame

@@ -99,6 +99,7 @@ constexpr StringEntry kMessages[] = {
     {20080, "Invalid FIle Format. The file %s can not be opened."},
     {20081, "Please enter a number between 0 and 100."},
     {335, "The number must be between 1 and 1638."},
+    {338, "This is not a valid number."},
     {20084, "The operation failed. Internal Application Error."},
     // Find and Replace.
     {262, "Select Replace Color"},
