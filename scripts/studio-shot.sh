@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# studio-shot.sh BUILD OUT.png [--open FILE | --menu N | --rubber]: under Xvfb, the authoring
-# program with a new document and its context menu open (or main menu pop-up N, or a node being
-# dragged with Alt behind its rubber line, or FILE opened), saved as a picture for a person to
-# look at. Uses a registry of its own.
+# studio-shot.sh BUILD OUT.png [--open FILE | --menu N | --rubber | --panes]: under Xvfb, the
+# authoring program with a new document and its context menu open (or main menu pop-up N, or a
+# node being dragged with Alt behind its rubber line, or FILE opened, or the three property bars
+# with two topics selected), saved as a picture for a person to look at. Uses a registry of its
+# own.
 set -euo pipefail
 build=$1
 out=$2

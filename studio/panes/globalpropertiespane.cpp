@@ -166,8 +166,11 @@ void PaneFontControls::show(const FontAttributes& font)
                 break;
             }
     }
+    // A face the system lacks still shows its name and size, greyed, in the empty lists.
+    faceList->setPlaceholderText(font.name);
     m_sizes->Fill(0, m_faces->currentEntry());
     const long twips = long(font.size.int64 * 20 / 10000);
+    sizes()->setPlaceholderText(FontSizeCombo::sizeText(twips));
     if (m_faces->currentEntry() && sizes()->count() > 0 &&
         (twips < kMinTwips || twips > kMaxTwips)) {
         plat::appfw::messageBox(kIdsSizeRange, MB_OK | MB_ICONINFORMATION);

@@ -5,10 +5,11 @@
 // it. With --open it opens FILE as the command line names it instead, its window maximized; with
 // --menu N it opens the main menu's pop-up N (0 for File) over the new document instead of the
 // context menu; with --rubber it drags the first topic with Alt across the tree (a scripted drag,
-// not dropped) and takes the picture with the rubber line shown. The registry must hold the modules
-// and the install paths (scripts/studio-shot.sh does it).
+// not dropped) and takes the picture with the rubber line shown; with --panes it shows the three
+// property bars with two topics selected. The registry must hold the modules and the install
+// paths (scripts/studio-shot.sh does it).
 //
-//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2 | --rubber]
+//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2 | --rubber | --panes]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,19 +75,23 @@ void growTree(qm::studio::CQuillmapView& view)
 int main(int argc, char** argv)
 {
     const auto usage = [] {
-        std::fprintf(stderr,
-                     "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N | --rubber]\n");
+        std::fprintf(
+            stderr,
+            "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N | --rubber | --panes]\n");
         return 2;
     };
     std::string out;
     static std::string open;
     int popup = -1;
     bool rubber = false;
+    bool panes = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
         else if (!std::strcmp(argv[i], "--rubber"))
             rubber = true;
+        else if (!std::strcmp(argv[i], "--panes"))
+            panes = true;
         else if (!std::strcmp(argv[i], "--menu") && i + 1 < argc)
             popup = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--open") && i + 1 < argc)
@@ -124,6 +129,31 @@ int main(int argc, char** argv)
             return;
         }
         growTree(*view);
+        if (panes) {
+            // The three property bars shown, two topics with different texts selected.
+            plat::com::ComPtr<IDispatch> graphDispatch = view->arx().GetGraph();
+            auto graph = graphDispatch.as<arbrix::IArGraph>();
+            arbrix::NodeId root = 0, first = 0, second = 0;
+            qm::studio::CQuillmapDoc* doc = view->GetDocument();
+            if (!graph || !doc || FAILED(graph->get_Root(&root)) ||
+                FAILED(graph->get_FirstChild(root, &first)) ||
+                FAILED(graph->get_NextChild(root, first, &second))) {
+                QGuiApplication::exit(3);
+                return;
+            }
+            frame->showMaximized();
+            view->parentFrame()->showMaximized();
+            frame->captionPropertiesBar()->show();
+            frame->globalPropertiesBar()->show();
+            doc->SetCurrentNode(first, root, true, true);
+            doc->SetCurrentNode(second, root, false, true);
+            QTimer::singleShot(800, [&out, &status, frame] {
+                if (qmtools::saveScreen(out))
+                    status = 0;
+                frame->close();
+            });
+            return;
+        }
         if (rubber) {
             QTimer::singleShot(300, [&out, &status, frame, view] {
                 QWidget* host = view->item(qm::studio::kControlId);
