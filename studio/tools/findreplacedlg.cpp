@@ -2,6 +2,7 @@
 #include "studio/tools/findreplacedlg.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,6 +168,9 @@ FindTextPage::FindTextPage(QWidget* parent)
     auto* grid = new QGridLayout(this);
     findEdit = withId(new QLineEdit(this), 1152);
     replaceEdit = withId(new QLineEdit(this), 1153);
+    // Node fields hold far more than a line edit's usual 32767 characters.
+    for (QLineEdit* edit : {findEdit, replaceEdit})
+        edit->setMaxLength(std::numeric_limits<int>::max());
     auto* findLabel = new QLabel(QStringLiteral("Fi&nd what*"), this);
     findLabel->setBuddy(findEdit);
     auto* replaceLabel = new QLabel(QStringLiteral("Re&place with"), this);

@@ -322,4 +322,28 @@ TEST_F(Find, EscapeAndCloseHideKeepingTheSearch)
     EXPECT_EQ(next(), "B@0");
 }
 
+// A search node taken out of the tree behind the search, and fields and find texts of 10^5
+// characters: at most one message, and the search goes on.
+TEST_F(Find, RemovedNodesAndLongFields)
+{
+    textSearch(QStringLiteral("apple"), true, false, false, false);
+    EXPECT_EQ(next(), "A@0");
+    EXPECT_EQ(next(), "B@0");
+    checkHr(doc->graph()->RemoveNode(b));
+    checkHr(doc->graph()->CommitEdits());
+    const auto boxes = s.world.presenter.boxes.size();
+    press(1);
+    EXPECT_LE(s.world.presenter.boxes.size(), boxes + 1);
+
+    const QString run(100000, u'q');
+    checkHr(doc->data()->put_Text(d, bstr(QStringLiteral("x") + run)));
+    textSearch(run, true, false, false, false, QStringLiteral("y"));
+    doc->SetCurrentNode(0, 0, true, false);
+    EXPECT_EQ(next(), "D@1");
+    press(3);
+    EXPECT_EQ(selected(), std::vector<std::string>{"D"});
+    press(1025);
+    EXPECT_EQ(text(d), QStringLiteral("xy"));
+}
+
 } // namespace
