@@ -300,6 +300,11 @@ void CImportComponent::Import()
             else
                 handleLevelLine(reader);
             if (m_lines % kUpdateEvery == 0) {
+                // The moves so far take effect together: a commit per move costs a layout of the
+                // whole tree each time.
+                check(m_graph->CommitEdits());
+                if (m_updateHook)
+                    m_updateHook(m_lines);
                 progress.setPosition(position);
                 if (progress.cancelled())
                     break;
@@ -444,7 +449,6 @@ CImportComponent::LinkId CImportComponent::linkNodes(const std::string& parentKe
             m_unattached.erase(loose);
             m_links.erase(pairKey(m_target, child));
             m_links.insert(pairKey(parent, child));
-            check(m_graph->CommitEdits());
             return link;
         }
         if (m_links.count(pairKey(parent, child)))

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,8 @@ public:
     // The lines handled and the warnings logged by the last import.
     int linesHandled() const { return m_lines; }
     int warnings() const { return m_warnings; }
+    // Called at every progress update with the lines handled so far (measurements).
+    void setUpdateHook(std::function<void(int)> hook) { m_updateHook = std::move(hook); }
 
 private:
     using NodeId = std::int32_t;
@@ -114,6 +117,7 @@ private:
     int m_lines = 0;
     int m_warnings = 0;
     bool m_error = false;
+    std::function<void(int)> m_updateHook;
 };
 
 } // namespace qm::studio
