@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What Find and Replace costs: Find All over 10^6 nodes of which 1% match, and Replace All over
-// 10^5 matching nodes with the Undo of its step.
+// 10^5 matching nodes with the Undo of its step, and the Node Properties pane's refresh with 10^4
+// nodes selected.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "studio/mainframe.h"
+#include "studio/panes/propertypanes.h"
 #include "studio/undomanager.h"
 #include "studio/tools/findreplacedlg.h"
 
@@ -125,6 +127,36 @@ BENCHMARK(BM_ReplaceAll)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The Node Properties pane refilled from 10^4 selected nodes.
+void BM_NodePaneRefresh(benchmark::State& state)
+{
+    qmbench::Studio* s = qmbench::studio(state, "panes_find");
+    if (!s)
+        return;
+    CQuillmapDoc* doc = qmbench::newDocument(state, *s);
+    auto* frame = dynamic_cast<qm::studio::CMainFrame*>(s->app->mainWindow());
+    qm::panes::CNodePropertiesPane* pane = frame ? frame->nodePropertiesPane() : nullptr;
+    if (!doc || !pane) {
+        state.SkipWithError("no document or no Node Properties pane");
+        return;
+    }
+    const std::vector<NodeId> ids =
+        qmbench::addBreadthFirstTree(doc->graph(), LONG(state.range(0)));
+    bool first = true;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // Every other text differs, so every value is merged to its end.
+        doc->data()->put_Text(ids[i], plat::com::Bstr::fromUtf8(i % 2 ? "a" : "b"));
+        doc->SetCurrentNode(ids[i], doc->GetDisplayedParent(ids[i]), first, false);
+        first = false;
+    }
+    pane->SetDocument(doc);
+    for (auto _ : state)
+        pane->Refresh();
+    state.counters["selected"] = double(doc->GetSelectionCount());
+    qmbench::closeDocuments(state, *s);
+}
+BENCHMARK(BM_NodePaneRefresh)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
