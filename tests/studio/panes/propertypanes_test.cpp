@@ -489,6 +489,26 @@ TEST_F(Panes, FontPartsSetTheFontAndRefuseSizesOutOfRange)
         EXPECT_EQ(set.name, QStringLiteral("Sans"));
     }
 
+    // A face change keeps a size the new face lists, else takes its first.
+    QComboBox* faces = global->fontControls().faces();
+    QComboBox* sizes = global->fontControls().sizes();
+    const auto pick = [](QComboBox* list, const QString& text) {
+        const int at = list->findText(text);
+        ASSERT_GE(at, 0) << text.toStdString();
+        list->setCurrentIndex(at);
+        emit list->activated(at);
+    };
+    pick(sizes, QStringLiteral("12"));
+    pick(faces, QStringLiteral("Sans Wide"));
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("12"));
+    const auto textFont = [&] {
+        return qm::studio::FontAttributes::of(
+            doc->GetGlobalProperties().textFont.as<IFont>().get());
+    };
+    EXPECT_EQ(textFont().name, QStringLiteral("Sans Wide"));
+    EXPECT_EQ(textFont().size.int64, 120000);
+    EXPECT_EQ(steps(), 4);
+
     // Sizes of 0 and 2,250 pt are refused with the last valid size kept; a face without sizes
     // reads no number.
     clearBoxes();
@@ -496,7 +516,7 @@ TEST_F(Panes, FontPartsSetTheFontAndRefuseSizesOutOfRange)
         font.size.int64 = size;
         doc->SetTextFont(font);
         frame->UpdatePanes(0);
-        EXPECT_EQ(global->fontControls().sizes()->currentText(), QStringLiteral("10.5"));
+        EXPECT_EQ(global->fontControls().sizes()->currentText(), QStringLiteral("12"));
     }
     font.name = QStringLiteral("Empty");
     font.size.int64 = 120000;
