@@ -266,6 +266,51 @@ TEST_F(StudioImportTest, BadLinksAndQuantitiesAreLoggedAndTheImportGoesOn)
                                      "  F 02000000 q0\n"));
 }
 
+TEST_F(StudioImportTest, ACycleClosedByAFurtherParentIsKeptAndWarnedAndTwoTopNodesStayUnderTheRoot)
+{
+    const fs::path file = dir / "cycle.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A under R, B under A, C under B, then A gains C as a further parent; D alone. Colours
+        // by number (a name of hexadecimal digits reads as one) and by name.
+        f.write("A,R,ADD\nB,A,red\nC,B,\nA,C,\nD,,Teal\n");
+    }
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    const QString rootText = text(s.root());
+    ImportChoices c;
+    c.file = q(file);
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    c.nodeClrCol = 3;
+    import(c);
+    EXPECT_EQ(log(c.file),
+              QStringLiteral("Started importing data from <dir>/cycle.csv\r\n"
+                             "Line 4: the link from C to A closes a cycle.\r\n"
+                             "Imported 5 lines of data. Some warnings were generated.\r\n"));
+    arbrix::IArGraph2* g = s.doc->graph();
+    arbrix::IArDataStandard* d = s.doc->data();
+    EXPECT_EQ(text(s.root()), rootText);
+    NodeId r = 0, dNode = 0, a = 0, b = 0;
+    g->get_FirstChild(s.root(), &r);
+    g->get_NextChild(s.root(), r, &dNode);
+    g->get_FirstChild(r, &a);
+    g->get_FirstChild(a, &b);
+    EXPECT_EQ(text(r), QStringLiteral("R"));
+    EXPECT_EQ(text(dNode), QStringLiteral("D"));
+    LONG parents = 0;
+    g->get_ParentCount(a, &parents);
+    EXPECT_EQ(parents, 2);
+    OLE_COLOR fa = 0, fb = 0, fd = 0;
+    d->get_FillColor(a, &fa);
+    d->get_FillColor(b, &fb);
+    d->get_FillColor(dNode, &fd);
+    EXPECT_EQ(fa, 0x02DD0A00u);
+    EXPECT_EQ(fb, 0x020000FFu);
+    EXPECT_EQ(fd, 0x02808000u);
+}
+
 TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
 {
     const fs::path file = dir / "header.csv";
