@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "studio/tools/arvreader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include <optional>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <string_view>
 
 #include "platform/appfw/waitcursor.h"
@@ -45,41 +45,47 @@ bool startsWith(std::u16string_view line, std::u16string_view head)
     return line.substr(0, head.size()) == head;
 }
 
-std::vector<std::u16string> splitFields(std::u16string_view line)
+// Calls `piece` with each comma-separated field of `line`, in order.
+template <class Piece>
+void forEachField(std::u16string_view line, Piece&& piece)
 {
-    std::vector<std::u16string> fields;
-    fields.reserve(arv::kNodeFieldCount);
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = line.find(arv::kFieldSeparator, start);
-        fields.emplace_back(
-            line.substr(start, at == std::u16string_view::npos ? line.npos : at - start));
+        piece(line.substr(start, at == std::u16string_view::npos ? line.npos : at - start));
         if (at == std::u16string_view::npos)
-            return fields;
+            return;
         start = at + 1;
     }
 }
 
-// Numbers are ASCII; any other character ends them.
-std::string ascii(std::u16string_view field)
+// Numbers are ASCII; any other character ends them. Short fields (every number written) are
+// converted on the stack.
+template <class Parse>
+auto parseAscii(std::u16string_view field, Parse&& parse)
 {
-    std::string out;
-    out.reserve(field.size());
-    for (char16_t c : field)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
+    char small[32];
+    std::string large;
+    char* out = small;
+    if (field.size() > sizeof small) {
+        large.resize(field.size());
+        out = large.data();
+    }
+    for (std::size_t i = 0; i < field.size(); ++i)
+        out[i] = field[i] < 0x80 ? static_cast<char>(field[i]) : '?';
+    return parse(std::string_view(out, field.size()));
 }
 
 std::int32_t toLong(std::u16string_view field)
 {
-    return plat::text::parseLong(ascii(field), 0).value;
+    return parseAscii(field, [](std::string_view s) { return plat::text::parseLong(s, 0).value; });
 }
 
 // A text field as the control is to hold it; most fields carry no escape to undo.
-Bstr fieldText(const std::u16string& field)
+Bstr fieldText(std::u16string_view field)
 {
-    if (field.find(u'&') == std::u16string::npos)
-        return Bstr(std::u16string_view(field));
+    if (field.find(u'&') == std::u16string_view::npos)
+        return Bstr(field);
     return Bstr(arv::unescapeField(field));
 }
 
@@ -98,28 +104,51 @@ std::u16string readText(IStream* stream)
         return table;
     }();
     std::u16string out;
+    // The rest of the stream bounds the text: room for it at once.
+    STATSTG stat;
+    ULARGE_INTEGER at{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) &&
+        SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at)) &&
+        stat.cbSize.QuadPart > at.QuadPart)
+        out.reserve(static_cast<std::size_t>(std::min<ULONGLONG>(
+            (stat.cbSize.QuadPart - at.QuadPart) / (utf16 ? 2 : 1), ULONGLONG(1) << 28)));
     std::vector<unsigned char> buf(ULONG(1) << 16);
     int pending = -1; // the first byte of a UTF-16 unit split between two reads
     for (;;) {
         ULONG got = 0;
         check(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
-        for (ULONG i = 0; i < got; ++i) {
-            char16_t c = 0;
-            if (!utf16) {
-                c = ansi[buf[i]];
-            } else if (pending < 0) {
-                pending = buf[i];
-                continue;
-            } else {
-                c = static_cast<char16_t>(pending | (buf[i] << 8));
-                pending = -1;
-            }
-            if (c == u'\0')
-                return out;
-            out.push_back(c);
-        }
         if (got == 0)
             return out;
+        const unsigned char* bytes = buf.data();
+        const std::size_t old = out.size();
+        if (!utf16) {
+            const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes, 0, got));
+            const std::size_t n = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : got;
+            out.resize(old + n);
+            char16_t* to = out.data() + old;
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = ansi[bytes[i]];
+            if (zero != nullptr)
+                return out;
+            continue;
+        }
+        out.resize(old + got / 2 + 1);
+        char16_t* to = out.data() + old;
+        std::size_t n = 0;
+        for (ULONG i = 0; i < got; ++i) {
+            if (pending < 0) {
+                pending = bytes[i];
+                continue;
+            }
+            const auto c = static_cast<char16_t>(pending | (bytes[i] << 8));
+            pending = -1;
+            if (c == u'\0') {
+                out.resize(old + n);
+                return out;
+            }
+            to[n++] = c;
+        }
+        out.resize(old + n);
     }
 }
 
@@ -152,9 +181,21 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
 {
     if (stream == nullptr)
         fail(2);
-    const std::u16string text = readText(stream);
-    LineReader lines(text);
     Snapshot snapshot;
+    snapshot.m_text = std::make_unique<const std::u16string>(readText(stream));
+    const std::u16string_view text = *snapshot.m_text;
+    // Room for every field of every line, so that the records' views into the list stay put.
+    snapshot.m_fields.reserve(
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), arv::kFieldSeparator) +
+                                 std::count(text.begin(), text.end(), u'\n')) +
+        1);
+    auto record = [&](std::u16string_view line) {
+        std::vector<std::u16string_view>& fields = snapshot.m_fields;
+        const std::size_t first = fields.size();
+        forEachField(line, [&](std::u16string_view f) { fields.push_back(f); });
+        return Snapshot::Record(fields.data() + first, fields.size() - first);
+    };
+    LineReader lines(text);
     std::u16string_view line;
     // An empty line, or the end of the text, where more is expected.
     auto expect = [&] {
@@ -173,17 +214,20 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
         const std::u16string value = arv::unescapeField(line.substr(eq + 1));
         if (value.empty() || key != arv::kColorMapKey)
             continue;
-        for (const std::u16string& piece : splitFields(value))
-            snapshot.colors.push_back(plat::text::parseUnsignedLong(ascii(piece), 0).value);
+        forEachField(value, [&](std::u16string_view piece) {
+            snapshot.colors.push_back(parseAscii(piece, [](std::string_view s) {
+                return plat::text::parseUnsignedLong(s, 0).value;
+            }));
+        });
     }
     for (expect(); !startsWith(line, arv::kLinksSection); expect())
-        snapshot.nodes.push_back(splitFields(line));
+        snapshot.nodes.push_back(record(line));
     for (expect(); !startsWith(line, arv::kExternalNodesSection); expect())
-        snapshot.links.push_back(splitFields(line));
+        snapshot.links.push_back(record(line));
     while (lines.next(line)) {
         if (line.empty())
             fail(1);
-        snapshot.externals.push_back(splitFields(line));
+        snapshot.externals.push_back(record(line));
     }
     return snapshot;
 }
@@ -204,7 +248,7 @@ void CArvReader::bind()
         check(E_POINTER);
 }
 
-std::optional<OLE_COLOR> CArvReader::color(const std::u16string& field) const
+std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
 {
     const std::int32_t index = toLong(field);
     if (m_colors.empty())
@@ -226,12 +270,18 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
     m_colors = snapshot.colors;
 
     // Every id a link or external node names must be known before anything changes.
-    std::unordered_set<std::int32_t> defined;
+    // The ids the node records define, sorted, each once.
+    std::vector<std::int32_t> defined;
     defined.reserve(snapshot.nodes.size());
     for (const auto& record : snapshot.nodes)
-        defined.insert(toLong(record[arv::kNodeId]));
+        defined.push_back(toLong(record[arv::kNodeId]));
+    std::sort(defined.begin(), defined.end());
+    defined.erase(std::unique(defined.begin(), defined.end()), defined.end());
+    auto isDefined = [&](std::int32_t id) {
+        return std::binary_search(defined.begin(), defined.end(), id);
+    };
     auto known = [&](std::int32_t id) {
-        if (defined.count(id) != 0)
+        if (isDefined(id))
             return true;
         LONG count = 0;
         return m_keptIds && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
@@ -244,7 +294,7 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
     }
     if (!m_keptIds) {
         for (const auto& record : snapshot.externals)
-            if (defined.count(toLong(record[arv::kExternalId])) == 0)
+            if (!isDefined(toLong(record[arv::kExternalId])))
                 fail(5);
     }
 
@@ -257,15 +307,19 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
     std::vector<std::function<void()>> undo;
     // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
     undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size());
-    std::unordered_map<std::int32_t, NodeId> idMap;
-    idMap.reserve(snapshot.nodes.size());
+    // With fresh ids, the node each record id became: filled by the node records and sorted
+    // before the links look ids up in it; of records sharing an id, the last one counts.
+    std::vector<std::pair<std::int32_t, NodeId>> idMap;
+    idMap.reserve(m_keptIds ? 1 : snapshot.nodes.size());
     NodeId holder = 0;
     auto nodeOf = [&](std::u16string_view field) {
         const std::int32_t id = toLong(field);
         if (m_keptIds)
             return static_cast<NodeId>(id);
-        const auto it = idMap.find(id);
-        return it == idMap.end() ? NodeId(0) : it->second;
+        const auto it = std::lower_bound(
+            idMap.begin(), idMap.end(), id,
+            [](const std::pair<std::int32_t, NodeId>& e, std::int32_t v) { return e.first < v; });
+        return it == idMap.end() || it->first != id ? NodeId(0) : it->second;
     };
     auto useColor = [&](OLE_COLOR c) {
         m_document->arvUseColor(c);
@@ -290,20 +344,20 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
 
     // The fields of a record; on the target (a node that existed) the old values are put back
     // on failure and the replaced colours and images give up their use.
-    auto apply = [&](NodeId node, const std::vector<std::u16string>& record, bool existing) {
+    auto apply = [&](NodeId node, Snapshot::Record record, bool existing) {
         arbrix::IArDataStandard* data = m_data.get();
         // Putting a value back makes it the node's own: which values followed the painter's
         // globals is put back last, after every field.
         LONG globals = 0;
         if (existing && SUCCEEDED(data->get_UseGlobals(node, 0, &globals)) && globals != 0)
             undo.emplace_back([data, node, globals] { data->put_UseGlobals(node, 0, globals); });
-        auto field = [&](std::size_t i) -> const std::u16string* {
+        auto field = [&](std::size_t i) -> const std::u16string_view* {
             return i < record.size() ? &record[i] : nullptr;
         };
         using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
         using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
         auto text = [&](std::size_t i, TextGet get, TextPut put) {
-            const std::u16string* f = field(i);
+            const std::u16string_view* f = field(i);
             if (f == nullptr)
                 return;
             if (existing) {
@@ -316,7 +370,7 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
         using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
         using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
         auto colorField = [&](std::size_t i, ColorGet get, ColorPut put) {
-            const std::u16string* f = field(i);
+            const std::u16string_view* f = field(i);
             const std::optional<OLE_COLOR> c =
                 f == nullptr || f->empty() ? std::nullopt : color(*f);
             if (!c)
@@ -333,7 +387,7 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
         using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
         using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
         auto image = [&](std::size_t i, ImageGet get, ImagePut put) {
-            const std::u16string* f = field(i);
+            const std::u16string_view* f = field(i);
             if (f == nullptr || f->empty())
                 return;
             if (existing) {
@@ -353,13 +407,15 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
         text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
         colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
                    &arbrix::IArDataStandard::put_FillColor);
-        if (const std::u16string* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
+        if (const std::u16string_view* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
             if (existing) {
                 double old = 0;
                 check(data->get_QuantityValue(node, &old));
                 undo.emplace_back([data, node, old] { data->put_QuantityValue(node, old); });
             }
-            check(data->put_QuantityValue(node, plat::text::parseDouble(ascii(*f)).value));
+            check(data->put_QuantityValue(node, parseAscii(*f, [](std::string_view s) {
+                                              return plat::text::parseDouble(s).value;
+                                          })));
         }
         image(arv::kNodeThumbnail, &arbrix::IArDataStandard::get_Thumbnail,
               &arbrix::IArDataStandard::put_Thumbnail);
@@ -371,7 +427,8 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                    &arbrix::IArDataStandard::put_QuantityColor);
         text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
              &arbrix::IArDataStandard::put_Text2);
-        if (const std::u16string* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
+        if (const std::u16string_view* f = field(arv::kNodeClientData);
+            f != nullptr && !f->empty()) {
             if (existing) {
                 Variant old;
                 check(data->get_ClientNodeData(node, &old));
@@ -388,7 +445,7 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
             const std::int32_t id = toLong(record[arv::kNodeId]);
             if (first) {
                 first = false;
-                idMap[id] = target;
+                idMap.emplace_back(id, target);
                 if (m_reserve)
                     check(m_graph->ReserveNodeId(target));
                 apply(target, record, true);
@@ -412,11 +469,18 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
             if (!existed)
                 created.push_back(node);
             if (!m_keptIds)
-                idMap[id] = node;
+                idMap.emplace_back(id, node);
             if (m_reserve)
                 check(m_graph->ReserveNodeId(node));
             apply(node, record, existed);
         }
+        // Sorted by id, the last of equal ids kept: what assigning each record in turn leaves.
+        std::stable_sort(idMap.begin(), idMap.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        idMap.erase(idMap.begin(),
+                    std::unique(idMap.rbegin(), idMap.rend(), [](const auto& a, const auto& b) {
+                        return a.first == b.first;
+                    }).base());
         for (const auto& record : snapshot.links) {
             const NodeId parent = nodeOf(record[arv::kLinkParent]);
             const NodeId child = nodeOf(record[arv::kLinkChild]);

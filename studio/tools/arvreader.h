@@ -16,8 +16,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arbrix/arx.h"
@@ -73,11 +76,25 @@ public:
     // Releases the id of every node record (ReleaseNodeId); nothing else is read or changed.
     void ReleaseNodeIds(IStream* stream);
 
+    // A parsed text. Its records are the raw (escaped) fields of their lines, viewed in the text
+    // the snapshot holds: it moves but is not copied.
     struct Snapshot {
+        using Record = std::span<const std::u16string_view>;
+        Snapshot() = default;
+        Snapshot(Snapshot&&) = default;
+        Snapshot& operator=(Snapshot&&) = default;
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
         std::vector<std::uint32_t> colors;
-        std::vector<std::vector<std::u16string>> nodes; // raw fields, escaped
-        std::vector<std::vector<std::u16string>> links;
-        std::vector<std::vector<std::u16string>> externals;
+        std::vector<Record> nodes;
+        std::vector<Record> links;
+        std::vector<Record> externals;
+
+    private:
+        friend class CArvReader;
+        std::unique_ptr<const std::u16string> m_text;
+        std::vector<std::u16string_view> m_fields; // every record's fields, reserved once
     };
     // Reads and checks the format of the whole text (1, 3, 4; the low 16 bits of a failed
     // stream open).
@@ -86,7 +103,7 @@ public:
 private:
     void bind();
     // The colour a colour index names; none for an index past the table.
-    std::optional<OLE_COLOR> color(const std::u16string& field) const;
+    std::optional<OLE_COLOR> color(std::u16string_view field) const;
 
     ArvReaderDocument* m_document;
     bool m_keptIds = false;

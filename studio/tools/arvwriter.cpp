@@ -53,6 +53,9 @@ std::u16string variantText(const Variant& value)
 bool needsUtf16(std::u16string_view text)
 {
     for (char16_t c : text) {
+        // ASCII and U+00A0..U+00FF are their own Windows-1252 bytes.
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+            continue;
         if (plat::text::utf16ToAnsiByte(c) < 0)
             return true;
     }
