@@ -299,6 +299,7 @@ bool GlobalPropertiesPane::onInitDialog()
         s->setRange(5, 50);
         s->setTickInterval(5);
         s->setTickPosition(QSlider::TicksAbove);
+        s->installEventFilter(this);
         connect(s, &QSlider::actionTriggered, this, [this](int action) { sliderAction(action); });
         connect(s, &QSlider::sliderReleased, this, [this] {
             setStretch();
@@ -351,6 +352,11 @@ bool GlobalPropertiesPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && watched == item(kBaseUrl))
         m_continue = 0;
+    // A click on the groove moves by a page and ends with the release of the mouse like a drag
+    // does; the thumb's own release is told by sliderReleased once its last position is set.
+    if (event->type() == QEvent::MouseButtonRelease && watched == slider() &&
+        !slider()->isSliderDown())
+        m_newDrag = true;
     return cdxCDynamicBarDlg::eventFilter(watched, event);
 }
 
