@@ -20,6 +20,7 @@
 #include "platform/shell/launcher.h"
 #include "platform/appfw/format.h"
 #include "studio/panes/palettepane.h"
+#include "studio/dialoghelpers.h"
 #include "studio/res/resources.h"
 #include "studio/settings.h"
 #include "studio/tools/delimitedfilereader.h"
@@ -47,18 +48,6 @@ constexpr unsigned kIdsPaletteExt = 158;   // ".qmp"
 // The wizard's pages in order, as the sheet numbers them.
 constexpr int kQuantityPageId = 3;
 constexpr int kColorPageId = 4;
-
-bool isChecked(QWidget* w)
-{
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    return button && button->isChecked();
-}
-
-void onClick(QWidget* w, QObject* context, const std::function<void()>& handler)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        QObject::connect(button, &QAbstractButton::clicked, context, handler);
-}
 
 // Puts the column names into the list `id` of `page`, keeping the chosen entry when it is
 // still there (else none).

@@ -8,6 +8,7 @@
 #include "platform/appfw/dataexchange.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
+#include "studio/dialoghelpers.h"
 #include "studio/res/resources.h"
 #include "studio/settings.h"
 
@@ -25,22 +26,10 @@ constexpr int kIdDisplayedInText = 1210;  // "In the samples, would you like ...
 constexpr int kIdOpenedInText = 1211;     // "When a user double-clicks on a node, ..."
 constexpr int kIdCustomisingNote = 1212;
 
-bool isChecked(QWidget* w)
-{
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    return button && button->isChecked();
-}
-
 void enable(QWidget* w, bool on)
 {
     if (w)
         w->setEnabled(on);
-}
-
-void onClick(QWidget* w, QObject* context, const std::function<void()>& handler)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        QObject::connect(button, &QAbstractButton::clicked, context, handler);
 }
 
 } // namespace
