@@ -282,15 +282,18 @@ TEST_F(CommandWalk, EveryKeyOfEachTableReachesTheRouterWithItsCommand)
         SCOPED_TRACE(keyName(a));
         EXPECT_EQ(press(edit, a, executed), std::vector<unsigned>{a.command});
     }
+    // The edit is the node's Text field: its text is the current node's, kept by the Undo.
+    edit->setText(QStringLiteral("abc"));
+    s.doc->undoManager().clear();
     s.doc->MoveSibling(children[1], s.root(), children[0]);
     executed.allow(qm::studio::kCmdEditUndo);
-    edit->setText(QStringLiteral("abc"));
     edit->selectAll();
     executed.ids.clear();
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(executed.ids, std::vector<unsigned>{qm::studio::kCmdEditUndo});
     EXPECT_FALSE(s.doc->undoManager().CanUndo());
     executed.ids.clear();
+    edit->selectAll();
     QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(executed.ids.empty());
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
