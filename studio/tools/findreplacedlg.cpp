@@ -89,6 +89,19 @@ int indexOf(const QString& field, const QString& find, int start, bool matchCase
     return int(foldCase(field).indexOf(foldCase(find), start));
 }
 
+// As indexOf from 0, `folded` being `find` folded already.
+bool containsText(const QString& field, const QString& find, const QString& folded, bool matchCase)
+{
+    if (find.isEmpty())
+        return field.isEmpty();
+    if (matchCase)
+        return field.contains(find);
+    // One buffer for every field of a search.
+    static thread_local QString buffer;
+    foldCaseInto(field, buffer);
+    return buffer.contains(folded);
+}
+
 // Every id of the graph's node collection, in its own order, fetched in batches.
 std::vector<NodeId> enumerateNodes(arbrix::IArGraph2* graph)
 {
@@ -118,17 +131,21 @@ std::vector<NodeId> enumerateNodes(arbrix::IArGraph2* graph)
 
 } // namespace
 
-QString foldCase(const QString& text)
+void foldCaseInto(const QString& text, QString& out)
 {
-    QString out(text);
+    // The buffer keeps its room between calls.
     const qsizetype n = text.size();
+    out.resize(n);
+    QChar* to = out.data();
+    const QChar* from = text.constData();
+    std::copy(from, from + n, to);
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(c, text[i + 1]));
+        const QChar c = from[i];
+        if (c.isHighSurrogate() && i + 1 < n && from[i + 1].isLowSurrogate()) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(c, from[i + 1]));
             if (QChar::requiresSurrogates(lower)) {
-                out[i] = QChar(QChar::highSurrogate(lower));
-                out[i + 1] = QChar(QChar::lowSurrogate(lower));
+                to[i] = QChar(QChar::highSurrogate(lower));
+                to[i + 1] = QChar(QChar::lowSurrogate(lower));
             }
             ++i;
             continue;
@@ -137,8 +154,14 @@ QString foldCase(const QString& text)
         // case is "i".
         const char32_t lower = c.unicode() == 0x130 ? U'i' : QChar::toLower(char32_t(c.unicode()));
         if (!QChar::requiresSurrogates(lower))
-            out[i] = QChar(char16_t(lower));
+            to[i] = QChar(char16_t(lower));
     }
+}
+
+QString foldCase(const QString& text)
+{
+    QString out;
+    foldCaseInto(text, out);
     return out;
 }
 
@@ -204,6 +227,7 @@ QWidget* FindTextPage::item(int id) const
 void FindTextPage::readControls()
 {
     findText = findEdit->text();
+    foldedFind = foldCase(findText);
     replaceText = replaceEdit->text();
     searchUrl = urlBox->isChecked();
     searchToolTip = toolTipBox->isChecked();
@@ -750,7 +774,7 @@ bool FindReplaceDialog::nodeMatchesText(NodeId node)
         if (!ticked)
             continue;
         any = true;
-        if (indexOf(textOf(field, node), p.findText, 0, p.matchCase) == -1)
+        if (!containsText(textOf(field, node), p.findText, p.foldedFind, p.matchCase))
             return false;
     }
     return any;
@@ -1064,8 +1088,11 @@ void FindReplaceDialog::OnFindAll()
     {
         PaneRefreshHold hold(m_frame);
         for (NodeId node : allNodes()) {
-            const NodeId parent = firstParent(node);
+            // The text page needs the parent only for the nodes it selects.
+            NodeId parent = colors ? firstParent(node) : 0;
             if (colors ? nodeMatchesColors(node, parent) : nodeMatchesText(node)) {
+                if (!colors)
+                    parent = firstParent(node);
                 m_doc->SetCurrentNode(node, parent, false, false);
                 any = true;
             }

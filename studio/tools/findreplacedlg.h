@@ -38,6 +38,8 @@ class CMainFrame;
 // Folds `text` to lower case one code point at a time, each keeping its place (a code point
 // whose lower case takes another number of UTF-16 units stays as it is).
 QString foldCase(const QString& text);
+// foldCase into `out`, whose room is kept from call to call.
+void foldCaseInto(const QString& text, QString& out);
 // `field` with every occurrence of `find` replaced by `replace` in one left-to-right pass; with
 // `matchCase` off the occurrences are looked for in the folded field. An empty `find` replaces
 // only an empty field.
@@ -54,6 +56,7 @@ public:
     bool anyBoxTicked() const;
 
     QString findText;
+    QString foldedFind; // the find text folded to lower case
     QString replaceText;
     bool searchUrl = false;
     bool searchToolTip = false;
