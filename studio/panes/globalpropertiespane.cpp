@@ -117,6 +117,24 @@ void PaneFontControls::attach(cdxCDynamicDialog& dialog, unsigned notANumberId,
     m_sizes = new FontSizeCombo(qobject_cast<QComboBox*>(dialog.item(kSizes)), source);
 }
 
+void PaneFontControls::connectChanges(QObject* context, std::function<bool()> active,
+                                      std::function<void()> set)
+{
+    // Only the user's choices: the refresh's own selections and checks change nothing.
+    for (int id : {kItalic, kBold, kUnderline})
+        if (QCheckBox* b = box(id))
+            QObject::connect(b, &QCheckBox::clicked, context, [set] { set(); });
+    if (QComboBox* f = faces())
+        QObject::connect(f, &QComboBox::activated, context, [this, active, set] {
+            if (!active())
+                return;
+            faceChanged();
+            set();
+        });
+    if (QComboBox* s = sizes())
+        QObject::connect(s, &QComboBox::activated, context, [set] { set(); });
+}
+
 QComboBox* PaneFontControls::faces() const
 {
     return m_faces ? m_faces->combo() : nullptr;
@@ -306,19 +324,8 @@ bool GlobalPropertiesPane::onInitDialog()
             m_newDrag = true;
         });
     }
-    // Only the user's choices: the refresh's own selections and checks change nothing.
-    for (int id : {kItalic, kBold, kUnderline})
-        if (auto* b = qobject_cast<QCheckBox*>(item(id)))
-            connect(b, &QCheckBox::clicked, this, [this] { setFont(); });
-    if (QComboBox* f = m_font.faces())
-        connect(f, &QComboBox::activated, this, [this] {
-            if (!m_doc)
-                return;
-            m_font.faceChanged();
-            setFont();
-        });
-    if (QComboBox* s = m_font.sizes())
-        connect(s, &QComboBox::activated, this, [this] { setFont(); });
+    m_font.connectChanges(
+        this, [this] { return m_doc != nullptr; }, [this] { setFont(); });
     for (int id : {kLength, kOrientation, kQuantityStyle, kThumbnailPosition})
         if (auto* list = qobject_cast<QComboBox*>(item(id)))
             connect(list, &QComboBox::activated, this,
@@ -520,18 +527,8 @@ bool CaptionPropertiesPane::onInitDialog()
         m_color = new CColorButton(b, kCaptionColor, 254);
         m_color->ShowValue(true);
     }
-    for (int id : {kItalic, kBold, kUnderline})
-        if (auto* b = qobject_cast<QCheckBox*>(item(id)))
-            connect(b, &QCheckBox::clicked, this, [this] { setFont(); });
-    if (QComboBox* f = m_font.faces())
-        connect(f, &QComboBox::activated, this, [this] {
-            if (!m_doc)
-                return;
-            m_font.faceChanged();
-            setFont();
-        });
-    if (QComboBox* s = m_font.sizes())
-        connect(s, &QComboBox::activated, this, [this] { setFont(); });
+    m_font.connectChanges(
+        this, [this] { return m_doc != nullptr; }, [this] { setFont(); });
     if (QLineEdit* text = textEdit()) {
         text->installEventFilter(this);
         connect(text, &QLineEdit::textChanged, this, [this](const QString& value) {

@@ -24,6 +24,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QObject;
 class QSlider;
 
 namespace plat::gdi {
@@ -104,6 +105,9 @@ public:
     // Over the dialog's controls; `notANumberId` is the message for a size that is no number.
     void attach(cdxCDynamicDialog& dialog, unsigned notANumberId,
                 const plat::gdi::FontSource* source);
+    // Calls `set` for every choice the user makes in the lists and boxes (not the refresh's);
+    // a face chosen while `active` answers true first refills the sizes. Once, after attach.
+    void connectChanges(QObject* context, std::function<bool()> active, std::function<void()> set);
     // Shows `font`: the faces refilled, the face of its exact name (else the first that begins
     // with it), the face's sizes with the font's size selected (added in order when the list
     // lacks it), the three boxes.
