@@ -7,7 +7,7 @@
 //   CQuillmapDoc* doc = qmbench::newDocument(state, *s);
 //   ...
 //   qmbench::closeDocuments(state, *s);
-//   // and in main(), after the benchmarks: qmbench::endStudio();
+//   // and main() is: return qmbench::studioBenchMain(argc, argv);
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -143,6 +143,19 @@ inline void endStudio()
     }
     delete slot;
     slot = nullptr;
+}
+
+// The main() of a studio benchmark program: runs the benchmarks the command line names, then ends
+// the studio while the application still stands.
+inline int studioBenchMain(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    endStudio();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace qmbench

@@ -161,11 +161,5 @@ BENCHMARK(BM_ImportChain)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    qmbench::endStudio();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::studioBenchMain(argc, argv);
 }

@@ -162,11 +162,5 @@ BENCHMARK(BM_NodePaneRefresh)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    qmbench::endStudio();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::studioBenchMain(argc, argv);
 }

@@ -193,11 +193,5 @@ BENCHMARK(BM_PageFirstFrame)
 // The studio's windows must go before the application's statics do.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    qmbench::endStudio();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::studioBenchMain(argc, argv);
 }

@@ -122,11 +122,5 @@ BENCHMARK(BM_OneNodeText)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    qmbench::endStudio();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::studioBenchMain(argc, argv);
 }

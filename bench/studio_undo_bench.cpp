@@ -407,11 +407,5 @@ BENCHMARK(BM_HistoryMemory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisec
 // The studio's windows must go before the application's statics do.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    qmbench::endStudio();
-    benchmark::Shutdown();
-    return 0;
+    return qmbench::studioBenchMain(argc, argv);
 }
