@@ -13,8 +13,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -26,6 +24,7 @@
 #include "studio/undomanager.h"
 #include "tests/studio/studiosession.h"
 #include "tests/support/browsercopy.h"
+#include "tests/support/peerprocess.h"
 
 namespace {
 
@@ -244,21 +243,13 @@ TEST_F(StudioClipboardTest, BrowserCopiesOfAPageBecomeItsLinks)
 // nodes, their links and their picture as the first had them.
 TEST(StudioClipboardProcessTest, CopyInOneStudioPasteInAnother)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
+    const qmtest::PeerRun run =
+        qmtest::runUnderXvfb(QStringLiteral(QM_STUDIO_CLIPBOARD_PEER), {QStringLiteral("pair")});
+    if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=" QM_SOURCE_DIR "/tests/lsan.supp"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral(QM_STUDIO_CLIPBOARD_PEER),
-                        QStringLiteral("pair")});
-    ASSERT_TRUE(run.waitForFinished(180000)) << run.readAll().toStdString();
-    const QString out = QString::fromUtf8(run.readAll());
-    ASSERT_EQ(run.exitCode(), 0) << out.toStdString();
+    ASSERT_TRUE(run.ran) << run.output.toStdString();
+    const QString& out = run.output;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral(
         "pasted: Alpha|http://q.example/a|photo.jpg|2; Beta||photo.jpg|2; boxes: 0")))
         << out.toStdString();

@@ -13,11 +13,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
-#include <QSocketNotifier>
-#include <QTimer>
-
-#include <unistd.h>
 
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
@@ -26,6 +21,7 @@
 #include "platform/com/variant.h"
 #include "studio/tools/imagecollection.h"
 #include "tests/studio/studiosession.h"
+#include "tests/support/peerprocess.h"
 
 namespace {
 
@@ -76,16 +72,7 @@ int copy(QApplication& app)
     if (!s.frame->router().execute(57634))
         return 3;
     std::printf("ready\n");
-    std::fflush(stdout);
-    // Serve the clipboard until the driver closes our input; give up after two minutes.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
-            app.quit();
-    });
-    QTimer::singleShot(120000, &app, &QApplication::quit);
-    return app.exec() == 0 ? 0 : 3;
+    return qmtest::serveUntilInputCloses(app);
 }
 
 int paste()
@@ -119,33 +106,6 @@ int paste()
     return 0;
 }
 
-int pair(const QString& self)
-{
-    QProcess copier;
-    copier.start(self, {QStringLiteral("copy")});
-    if (!copier.waitForStarted(30000))
-        return 4;
-    QByteArray said;
-    while (!said.contains('\n') && copier.waitForReadyRead(60000))
-        said += copier.readAllStandardOutput();
-    if (!said.startsWith("ready")) {
-        std::printf("copy failed: %s %s\n", said.constData(),
-                    copier.readAllStandardError().constData());
-        return 4;
-    }
-    QProcess paster;
-    paster.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    paster.start(self, {QStringLiteral("paste")});
-    const bool pasted = paster.waitForFinished(60000) && paster.exitCode() == 0;
-    std::printf("%s", paster.readAllStandardOutput().constData());
-    copier.closeWriteChannel();
-    const bool copied = copier.waitForFinished(30000) && copier.exitCode() == 0;
-    if (!copied)
-        std::printf("copy ended badly: %s\n", copier.readAllStandardError().constData());
-    std::fflush(stdout);
-    return pasted && copied ? 0 : 4;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,7 +118,8 @@ int main(int argc, char** argv)
         if (args.size() == 2 && args.at(1) == QLatin1String("paste"))
             return paste();
         if (args.size() == 2 && args.at(1) == QLatin1String("pair"))
-            return pair(QCoreApplication::applicationFilePath());
+            return qmtest::copyThenPaste(QCoreApplication::applicationFilePath(),
+                                         {QStringLiteral("copy")}, {QStringLiteral("paste")});
     } catch (const plat::appfw::Exception&) {
         std::printf("a control call failed\n");
         return 5;

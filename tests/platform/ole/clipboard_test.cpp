@@ -9,13 +9,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextEdit>
 
 #include "platform/com/comptr.h"
 #include "platform/ole/mimedata.h"
 #include "tests/support/browsercopy.h"
+#include "tests/support/peerprocess.h"
 
 namespace {
 
@@ -235,23 +234,14 @@ TEST(ClipboardTest, BrowserCopiesOfferHtmlFormatWithTheirPage)
 // Copy in one process, paste in another, on a display of their own.
 TEST(ClipboardTest, BlockTravelsBetweenProcessesUnderXvfb)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // What the X libraries keep for the life of a process is no leak of ours.
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=" QM_SOURCE_DIR "/tests/lsan.supp"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
     const QString block = QStringLiteral("0e000000000000000200000000ff"); // lengths that lie
-    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral(QM_CLIPBOARD_PEER),
-                        QStringLiteral("pair"), block});
-    ASSERT_TRUE(run.waitForFinished(120000)) << run.readAll().toStdString();
-    const QString out = QString::fromUtf8(run.readAll());
-    ASSERT_EQ(run.exitCode(), 0) << out.toStdString();
+    const qmtest::PeerRun run =
+        qmtest::runUnderXvfb(QStringLiteral(QM_CLIPBOARD_PEER), {QStringLiteral("pair"), block});
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(run.ran) << run.output.toStdString();
+    const QString& out = run.output;
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("private=1 owner=0 bytes=") + block))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("html=1"))) << out.toStdString();

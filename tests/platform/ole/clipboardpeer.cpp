@@ -10,13 +10,9 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QProcess>
-#include <QSocketNotifier>
-#include <QTimer>
-
-#include <unistd.h>
 
 #include "platform/ole/clipboard.h"
+#include "tests/support/peerprocess.h"
 
 namespace {
 
@@ -46,16 +42,7 @@ int copy(QApplication& app, const QByteArray& bytes)
     plat::ole::setClipboardMimeData(QStringLiteral("text/html"), "<a href=\"x\">x</a>");
     CloseClipboard();
     std::printf("ready\n");
-    std::fflush(stdout);
-    // Serve the clipboard until the driver closes our input; give up after a minute.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
-            app.quit();
-    });
-    QTimer::singleShot(60000, &app, &QApplication::quit);
-    return app.exec() == 0 ? 0 : 3;
+    return qmtest::serveUntilInputCloses(app);
 }
 
 int paste()
@@ -76,33 +63,6 @@ int paste()
     return 0;
 }
 
-int pair(const QString& self, const QString& hex)
-{
-    QProcess copier;
-    copier.start(self, {QStringLiteral("copy"), hex});
-    if (!copier.waitForStarted(30000))
-        return 4;
-    QByteArray said;
-    while (!said.contains('\n') && copier.waitForReadyRead(30000))
-        said += copier.readAllStandardOutput();
-    if (!said.startsWith("ready")) {
-        std::printf("copy failed: %s %s\n", said.constData(),
-                    copier.readAllStandardError().constData());
-        return 4;
-    }
-    QProcess paster;
-    paster.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    paster.start(self, {QStringLiteral("paste")});
-    bool pasted = paster.waitForFinished(30000) && paster.exitCode() == 0;
-    std::printf("%s", paster.readAllStandardOutput().constData());
-    copier.closeWriteChannel();
-    bool copied = copier.waitForFinished(30000) && copier.exitCode() == 0;
-    if (!copied)
-        std::printf("copy ended badly: %s\n", copier.readAllStandardError().constData());
-    std::fflush(stdout);
-    return pasted && copied ? 0 : 4;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,7 +74,9 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args.at(1) == QLatin1String("paste"))
         return paste();
     if (args.size() == 3 && args.at(1) == QLatin1String("pair"))
-        return pair(QCoreApplication::applicationFilePath(), args.at(2));
+        return qmtest::copyThenPaste(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("copy"), args.at(2)},
+                                     {QStringLiteral("paste")});
     std::fprintf(stderr, "usage: clipboard_peer copy HEX | paste | pair HEX\n");
     return 2;
 }
