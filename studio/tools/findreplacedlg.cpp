@@ -487,6 +487,18 @@ void FindReplaceDialog::noMatch()
         had->setFocus(Qt::OtherFocusReason);
 }
 
+// After a pass over every node: the view repainted when anything changed or was selected, else
+// "No match found.".
+void FindReplaceDialog::refreshOrNoMatch(bool any)
+{
+    if (!any) {
+        noMatch();
+        return;
+    }
+    if (CArX* arx = m_doc->arx(); arx && arx->isBound())
+        arx->Refresh(Variant(true));
+}
+
 // ---- the walk
 
 void FindReplaceDialog::ResetSearch()
@@ -874,12 +886,7 @@ void FindReplaceDialog::replaceAllText()
             }
         }
     }
-    if (any) {
-        if (CArX* arx = m_doc->arx(); arx && arx->isBound())
-            arx->Refresh(Variant(true));
-    } else {
-        noMatch();
-    }
+    refreshOrNoMatch(any);
 }
 
 // ---- colours
@@ -1062,12 +1069,7 @@ void FindReplaceDialog::replaceAllColor()
             }
         }
     }
-    if (any) {
-        if (CArX* arx = m_doc->arx(); arx && arx->isBound())
-            arx->Refresh(Variant(true));
-    } else {
-        noMatch();
-    }
+    refreshOrNoMatch(any);
 }
 
 // ---- the buttons
@@ -1098,12 +1100,7 @@ void FindReplaceDialog::OnFindAll()
             }
         }
     }
-    if (any) {
-        if (CArX* arx = m_doc->arx(); arx && arx->isBound())
-            arx->Refresh(Variant(true));
-    } else {
-        noMatch();
-    }
+    refreshOrNoMatch(any);
 }
 
 void FindReplaceDialog::OnReplace()

@@ -173,6 +173,7 @@ private:
     // Walks on to a hit with the text or colour test; false after the second end.
     bool walkToHit(bool colors);
     void noMatch();
+    void refreshOrNoMatch(bool any);
     void centre(arbrix::NodeId node, arbrix::NodeId parent);
 
     CMainFrame* m_frame = nullptr;
