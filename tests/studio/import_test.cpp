@@ -3,6 +3,7 @@
 // the import of relationship and level trees with their logs, undo and redo.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -12,13 +13,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "hostcommon/comcalls.h"
+#include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
@@ -29,6 +38,8 @@
 #include "studio/settings.h"
 #include "studio/tools/progressdlg.h"
 #include "tests/studio/studiosession.h"
+#include "tests/studio/treedump.h"
+#include "tools/qm-dump/dump.h"
 
 namespace {
 
@@ -121,6 +132,49 @@ protected:
             return QStringLiteral("(no log)");
         return QString::fromUtf8(f.readAll()).replace(q(dir), QStringLiteral("<dir>"));
     }
+    // The control as qm-dump describes it, a node a line (with the nodes' ids when `ids`).
+    QString dump(bool ids)
+    {
+        QJsonObject tree = qm::dump::describeControl(s.doc->SnapshotControl(), ids);
+        QString out;
+        for (const auto& node : tree[QStringLiteral("nodes")].toArray())
+            out +=
+                QString::fromUtf8(QJsonDocument(node.toObject()).toJson(QJsonDocument::Compact)) +
+                QLatin1Char('\n');
+        tree.remove(QStringLiteral("nodes"));
+        return out + QString::fromUtf8(QJsonDocument(tree).toJson(QJsonDocument::Compact)) +
+               QLatin1Char('\n');
+    }
+    // The tree with its ids as far as snapshot text keeps it, quantities at the text's two
+    // decimals.
+    QString keptDump()
+    {
+        QString out = qmtest::snapshotDump(s.doc->SnapshotControl(), true);
+        static const QRegularExpression quantity(QStringLiteral("\"QuantityValue\":([-0-9.e]+)"));
+        QString kept;
+        qsizetype from = 0;
+        for (auto it = quantity.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            kept += out.mid(from, m.capturedStart(1) - from) +
+                    QString::number(m.captured(1).toDouble(), 'f', 2);
+            from = m.capturedEnd(1);
+        }
+        return kept + out.mid(from);
+    }
+    // `text` against the golden file `name`, byte for byte.
+    static void expectGolden(const QString& text, const std::string& name)
+    {
+        const fs::path path = fs::path(QM_SOURCE_DIR) / "tests/data/import/golden" / name;
+        QFile file(q(path));
+        if (qEnvironmentVariableIsSet("QM_UPDATE_GOLDEN")) {
+            fs::create_directories(path.parent_path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+            return;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        EXPECT_EQ(text.toUtf8().toStdString(), file.readAll().toStdString()) << path;
+    }
     void import(const ImportChoices& c)
     {
         CImportComponent component;
@@ -149,80 +203,61 @@ protected:
 
 // ---- the import
 
-TEST_F(StudioImportTest, OrgChartBuildsManagersFromLaterLinesWithColoursQuantitiesAndLog)
+// Each data file imported under the root (the catalogue beside an older child), its tree and log
+// against the golden files of tests/data/import/golden (QM_UPDATE_GOLDEN=1 writes them afresh);
+// Undo and Redo bring back the trees before and after it with their ids, as far as the steps'
+// snapshot text keeps them.
+struct GoldenRow {
+    const char* file;
+    bool besideOld;
+};
+
+class StudioImportGolden : public StudioImportTest,
+                           public testing::WithParamInterface<GoldenRow> {};
+
+TEST_P(StudioImportGolden, TreeAndLogMatchTheGoldenFilesAndUndoRedoKeepIds)
 {
-    const QString before = tree(true);
-    for (const char* name : {"orgchart.csv", "orgchart-utf16.csv"}) {
-        SCOPED_TRACE(name);
-        s.doc->SetCurrentNode(s.root(), 0, true, true);
-        import(orgChart(name));
-        // Managers met first as parents keep their ids as texts; E4 has two managers.
-        // The lone root gave way to the one top node the file made.
-        EXPECT_EQ(tree(true), QStringLiteral("E1\n"
-                                             "  Zo\u00eb Brandt 020000ff q33 [zoe.png]\n"
-                                             "    Kai Moreau 02000000 q0\n"
-                                             "  E2 02000000 q0\n"
-                                             "    Li, Wei 02800000 q100\n"
-                                             "  Li, Wei 02800000 q100\n"));
-        const QString path = QStringLiteral("<dir>/") + QString::fromUtf8(name);
-        EXPECT_EQ(
-            log(q(dir / name)),
-            QStringLiteral("Started importing data from ") + path +
-                QStringLiteral("\r\n"
-                               "Cannot find the thumbnail \"<dir>/photos/nobody.png\".\r\n"
-                               "Line 6: the quantity \"abc\" is read as 0.\r\n"
-                               "An invalid color has been specified in this .csv file.\r\n"
-                               "Imported 6 lines of data. Some warnings were generated.\r\n"));
-        EXPECT_EQ(s.item(57643), QStringLiteral("&Undo Import\tCtrl+Z"));
-        // Undo brings the lone root back.
-        ASSERT_TRUE(s.frame->router().execute(57643));
-        EXPECT_EQ(tree(true), before);
+    const GoldenRow& row = GetParam();
+    const NodeId root = s.root();
+    if (row.besideOld) {
+        NodeId old = 0;
+        s.doc->graph()->AddChild(root, Variant(), &old);
+        s.doc->data()->put_Text(old, Bstr(u"old"));
     }
+    s.doc->SetCurrentNode(root, 0, true, true);
+    const QString before = keptDump();
+    ImportChoices c = orgChart(row.file);
+    if (QString::fromUtf8(row.file).endsWith(QStringLiteral(".txt"))) {
+        c = ImportChoices();
+        c.file = q(dir / row.file);
+        c.format = 1;
+        c.levelCol[0] = 1;
+        c.levelCol[1] = 2;
+        c.levelCol[2] = 3;
+        c.quantityCol = 4;
+    }
+    import(c);
+    const QString imported = keptDump();
+    expectGolden(dump(false), std::string(row.file) + ".dump");
+    expectGolden(log(c.file), std::string(row.file) + ".log");
+    EXPECT_EQ(s.item(57643), QStringLiteral("&Undo Import\tCtrl+Z"));
+    ASSERT_TRUE(s.frame->router().execute(57643));
+    EXPECT_EQ(keptDump(), before);
+    ASSERT_TRUE(s.frame->router().execute(57644));
+    EXPECT_EQ(keptDump(), imported);
 }
 
-TEST_F(StudioImportTest, LevelTreeGroupsUnderTheTextsAboveAndKeepsBarsInsideTexts)
-{
-    const NodeId root = s.root();
-    NodeId old = 0;
-    s.doc->graph()->AddChild(root, Variant(), &old);
-    s.doc->data()->put_Text(old, Bstr(u"old"));
-    s.doc->SetCurrentNode(root, 0, true, true);
-    ImportChoices c;
-    c.file = q(dir / "catalogue.txt");
-    c.format = 1;
-    c.levelCol[0] = 1;
-    c.levelCol[1] = 2;
-    c.levelCol[2] = 3;
-    c.quantityCol = 4;
-    import(c);
-    const QString imported = tree();
-    EXPECT_EQ(imported, QStringLiteral("old 00000000 q0\n"
-                                       "Tools 00000000 q0\n"
-                                       "  Hand tools 00000000 q0\n"
-                                       "    Hammer 00000000 q12\n"
-                                       "    Saw|Blade 00000000 q7\n"
-                                       "  Power tools 00000000 q0\n"
-                                       "    Drill 00000000 q100\n"
-                                       "Garden 00000000 q0\n"
-                                       "  Hose 00000000 q5\n")
-                            .replace(QStringLiteral("00000000"), [&] {
-                                OLE_COLOR fill = 0;
-                                s.doc->data()->get_FillColor(old, &fill);
-                                return QStringLiteral("%1").arg(fill, 8, 16, QLatin1Char('0'));
-                            }()));
-    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"
-                                          "Successfully imported 9 lines of data.\r\n"));
-    // One step for both top branches; redo brings them back with their ids.
-    NodeId tools = 0;
-    s.doc->graph()->get_NextChild(root, old, &tools);
-    ASSERT_TRUE(s.frame->router().execute(57643));
-    EXPECT_EQ(tree().count(QLatin1Char('\n')), 1);
-    ASSERT_TRUE(s.frame->router().execute(57644));
-    EXPECT_EQ(tree(), imported);
-    NodeId again = 0;
-    s.doc->graph()->get_NextChild(root, old, &again);
-    EXPECT_EQ(again, tools);
-}
+INSTANTIATE_TEST_SUITE_P(DataFiles, StudioImportGolden,
+                         testing::Values(GoldenRow{"orgchart.csv", false},
+                                         GoldenRow{"orgchart-utf16.csv", false},
+                                         GoldenRow{"catalogue.txt", true}),
+                         [](const testing::TestParamInfo<GoldenRow>& info) {
+                             std::string name = info.param.file;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 TEST_F(StudioImportTest, BadLinksAndQuantitiesAreLoggedAndTheImportGoesOn)
 {
@@ -334,7 +369,7 @@ TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
                                           "Successfully imported 0 lines of data.\r\n"));
 }
 
-TEST_F(StudioImportTest, CancelQueuedBeforeTheRunStopsAtTheFirstUpdateAsOneStep)
+TEST_F(StudioImportTest, CancelOrEscapeQueuedBeforeTheRunStopsAtTheFirstUpdateAsOneStep)
 {
     const fs::path file = dir / "many.csv";
     {
@@ -346,32 +381,118 @@ TEST_F(StudioImportTest, CancelQueuedBeforeTheRunStopsAtTheFirstUpdateAsOneStep)
     const NodeId root = s.root();
     NodeId old = 0;
     s.doc->graph()->AddChild(root, Variant(), &old);
-    s.doc->SetCurrentNode(root, 0, true, true);
-    const QString before = tree();
-    // Cancel is pressed as soon as the progress window handles events.
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = dynamic_cast<qm::studio::CProgressDlg*>(w);
-                progress && progress->isVisible())
-                if (auto* cancel = qobject_cast<QAbstractButton*>(progress->item(2)))
-                    cancel->click();
-    });
-    timer.start();
     ImportChoices c;
     c.file = q(file);
     c.treeType = 1;
     c.childCol = 1;
     c.parentCol = 2;
-    import(c);
-    timer.stop();
-    EXPECT_EQ(tree().count(QLatin1Char('\n')), 61);
-    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/many.csv\r\n"
-                                          "Successfully imported 60 lines of data.\r\n"));
-    ASSERT_TRUE(s.frame->router().execute(57643));
-    EXPECT_EQ(tree(), before);
-    EXPECT_EQ(s.item(57643).startsWith(QStringLiteral("&Undo Import")), false);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        s.doc->SetCurrentNode(root, 0, true, true);
+        const QString before = dump(true);
+        const QString undoBefore = s.item(57643);
+        // The press reaches the progress window as soon as it handles events.
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = dynamic_cast<qm::studio::CProgressDlg*>(w);
+                if (!progress || !progress->isVisible())
+                    continue;
+                if (escape) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(progress, &press);
+                } else if (auto* cancel = qobject_cast<QAbstractButton*>(progress->item(2))) {
+                    cancel->click();
+                }
+            }
+        });
+        timer.start();
+        import(c);
+        timer.stop();
+        EXPECT_EQ(tree().count(QLatin1Char('\n')), 61);
+        EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/many.csv\r\n"
+                                              "Successfully imported 60 lines of data.\r\n"));
+        ASSERT_TRUE(s.frame->router().execute(57643));
+        EXPECT_EQ(dump(true), before);
+        EXPECT_EQ(s.item(57643), undoBefore);
+    }
+}
+
+// A control failure mid-file ends the loop with 243; quantities, the step and the log's last
+// lines still come, and the question to view the log follows (Yes opens it, 245 when that fails).
+TEST_F(StudioImportTest, AGraphFailureMidFileEndsTheLoopKeepsItsLinesAndOffersTheLog)
+{
+    const fs::path file = dir / "many.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 100; ++i)
+            f.write(QStringLiteral("N%1,,%2\r\n").arg(i).arg(i % 7).toUtf8());
+    }
+    ImportChoices c;
+    c.file = q(file);
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    c.quantityCol = 3;
+    const QString logUrl = QUrl::fromLocalFile(CImportComponent::LogPath(c.file)).toString();
+    struct Row {
+        const char* name;
+        int answer;   // to "view the log?"
+        int launched; // what opening the log answers
+        int opened;   // launches asked for
+        bool cannotView;
+    } rows[] = {
+        {"No", plat::appfw::IDNO, plat::shell::kLaunchSucceeded, 0, false},
+        {"Yes", plat::appfw::IDYES, plat::shell::kLaunchSucceeded, 1, false},
+        {"Yes, opening fails", plat::appfw::IDYES, plat::shell::kLaunchFailed, 1, true},
+    };
+    const NodeId root = s.root();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.doc->SetCurrentNode(root, 0, true, true);
+        const QString before = dump(true);
+        s.world.presenter.boxes.clear();
+        s.world.presenter.boxAnswers = {row.answer};
+        s.world.launcher.requests.clear();
+        s.world.launcher.answer = row.launched;
+        std::string description;
+        CImportComponent component;
+        component.setUpdateHook([&](int) {
+            // A call the control refuses, raised as the import's own calls raise theirs.
+            const HRESULT hr = s.doc->graph()->RemoveNode(987654);
+            try {
+                qm::check(hr);
+            } catch (const plat::appfw::ComError& e) {
+                description = e.description();
+                throw;
+            }
+        });
+        component.Apply(*s.doc, c);
+        component.Import();
+        ASSERT_FALSE(description.empty());
+        EXPECT_EQ(log(c.file),
+                  QStringLiteral("Started importing data from <dir>/many.csv\r\n"
+                                 "Error while importing: ") +
+                      QString::fromStdString(description) +
+                      QStringLiteral("\r\n"
+                                     "Imported 60 lines of data. Some warnings were generated.\r\n"
+                                     "The import was not successful.\r\n"));
+        // The 60 lines are one step, their quantities spread over what was read.
+        EXPECT_EQ(tree().count(QLatin1Char('\n')), 60);
+        EXPECT_TRUE(tree().contains(QStringLiteral("N6 02000000 q100\n")));
+        QStringList want{plat::appfw::loadString(250)};
+        if (row.cannotView)
+            want << plat::appfw::loadString(245);
+        EXPECT_EQ(boxes(), want);
+        ASSERT_EQ(int(s.world.launcher.requests.size()), row.opened);
+        if (row.opened) {
+            EXPECT_EQ(s.world.launcher.requests[0].target, logUrl);
+        }
+        ASSERT_TRUE(s.frame->router().execute(57643));
+        EXPECT_EQ(dump(true), before);
+    }
 }
 
 TEST_F(StudioImportTest, SerializeWritesSchemaTwoAndReadsSchemaOne)
@@ -569,6 +690,40 @@ TEST_F(StudioImportWizardTest, RefusalsKeepThePageAndCancelChangesNothing)
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(qm::studio::settings().importFile, QString());
     EXPECT_FALSE(QFile::exists(CImportComponent::LogPath(q(dir / "orgchart.csv"))));
+}
+
+TEST_F(StudioImportWizardTest, ViewOpensTheFileOrSaysItCannot)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        int answer;
+        bool opened;
+        bool cannotView;
+    } rows[] = {
+        {"opened", "orgchart.csv", plat::shell::kLaunchSucceeded, true, false},
+        {"opening fails", "orgchart.csv", plat::shell::kLaunchFailed, true, true},
+        {"missing", "missing.csv", plat::shell::kLaunchSucceeded, false, true},
+        {"a folder", "photos", plat::shell::kLaunchSucceeded, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.world.presenter.boxes.clear();
+        s.world.launcher.requests.clear();
+        s.world.launcher.answer = row.answer;
+        runWizard([&](CImportWizardDlg& w) {
+            edit(w.filePage(), 1044)->setText(q(dir / row.file));
+            click(w.filePage(), 1127);
+            EXPECT_EQ(w.currentWizardPage(), &w.filePage());
+        });
+        ASSERT_EQ(s.world.launcher.requests.size(), row.opened ? 1u : 0u);
+        if (row.opened) {
+            EXPECT_EQ(s.world.launcher.requests[0].target,
+                      QUrl::fromLocalFile(q(dir / row.file)).toString());
+        }
+        EXPECT_EQ(boxes(),
+                  row.cannotView ? QStringList{plat::appfw::loadString(292)} : QStringList());
+    }
 }
 
 TEST_F(StudioImportWizardTest, BoundsAreStoredWholeAndImportedAsTyped)
