@@ -89,73 +89,153 @@ int indexOf(const QString& field, const QString& find, int start, bool matchCase
     return int(foldCase(field).indexOf(foldCase(find), start));
 }
 
-// As indexOf from 0, `folded` being `find` folded already.
-bool containsText(const QString& field, const QString& find, const QString& folded, bool matchCase)
+// Folds `n` units of `from` into `to` (which may be `from`), one code point at a time.
+void foldUnits(const QChar* from, qsizetype n, QChar* to)
 {
-    if (find.isEmpty())
-        return field.isEmpty();
-    if (matchCase)
-        return field.contains(find);
-    // One buffer for every field of a search.
-    static thread_local QString buffer;
-    foldCaseInto(field, buffer);
-    return buffer.contains(folded);
-}
-
-// Every id of the graph's node collection, in its own order, fetched in batches.
-std::vector<NodeId> enumerateNodes(arbrix::IArGraph2* graph)
-{
-    ComPtr<arbrix::IArGraphNodes> nodes;
-    qm::check(qm::need(ComPtr<arbrix::IArGraph2>(graph))->get_Nodes(nodes.put()));
-    LONG count = 0;
-    qm::check(qm::need(nodes)->get_Count(&count));
-    ComPtr<IUnknown> unknown;
-    qm::check(nodes->get__NewEnum(unknown.put()));
-    auto ids = unknown.as<IEnumVARIANT>();
-    std::vector<NodeId> out;
-    out.reserve(size_t(std::max<LONG>(count, 0)));
-    std::vector<Variant> batch(kIdBatch);
-    for (;;) {
-        ULONG fetched = 0;
-        const HRESULT hr = qm::need(ids)->Next(kIdBatch, batch.data(), &fetched);
-        qm::check(hr);
-        for (ULONG i = 0; i < fetched; ++i) {
-            if (batch[i].vt == VT_I4 && batch[i].lVal > 0)
-                out.push_back(batch[i].lVal);
-            batch[i] = Variant();
-        }
-        if (hr != S_OK || fetched < kIdBatch)
-            return out;
-    }
-}
-
-} // namespace
-
-void foldCaseInto(const QString& text, QString& out)
-{
-    // The buffer keeps its room between calls.
-    const qsizetype n = text.size();
-    out.resize(n);
-    QChar* to = out.data();
-    const QChar* from = text.constData();
-    std::copy(from, from + n, to);
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = from[i];
-        if (c.isHighSurrogate() && i + 1 < n && from[i + 1].isLowSurrogate()) {
-            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(c, from[i + 1]));
+        const char16_t c = from[i].unicode();
+        if (c < 0x80) {
+            to[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && from[i + 1].isLowSurrogate()) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(from[i], from[i + 1]));
             if (QChar::requiresSurrogates(lower)) {
                 to[i] = QChar(QChar::highSurrogate(lower));
                 to[i + 1] = QChar(QChar::lowSurrogate(lower));
+            } else {
+                to[i] = from[i];
+                to[i + 1] = from[i + 1];
             }
             ++i;
             continue;
         }
         // Qt keeps U+0130 as it is (its full lower case is two code points); its simple lower
         // case is "i".
-        const char32_t lower = c.unicode() == 0x130 ? U'i' : QChar::toLower(char32_t(c.unicode()));
-        if (!QChar::requiresSurrogates(lower))
-            to[i] = QChar(char16_t(lower));
+        const char32_t lower = c == 0x130 ? U'i' : QChar::toLower(char32_t(c));
+        to[i] = QChar::requiresSurrogates(lower) ? QChar(c) : QChar(char16_t(lower));
     }
+}
+
+// Hands the ids of the graph's node collection, in its own order, to `batchDone(ids, n)` as the
+// enumerator gives them, up to kIdBatch at a time.
+template <class F>
+void forEachNodeBatch(arbrix::IArGraph2* graph, F&& batchDone)
+{
+    ComPtr<arbrix::IArGraphNodes> nodes;
+    qm::check(qm::need(ComPtr<arbrix::IArGraph2>(graph))->get_Nodes(nodes.put()));
+    ComPtr<IUnknown> unknown;
+    qm::check(qm::need(nodes)->get__NewEnum(unknown.put()));
+    auto enumerator = unknown.as<IEnumVARIANT>();
+    IEnumVARIANT* ids = qm::need(enumerator);
+    // Next assigns over the values it hands out, so the batch is not cleared between calls.
+    std::vector<Variant> batch(kIdBatch);
+    std::vector<NodeId> batchIds;
+    batchIds.reserve(kIdBatch);
+    for (;;) {
+        ULONG fetched = 0;
+        const HRESULT hr = ids->Next(kIdBatch, batch.data(), &fetched);
+        qm::check(hr);
+        batchIds.clear();
+        for (ULONG i = 0; i < fetched && i < kIdBatch; ++i)
+            if (batch[i].vt == VT_I4 && batch[i].lVal > 0)
+                batchIds.push_back(batch[i].lVal);
+        if (!batchIds.empty())
+            batchDone(batchIds.data(), batchIds.size());
+        if (hr != S_OK || fetched < kIdBatch)
+            return;
+    }
+}
+
+// A node's text field 1 (text), 2 (tooltip) or 3 (URL) into `value`.
+void readField(arbrix::IArDataStandard* data, int field, NodeId node, Bstr& value)
+{
+    switch (field) {
+    case 1:
+        qm::check(data->get_Text(node, &value));
+        break;
+    case 2:
+        qm::check(data->get_ToolTipText(node, &value));
+        break;
+    default:
+        qm::check(data->get_Tag(node, &value));
+        break;
+    }
+}
+
+} // namespace
+
+// Which nodes of a batch hold the find text in one field: the batch's fields, folded when case
+// does not matter, go into one buffer that is searched once, and each hit counts for the field
+// it lies wholly in.
+class FindReplaceDialog::BatchSearch {
+public:
+    // Clears keep[i] for each ids[i] still kept whose `field` lacks the page's find text.
+    void filter(arbrix::IArDataStandard* data, int field, const FindTextPage& page,
+                const NodeId* ids, std::size_t n, std::vector<char>& keep)
+    {
+        m_values.resize(std::max(m_values.size(), n));
+        m_slots.clear();
+        m_starts.clear();
+        qsizetype total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!keep[i])
+                continue;
+            readField(data, field, ids[i], m_values[i]);
+            if (page.findText.isEmpty()) {
+                keep[i] = m_values[i].length() == 0;
+                continue;
+            }
+            m_slots.push_back(i);
+            m_starts.push_back(total);
+            total += qsizetype(m_values[i].length());
+        }
+        if (page.findText.isEmpty() || m_slots.empty())
+            return;
+        m_starts.push_back(total);
+        m_buffer.resize(total);
+        QChar* to = m_buffer.data();
+        for (std::size_t k = 0; k < m_slots.size(); ++k) {
+            const Bstr& value = m_values[m_slots[k]];
+            const auto* from = reinterpret_cast<const QChar*>(value.c_str());
+            if (page.matchCase)
+                std::copy(from, from + value.length(), to + m_starts[k]);
+            else
+                foldUnits(from, qsizetype(value.length()), to + m_starts[k]);
+        }
+        m_found.assign(m_slots.size(), 0);
+        const QStringView needle = page.matchCase ? page.findText : page.foldedFind;
+        const QStringView haystack(m_buffer);
+        std::size_t k = 0;
+        for (qsizetype at = haystack.indexOf(needle); at >= 0;) {
+            while (m_starts[k + 1] <= at)
+                ++k;
+            if (at + needle.size() <= m_starts[k + 1]) {
+                // The rest of this field can only find it again.
+                m_found[k] = 1;
+                at = k + 1 < m_slots.size() ? haystack.indexOf(needle, m_starts[k + 1]) : -1;
+            } else {
+                at = haystack.indexOf(needle, at + 1);
+            }
+        }
+        for (std::size_t j = 0; j < m_slots.size(); ++j)
+            if (!m_found[j])
+                keep[m_slots[j]] = 0;
+    }
+
+private:
+    std::vector<Bstr> m_values;       // the batch's fields, as read
+    std::vector<std::size_t> m_slots; // the batch positions of the fields in the buffer
+    std::vector<qsizetype> m_starts;  // where each of them starts, then the buffer's end
+    std::vector<char> m_found;
+    QString m_buffer;
+};
+
+void foldCaseInto(const QString& text, QString& out)
+{
+    // The buffer keeps its room between calls.
+    out.resize(text.size());
+    foldUnits(text.constData(), text.size(), out.data());
 }
 
 QString foldCase(const QString& text)
@@ -542,7 +622,11 @@ void FindReplaceDialog::addVisited(LinkId link)
 
 std::vector<NodeId> FindReplaceDialog::allNodes() const
 {
-    return enumerateNodes(m_doc->graph());
+    std::vector<NodeId> out;
+    forEachNodeBatch(m_doc->graph(), [&out](const NodeId* ids, std::size_t n) {
+        out.insert(out.end(), ids, ids + n);
+    });
+    return out;
 }
 
 std::optional<FindReplaceDialog::Pair> FindReplaceDialog::step(NodeId node, NodeId parent)
@@ -677,23 +761,10 @@ bool FindReplaceDialog::walkToHit(bool colors)
 
 QString FindReplaceDialog::textOf(int field, NodeId node) const
 {
-    if (node <= 0)
+    if (node <= 0 || field < 1 || field > 3)
         return {};
-    arbrix::IArDataStandard* data = qm::need(ComPtr<arbrix::IArDataStandard>(m_doc->data()));
     Bstr value;
-    switch (field) {
-    case 1:
-        qm::check(data->get_Text(node, &value));
-        break;
-    case 2:
-        qm::check(data->get_ToolTipText(node, &value));
-        break;
-    case 3:
-        qm::check(data->get_Tag(node, &value));
-        break;
-    default:
-        return {};
-    }
+    readField(qm::need(ComPtr<arbrix::IArDataStandard>(m_doc->data())), field, node, value);
     return qm::qstr(value);
 }
 
@@ -786,7 +857,10 @@ bool FindReplaceDialog::nodeMatchesText(NodeId node)
         if (!ticked)
             continue;
         any = true;
-        if (!containsText(textOf(field, node), p.findText, p.foldedFind, p.matchCase))
+        const QString value = textOf(field, node);
+        if (p.findText.isEmpty() ? !value.isEmpty()
+            : p.matchCase        ? !value.contains(p.findText)
+                                 : !foldCase(value).contains(p.foldedFind))
             return false;
     }
     return any;
@@ -1085,20 +1159,39 @@ void FindReplaceDialog::OnFindNext()
 void FindReplaceDialog::OnFindAll()
 {
     const bool colors = colorPageShown();
+    const FindTextPage& p = *m_textPage;
+    arbrix::IArDataStandard* data = qm::need(ComPtr<arbrix::IArDataStandard>(m_doc->data()));
     m_doc->SetCurrentNode(0, 0, true, false);
     bool any = false;
     {
         PaneRefreshHold hold(m_frame);
-        for (NodeId node : allNodes()) {
-            // The text page needs the parent only for the nodes it selects.
-            NodeId parent = colors ? firstParent(node) : 0;
-            if (colors ? nodeMatchesColors(node, parent) : nodeMatchesText(node)) {
-                if (!colors)
-                    parent = firstParent(node);
-                m_doc->SetCurrentNode(node, parent, false, false);
+        BatchSearch search;
+        std::vector<char> keep;
+        std::vector<NodeId> parents;
+        forEachNodeBatch(m_doc->graph(), [&](const NodeId* ids, std::size_t n) {
+            keep.assign(n, 1);
+            parents.assign(n, 0);
+            if (colors) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    parents[i] = firstParent(ids[i]);
+                    keep[i] = nodeMatchesColors(ids[i], parents[i]);
+                }
+            } else if (!p.searchText && !p.searchToolTip && !p.searchUrl) {
+                keep.assign(n, 0);
+            } else {
+                for (int field = 1; field <= 3; ++field)
+                    if (field == 1 ? p.searchText : field == 2 ? p.searchToolTip : p.searchUrl)
+                        search.filter(data, field, p, ids, n, keep);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!keep[i])
+                    continue;
+                // The text page reads the parent only for the nodes it selects.
+                const NodeId parent = colors ? parents[i] : firstParent(ids[i]);
+                m_doc->SetCurrentNode(ids[i], parent, false, false);
                 any = true;
             }
-        }
+        });
     }
     refreshOrNoMatch(any);
 }

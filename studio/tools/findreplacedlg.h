@@ -141,6 +141,7 @@ protected:
 
 private:
     using Pair = std::pair<arbrix::NodeId, arbrix::NodeId>; // node, parent
+    class BatchSearch;
 
     void runAction(void (FindReplaceDialog::*action)(), QPushButton* button);
     void ResetSearch();

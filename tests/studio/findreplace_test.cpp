@@ -211,6 +211,55 @@ TEST_F(Find, FindAllSelectsEveryMatchingNode)
     EXPECT_EQ(s.world.presenter.boxes.back().text, QStringLiteral("No match found."));
 }
 
+// Find All over several batches of the node collection: a hit is a field's own, never one
+// spanning the end of one field and the start of the next, with and without case and with two
+// fields ticked; an empty find text finds the empty fields.
+TEST_F(Find, FindAllOverManyNodes)
+{
+    EXPECT_EQ(qm::studio::foldCase(QString::fromUtf8("AbZ\xC3\x87\xF0\x90\x90\x80\xC4\xB0")),
+              QString::fromUtf8("abz\xC3\xA7\xF0\x90\x90\xA8i"));
+    std::vector<NodeId> many;
+    for (int k = 0; k < 600; ++k) {
+        // Neighbours "xap" and "plex" spell the find text across their boundary only.
+        const std::string text = k % 97 == 0   ? ""
+                                 : k % 50 == 0 ? "APPLE" + std::to_string(k)
+                                 : k % 2       ? "xap"
+                                               : "plex";
+        many.push_back(add(text.c_str(), d));
+        if (k % 100 == 0)
+            checkHr(doc->data()->put_ToolTipText(many.back(), bstr(QStringLiteral("apple"))));
+    }
+    struct Row {
+        const char* find;
+        bool toolTip;
+        bool matchCase;
+        std::vector<std::string> fixture; // of A-F
+        bool (*hit)(int k);               // of the added nodes
+    };
+    const Row rows[] = {
+        {"apple", false, false, {"A", "B", "F"}, [](int k) { return k % 97 && k % 50 == 0; }},
+        {"APPLE", false, true, {}, [](int k) { return k % 97 && k % 50 == 0; }},
+        {"apple", true, false, {"A"}, [](int k) { return k % 97 && k % 100 == 0; }},
+        {"", false, false, {"D"}, [](int k) { return k % 97 == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.find + std::string(row.toolTip ? " +tooltip" : "") +
+                     (row.matchCase ? " case" : ""));
+        textSearch(QString::fromUtf8(row.find), true, row.toolTip, false, row.matchCase);
+        press(3);
+        EXPECT_EQ(selected(), row.fixture);
+        std::vector<int> want;
+        std::vector<int> got;
+        for (int k = 0; k < int(many.size()); ++k) {
+            if (row.hit(k))
+                want.push_back(k);
+            if (doc->IsSelected(many[std::size_t(k)]))
+                got.push_back(k);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(Find, ReplaceOneHitAtATime)
 {
     textSearch(QStringLiteral("APPLE"), true, false, false, false, QStringLiteral("pear"));
