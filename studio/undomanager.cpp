@@ -223,6 +223,8 @@ void UndoManager::AddRecord(std::unique_ptr<UndoRecord> record)
     step.Append(std::move(record));
     AnimationHold hold(m_holdAnimations, step.animatesOnce());
     try {
+        if (m_applyCheck)
+            m_applyCheck();
         added->Apply(*m_doc);
     } catch (...) {
         // The failed record is not taken back: what it did before it failed is unknown.
@@ -239,7 +241,6 @@ void UndoManager::AnimateStepOnce()
     else if (m_headOpen)
         m_undo.front()->setAnimatesOnce();
 }
-
 
 bool UndoManager::RevertOpenStep()
 {

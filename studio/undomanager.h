@@ -13,6 +13,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -177,6 +178,10 @@ public:
     // was lost (a step replaced undone steps that led there, or an edit failed part-way).
     bool isModified() const { return m_counter != 0 || m_savedStateLost; }
 
+    // Called before each added record is applied; what it throws fails the record as a failing
+    // control call in its Apply would (tests reach the failure path of any edit through it).
+    void setApplyCheck(std::function<void()> check) { m_applyCheck = std::move(check); }
+
 private:
     // The history's limit: the profile's MaxUndoSteps, at least 1.
     static std::size_t maxSteps();
@@ -200,6 +205,7 @@ private:
     int m_counter = 0;
     bool m_savedStateLost = false;
     int m_holdAnimations = 0;
+    std::function<void()> m_applyCheck;
 };
 
 } // namespace qm::studio
