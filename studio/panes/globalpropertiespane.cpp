@@ -16,6 +16,7 @@
 #include "studio/doc.h"
 #include "studio/panes/colorbutton.h"
 #include "studio/panes/fontcombo.h"
+#include "studio/panes/panesetter.h"
 #include "studio/panes/propertypanes.h"
 #include "studio/res/panedialogs.h"
 
@@ -48,15 +49,6 @@ constexpr unsigned kIdsNotANumber = 338;
 
 // The length list's items and the text length modes they stand for.
 constexpr LONG kLengthModes[] = {2, 0, 1, 3};
-
-template <class F>
-void guarded(F&& call)
-{
-    try {
-        call();
-    } catch (const plat::appfw::UserException&) {
-    }
-}
 
 // The font of a record's font object; nothing when it cannot be read.
 std::optional<FontAttributes> attributesOf(IFontDisp* font)
@@ -331,11 +323,12 @@ bool GlobalPropertiesPane::onInitDialog()
             connect(list, &QComboBox::activated, this,
                     [this, id](int index) { listChosen(id, index); });
     if (auto* url = qobject_cast<QLineEdit*>(item(kBaseUrl))) {
+        takeAnyLength(url);
         url->installEventFilter(this);
         connect(url, &QLineEdit::textChanged, this, [this](const QString& text) {
             if (!m_doc || m_refreshing)
                 return;
-            guarded([&] { m_doc->SetBaseContentUrl(text, m_continue); });
+            callSetter(*this, [&] { m_doc->SetBaseContentUrl(text, m_continue); });
             m_continue = 1;
         });
     }
@@ -425,14 +418,14 @@ void GlobalPropertiesPane::setFont()
     if (!m_doc)
         return;
     if (const auto font = m_font.chosen())
-        guarded([&] { m_doc->SetTextFont(*font); });
+        callSetter(*this, [&] { m_doc->SetTextFont(*font); });
 }
 
 void GlobalPropertiesPane::listChosen(int id, int index)
 {
     if (!m_doc || index < 0)
         return;
-    guarded([&] {
+    callSetter(*this, [&] {
         switch (id) {
         case kLength:
             if (index < int(std::size(kLengthModes)))
@@ -470,7 +463,7 @@ void GlobalPropertiesPane::setStretch()
         m_continue = 0;
     }
     // The position the action moved to; the value follows once the signal returns.
-    guarded([&] { m_doc->SetStretchFactor(s->sliderPosition() * 0.1, m_continue); });
+    callSetter(*this, [&] { m_doc->SetStretchFactor(s->sliderPosition() * 0.1, m_continue); });
     m_continue = 1;
 }
 
@@ -482,7 +475,7 @@ LRESULT GlobalPropertiesPane::windowProc(UINT message, WPARAM, LPARAM lParam)
     if (nm->hdr.code != kColorButtonNotify)
         return 0;
     const int step = nm->newChoice ? 0 : 1;
-    guarded([&] {
+    callSetter(*this, [&] {
         if (nm->hdr.idFrom == kHighlight)
             m_doc->SetHighlightColor(nm->colour, step);
         else if (nm->hdr.idFrom == kBackground)
@@ -530,11 +523,12 @@ bool CaptionPropertiesPane::onInitDialog()
     m_font.connectChanges(
         this, [this] { return m_doc != nullptr; }, [this] { setFont(); });
     if (QLineEdit* text = textEdit()) {
+        takeAnyLength(text);
         text->installEventFilter(this);
         connect(text, &QLineEdit::textChanged, this, [this](const QString& value) {
             if (!m_doc || m_refreshing)
                 return;
-            guarded([&] { m_doc->SetCaptionText(value, m_continue); });
+            callSetter(*this, [&] { m_doc->SetCaptionText(value, m_continue); });
             m_continue = 1;
         });
     }
@@ -612,7 +606,7 @@ void CaptionPropertiesPane::setFont()
     if (!m_doc)
         return;
     if (const auto font = m_font.chosen())
-        guarded([&] { m_doc->SetCaptionFont(*font); });
+        callSetter(*this, [&] { m_doc->SetCaptionFont(*font); });
 }
 
 LRESULT CaptionPropertiesPane::windowProc(UINT message, WPARAM, LPARAM lParam)
@@ -621,7 +615,7 @@ LRESULT CaptionPropertiesPane::windowProc(UINT message, WPARAM, LPARAM lParam)
         return 0;
     const auto* nm = reinterpret_cast<const NMCOLORBUTTON*>(lParam);
     if (nm->hdr.code == kColorButtonNotify && nm->hdr.idFrom == kCaptionColor)
-        guarded([&] {
+        callSetter(*this, [&] {
             m_doc->SetCaptionColor(nm->colour, nm->newChoice ? 0 : 1);
             if (m_color)
                 m_color->SetColor(nm->colour, false, false);

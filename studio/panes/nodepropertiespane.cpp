@@ -17,6 +17,7 @@
 #include "studio/panes/colorbutton.h"
 #include "studio/panes/imagebutton.h"
 #include "studio/panes/notifyedit.h"
+#include "studio/panes/panesetter.h"
 #include "studio/panes/propertypanes.h"
 #include "studio/res/panedialogs.h"
 #include "studio/tools/imagecollection.h"
@@ -45,16 +46,6 @@ constexpr std::array<unsigned, 4> kColorTitles = {300, 251, 252, 253};
 
 constexpr unsigned kIdsQuantityRange = 20081;
 constexpr unsigned kIdsFileFormat = 20080;
-
-// The setters show their own failures; the pane goes on.
-template <class F>
-void guarded(F&& call)
-{
-    try {
-        call();
-    } catch (const plat::appfw::UserException&) {
-    }
-}
 
 // The tooltip edit keeps line breaks as the tree stores them: CR LF.
 QString toStored(const QString& text)
@@ -168,8 +159,10 @@ bool CNodePropertiesPane::onInitDialog()
         QWidget* w = item(id);
         if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
             m_edits[i] = new NotifyEdit(plain);
-        else if (auto* line = qobject_cast<QLineEdit*>(w))
+        else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            takeAnyLength(line);
             m_edits[i] = new NotifyEdit(line);
+        }
         if (!m_edits[i])
             continue;
         m_edits[i]->setChangeHandler([this, id] {
@@ -314,7 +307,7 @@ void CNodePropertiesPane::textChanged(int id)
     NotifyEdit* e = edit(id);
     if (!m_doc || !e)
         return;
-    guarded([&] {
+    callSetter(*this, [&] {
         if (id == kText)
             m_doc->SetNodeText(e->text(), m_continue);
         else if (id == kToolTip)
@@ -339,7 +332,7 @@ void CNodePropertiesPane::quantityChanged()
         e->widget()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    guarded([&] { m_doc->SetNodeQuantity(double(*number) * 0.01, m_continue); });
+    callSetter(*this, [&] { m_doc->SetNodeQuantity(double(*number) * 0.01, m_continue); });
     m_continue = 1;
 }
 
@@ -364,7 +357,7 @@ void CNodePropertiesPane::colorChosen(int id, COLORREF colour, bool newChoice)
         return;
     const int step = newChoice ? 0 : 1;
     // The button shows the colour the nodes took; the pop-up marks it already.
-    guarded([&] {
+    callSetter(*this, [&] {
         if (CColorButton* button = colorButton(id))
             button->SetColor(colour, false, false);
         switch (id) {
@@ -401,7 +394,7 @@ void CNodePropertiesPane::imageChosen(int id, bool newChoice, bool fromFile, con
         }
     }
     const int step = newChoice ? 0 : 1;
-    guarded([&] {
+    callSetter(*this, [&] {
         if (id == kIcon)
             m_doc->SetNodeIcon(key, step);
         else

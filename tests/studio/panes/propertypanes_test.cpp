@@ -14,16 +14,22 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "arbrix/graph.h"
 #include "platform/com/variant.h"
 #include "platform/gdi/fontsource.h"
 #include "studio/mainframe.h"
 #include "studio/panes/colorbutton.h"
+#include "studio/panes/colorpalettepage.h"
+#include "studio/panes/customcolordlg.h"
+#include "studio/panes/icontab.h"
 #include "studio/panes/imagebutton.h"
 #include "studio/panes/notifyedit.h"
 #include "studio/panes/propertypanes.h"
 #include "studio/panes/sizingbar.h"
+#include "studio/tools/findreplacedlg.h"
+#include "studio/tools/progressdlg.h"
 #include "studio/undomanager.h"
 #include "tests/studio/studiosession.h"
 
@@ -35,6 +41,9 @@ using qm::panes::CNodePropertiesPane;
 using qm::studio::NodeProperties;
 
 constexpr unsigned kUndo = 57643;
+constexpr unsigned kSelectChildren = 32776;
+constexpr unsigned kSelectNextSibling = 32780;
+constexpr unsigned kDeleteBranch = 32789;
 
 class Panes : public ::testing::Test {
 public:
@@ -317,6 +326,80 @@ TEST_F(Panes, TheNodePaneFollowsTheSelectionAndTheDocument)
     EXPECT_EQ(doc->isModified(), modified);
 }
 
+// Every way the selection changes leaves the merge of the new selection in the node pane, and a
+// refresh of the panes then touches neither the undo list nor the modified flag.
+TEST_F(Panes, TheNodePaneShowsTheMergeOfEachNewSelection)
+{
+    const NodeId x = add("Pear", a);
+    add("Plum", a);
+    plat::appfw::checkHr(doc->data()->put_FillColor(a, 0x000000FF));
+    plat::appfw::checkHr(doc->data()->put_FillColor(b, 0x00FF0000));
+    auto* find = frame->findReplaceDialog();
+    ASSERT_NE(find, nullptr);
+    find->SetDocument(doc);
+    // The text field as shown ("(multiple values)" when it differs, "-" when read-only), then
+    // "#" when the fill button is cross-hatched.
+    const auto shown = [&] {
+        const auto* text = node->edit(1046);
+        auto* line = qobject_cast<QLineEdit*>(nodeItem(1046));
+        QString out = line->isReadOnly() ? QStringLiteral("-")
+                      : text->differs()  ? line->placeholderText()
+                                         : line->text();
+        if (node->colorButton(1174)->differs())
+            out += u'#';
+        return out.toStdString();
+    };
+    const struct {
+        const char* gesture;
+        std::function<void()> act;
+        const char* shows;
+    } rows[] = {
+        {"click", [&] { select({a}); }, "Apple"},
+        {"Ctrl+click another", [&] { doc->SetCurrentNode(b, s.root(), false, true); },
+         "(multiple values)#"},
+        {"Ctrl+click a selected one", [&] { doc->Deselect(a); }, "Banana"},
+        {"F3",
+         [&] {
+             select({a});
+             frame->router().execute(kSelectChildren);
+         },
+         "(multiple values)"},
+        {"F8", [&] { frame->router().execute(kSelectNextSibling); }, "Plum"},
+        {"Find All",
+         [&] {
+             find->textPage()->findEdit->setText(QStringLiteral("pl"));
+             find->textPage()->textBox->setChecked(true);
+             find->UpdateButtons();
+             static_cast<QPushButton*>(find->item(3))->click();
+         },
+         "(multiple values)#"},
+        {"Delete",
+         [&] {
+             select({x});
+             frame->router().execute(kDeleteBranch);
+         },
+         "Apple"},
+        {"Undo", [&] { frame->router().execute(kUndo); }, "Pear"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.gesture);
+        row.act();
+        EXPECT_EQ(shown(), row.shows);
+        const NodeProperties merged = selected();
+        EXPECT_EQ(node->edit(1046)->differs(), merged.differs[NodeProperties::Text]);
+        EXPECT_EQ(node->colorButton(1174)->differs(), merged.differs[NodeProperties::FillColor]);
+        const QString undoBefore = undoText();
+        const int stepsBefore = steps();
+        const bool modified = doc->isModified();
+        frame->UpdatePanes(0);
+        frame->UpdatePanes(1);
+        EXPECT_EQ(undoText(), undoBefore);
+        EXPECT_EQ(steps(), stepsBefore);
+        EXPECT_EQ(doc->isModified(), modified);
+        EXPECT_EQ(shown(), row.shows);
+    }
+}
+
 TEST_F(Panes, GoJoinsTheBaseContentUrl)
 {
     const struct {
@@ -552,6 +635,221 @@ TEST_F(Panes, CaptionTextIsOneStepAndACloseRequestHidesTheBar)
     EXPECT_TRUE(frame->captionPropertiesBar()->isHidden());
     frame->toggleBar(frame->captionPropertiesBar());
     EXPECT_EQ(text->text(), before);
+}
+
+// ---------------------------------------------------------------- with Find and Replace
+
+class PanesAndFind : public Panes {
+public:
+    void SetUp() override
+    {
+        Panes::SetUp();
+        find = frame->findReplaceDialog();
+        ASSERT_NE(find, nullptr);
+        find->SetDocument(doc);
+        frame->OnFind();
+    }
+    void textSearch(const QString& text, bool nodeText, bool toolTip, bool url,
+                    const QString& replace = {})
+    {
+        find->tabs()->SelectTab(0);
+        auto* p = find->textPage();
+        p->findEdit->setText(text);
+        p->replaceEdit->setText(replace);
+        p->textBox->setChecked(nodeText);
+        p->toolTipBox->setChecked(toolTip);
+        p->urlBox->setChecked(url);
+        p->caseBox->setChecked(false);
+        find->UpdateButtons();
+    }
+    void press(int id) { static_cast<QPushButton*>(find->item(id))->click(); }
+    // The text each of the node pane's three text fields has selected.
+    std::vector<QString> paneSelections() const
+    {
+        auto* tip = qobject_cast<QPlainTextEdit*>(node->item(1161));
+        return {qobject_cast<QLineEdit*>(node->item(1046))->selectedText(),
+                tip->textCursor().selectedText(),
+                qobject_cast<QLineEdit*>(node->item(1162))->selectedText()};
+    }
+    QString textOf(NodeId n)
+    {
+        plat::com::Bstr t;
+        plat::appfw::checkHr(doc->data()->get_Text(n, &t));
+        return qmtest::qstr(t);
+    }
+
+    qm::studio::FindReplaceDialog* find = nullptr;
+};
+
+// Find Next selects each hit in the pane's field; once the focus leaves the dialog for another
+// window, the pane's fields have nothing selected.
+TEST_F(PanesAndFind, AHitSelectedInThePaneIsClearedWhenTheFocusLeaves)
+{
+    plat::appfw::checkHr(
+        doc->data()->put_ToolTipText(a, qmtest::bstr(QStringLiteral("tip apple"))));
+    plat::appfw::checkHr(doc->data()->put_Tag(a, qmtest::bstr(QStringLiteral("x/apple"))));
+    doc->SetCurrentNode(0, 0, true, false);
+    textSearch(QStringLiteral("apple"), true, true, true);
+    const std::vector<std::vector<QString>> hits = {
+        {QStringLiteral("Apple"), {}, {}},
+        {{}, QStringLiteral("apple"), {}},
+        {{}, {}, QStringLiteral("apple")},
+    };
+    for (const auto& hit : hits) {
+        find->activateWindow();
+        QApplication::processEvents();
+        press(1);
+        EXPECT_EQ(paneSelections(), hit);
+        s.frame->activateWindow();
+        QApplication::setActiveWindow(s.frame);
+        QApplication::processEvents();
+        EXPECT_EQ(paneSelections(), (std::vector<QString>(3))) << hit[0].toStdString();
+    }
+}
+
+// A record failing part-way through a pane gesture or Replace All: one 20084, every value as
+// before in the tree and the pane, and no step.
+TEST_F(PanesAndFind, ARecordFailingAtItsSecondNodeLeavesAllAsBefore)
+{
+    const QString failed = QStringLiteral("The operation failed. Internal Application Error.");
+    int applied = 0;
+    doc->undoManager().setApplyCheck([&] {
+        if (++applied == 2)
+            plat::appfw::checkHr(E_FAIL);
+    });
+    select({a, b});
+    auto* text = qobject_cast<QLineEdit*>(nodeItem(1046));
+    focus(text);
+    clearBoxes();
+    QTest::keyClicks(text, QStringLiteral("z"));
+    EXPECT_EQ(boxes(), QStringList{failed});
+    EXPECT_EQ(textOf(a), QStringLiteral("Apple"));
+    EXPECT_EQ(textOf(b), QStringLiteral("Banana"));
+    EXPECT_FALSE(doc->undoManager().CanUndo());
+    EXPECT_EQ(undoText(), QStringLiteral("&Undo\tCtrl+Z(off)"));
+    // The pane shows the tree's values again.
+    EXPECT_TRUE(node->edit(1046)->differs());
+
+    applied = 0;
+    chooseColor(node, 1174, 0x00FF00, true);
+    EXPECT_EQ(boxes(), (QStringList{failed, failed}));
+    EXPECT_FALSE(doc->undoManager().CanUndo());
+    EXPECT_NE(node->colorButton(1174)->color() & 0xFFFFFF, 0x00FF00u);
+
+    applied = 0;
+    clearBoxes();
+    textSearch(QStringLiteral("a"), true, false, false, QStringLiteral("o"));
+    press(1025);
+    EXPECT_EQ(boxes(), QStringList{failed});
+    EXPECT_EQ(textOf(a), QStringLiteral("Apple"));
+    EXPECT_EQ(textOf(b), QStringLiteral("Banana"));
+    EXPECT_FALSE(doc->undoManager().CanUndo());
+    doc->undoManager().setApplyCheck({});
+}
+
+// The Custom Color dialog of the find colour, cancelled after the colour was dragged: the edit
+// made before in the node pane stays.
+TEST_F(PanesAndFind, ACancelledCustomFindColourKeepsTheEditBefore)
+{
+    auto* text = qobject_cast<QLineEdit*>(nodeItem(1046));
+    focus(text);
+    text->end(false);
+    QTest::keyClicks(text, QStringLiteral("z"));
+    ASSERT_EQ(steps(), 1);
+    const QString undoBefore = undoText();
+
+    find->tabs()->SelectTab(1);
+    QTest::mouseClick(find->colorPage()->findButton->button(), Qt::LeftButton);
+    qm::panes::ColorPalettePage* popup = frame->colorPalettePopup();
+    ASSERT_TRUE(popup && popup->window() && popup->window()->isVisible());
+    auto* more =
+        qobject_cast<QPushButton*>(popup->window()->item(qm::panes::CPalettePane::kMoreButton));
+    ASSERT_NE(more, nullptr);
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<qm::panes::CustomColorDialog*>(w); d && d->isVisible()) {
+                qobject_cast<QLineEdit*>(d->item(1004))->setText(QStringLiteral("200"));
+                QApplication::processEvents();
+                d->endDialog(plat::appfw::IDCANCEL);
+                cancelled = true;
+            }
+    });
+    more->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(textOf(a), QStringLiteral("Applez"));
+    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(undoText(), undoBefore);
+}
+
+// Fields of 10^5 characters: shown whole in the panes, a key typed appends to the whole text,
+// and a find text that long finds and selects them.
+TEST_F(PanesAndFind, FieldsAndFindTextsOf100000Characters)
+{
+    const QString run(100000, u'q');
+    plat::appfw::checkHr(doc->data()->put_Text(b, qmtest::bstr(run)));
+    plat::appfw::checkHr(doc->data()->put_ToolTipText(b, qmtest::bstr(run)));
+    plat::appfw::checkHr(doc->data()->put_Tag(b, qmtest::bstr(run)));
+    select({b});
+    const struct {
+        int id;
+        QString NodeProperties::*value;
+    } fields[] = {
+        {1046, &NodeProperties::text},
+        {1161, &NodeProperties::toolTip},
+        {1162, &NodeProperties::url},
+    };
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.id);
+        // Compared whole, but never printed.
+        EXPECT_TRUE(node->edit(field.id)->text() == run);
+        QWidget* w = nodeItem(field.id);
+        focus(w);
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->end(false);
+        else
+            qobject_cast<QPlainTextEdit*>(w)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w, QStringLiteral("!"));
+        EXPECT_TRUE(selected().*field.value == run + u'!');
+        undo();
+        EXPECT_TRUE(selected().*field.value == run);
+    }
+
+    doc->SetBaseContentUrl(run, 0);
+    doc->SetCaptionText(run, 0);
+    frame->UpdatePanes(0);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(global->item(1157))->text() == run);
+    EXPECT_TRUE(caption->textEdit()->text() == run);
+
+    doc->SetCurrentNode(0, 0, true, false);
+    textSearch(run, true, false, false, QStringLiteral("y"));
+    clearBoxes();
+    press(1);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(find->searchNode(), b);
+    EXPECT_EQ(paneSelections()[0].size(), run.size());
+    press(1025);
+    EXPECT_EQ(textOf(b), QStringLiteral("y"));
+}
+
+// While a progress window runs, the dialog takes no input, as the palettes' pop-ups.
+TEST_F(PanesAndFind, TheDialogIsOffWhileAProgressWindowRuns)
+{
+    textSearch(QStringLiteral("apple"), true, false, false);
+    doc->SetCurrentNode(0, 0, true, false);
+    {
+        qm::studio::CProgressDlg progress;
+        ASSERT_TRUE(progress.create(s.frame));
+        EXPECT_FALSE(find->isEnabled());
+        EXPECT_FALSE(find->item(1)->isEnabled());
+        QTest::mouseClick(static_cast<QPushButton*>(find->item(1)), Qt::LeftButton);
+        EXPECT_EQ(find->searchNode(), 0);
+        progress.destroyWindow();
+    }
+    EXPECT_TRUE(find->isEnabled());
+    press(1);
+    EXPECT_EQ(find->searchNode(), a);
 }
 
 } // namespace
