@@ -259,46 +259,84 @@ INSTANTIATE_TEST_SUITE_P(DataFiles, StudioImportGolden,
                              return name;
                          });
 
-TEST_F(StudioImportTest, BadLinksAndQuantitiesAreLoggedAndTheImportGoesOn)
+// Bad input, a row a file of id, parent, quantity (bounds 0 and 100), thumbnail and icon columns:
+// the tree and log it leaves, one Undo step that brings back the dump before it byte for byte.
+TEST_F(StudioImportTest, BadInputIsLoggedAndTheImportGoesOn)
 {
-    const fs::path file = dir / "bad.csv";
     {
-        QFile f(q(file));
+        QFile f(q(dir / "bad.png"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("A,B,abc\nB,A,\nC,C,12.5\nD,,\" 7\"\nE,D,99999999999\nF,\"open\n");
+        f.write("not a picture");
     }
-    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    struct Row {
+        const char* name;
+        const char* bytes;
+        const char* log; // less its first line
+        const char* tree;
+    } rows[] = {
+        {"links both ways: the second move is refused, B stays under the target", "A,B\nB,A\n",
+         "Error while adding a link between  A and  B: Cyclic Orphan sub tree is not allowed.\n"
+         "Imported 2 lines of data. Some warnings were generated.\n",
+         "B q0\n  A q0\n"},
+        {"its own parent", "A,A\n",
+         "Error while adding a link between  A and  A: Invalid Node ID\n"
+         "Imported 1 lines of data. Some warnings were generated.\n",
+         "A q0\n"},
+        // A repeated id adds a parent and keeps the first line's values.
+        {"missing parents, duplicate ids and ragged rows pass quietly",
+         "A,M\nA,N,50\nB\nC,A,1,,,,,,,\n", "Successfully imported 4 lines of data.\n",
+         "M q0\n  A q0\n    C q1\nN q0\n  A q0\n    C q1\nB q0\n"},
+        {"quantities and an open quote",
+         "A,,abc\nB,,12.5\nC,,\nD,,\" 7\"\nE,,99999999999\nF,\"open\n",
+         "Line 1: the quantity \"abc\" is read as 0.\n"
+         "Line 2: the quantity \"12.5\" is read as 12.\n"
+         "Line 5: the quantity \"99999999999\" is read as 2147483647.\n"
+         "Line 6: a quoted field is not closed before the end of the line.\n"
+         "Imported 6 lines of data. Some warnings were generated.\n",
+         "A q0\nB q12\nC q0\nD q7\nE q100\nopen q0\n  F q0\n"},
+        {"missing and undecodable pictures", "A,,,none.png,none.png\nB,,,bad.png,photos\\zoe.png\n",
+         "Cannot find the icon \"<dir>/none.png\".\n"
+         "Cannot find the thumbnail \"<dir>/none.png\".\n"
+         "Cannot find the thumbnail \"<dir>/bad.png\".\n"
+         "Imported 2 lines of data. Some warnings were generated.\n",
+         "A q0\nB q0\n"},
+    };
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    s.doc->data()->put_Text(old, Bstr(u"old"));
     ImportChoices c;
-    c.file = q(file);
+    c.file = q(dir / "bad.csv");
     c.treeType = 1;
     c.childCol = 1;
     c.parentCol = 2;
     c.quantityCol = 3;
+    c.thumbnailCol = 4;
+    c.iconCol = 5;
     c.autoQuantity = false;
-    c.under = 0;
-    c.over = 100;
-    import(c);
-    const QString text = log(c.file);
-    EXPECT_TRUE(text.contains(QStringLiteral("Line 1: the quantity \"abc\" is read as 0.\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Line 3: the quantity \"12.5\" is read as 12.\r\n")));
-    EXPECT_FALSE(text.contains(QStringLiteral("\"\" is read")));
-    EXPECT_FALSE(text.contains(QStringLiteral("\" 7\" is read")));
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("Line 5: the quantity \"99999999999\" is read as 2147483647.\r\n")));
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("Line 6: a quoted field is not closed before the end of the line.\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Error while adding a link between  A and  B: ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Error while adding a link between  C and  C: ")));
-    EXPECT_TRUE(text.endsWith(
-        QStringLiteral("Imported 6 lines of data. Some warnings were generated.\r\n")));
-    // The refused moves leave B and C under the target; quantities clamp to the bounds.
-    EXPECT_EQ(tree(), QStringLiteral("B 02000000 q0\n"
-                                     "  A 02000000 q0\n"
-                                     "C 02000000 q12\n"
-                                     "D 02000000 q7\n"
-                                     "  E 02000000 q100\n"
-                                     "open 02000000 q0\n"
-                                     "  F 02000000 q0\n"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile f(c.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.bytes);
+        }
+        s.doc->SetCurrentNode(root, 0, true, true);
+        const QString before = dump(true);
+        import(c);
+        QString want = QStringLiteral("Started importing data from <dir>/bad.csv\n") +
+                       QString::fromUtf8(row.log);
+        EXPECT_EQ(log(c.file), want.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        // The outline less the older child and the colours.
+        QString imported = tree();
+        imported.remove(0, imported.indexOf(QLatin1Char('\n')) + 1);
+        imported.replace(QRegularExpression(QStringLiteral(" [0-9a-f]{8} ")), QStringLiteral(" "));
+        imported.remove(QRegularExpression(QStringLiteral(" \\[[^]]*\\]")));
+        EXPECT_EQ(imported, QString::fromUtf8(row.tree));
+        EXPECT_EQ(s.item(57643), QStringLiteral("&Undo Import\tCtrl+Z"));
+        ASSERT_TRUE(s.frame->router().execute(57643));
+        EXPECT_EQ(dump(true), before);
+    }
 }
 
 TEST_F(StudioImportTest, ACycleClosedByAFurtherParentIsKeptAndWarnedAndTwoTopNodesStayUnderTheRoot)
