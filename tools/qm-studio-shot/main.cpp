@@ -6,16 +6,19 @@
 // --menu N it opens the main menu's pop-up N (0 for File) over the new document instead of the
 // context menu; with --rubber it drags the first topic with Alt across the tree (a scripted drag,
 // not dropped) and takes the picture with the rubber line shown; with --panes it shows the three
-// property bars with two topics selected. The registry must hold the modules and the install
-// paths (scripts/studio-shot.sh does it).
+// property bars with two topics selected; with --find N it opens Find and Replace on its page N
+// (0 Text, 1 Color) over the tree, a search filled in. The registry must hold the modules and the
+// install paths (scripts/studio-shot.sh does it).
 //
-//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2 | --rubber | --panes]
+//   qm-studio-shot --out studio.png [--open tree.qmk | --menu 2 | --rubber | --panes | --find 1]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -30,7 +33,9 @@
 #include "studio/app.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
+#include "studio/panes/icontab.h"
 #include "studio/res/resources.h"
+#include "studio/tools/findreplacedlg.h"
 #include "studio/view.h"
 #include "tools/shot/savescreen.h"
 
@@ -77,7 +82,8 @@ int main(int argc, char** argv)
     const auto usage = [] {
         std::fprintf(
             stderr,
-            "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N | --rubber | --panes]\n");
+            "usage: qm-studio-shot --out FILE.png [--open FILE | --menu N | --rubber | --panes | "
+            "--find N]\n");
         return 2;
     };
     std::string out;
@@ -85,6 +91,7 @@ int main(int argc, char** argv)
     int popup = -1;
     bool rubber = false;
     bool panes = false;
+    int findPage = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
@@ -92,6 +99,8 @@ int main(int argc, char** argv)
             rubber = true;
         else if (!std::strcmp(argv[i], "--panes"))
             panes = true;
+        else if (!std::strcmp(argv[i], "--find") && i + 1 < argc)
+            findPage = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--menu") && i + 1 < argc)
             popup = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--open") && i + 1 < argc)
@@ -151,6 +160,38 @@ int main(int argc, char** argv)
                 if (qmtools::saveScreen(out))
                     status = 0;
                 frame->close();
+            });
+            return;
+        }
+        if (findPage >= 0) {
+            // Find and Replace over the tree, as Ctrl+F opens it, with a search filled in; shown
+            // once the maximized frame is up, so that it stays above it.
+            frame->showMaximized();
+            view->parentFrame()->showMaximized();
+            qm::studio::FindReplaceDialog* find = frame->findReplaceDialog();
+            if (!find || findPage > 1) {
+                QGuiApplication::exit(3);
+                return;
+            }
+            QTimer::singleShot(300, [&out, &status, frame, find, findPage] {
+                if (!frame->executeCommand(57636)) {
+                    QGuiApplication::exit(3);
+                    return;
+                }
+                find->textPage()->findEdit->setText(QStringLiteral("Topic"));
+                find->textPage()->replaceEdit->setText(QStringLiteral("Subject"));
+                find->textPage()->toolTipBox->setChecked(true);
+                find->colorPage()->nodeColorBox->setChecked(true);
+                find->colorPage()->linkColorBox->setChecked(true);
+                find->tabs()->SelectTab(findPage);
+                find->UpdateButtons();
+                QTimer::singleShot(800, [&out, &status, frame, find] {
+                    find->raise();
+                    QCoreApplication::processEvents();
+                    if (qmtools::saveScreen(out))
+                        status = 0;
+                    frame->close();
+                });
             });
             return;
         }
