@@ -324,7 +324,16 @@ void CImportComponent::Import()
     check(m_graph->CommitEdits());
     LONG after = 0;
     check(m_graph->get_ChildCount(m_target, &after));
-    m_doc->RecordImport(m_target, m_parentContext, after, after - before);
+    try {
+        if (m_recorder)
+            m_recorder(m_target, m_parentContext, after, after - before);
+        else
+            m_doc->RecordImport(m_target, m_parentContext, after, after - before);
+    } catch (...) {
+        // The undo manager took back the branches it had recorded; the others go too.
+        dropBranches(before);
+        throw;
+    }
 
     // 9. The log's last line.
     const unsigned last = m_warnings == 0 ? kIdsSucceeded : kIdsWithWarnings;
@@ -619,6 +628,24 @@ void CImportComponent::applyQuantities()
             plat::com::takeErrorInfo(ignored);
         }
     }
+}
+
+void CImportComponent::dropBranches(std::int32_t kept)
+{
+    // The target's first `kept` children were there before the import.
+    std::vector<NodeId> added;
+    NodeId child = 0;
+    HRESULT hr = m_graph->get_FirstChild(m_target, &child);
+    for (std::int32_t i = 0; SUCCEEDED(hr) && child != 0; ++i) {
+        if (i >= kept)
+            added.push_back(child);
+        hr = m_graph->get_NextChild(m_target, child, &child);
+    }
+    for (NodeId node : added)
+        m_graph->RemoveNode(node);
+    m_graph->CommitEdits();
+    plat::com::ErrorRecord ignored;
+    plat::com::takeErrorInfo(ignored);
 }
 
 void CImportComponent::Serialize(QDataStream& ar, bool storing, int schema)

@@ -69,6 +69,10 @@ public:
     int warnings() const { return m_warnings; }
     // Called at every progress update with the lines handled so far (measurements).
     void setUpdateHook(std::function<void(int)> hook) { m_updateHook = std::move(hook); }
+    // Records the branches in place of the document's RecordImport, with its arguments (tests).
+    using Recorder = std::function<void(std::int32_t target, std::int32_t parent,
+                                        std::int32_t childCount, std::int32_t added)>;
+    void setRecorder(Recorder recorder) { m_recorder = std::move(recorder); }
 
 private:
     using NodeId = std::int32_t;
@@ -88,6 +92,7 @@ private:
     QString imageKey(const QString& cell, bool icon);
     bool reaches(NodeId from, NodeId to) const;
     void applyQuantities();
+    void dropBranches(std::int32_t kept);
     void log(const QString& text, bool warning = true);
     void logLine(unsigned id, const std::vector<QString>& args);
 
@@ -118,6 +123,7 @@ private:
     int m_warnings = 0;
     bool m_error = false;
     std::function<void(int)> m_updateHook;
+    Recorder m_recorder;
 };
 
 } // namespace qm::studio

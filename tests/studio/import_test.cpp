@@ -27,16 +27,19 @@
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
 #include "hostcommon/comcalls.h"
+#include "platform/appfw/exceptions.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/fs/systemerror.h"
 #include "studio/docinternal.h"
+#include "studio/editrecords.h"
 #include "studio/importcomponent.h"
 #include "studio/importwizard.h"
 #include "studio/settings.h"
 #include "studio/tools/progressdlg.h"
+#include "studio/undomanager.h"
 #include "tests/studio/studiosession.h"
 #include "tests/studio/treedump.h"
 #include "tools/qm-dump/dump.h"
@@ -531,6 +534,41 @@ TEST_F(StudioImportTest, AGraphFailureMidFileEndsTheLoopKeepsItsLinesAndOffersTh
         ASSERT_TRUE(s.frame->router().execute(57643));
         EXPECT_EQ(dump(true), before);
     }
+}
+
+// A record that fails while the import is recorded: 20084, the branches recorded before it taken
+// back by the undo manager and the others by the import; no step, no closing log line.
+TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
+{
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    s.doc->SetCurrentNode(root, 0, true, true);
+    s.doc->SetCaptionText(QStringLiteral("kept"), 0);
+    const QString undo = s.item(57643);
+    const QString before = dump(true);
+    CImportComponent component;
+    component.setRecorder([&](NodeId target, NodeId, std::int32_t, std::int32_t added) {
+        ASSERT_EQ(added, 2); // Tools and Garden
+        qm::studio::UndoManager& manager = s.doc->undoManager();
+        manager.BeginStep(179, 180);
+        NodeId last = 0;
+        s.doc->graph()->get_LastChild(target, &last);
+        manager.AddRecord(std::make_unique<qm::studio::ImportBranchRecord>(last));
+        manager.AddRecord(std::make_unique<qm::studio::ImportBranchRecord>(987654));
+    });
+    ImportChoices c;
+    c.file = q(dir / "catalogue.txt");
+    c.format = 1;
+    c.levelCol[0] = 1;
+    c.levelCol[1] = 2;
+    c.levelCol[2] = 3;
+    component.Apply(*s.doc, c);
+    EXPECT_THROW(component.Import(), plat::appfw::UserException);
+    EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});
+    EXPECT_EQ(dump(true), before);
+    EXPECT_EQ(s.item(57643), undo);
+    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"));
 }
 
 TEST_F(StudioImportTest, SerializeWritesSchemaTwoAndReadsSchemaOne)
