@@ -62,18 +62,19 @@ HRESULT GraphRecords<Interface, Links>::get__NewEnum(IUnknown** enumerator)
     if (!m_graph)
         return reportModuleError(arObjectImproperlyInitialized, Interface::iid,
                                  kInstallationSource);
-    std::vector<Variant> items;
+    // The ids alone: a graph of 10^6 nodes is a snapshot of 4 MB, not of a million values.
+    std::vector<LONG> items;
     auto& store = m_graph->store();
     if constexpr (Links) {
         items.reserve(static_cast<std::size_t>(store.links.count()));
         for (LONG id = store.links.head(); id; id = store.links[id].next)
-            items.emplace_back(id);
+            items.push_back(id);
     } else {
         items.reserve(static_cast<std::size_t>(store.nodes.count()));
         for (LONG id = store.nodes.head(); id; id = store.nodes[id].next)
-            items.emplace_back(id);
+            items.push_back(id);
     }
-    HRESULT hr = plat::com::newEnumVariant(std::move(items), enumerator);
+    HRESULT hr = plat::com::newEnumVariantI4(std::move(items), enumerator);
     if (hr == E_OUTOFMEMORY)
         return reportModuleError(arOutofMemory, Interface::iid, kInstallationSource);
     return hr;

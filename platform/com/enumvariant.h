@@ -35,6 +35,8 @@ namespace plat::com {
 ComPtr<IEnumVARIANT> makeEnumVariant(std::vector<Variant> items);
 // The same, handed out as a collection's _NewEnum answers it; E_POINTER for a null `out`.
 HRESULT newEnumVariant(std::vector<Variant> items, IUnknown** out);
+// The same over a snapshot of whole numbers (a quarter of the room), each handed out as VT_I4.
+HRESULT newEnumVariantI4(std::vector<LONG> items, IUnknown** out);
 
 namespace internal {
 

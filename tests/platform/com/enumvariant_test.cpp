@@ -47,4 +47,29 @@ TEST(EnumVariant, NextSkipResetCloneOverASnapshot)
     EXPECT_EQ(plat::com::newEnumVariant({}, nullptr), E_POINTER);
 }
 
+// Whole numbers come out as VT_I4 values over whatever the caller's batch held before.
+TEST(EnumVariant, WholeNumbersComeOutAsI4Values)
+{
+    ComPtr<IUnknown> unk;
+    ASSERT_EQ(plat::com::newEnumVariantI4({7, -2, 9}, unk.put()), S_OK);
+    ComPtr<IEnumVARIANT> e = unk.as<IEnumVARIANT>();
+    ASSERT_TRUE(e);
+    Variant out[4] = {Variant(u"held"), Variant(u"held"), Variant(2.5), Variant(u"kept")};
+    ULONG got = 0;
+    EXPECT_EQ(e->Next(4, out, &got), S_FALSE);
+    ASSERT_EQ(got, 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(out[i].vt, VT_I4) << i;
+    EXPECT_EQ(std::vector<LONG>({out[0].lVal, out[1].lVal, out[2].lVal}),
+              std::vector<LONG>({7, -2, 9}));
+    EXPECT_EQ(out[3].bstrVal.view(), u"kept");
+    ComPtr<IEnumVARIANT> clone;
+    ASSERT_EQ(e->Reset(), S_OK);
+    ASSERT_EQ(e->Skip(2), S_OK);
+    ASSERT_EQ(e->Clone(clone.put()), S_OK);
+    EXPECT_EQ(clone->Next(1, out, &got), S_OK);
+    EXPECT_EQ(out[0].lVal, 9);
+    EXPECT_EQ(plat::com::newEnumVariantI4({}, nullptr), E_POINTER);
+}
+
 } // namespace
