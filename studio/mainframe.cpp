@@ -97,13 +97,16 @@ CMainFrame::CMainFrame()
         {kNodePropertiesCommand, &CMainFrame::m_nodeBar},
         {kCaptionPropertiesCommand, &CMainFrame::m_captionBar},
         {kGlobalPropertiesCommand, &CMainFrame::m_globalBar}};
-    for (const auto& [id, member] : toggles)
+    for (const auto& toggle : toggles) {
+        // A copy: older compilers cannot capture a structured binding.
+        const auto member = toggle.second;
         onCommand(
-            id, [this, member] { toggleBar(this->*member); },
+            toggle.first, [this, member] { toggleBar(this->*member); },
             [this, member](plat::appfw::CmdUI& ui) {
                 const qm::panes::cdxCDynamicBar* bar = this->*member;
                 ui.setCheck(bar && !bar->isHidden() ? 1 : 0);
             });
+    }
     // Find and Replace is always on; Replace (Ctrl+H) opens the same window.
     onCommand(kCmdFind, [this] { OnFind(); });
     onCommand(kCmdReplace, [this] { OnFind(); });
