@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "arbrix/graph.h"
+#include "control/ctl/arxinput.h"
 #include "platform/com/variant.h"
 #include "platform/gdi/fontsource.h"
 #include "studio/mainframe.h"
@@ -31,6 +33,7 @@
 #include "studio/tools/findreplacedlg.h"
 #include "studio/tools/progressdlg.h"
 #include "studio/undomanager.h"
+#include "studio/view.h"
 #include "tests/studio/studiosession.h"
 
 namespace {
@@ -41,9 +44,19 @@ using qm::panes::CNodePropertiesPane;
 using qm::studio::NodeProperties;
 
 constexpr unsigned kUndo = 57643;
-constexpr unsigned kSelectChildren = 32776;
-constexpr unsigned kSelectNextSibling = 32780;
-constexpr unsigned kDeleteBranch = 32789;
+
+// The control's wait for a second click, which the test ends at once.
+class ClickWait final : public arbrix::ArXInput::WaitTimer {
+public:
+    explicit ClickWait(std::function<void()>& due)
+        : m_due(due)
+    {}
+    void start(int, std::function<void()> due) override { m_due = std::move(due); }
+    void stop() override { m_due = nullptr; }
+
+private:
+    std::function<void()>& m_due;
+};
 
 class Panes : public ::testing::Test {
 public:
@@ -129,6 +142,48 @@ public:
         plat::ui::sendMessage(pane->hwnd(), WM_NOTIFY, WPARAM(id), reinterpret_cast<LPARAM>(&nm));
     }
 
+    // The tree's window.
+    QWidget* control() const
+    {
+        auto* view = dynamic_cast<qm::studio::CQuillmapView*>(frame->activeView());
+        QWidget* host = view ? view->item(qm::studio::kControlId) : nullptr;
+        QWidget* inner = host ? host->findChild<QWidget*>() : nullptr;
+        return inner ? inner : host;
+    }
+    // A click on `n` (shown under `parent`) in the tree, as the user makes it.
+    void click(NodeId n, NodeId parent, Qt::KeyboardModifiers mods)
+    {
+        auto* view = dynamic_cast<qm::studio::CQuillmapView*>(frame->activeView());
+        ASSERT_NE(view, nullptr);
+        view->arx().Refresh(Variant(true));
+        float x = 0, y = 0;
+        bool visible = false;
+        view->arx().GetNodePosition(n, &x, &y, &visible, Variant(LONG(parent)));
+        ASSERT_TRUE(visible);
+        QWidget* w = control();
+        const QPointF at(x, y);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods);
+            QApplication::sendEvent(w, &e);
+        }
+        if (auto due = std::exchange(clickDue, nullptr))
+            due();
+    }
+    // A key pressed in the tree's window.
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
+    {
+        QWidget* w = control();
+        QApplication::setActiveWindow(s.frame);
+        w->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(w, k, mods);
+    }
+
+    // Declared before the session, whose control holds a timer that refers to it.
+    std::function<void()> clickDue;
+    arbrix::ArXInput::WaitTimerOverride clickWait{
+        [this] { return std::make_unique<ClickWait>(clickDue); }};
     qmtest::StudioSession s;
     qm::studio::CQuillmapDoc* doc = nullptr;
     qm::studio::CMainFrame* frame = nullptr;
@@ -354,17 +409,17 @@ TEST_F(Panes, TheNodePaneShowsTheMergeOfEachNewSelection)
         std::function<void()> act;
         const char* shows;
     } rows[] = {
-        {"click", [&] { select({a}); }, "Apple"},
-        {"Ctrl+click another", [&] { doc->SetCurrentNode(b, s.root(), false, true); },
+        {"click", [&] { click(a, s.root(), {}); }, "Apple"},
+        {"Ctrl+click another", [&] { click(b, s.root(), Qt::ControlModifier); },
          "(multiple values)#"},
-        {"Ctrl+click a selected one", [&] { doc->Deselect(a); }, "Banana"},
+        {"Ctrl+click a selected one", [&] { click(a, s.root(), Qt::ControlModifier); }, "Banana"},
         {"F3",
          [&] {
-             select({a});
-             frame->router().execute(kSelectChildren);
+             click(a, s.root(), {});
+             key(Qt::Key_F3);
          },
          "(multiple values)"},
-        {"F8", [&] { frame->router().execute(kSelectNextSibling); }, "Plum"},
+        {"F8", [&] { key(Qt::Key_F8); }, "Plum"},
         {"Find All",
          [&] {
              find->textPage()->findEdit->setText(QStringLiteral("pl"));
@@ -375,11 +430,11 @@ TEST_F(Panes, TheNodePaneShowsTheMergeOfEachNewSelection)
          "(multiple values)#"},
         {"Delete",
          [&] {
-             select({x});
-             frame->router().execute(kDeleteBranch);
+             click(x, a, {});
+             key(Qt::Key_Delete);
          },
          "Apple"},
-        {"Undo", [&] { frame->router().execute(kUndo); }, "Pear"},
+        {"Undo", [&] { key(Qt::Key_Z, Qt::ControlModifier); }, "Pear"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.gesture);
