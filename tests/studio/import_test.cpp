@@ -460,8 +460,9 @@ TEST_F(StudioImportTest, CancelOrEscapeQueuedBeforeTheRunStopsAtTheFirstUpdateAs
     }
 }
 
-// A control failure mid-file ends the loop with 243; quantities, the step and the log's last
-// lines still come, and the question to view the log follows (Yes opens it, 245 when that fails).
+// A control failure mid-file ends the loop with its error line; quantities, the step and the log's
+// last lines still come, then the question whether to view the log (Yes opens it, and a log that
+// cannot be opened says so).
 TEST_F(StudioImportTest, AGraphFailureMidFileEndsTheLoopKeepsItsLinesAndOffersTheLog)
 {
     const fs::path file = dir / "many.csv";
@@ -536,8 +537,9 @@ TEST_F(StudioImportTest, AGraphFailureMidFileEndsTheLoopKeepsItsLinesAndOffersTh
     }
 }
 
-// A record that fails while the import is recorded: 20084, the branches recorded before it taken
-// back by the undo manager and the others by the import; no step, no closing log line.
+// A record that fails while the import is recorded: the failure's one message, the branches
+// recorded before it taken back by the undo manager and the others by the import; no step, no
+// closing log line.
 TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
 {
     const NodeId root = s.root();
