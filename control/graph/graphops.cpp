@@ -698,9 +698,11 @@ HRESULT ArGraph::MoveLink(LinkId link, NodeId fromNode)
     if (m_store.findLink(fromNode, to))
         return fail(arLinkAlreadyExists);
 
-    // The new parent must reach the root without passing through the moved link's child.
+    // The new parent must reach the root without passing through the moved link's child. A
+    // child without children of its own is no ancestor of anything, and every node reaches the
+    // root: only a child with a branch below it needs the walk.
     bool collapse = false;
-    if (fromNode != m_store.root) {
+    if (fromNode != m_store.root && m_store.nodes[to].firstChild != 0) {
         bool reached = false;
         LONG stamp = ++m_store.upStampCounter;
         m_store.nodes[fromNode].upStamp = stamp;
