@@ -300,9 +300,8 @@ void CImportComponent::Import()
             else
                 handleLevelLine(reader);
             if (m_lines % kUpdateEvery == 0) {
-                // The moves so far take effect together: a commit per move costs a layout of the
-                // whole tree each time.
-                check(m_graph->CommitEdits());
+                // The moves take effect together when the import ends: a commit lays out the whole
+                // tree again, and the tree is not shown while the progress window is up.
                 if (m_updateHook)
                     m_updateHook(m_lines);
                 progress.setPosition(position);
