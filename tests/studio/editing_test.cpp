@@ -373,8 +373,9 @@ TEST_F(StudioEditingTest, DamagedBlocksAreRefusedWithOneMessageAndChangeNothing)
         run(57637);
         EXPECT_EQ(dump(), before);
         EXPECT_EQ(s.item(57643), undo);
-        if (!bytes.isEmpty())
+        if (!bytes.isEmpty()) {
             EXPECT_EQ(s.world.boxTexts().size(), boxes + 1);
+        }
     }
 }
 
