@@ -770,6 +770,32 @@ TEST_F(StudioImportWizardTest, RefusalsKeepThePageAndCancelChangesNothing)
     EXPECT_FALSE(QFile::exists(CImportComponent::LogPath(q(dir / "orgchart.csv"))));
 }
 
+// The column lists name each column by the first line's cell, without the file's byte order mark.
+TEST_F(StudioImportWizardTest, ColumnNamesComeFromTheFirstLineWithoutItsMark)
+{
+    struct Row {
+        const char* file;
+        bool tab;
+        const char* first;
+        int columns;
+    } rows[] = {
+        {"orgchart-utf16.csv", false, "Column 1: ID", 7},
+        {"catalogue.txt", true, "Column 1: Tools", 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        runWizard([&](CImportWizardDlg& w) {
+            edit(w.filePage(), 1044)->setText(q(dir / row.file));
+            click(w.filePage(), row.tab ? 1043 : 1041);
+            w.pressButton(QWizard::NextButton);
+            ASSERT_EQ(w.currentWizardPage(), &w.linkPage());
+            QComboBox* level = list(w.linkPage(), 1053);
+            ASSERT_EQ(level->count(), row.columns + 1);
+            EXPECT_EQ(level->itemText(1), QString::fromUtf8(row.first));
+        });
+    }
+}
+
 TEST_F(StudioImportWizardTest, ViewOpensTheFileOrSaysItCannot)
 {
     struct Row {
