@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -720,6 +721,14 @@ TEST_F(StudioImportWizardTest, RefusalsKeepThePageAndCancelChangesNothing)
 {
     qm::studio::settings().importFile.clear();
     const QString before = tree();
+    const auto chosen = [] {
+        const qm::studio::StudioSettings& st = qm::studio::settings();
+        return std::vector<int>{st.importFormat,     st.importHasHeader,  st.treeType,
+                                st.level1,           st.quantityCol,      st.autoQuantityConvert,
+                                st.minQuantityValue, st.maxQuantityValue, st.parentCol,
+                                st.childCol};
+    };
+    const std::vector<int> settingsBefore = chosen();
     runWizard([&](CImportWizardDlg& w) {
         auto& file = w.filePage();
         EXPECT_FALSE(file.item(1127)->isEnabled()); // View needs a path
@@ -754,19 +763,25 @@ TEST_F(StudioImportWizardTest, RefusalsKeepThePageAndCancelChangesNothing)
         edit(w.quantityPage(), 1143)->setText(QStringLiteral("50"));
         w.pressButton(QWizard::FinishButton);
         EXPECT_EQ(w.currentWizardPage(), &w.quantityPage());
+        // The bounds are checked with automatic conversion too.
+        click(w.quantityPage(), 1124);
+        w.pressButton(QWizard::FinishButton);
+        EXPECT_EQ(w.currentWizardPage(), &w.quantityPage());
         // Cancel: nothing is imported, nothing stored.
     });
     const QString missing = QString::fromStdString(plat::fs::systemErrorText(ENOENT));
     const QStringList shown = boxes();
-    ASSERT_EQ(shown.size(), 7);
+    ASSERT_EQ(shown.size(), 8);
     EXPECT_EQ(shown[0], plat::appfw::loadString(256));
     EXPECT_EQ(shown[1], missing);
     EXPECT_EQ(shown[3], plat::appfw::loadString(249));
     EXPECT_EQ(shown[4], plat::appfw::loadString(325));
     EXPECT_EQ(shown[5], plat::appfw::loadString(326));
     EXPECT_EQ(shown[6], plat::appfw::loadString(327));
+    EXPECT_EQ(shown[7], plat::appfw::loadString(327));
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(qm::studio::settings().importFile, QString());
+    EXPECT_EQ(chosen(), settingsBefore);
     EXPECT_FALSE(QFile::exists(CImportComponent::LogPath(q(dir / "orgchart.csv"))));
 }
 
