@@ -574,6 +574,17 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"));
 }
 
+TEST(ImportLogPath, CutsAtTheLastDotOfTheFileNameElseAppends)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"/d/org.csv", "/d/orgLog.log"}, {"/d/org.tar.csv", "/d/org.tarLog.log"},
+        {"/d.x/org", "/d.x/orgLog.log"}, {"/d/.csv", "/d/Log.log"},
+        {"org", "orgLog.log"},
+    };
+    for (const auto& [file, log] : rows)
+        EXPECT_EQ(CImportComponent::LogPath(QString::fromUtf8(file)), QString::fromUtf8(log));
+}
+
 TEST_F(StudioImportTest, SerializeWritesSchemaTwoAndReadsSchemaOne)
 {
     CImportComponent a;
