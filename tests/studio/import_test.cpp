@@ -286,9 +286,10 @@ TEST_F(StudioImportTest, BadInputIsLoggedAndTheImportGoesOn)
          "Error while adding a link between  A and  A: Invalid Node ID\n"
          "Imported 1 lines of data. Some warnings were generated.\n",
          "A q0\n"},
-        // A repeated id adds a parent and keeps the first line's values.
+        // A repeated id adds a parent and keeps the first line's values; a repeated pair adds
+        // nothing.
         {"missing parents, duplicate ids and ragged rows pass quietly",
-         "A,M\nA,N,50\nB\nC,A,1,,,,,,,\n", "Successfully imported 4 lines of data.\n",
+         "A,M\nA,N,50\nB\nC,A,1,,,,,,,\nA,M\n", "Successfully imported 5 lines of data.\n",
          "M q0\n  A q0\n    C q1\nN q0\n  A q0\n    C q1\nB q0\n"},
         {"quantities and an open quote",
          "A,,abc\nB,,12.5\nC,,\nD,,\" 7\"\nE,,99999999999\nF,\"open\n",
@@ -572,6 +573,48 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     EXPECT_EQ(dump(true), before);
     EXPECT_EQ(s.item(57643), undo);
     EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"));
+}
+
+TEST_F(StudioImportTest, QuantitiesFollowTheBoundsOrTheFilesRange)
+{
+    struct Row {
+        const char* name;
+        const char* bytes;
+        bool automatic;
+        double under, over;
+        const char* tree;
+    } rows[] = {
+        {"bounds 10 and 20", "A,,5\nB,,15\nC,,25\n", false, 10, 20, "A q0\nB q50\nC q100\n"},
+        {"automatic", "A,,-4\nB,,1\nC,,6\n", true, 0, 100, "A q0\nB q50\nC q100\n"},
+        {"automatic, one value", "A,,7\nB,,7\n", true, 0, 100, "A q0\nB q0\n"},
+    };
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    ImportChoices c;
+    c.file = q(dir / "quantities.csv");
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    c.quantityCol = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile f(c.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.bytes);
+        }
+        c.autoQuantity = row.automatic;
+        c.under = row.under;
+        c.over = row.over;
+        s.doc->SetCurrentNode(root, 0, true, true);
+        import(c);
+        QString imported = tree();
+        imported.remove(0, imported.indexOf(QLatin1Char('\n')) + 1);
+        imported.replace(QRegularExpression(QStringLiteral(" [0-9a-f]{8} ")), QStringLiteral(" "));
+        EXPECT_EQ(imported, QString::fromUtf8(row.tree));
+        ASSERT_TRUE(s.frame->router().execute(57643));
+    }
 }
 
 TEST(ImportLogPath, CutsAtTheLastDotOfTheFileNameElseAppends)
