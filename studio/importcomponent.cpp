@@ -324,10 +324,7 @@ void CImportComponent::Import()
     LONG after = 0;
     check(m_graph->get_ChildCount(m_target, &after));
     try {
-        if (m_recorder)
-            m_recorder(m_target, m_parentContext, after, after - before);
-        else
-            m_doc->RecordImport(m_target, m_parentContext, after, after - before);
+        m_doc->RecordImport(m_target, m_parentContext, after, after - before);
     } catch (...) {
         // The undo manager took back the branches it had recorded; the others go too.
         dropBranches(before);

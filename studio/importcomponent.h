@@ -69,10 +69,6 @@ public:
     int warnings() const { return m_warnings; }
     // Called at every progress update with the lines handled so far (measurements).
     void setUpdateHook(std::function<void(int)> hook) { m_updateHook = std::move(hook); }
-    // Records the branches in place of the document's RecordImport, with its arguments (tests).
-    using Recorder = std::function<void(std::int32_t target, std::int32_t parent,
-                                        std::int32_t childCount, std::int32_t added)>;
-    void setRecorder(Recorder recorder) { m_recorder = std::move(recorder); }
 
 private:
     using NodeId = std::int32_t;
@@ -123,7 +119,6 @@ private:
     int m_warnings = 0;
     bool m_error = false;
     std::function<void(int)> m_updateHook;
-    Recorder m_recorder;
 };
 
 } // namespace qm::studio

@@ -35,7 +35,6 @@
 #include "platform/com/variant.h"
 #include "platform/fs/systemerror.h"
 #include "studio/docinternal.h"
-#include "studio/editrecords.h"
 #include "studio/importcomponent.h"
 #include "studio/importwizard.h"
 #include "studio/settings.h"
@@ -551,16 +550,13 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     s.doc->SetCaptionText(QStringLiteral("kept"), 0);
     const QString undo = s.item(57643);
     const QString before = dump(true);
-    CImportComponent component;
-    component.setRecorder([&](NodeId target, NodeId, std::int32_t, std::int32_t added) {
-        ASSERT_EQ(added, 2); // Tools and Garden
-        qm::studio::UndoManager& manager = s.doc->undoManager();
-        manager.BeginStep(179, 180);
-        NodeId last = 0;
-        s.doc->graph()->get_LastChild(target, &last);
-        manager.AddRecord(std::make_unique<qm::studio::ImportBranchRecord>(last));
-        manager.AddRecord(std::make_unique<qm::studio::ImportBranchRecord>(987654));
+    // The second branch's record fails as a refused control call would.
+    int applied = 0;
+    s.doc->undoManager().setApplyCheck([&] {
+        if (++applied == 2)
+            qm::check(s.doc->graph()->RemoveNode(987654));
     });
+    CImportComponent component;
     ImportChoices c;
     c.file = q(dir / "catalogue.txt");
     c.format = 1;
@@ -569,6 +565,8 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     c.levelCol[2] = 3;
     component.Apply(*s.doc, c);
     EXPECT_THROW(component.Import(), plat::appfw::UserException);
+    s.doc->undoManager().setApplyCheck(nullptr);
+    EXPECT_EQ(applied, 2);
     EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});
     EXPECT_EQ(dump(true), before);
     EXPECT_EQ(s.item(57643), undo);
