@@ -865,8 +865,9 @@ ImportBranchRecord::ImportBranchRecord(NodeId node)
 
 void ImportBranchRecord::Apply(CQuillmapDoc& doc)
 {
+    // The branch stands as the import left it: it is captured only when first taken out, so
+    // an import that is never undone writes no snapshot of what it made.
     if (!m_applied) {
-        capture(doc);
         m_applied = true;
         return;
     }
@@ -875,6 +876,7 @@ void ImportBranchRecord::Apply(CQuillmapDoc& doc)
 
 void ImportBranchRecord::Revert(CQuillmapDoc& doc)
 {
+    capture(doc);
     remove(doc);
 }
 

@@ -344,8 +344,8 @@ protected:
     internal::ParentOrders m_parentOrders;
 };
 
-// Records a branch an import has just made under `node`: the first Apply only captures it;
-// Revert (undo) removes it and a later Apply (redo) brings it back under its ids.
+// Records a branch an import has just made under `node`: the first Apply leaves it as it is;
+// Revert (undo) captures and removes it and a later Apply (redo) brings it back under its ids.
 class ImportBranchRecord : public DeleteBranchRecord {
 public:
     explicit ImportBranchRecord(NodeId node);
