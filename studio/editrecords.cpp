@@ -760,6 +760,7 @@ void DeleteRootNodeRecord::Apply(CQuillmapDoc& doc)
     check(graph->ReserveNodeId(m_root));
     if (!m_captured) {
         m_properties = captureNode(doc, m_root);
+        check(dataOf(doc)->get_UseGlobals(m_root, 0, &m_globals));
         check(graph->get_FirstChild(m_root, &m_firstChild));
         // A lone root has nothing to take its place.
         if (m_firstChild == 0)
@@ -783,6 +784,10 @@ void DeleteRootNodeRecord::Revert(CQuillmapDoc& doc)
     // The root's images are counted (their pictures made again where needed) before the walk
     // starts the counts afresh from what the tree holds.
     restoreNode(doc, m_root, m_properties);
+    // Putting the colours back made them the root's own: those that followed the globals
+    // follow them again.
+    if (m_globals != 0)
+        check(dataOf(doc)->put_UseGlobals(m_root, 0, m_globals));
     LinkCapture link = m_link;
     link.nextSibling = 0;
     link.nextParent = 0;

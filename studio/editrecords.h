@@ -313,6 +313,8 @@ private:
     internal::SnapshotBlock m_snapshot;
     internal::LinkCapture m_link;
     internal::NodeCapture m_properties;
+    // Which of the root's colours (and its root link's) follow the globals.
+    LONG m_globals = 0;
     internal::ParentOrders m_parentOrders;
 };
 

@@ -608,6 +608,29 @@ TEST_F(EditRecordsTest, FailedPasteLeavesTreeAndHistoryAsTheyWere)
     expectState(before, "after the failed paste");
 }
 
+// A root that gave way to its only child comes back on undo following the globals it followed.
+TEST_F(EditRecordsTest, RootBroughtBackFollowsItsGlobals)
+{
+    Nodes names;
+    Tree tree{*m_doc, names};
+    const NodeId root = tree.root();
+    LONG before = 0;
+    checkHr(tree.data()->get_UseGlobals(root, 0, &before));
+    ASSERT_NE(before, 0);
+    tree.add("only", root);
+    m_doc->RecountUses();
+    UndoManager& undo = m_doc->undoManager();
+    undo.BeginStep(kUndoLabel, kUndoLabel + 1);
+    ASSERT_NO_THROW(undo.AddRecord(std::make_unique<DeleteRootNodeRecord>()));
+    ASSERT_NE(tree.root(), root);
+    ASSERT_NO_THROW(undo.Undo());
+    ASSERT_EQ(tree.root(), root);
+    LONG after = 0;
+    checkHr(tree.data()->get_UseGlobals(root, 0, &after));
+    EXPECT_EQ(after, before);
+    expectCounts("after the undo");
+}
+
 TEST(LinkPairKey, JoinsParentAndChildIds)
 {
     EXPECT_EQ(qm::studio::DeleteNodeRecord::linkPairKey(12, 7), u"12_7");
