@@ -358,6 +358,9 @@ void UndoManager::abandonOpenStep()
     std::unique_ptr<UndoStep> step = std::move(m_undo.front());
     m_undo.pop_front();
     m_headOpen = false;
+    // The step leaves the history it joined: the counter goes back with it, so a caller that
+    // compares counters sees no step of its own.
+    --m_counter;
     // Every record is taken back even when one of them fails.
     while (!step->isEmpty()) {
         try {

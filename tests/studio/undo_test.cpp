@@ -467,6 +467,7 @@ TEST_F(StudioUndoTest, AFailureShowsOneMessageAndLeavesTheStepInNeitherList)
             EXPECT_EQ(undo().GetUndoText(), u"&Undo Add Child\tCtrl+Z");
             if (when == FailRecord::OnApply) { // taken back, last record first
                 EXPECT_EQ(textOf(*m_doc, m_a), u"a");
+                EXPECT_EQ(undo().counter(), 0); // the step left the history with its count
             }
             // Even where the counter came back to 0 (a failed redo): only a save knows the tree.
             EXPECT_TRUE(m_doc->isModified());
