@@ -169,6 +169,10 @@ LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
 bool ArViewTree::cycleCheckPasses(LONG treeNode)
 {
     GraphStore* s = store();
+    // A node without children is nobody's ancestor: showing it cannot close a loop, and a tree
+    // read from the top down expands every node before its children exist.
+    if (s->nodes[s->links[treeNode].to].firstChild == 0)
+        return true;
     LONG stamp = ++s->downStampCounter;
     LONG cur = treeNode;
     for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
