@@ -15,7 +15,9 @@
 #include <memory>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include "bench/benchsupport.h"
@@ -124,6 +126,9 @@ inline void closeDocuments(benchmark::State& state, Studio& s)
             d->setModifiedFlag(false);
         t->closeAllDocuments();
     }
+    // The windows and controls of closed documents go as the event loop would take them, so
+    // one iteration's tree does not stay behind under the next.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!s.presenter.boxes.empty()) {
         const std::string said =
             "a message box was shown: " + s.presenter.boxes.front().text.toStdString();
