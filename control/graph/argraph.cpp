@@ -173,6 +173,7 @@ HRESULT ArGraph::DisconnectData()
     m_freeManagedSlots.clear();
     m_managedHead = m_managedTail = m_managedCount = 0;
     m_rebuildNodes.clear();
+    m_rebuildChild.clear();
     m_store.clear();
     m_spotlighted->disconnect();
     m_surrogates->disconnect();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -234,6 +235,8 @@ private:
     // Temporary children made to record a rebuild under a parent (MoveChild, MoveLink): they go
     // at the commit without being reported to anybody.
     std::unordered_set<LONG> m_rebuildNodes;
+    // The temporary child each parent has until the commit: one is enough to rebuild it.
+    std::unordered_map<LONG, LONG> m_rebuildChild;
     // The id named by the last ReserveNodeId while no structural edit followed it.
     LONG m_justReserved = 0;
     // The orphan test's queue, kept between calls: a large commit tests a node per link.

@@ -622,12 +622,22 @@ HRESULT ArGraph::RemoveDescendents(NodeId node)
 HRESULT ArGraph::recordRebuild(LONG parent)
 {
     // A temporary child whose link waits in the removed list makes the views rebuild the
-    // parent's children at the commit; the child itself goes without a word to anybody.
+    // parent's children at the commit; the child itself goes without a word to anybody. A
+    // parent that has one already needs no other.
+    if (auto had = m_rebuildChild.find(parent); had != m_rebuildChild.end()) {
+        const LONG c = had->second;
+        if (isNode(c) && m_rebuildNodes.count(c) != 0) {
+            const LONG l = m_store.nodes[c].firstParent;
+            if (l && m_store.links[l].from == parent && (m_store.links[l].flags & kLinkRemoved))
+                return S_OK;
+        }
+    }
     LONG child = 0;
     HRESULT hr = AddChild(parent, Variant(false), &child);
     if (FAILED(hr) || !child)
         return hr;
     m_rebuildNodes.insert(child);
+    m_rebuildChild[parent] = child;
     LONG link = m_store.findLink(parent, child);
     LinkRecord& r = m_store.links[link];
     m_store.added.erase(r.pendingPos);
@@ -758,6 +768,7 @@ HRESULT ArGraph::clearTo(LONG rootId)
     m_freeManagedSlots.clear();
     m_managedHead = m_managedTail = m_managedCount = 0;
     m_rebuildNodes.clear();
+    m_rebuildChild.clear();
     m_spotlighted->clear();
     m_surrogates->clear();
     m_store.clear();
@@ -797,6 +808,7 @@ HRESULT ArGraph::CommitEdits()
             return hr;
     }
     m_store.removed.clear();
+    m_rebuildChild.clear();
     for (auto& v : viewSnapshot())
         v->endCommit();
     for (LONG pos = 1; pos <= m_store.added.size(); ++pos) {
