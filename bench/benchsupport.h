@@ -20,7 +20,9 @@
 
 namespace qmbench {
 
-// The offscreen application of the process, made once under `name`.
+// The offscreen application of the process, made once under `name`. It stays to the end of the
+// process: destroyed among the statics at exit, it would take down input devices whose registry
+// has already gone.
 inline void ensureApplication(const char* name)
 {
     static int argc = 1;
@@ -29,7 +31,8 @@ inline void ensureApplication(const char* name)
         return;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 }
 
 // A file named `prefix-<pid>-name` in /dev/shm where there is one, else in the temporary folder.

@@ -92,30 +92,29 @@ void importFile(benchmark::State& state, const char* pattern, bool level)
         doc->SetCurrentNode(root, 0, true, true);
         malloc_trim(0);
         const std::size_t before = heapInUse();
-        CImportComponent import;
-        import.Apply(*doc, c);
+        CImportComponent importer;
+        importer.Apply(*doc, c);
         std::size_t peak = before;
-        import.setUpdateHook([&](int) { peak = std::max(peak, heapInUse());
-    });
-    const auto start = Clock::now();
-    try {
-        import.Import();
-    } catch (...) {
-        state.SkipWithError("the import failed");
-        break;
+        importer.setUpdateHook([&](int) { peak = std::max(peak, heapInUse()); });
+        const auto start = Clock::now();
+        try {
+            importer.Import();
+        } catch (...) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        kept = double(heapInUse() - before);
+        growth = double(std::max(peak, heapInUse()) - before);
+        if (importer.linesHandled() != state.range(0)) {
+            state.SkipWithError("lines were lost");
+            break;
+        }
+        qmbench::closeDocuments(state, *s);
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    kept = double(heapInUse() - before);
-    growth = double(std::max(peak, heapInUse()) - before);
-    if (import.linesHandled() != state.range(0)) {
-        state.SkipWithError("lines were lost");
-        break;
-    }
-    qmbench::closeDocuments(state, *s);
+    state.counters["peak_growth_MB"] = growth / 1e6;
+    state.counters["kept_MB"] = kept / 1e6;
 }
-state.counters["peak_growth_MB"] = growth / 1e6;
-state.counters["kept_MB"] = kept / 1e6;
-} // namespace
 
 void BM_ImportParentsFirst(benchmark::State& state)
 {

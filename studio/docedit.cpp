@@ -456,8 +456,8 @@ void CQuillmapDoc::OnImportBranch()
         plat::appfw::messageBox(kIdsImportSeveral, plat::appfw::MB_ICONEXCLAMATION);
         return;
     }
-    CImportComponent import;
-    import.Run(*this);
+    CImportComponent importer;
+    importer.Run(*this);
 }
 
 void CQuillmapDoc::OnRemoveDuplicate()

@@ -4,8 +4,8 @@
 // up to five level columns), with texts, URL, colours, quantity and images from chosen columns.
 // The added branches become one undo step; a log beside the file lists what went wrong.
 //
-//   CImportComponent import;
-//   import.Run(doc);          // the wizard, then the import after Finish
+//   CImportComponent importer;
+//   importer.Run(doc);        // the wizard, then the import after Finish
 #pragma once
 
 #include <cstdint>
