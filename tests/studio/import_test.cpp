@@ -388,6 +388,46 @@ TEST_F(StudioImportTest, ACycleClosedByAFurtherParentIsKeptAndWarnedAndTwoTopNod
     EXPECT_EQ(fd, 0x02808000u);
 }
 
+TEST_F(StudioImportTest, APictureNamedOnManyLinesIsReadOnce)
+{
+    // Lines 1 and 70 name the same picture, by two spellings of its path; it is gone from the
+    // folder by the time line 70 is read.
+    const fs::path file = dir / "pictures.csv";
+    const fs::path picture = dir / "photos" / "once.png";
+    fs::copy_file(dir / "photos" / "zoe.png", picture, fs::copy_options::overwrite_existing);
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 70; ++i)
+            f.write(QStringLiteral("N%1,,%2\n")
+                        .arg(i)
+                        .arg(i == 1    ? QStringLiteral("photos/once.png")
+                             : i == 70 ? QStringLiteral("photos\\once.png")
+                                       : QString())
+                        .toUtf8());
+    }
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    ImportChoices c;
+    c.file = q(file);
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    c.thumbnailCol = 3;
+    CImportComponent component;
+    component.setUpdateHook([&](int) { fs::remove(picture); });
+    component.Apply(*s.doc, c);
+    component.Import();
+    ASSERT_FALSE(fs::exists(picture));
+    EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/pictures.csv\r\n"
+                                          "Successfully imported 70 lines of data.\r\n"));
+    const QStringList lines = tree().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 70);
+    const QString key = lines[0].section(QLatin1Char('['), 1);
+    EXPECT_FALSE(key.isEmpty());
+    EXPECT_EQ(lines[69].section(QLatin1Char('['), 1), key);
+    EXPECT_FALSE(lines[1].contains(QLatin1Char('[')));
+}
+
 TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
 {
     const fs::path file = dir / "header.csv";
