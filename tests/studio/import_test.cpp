@@ -428,6 +428,38 @@ TEST_F(StudioImportTest, APictureNamedOnManyLinesIsReadOnce)
     EXPECT_FALSE(lines[1].contains(QLatin1Char('[')));
 }
 
+TEST_F(StudioImportTest, ALogThatCannotBeOpenedStopsTheImportBeforeAnyLine)
+{
+    // A folder stands where the log would go.
+    const fs::path file = dir / "nolog.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A\nB,A\n");
+    }
+    fs::create_directory(CImportComponent::LogPath(q(file)).toStdString());
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    const QString before = dump(true);
+    const QString undo = s.item(57643);
+    ImportChoices c;
+    c.file = q(file);
+    c.treeType = 1;
+    c.childCol = 1;
+    c.parentCol = 2;
+    CImportComponent component;
+    component.Apply(*s.doc, c);
+    try {
+        component.Import();
+        ADD_FAILURE() << "no exception";
+    } catch (const plat::appfw::FileException& e) {
+        EXPECT_NE(e.errnoValue(), 0);
+        EXPECT_EQ(e.path(), CImportComponent::LogPath(q(file)).toStdString());
+    }
+    EXPECT_EQ(dump(true), before);
+    EXPECT_EQ(s.item(57643), undo);
+    EXPECT_EQ(component.linesHandled(), 0);
+}
+
 TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
 {
     const fs::path file = dir / "header.csv";
