@@ -184,6 +184,22 @@ protected:
         component.Apply(*s.doc, c);
         component.Import();
     }
+    // A relationship tree read from `file`: each line's child in column 1, its parent in 2.
+    ImportChoices relationship(const fs::path& file)
+    {
+        ImportChoices c;
+        c.file = q(file);
+        c.treeType = 1;
+        c.childCol = 1;
+        c.parentCol = 2;
+        return c;
+    }
+    static void write(const fs::path& file, const QByteArray& bytes)
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     ImportChoices orgChart(const char* name = "orgchart.csv")
     {
         ImportChoices c;
@@ -266,11 +282,7 @@ INSTANTIATE_TEST_SUITE_P(DataFiles, StudioImportGolden,
 // the tree and log it leaves, one Undo step that brings back the dump before it byte for byte.
 TEST_F(StudioImportTest, BadInputIsLoggedAndTheImportGoesOn)
 {
-    {
-        QFile f(q(dir / "bad.png"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("not a picture");
-    }
+    write(dir / "bad.png", "not a picture");
     struct Row {
         const char* name;
         const char* bytes;
@@ -309,22 +321,14 @@ TEST_F(StudioImportTest, BadInputIsLoggedAndTheImportGoesOn)
     NodeId old = 0;
     s.doc->graph()->AddChild(root, Variant(), &old);
     s.doc->data()->put_Text(old, Bstr(u"old"));
-    ImportChoices c;
-    c.file = q(dir / "bad.csv");
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(dir / "bad.csv");
     c.quantityCol = 3;
     c.thumbnailCol = 4;
     c.iconCol = 5;
     c.autoQuantity = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        {
-            QFile f(c.file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(row.bytes);
-        }
+        write(dir / "bad.csv", row.bytes);
         s.doc->SetCurrentNode(root, 0, true, true);
         const QString before = dump(true);
         import(c);
@@ -346,20 +350,12 @@ TEST_F(StudioImportTest, BadInputIsLoggedAndTheImportGoesOn)
 TEST_F(StudioImportTest, ACycleClosedByAFurtherParentIsKeptAndWarnedAndTwoTopNodesStayUnderTheRoot)
 {
     const fs::path file = dir / "cycle.csv";
-    {
-        QFile f(q(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // A under R, B under A, C under B, then A gains C as a further parent; D alone. Colours
-        // by number (a name of hexadecimal digits reads as one) and by name.
-        f.write("A,R,ADD\nB,A,red\nC,B,\nA,C,\nD,,Teal\n");
-    }
+    // A under R, B under A, C under B, then A gains C as a further parent; D alone. Colours
+    // by number (a name of hexadecimal digits reads as one) and by name.
+    write(file, "A,R,ADD\nB,A,red\nC,B,\nA,C,\nD,,Teal\n");
     s.doc->SetCurrentNode(s.root(), 0, true, true);
     const QString rootText = text(s.root());
-    ImportChoices c;
-    c.file = q(file);
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(file);
     c.nodeClrCol = 3;
     import(c);
     EXPECT_EQ(log(c.file),
@@ -407,11 +403,7 @@ TEST_F(StudioImportTest, APictureNamedOnManyLinesIsReadOnce)
                         .toUtf8());
     }
     s.doc->SetCurrentNode(s.root(), 0, true, true);
-    ImportChoices c;
-    c.file = q(file);
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(file);
     c.thumbnailCol = 3;
     CImportComponent component;
     component.setUpdateHook([&](int) { fs::remove(picture); });
@@ -432,20 +424,12 @@ TEST_F(StudioImportTest, ALogThatCannotBeOpenedStopsTheImportBeforeAnyLine)
 {
     // A folder stands where the log would go.
     const fs::path file = dir / "nolog.csv";
-    {
-        QFile f(q(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("A\nB,A\n");
-    }
+    write(file, "A\nB,A\n");
     fs::create_directory(CImportComponent::LogPath(q(file)).toStdString());
     s.doc->SetCurrentNode(s.root(), 0, true, true);
     const QString before = dump(true);
     const QString undo = s.item(57643);
-    ImportChoices c;
-    c.file = q(file);
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(file);
     CImportComponent component;
     component.Apply(*s.doc, c);
     try {
@@ -463,11 +447,7 @@ TEST_F(StudioImportTest, ALogThatCannotBeOpenedStopsTheImportBeforeAnyLine)
 TEST_F(StudioImportTest, AFileWithOnlyAHeaderAddsNothingAndOpensNoStep)
 {
     const fs::path file = dir / "header.csv";
-    {
-        QFile f(q(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ID,Parent\r\n");
-    }
+    write(file, "ID,Parent\r\n");
     s.doc->SetCurrentNode(s.root(), 0, true, true);
     const QString undo = s.item(57643);
     ImportChoices c;
@@ -495,11 +475,7 @@ TEST_F(StudioImportTest, CancelOrEscapeQueuedBeforeTheRunStopsAtTheFirstUpdateAs
     const NodeId root = s.root();
     NodeId old = 0;
     s.doc->graph()->AddChild(root, Variant(), &old);
-    ImportChoices c;
-    c.file = q(file);
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(file);
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel");
         s.doc->SetCurrentNode(root, 0, true, true);
@@ -545,11 +521,7 @@ TEST_F(StudioImportTest, AGraphFailureMidFileEndsTheLoopKeepsItsLinesAndOffersTh
         for (int i = 0; i < 100; ++i)
             f.write(QStringLiteral("N%1,,%2\r\n").arg(i).arg(i % 7).toUtf8());
     }
-    ImportChoices c;
-    c.file = q(file);
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(file);
     c.quantityCol = 3;
     const QString logUrl = QUrl::fromLocalFile(CImportComponent::LogPath(c.file)).toString();
     struct Row {
@@ -661,19 +633,11 @@ TEST_F(StudioImportTest, QuantitiesFollowTheBoundsOrTheFilesRange)
     const NodeId root = s.root();
     NodeId old = 0;
     s.doc->graph()->AddChild(root, Variant(), &old);
-    ImportChoices c;
-    c.file = q(dir / "quantities.csv");
-    c.treeType = 1;
-    c.childCol = 1;
-    c.parentCol = 2;
+    ImportChoices c = relationship(dir / "quantities.csv");
     c.quantityCol = 3;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        {
-            QFile f(c.file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(row.bytes);
-        }
+        write(dir / "quantities.csv", row.bytes);
         c.autoQuantity = row.automatic;
         c.under = row.under;
         c.over = row.over;
