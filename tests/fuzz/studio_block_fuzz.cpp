@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // once.
     qm::studio::CImageBitsPacker packer;
     std::vector<std::pair<QString, QByteArray>> written;
-    for (const auto& [name, bytes] : block->images) {
+    for (const auto& image : block->images) {
+        const auto& [name, bytes] = image;
         if (std::none_of(written.begin(), written.end(),
-                         [&](const auto& w) { return w.first == name; }))
+                         [&image](const auto& w) { return w.first == image.first; }))
             written.emplace_back(name, bytes);
         packer.AddImage(name, bytes);
     }
