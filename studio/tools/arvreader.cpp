@@ -548,9 +548,41 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                                            : std::u16string();
             const LONG flags =
                 record.size() > arv::kExternalFlags ? toLong(record[arv::kExternalFlags]) : 0;
+            // A standing leaf that already stands for an external tree (a node a kept read
+            // finds in place) takes the address and flags where its entry is, so a failure
+            // can give it back the ones it had.
+            VARIANT_BOOL member = VARIANT_FALSE;
+            LONG childCount = 0;
+            check(m_surrogates->get_IsItem(node, &member));
+            if (member)
+                check(m_graph->get_ChildCount(node, &childCount));
+            if (member && childCount == 0) {
+                Bstr oldUrl;
+                LONG oldFlags = 0;
+                check(m_surrogates->get_ExternalURL(node, &oldUrl));
+                check(m_surrogates->get_ExternalFlags(node, &oldFlags));
+                undo.emplace_back([this, node, oldUrl, oldFlags] {
+                    m_surrogates->put_ExternalURL(node, oldUrl);
+                    m_surrogates->put_ExternalFlags(node, oldFlags);
+                });
+                check(m_surrogates->put_ExternalURL(node, Bstr(url)));
+                check(m_surrogates->put_ExternalFlags(node, flags));
+                continue;
+            }
             check(m_surrogates->Add(node, Bstr(url), flags, Variant()));
-            undo.emplace_back(
-                [this, node] { m_surrogates->Remove(Variant(static_cast<LONG>(node))); });
+            // The collection takes numbers as positions: the new entry is found from the end,
+            // where it was put.
+            undo.emplace_back([this, node] {
+                LONG count = 0;
+                m_surrogates->get_Count(&count);
+                for (LONG pos = count - 1; pos >= 0; --pos) {
+                    NodeId at = 0;
+                    if (SUCCEEDED(m_surrogates->get_Item(Variant(pos), &at)) && at == node) {
+                        m_surrogates->Remove(Variant(pos));
+                        break;
+                    }
+                }
+            });
         }
         check(m_graph->CommitEdits());
     } catch (...) {

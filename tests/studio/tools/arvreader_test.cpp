@@ -403,6 +403,61 @@ TEST_F(ArvReaderTest, AFailedKeptReadLeavesANodeThatStillStandsAsItWas)
     EXPECT_TRUE(doc.colors.empty());
 }
 
+TEST_F(ArvReaderTest, AFailedKeptReadLeavesTheExternalEntriesOfStandingNodesAsTheyWere)
+{
+    // Standing leaves stand for external trees, and a node taken out with its id kept comes back.
+    // The text names the first leaf again with another address and the returning node with one,
+    // then fails on an external entry for a node that has children.
+    NodeId first = 0, second = 0, back = 0;
+    ASSERT_EQ(control.graph->AddChild(root, Variant(), &back), S_OK);
+    ASSERT_EQ(graph2->ReserveNodeId(back), S_OK);
+    ASSERT_EQ(control.graph->RemoveNode(back), S_OK);
+    ASSERT_EQ(control.graph->CommitEdits(), S_OK);
+    ASSERT_EQ(control.graph->AddChild(root, Variant(), &first), S_OK);
+    ASSERT_EQ(control.graph->AddChild(root, Variant(), &second), S_OK);
+    ASSERT_EQ(control.graph->CommitEdits(), S_OK);
+    ComPtr<arbrix::IArSurrogateNodes> s;
+    ASSERT_EQ(control.arx->get_SurrogateNodes(s.put()), S_OK);
+    ASSERT_EQ(s->Add(first, Bstr(u"http://q.example/old.qmk"), 1, Variant()), S_OK);
+    ASSERT_EQ(s->Add(second, Bstr(u"http://q.example/two.qmk"), 0, Variant()), S_OK);
+    // Enough entries that the returning node's id is also a position in the collection.
+    for (int i = 0; i < 80; ++i) {
+        NodeId leaf = 0;
+        ASSERT_EQ(control.graph->AddChild(root, Variant(), &leaf), S_OK);
+        ASSERT_EQ(s->Add(leaf, Bstr(u"http://q.example/more.qmk"), 0, Variant()), S_OK);
+    }
+    ASSERT_EQ(control.graph->CommitEdits(), S_OK);
+    auto entries = [&] {
+        std::vector<std::pair<NodeId, std::string>> out;
+        LONG n = 0;
+        s->get_Count(&n);
+        for (LONG i = 0; i < n; ++i) {
+            NodeId node = 0;
+            Bstr url;
+            LONG flags = 0;
+            EXPECT_EQ(s->get_Item(Variant(i), &node), S_OK);
+            s->get_ExternalURL(node, &url);
+            s->get_ExternalFlags(node, &flags);
+            out.emplace_back(node, url.toUtf8() + ' ' + std::to_string(flags));
+        }
+        return out;
+    };
+    const auto before = entries();
+    ASSERT_EQ(before.size(), 82u);
+    std::ostringstream snap;
+    snap << "ARV=1.0\r\n[nodes]\r\n"
+         << target << ",T\r\n"
+         << first << ",F\r\n"
+         << back << ",back\r\n[links]\r\n"
+         << target << ',' << first << "\r\n"
+         << target << ',' << back << "\r\n[externalnodes]\r\n"
+         << first << ",http://q.example/new.qmk,0\r\n"
+         << back << ",http://q.example/back.qmk,0\r\n"
+         << target << ",http://q.example/not-a-leaf.qmk,0\r\n";
+    EXPECT_GT(read(snap.str(), true), 7); // a node with children: the control's code
+    EXPECT_EQ(entries(), before);
+}
+
 TEST_F(ArvReaderTest, Utf16TextKeepsCharactersOutsideWindows1252)
 {
     const std::u16string text = u"ARV=1.0\r\n[nodes]\r\n1,\u03a9 \U0001F600\r\n[links]\r\n"
