@@ -771,8 +771,7 @@ QString FindReplaceDialog::textOf(int field, NodeId node) const
 int FindReplaceDialog::matchText(int field, int start) const
 {
     const FindTextPage& p = *m_textPage;
-    const bool ticked = field == 1 ? p.searchText : field == 2 ? p.searchToolTip : p.searchUrl;
-    if (!ticked)
+    if (!p.searches(field))
         return -1;
     return indexOf(textOf(field, m_node), p.findText, start, p.matchCase);
 }
@@ -853,14 +852,18 @@ bool FindReplaceDialog::nodeMatchesText(NodeId node)
     const FindTextPage& p = *m_textPage;
     bool any = false;
     for (int field = 1; field <= 3; ++field) {
-        const bool ticked = field == 1 ? p.searchText : field == 2 ? p.searchToolTip : p.searchUrl;
-        if (!ticked)
+        if (!p.searches(field))
             continue;
         any = true;
         const QString value = textOf(field, node);
-        if (p.findText.isEmpty() ? !value.isEmpty()
-            : p.matchCase        ? !value.contains(p.findText)
-                                 : !foldCase(value).contains(p.foldedFind))
+        if (p.findText.isEmpty() || p.matchCase) {
+            if (p.findText.isEmpty() ? !value.isEmpty() : !value.contains(p.findText))
+                return false;
+            continue;
+        }
+        // One folding buffer for every field the walk reads.
+        foldCaseInto(value, m_foldBuffer);
+        if (!m_foldBuffer.contains(p.foldedFind))
             return false;
     }
     return any;
@@ -939,10 +942,7 @@ void FindReplaceDialog::replaceAllText()
             if (!nodeMatchesText(node))
                 continue;
             for (int field = 1; field <= 3; ++field) {
-                const bool ticked = field == 1   ? p.searchText
-                                    : field == 2 ? p.searchToolTip
-                                                 : p.searchUrl;
-                if (!ticked)
+                if (!p.searches(field))
                     continue;
                 const QString value =
                     replaceEvery(textOf(field, node), p.findText, p.replaceText, p.matchCase);
@@ -1176,11 +1176,11 @@ void FindReplaceDialog::OnFindAll()
                     parents[i] = firstParent(ids[i]);
                     keep[i] = nodeMatchesColors(ids[i], parents[i]);
                 }
-            } else if (!p.searchText && !p.searchToolTip && !p.searchUrl) {
+            } else if (!p.searches(1) && !p.searches(2) && !p.searches(3)) {
                 keep.assign(n, 0);
             } else {
                 for (int field = 1; field <= 3; ++field)
-                    if (field == 1 ? p.searchText : field == 2 ? p.searchToolTip : p.searchUrl)
+                    if (p.searches(field))
                         search.filter(data, field, p, ids, n, keep);
             }
             for (std::size_t i = 0; i < n; ++i) {

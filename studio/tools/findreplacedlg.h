@@ -54,6 +54,11 @@ public:
     // Reads the controls into the fields.
     void readControls();
     bool anyBoxTicked() const;
+    // Whether field 1 (text), 2 (tooltip) or 3 (URL) is searched, as last read.
+    bool searches(int field) const
+    {
+        return field == 1 ? searchText : field == 2 ? searchToolTip : searchUrl;
+    }
 
     QString findText;
     QString foldedFind; // the find text folded to lower case
@@ -193,6 +198,8 @@ private:
     int m_pos = -3;
     int m_colorField = 0;
     QSet<arbrix::LinkId> m_visited;
+    // Where a node's field is folded while the walk tests it; its room is kept.
+    QString m_foldBuffer;
     std::vector<arbrix::LinkId> m_log;
     bool m_newStep = true;
 };
