@@ -1,10 +1,11 @@
 /* Quillmap: a small raw-deflate decoder for pages that cannot use the browser's own.
  *
- *   const r = QuillmapInflate.inflateRaw(bytes, start);
+ *   const r = QuillmapInflate.inflateRaw(bytes, start, limit);
  *   // r.output: the bytes decoded (all of them, or those before the fault)
  *   // r.end:    the offset just past the last byte of the deflate data, or -1 when it never ended
- *   // r.error:  null, "data" (the data contradicts deflate's rules) or "truncated" (the bytes ran
- *   //           out before the final block ended)
+ *   // r.error:  null, "data" (the data contradicts deflate's rules), "truncated" (the bytes ran
+ *   //           out before the final block ended) or "size" (the output would pass `limit`
+ *   //           bytes; without a limit there is none)
  *
  * The rules of validity are zlib's, so a damaged file fails here exactly where zlib would say so.
  * Plain JavaScript, no library. */
@@ -105,13 +106,14 @@ function fixedTables()
     }
 }
 
-function inflateRaw(input, start)
+function inflateRaw(input, start, outputLimit)
 {
     var pos = start || 0;
     var limit = input.length;
+    var most = outputLimit === undefined ? Infinity : outputLimit;
     var bitBuf = 0;
     var bitCount = 0;
-    var out = new Uint8Array(Math.max(1024, (limit - pos) * 4));
+    var out = new Uint8Array(Math.min(most, Math.max(1024, (limit - pos) * 4)));
     var outLen = 0;
     /* The tables of dynamic blocks, filled anew for each. */
     var litTable = new Int32Array(1 << MAXBITS);
@@ -161,7 +163,10 @@ function inflateRaw(input, start)
     {
         if (outLen + n <= out.length)
             return;
-        var bigger = new Uint8Array(Math.max(out.length * 2, outLen + n));
+        /* A small file that unpacks to a huge one is stopped before it takes the memory. */
+        if (outLen + n > most)
+            throw new Fault("size", "output past the limit");
+        var bigger = new Uint8Array(Math.min(most, Math.max(out.length * 2, outLen + n)));
         bigger.set(out.subarray(0, outLen));
         out = bigger;
     }

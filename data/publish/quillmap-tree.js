@@ -4,16 +4,17 @@
  *   <div id="quillmap" data-tree="My Tree.qmk" data-target="_self"></div>
  *   <script src="quillmap-tree.js"></script>
  * The script reads nothing but that file. It lays the tree out in the hyperbolic plane (the
- * Poincare disk) on a canvas: a click brings a node to the centre, a double-click opens its URL.
- * Where the browser will not read the file (a page opened from the disk), the page offers a file
- * picker instead.
+ * Poincare disk) on a canvas: a click brings a node to the centre, a drag moves the tree under
+ * the pointer, a double-click opens the node's URL. Where the browser will not read the file (a
+ * page opened from the disk), the page offers a file picker instead.
  *
  * The container is inflated by the browser (DecompressionStream), or by quillmap-inflate.js when
  * a page loads that first. Plain JavaScript, no library.
  *
  * For scripts of the page:
- *   Quillmap.readContainer(bytes, {inflate: "native" | "script"}) -> Promise of the tree, or a
- *     rejection with a QuillmapError {id, message}
+ *   Quillmap.readContainer(bytes, {inflate: "native" | "script", limit: bytes}) -> Promise of
+ *     the tree, or a rejection with a QuillmapError {id, message}; a payload that would unpack
+ *     past the limit (by default readLimit(bytes.length)) is refused with id "size" 
  *   Quillmap.views: the shown trees; view.ready, view.nodePoint(index), view.centreNode(index),
  *     view.centredNode(), view.idle() */
 (function(global) {
@@ -34,8 +35,30 @@ var MESSAGES = {
 function QuillmapError(id, detail)
 {
     this.id = id;
+    if (id === "size") {
+        this.limit = detail;
+        this.message = "The tree unpacks to more than " + megabytes(detail) +
+                       ", far more than a tree file of its size holds: it is not shown.";
+        return;
+    }
     this.message =
         (MESSAGES[id] || "Error %s").replace(/%s|%ld/, detail === undefined ? "" : detail);
+}
+
+function megabytes(bytes)
+{
+    return Math.round(bytes / 1048576) + " MB";
+}
+
+/* How far a file of `size` bytes may unpack. Real trees unpack to 5 to 15 times their file's
+ * size; deflate allows about 1000, which a file made to exhaust the browser's memory uses. The
+ * floor keeps small files clear of the ratio, the cap bounds every file. */
+var UNPACK_RATIO = 100;
+var UNPACK_FLOOR = 64 * 1048576;
+var UNPACK_CAP = 512 * 1048576;
+function readLimit(size)
+{
+    return Math.min(UNPACK_CAP, Math.max(UNPACK_FLOOR, UNPACK_RATIO * size));
 }
 QuillmapError.prototype.toString = function() {
     return this.message;
@@ -119,22 +142,34 @@ function hasPlainHeader(bytes)
 /* The DecompressionStream, fed in pieces. Output is taken after every piece, so what was
  * decoded before a fault is kept. `pieceAt(pos)` sizes the piece that starts at pos. Answers
  * the output, where a write failed (-1 when none did) and whether the stream closed cleanly. */
-async function nativeRun(input, start, stop, pieceAt, close)
+async function nativeRun(input, start, stop, pieceAt, close, limit)
 {
     var stream = new DecompressionStream("deflate-raw");
     var writer = stream.writable.getWriter();
     var reader = stream.readable.getReader();
     var parts = [];
+    var size = 0;
+    var tooBig = false;
     var pending = reader.read();
     pending.catch(function() {});
     var EMPTY = {};
+    function keep(value)
+    {
+        size += value.length;
+        if (size > limit) {
+            tooBig = true;
+            parts = [];
+            throw new Error("past the limit");
+        }
+        parts.push(value);
+    }
     async function drain()
     {
         for (;;) {
             var r = await Promise.race([ pending, Promise.resolve(EMPTY) ]);
             if (r === EMPTY || r.done)
                 return;
-            parts.push(r.value);
+            keep(r.value);
             pending = reader.read();
             pending.catch(function() {});
         }
@@ -152,11 +187,16 @@ async function nativeRun(input, start, stop, pieceAt, close)
     } catch (e) {
         failedAt = pos;
     }
+    if (tooBig) {
+        writer.abort().catch(function() {});
+        reader.cancel().catch(function() {});
+        return {output : new Uint8Array(0), failedAt : -1, closed : false, tooBig : true};
+    }
     if (failedAt >= 0) {
         try {
             var last = await pending;
             if (!last.done)
-                parts.push(last.value);
+                keep(last.value);
         } catch (e) { /* the fault ended the stream */
         }
     } else if (close) {
@@ -170,7 +210,7 @@ async function nativeRun(input, start, stop, pieceAt, close)
                 var r = await pending;
                 if (r.done)
                     break;
-                parts.push(r.value);
+                keep(r.value);
                 pending = reader.read();
                 pending.catch(function() {});
             }
@@ -179,6 +219,10 @@ async function nativeRun(input, start, stop, pieceAt, close)
     } else {
         writer.abort().catch(function() {});
     }
+    if (tooBig) {
+        reader.cancel().catch(function() {});
+        return {output : new Uint8Array(0), failedAt : -1, closed : false, tooBig : true};
+    }
     return {output : concat(parts), failedAt : failedAt, closed : closed};
 }
 
@@ -186,23 +230,41 @@ async function nativeRun(input, start, stop, pieceAt, close)
  * the deflate data (-1 when it never ended) and the fault ("data", "truncated" or null). The
  * browser tells neither where the data ended nor which fault stopped it, so both are found by
  * feeding it: a write fails on the first byte after the end or on a damaged one. */
-async function nativeInflate(input, start)
+async function nativeInflate(input, start, limit)
 {
     var len = input.length;
     var big = function() { return 1 << 16; };
-    /* The usual file: one member whose data runs to the 8-byte trailer, inflated in one go. */
+    var SIZE = {output : new Uint8Array(0), end : -1, error : "size"};
+    /* The usual file: one member whose data runs to the 8-byte trailer, inflated in one go but
+     * counted as it comes, so that a file that unpacks past the limit stops there. */
     if (len - 8 > start) {
+        var reader = new Blob([ input.subarray(start, len - 8) ])
+                         .stream()
+                         .pipeThrough(new DecompressionStream("deflate-raw"))
+                         .getReader();
+        var parts = [];
+        var size = 0;
         try {
-            var whole = new Blob([ input.subarray(start, len - 8) ])
-                            .stream()
-                            .pipeThrough(new DecompressionStream("deflate-raw"));
-            var output = new Uint8Array(await new Response(whole).arrayBuffer());
-            return {output : output, end : len - 8, error : null};
+            for (;;) {
+                var r = await reader.read();
+                if (r.done)
+                    return {output : concat(parts), end : len - 8, error : null};
+                size += r.value.length;
+                if (size > limit) {
+                    parts = null;
+                    reader.cancel().catch(function() {});
+                    return SIZE;
+                }
+                parts.push(r.value);
+            }
         } catch (e) {
             /* Found below, piece by piece. */
+            parts = null;
         }
     }
-    var first = await nativeRun(input, start, len, function() { return 4096; }, true);
+    var first = await nativeRun(input, start, len, function() { return 4096; }, true, limit);
+    if (first.tooBig)
+        return SIZE;
     if (first.failedAt < 0) {
         if (first.closed)
             return {output : first.output, end : len, error : null};
@@ -212,20 +274,24 @@ async function nativeInflate(input, start)
     var from = first.failedAt;
     var fine = await nativeRun(
         input, start, len, function(pos) { return pos < from ? Math.min(1 << 16, from - pos) : 1; },
-        false);
+        false, limit);
+    if (fine.tooBig)
+        return SIZE;
     var at = fine.failedAt < 0 ? len : fine.failedAt;
     /* Did the data simply end before that byte? */
-    var ended = await nativeRun(input, start, at, big, true);
+    var ended = await nativeRun(input, start, at, big, true, limit);
+    if (ended.tooBig)
+        return SIZE;
     if (ended.failedAt < 0 && ended.closed)
         return {output : ended.output, end : at, error : null};
     return {output : fine.output, end : -1, error : "data"};
 }
 
-function scriptInflate(input, start)
+function scriptInflate(input, start, limit)
 {
     if (!global.QuillmapInflate)
         throw new Error("quillmap-inflate.js is not loaded");
-    return global.QuillmapInflate.inflateRaw(input, start);
+    return global.QuillmapInflate.inflateRaw(input, start, limit);
 }
 
 function concat(parts)
@@ -246,7 +312,7 @@ function concat(parts)
 
 /* The payload of a container and the error state the stream ends in (0, DATA_ERROR or
  * TRUNCATED). A file that is no container of this version is refused with its message. */
-async function openContainer(file, inflater)
+async function openContainer(file, inflater, limit)
 {
     if (!hasPlainHeader(file)) {
         var version = probeVersion(file);
@@ -262,6 +328,7 @@ async function openContainer(file, inflater)
     var pos = HEADER_SIZE;
     var first = true;
     var status = 0;
+    var unpacked = 0;
     for (;;) {
         /* A gzip member's header. */
         if (bytes.length - pos < 2) {
@@ -281,7 +348,10 @@ async function openContainer(file, inflater)
             status = header.status;
             break;
         }
-        var r = await inflater(bytes, header.end);
+        var r = await inflater(bytes, header.end, limit - unpacked);
+        if (r.error === "size")
+            throw new QuillmapError("size", limit);
+        unpacked += r.output.length;
         parts.push(r.output);
         if (r.error) {
             status = r.error === "data" ? DATA_ERROR : TRUNCATED;
@@ -459,8 +529,36 @@ function u32(bytes, at)
     return (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
 }
 
-/* Reads the image records; answers the offset of the tree's text. */
-function readRecords(payload, status, images)
+/* Bytes of UTF-16LE as text; an odd last byte is no character. */
+var utf16Decoder = null;
+try {
+    utf16Decoder = new TextDecoder("utf-16le");
+} catch (e) { /* decoded below */
+}
+function utf16Text(bytes, from, to)
+{
+    to = from + ((to - from) & ~1);
+    if (utf16Decoder)
+        return utf16Decoder.decode(bytes.subarray(from, to));
+    var out = "";
+    for (var i = from; i < to; i += 16384) {
+        var units = [];
+        for (var j = i; j < Math.min(to, i + 16384); j += 2)
+            units.push(bytes[j] | (bytes[j + 1] << 8));
+        out += String.fromCharCode.apply(null, units);
+    }
+    return out;
+}
+
+/* A payload written in UTF-16 begins with the byte-order mark FF FE, before its first record;
+ * its tree text is UTF-16LE, which may carry the mark again. */
+function hasByteOrderMark(bytes, at)
+{
+    return bytes.length - at >= 2 && bytes[at] === 0xff && bytes[at + 1] === 0xfe;
+}
+
+/* Reads the image records from `pos`; answers the offset of the tree's text. */
+function readRecords(payload, status, images, pos)
 {
     var size = payload.length;
     /* A stream that failed outranks what the records make of it, once the reader has seen it
@@ -475,7 +573,6 @@ function readRecords(payload, status, images)
     {
         throw new QuillmapError(126, String(status !== 0 ? status : DATA_ERROR));
     }
-    var pos = 0;
     for (;;) {
         if (size - pos < 4)
             fail(121, size);
@@ -516,9 +613,9 @@ function readRecords(payload, status, images)
 
 /* The tree's lines, as the module's line stream gives them: a line ends at LF, a CR before it
  * goes; a stream that failed fails the line it cuts. */
-function Lines(bytes, from, status)
+function Lines(bytes, from, status, wide)
 {
-    this.text = ansiText(bytes, from, bytes.length);
+    this.text = wide ? utf16Text(bytes, from, bytes.length) : ansiText(bytes, from, bytes.length);
     this.pos = 0;
     this.status = status;
     this.failed = false;
@@ -889,16 +986,23 @@ async function readContainer(file, options)
 {
     var how = (options && options.inflate) || (global.QuillmapInflate ? "script" : "native");
     var inflater = how === "script"
-                       ? function(b, s) { return Promise.resolve(scriptInflate(b, s)); }
+                       ? function(b, s, l) { return Promise.resolve(scriptInflate(b, s, l)); }
                        : nativeInflate;
     if (how === "native" && typeof DecompressionStream === "undefined")
         throw new Error("This browser cannot unpack the tree: open the page made for older " +
                         "browsers, which does that itself.");
-    var opened =
-        await openContainer(file instanceof Uint8Array ? file : new Uint8Array(file), inflater);
+    var bytes = file instanceof Uint8Array ? file : new Uint8Array(file);
+    var limit = options && options.limit !== undefined ? options.limit : readLimit(bytes.length);
+    var opened = await openContainer(bytes, inflater, limit);
     var images = [];
-    var textAt = readRecords(opened.payload, opened.status, images);
-    var tree = readTree(new Lines(opened.payload, textAt, opened.status));
+    var payload = opened.payload;
+    var wide = hasByteOrderMark(payload, 0);
+    var textAt = readRecords(payload, opened.status, images, wide ? 2 : 0);
+    if (hasByteOrderMark(payload, textAt)) {
+        wide = true;
+        textAt += 2;
+    }
+    var tree = readTree(new Lines(payload, textAt, opened.status, wide));
     tree.images = images;
     return shape(tree);
 }
@@ -1103,14 +1207,27 @@ function css(colour, fallback)
 }
 
 var ANIMATION_MS = 600;
-/* Nodes nearer the rim than this scale are not drawn: they would be under a pixel. */
+/* Nodes nearer the rim than this scale are not drawn: they would be under a pixel. The walk
+ * goes no deeper than such a node, as the control's walker stops below a node it cannot show. */
 var DOT_SCALE = 0.02;
+/* The disc's radius (CSS pixels) at which node boxes have their full size: in a smaller disc,
+ * a narrow window's, they shrink with it, as the control's node areas do. */
+var FULL_SIZE_RADIUS = 300;
+/* A pointer that moves less than this (in both directions) since the press is still pressing:
+ * jitter, not a drag. */
+var JITTER = 2;
+/* The schemes a node's URL may open with; a relative URL is read against the tree's base. */
+var OPEN_SCHEMES = {"http:" : true, "https:" : true, "ftp:" : true, "mailto:" : true};
+var HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+var viewCount = 0;
 
 function View(host, options)
 {
     this.host = host;
     this.options = options || {};
     this.target = this.options.target || "";
+    this.name = this.options.name || "";
+    this.fileName = this.options.fileName || "";
     this.tree = null;
     this.error = null;
     this.map = Moebius.identity();
@@ -1121,6 +1238,12 @@ function View(host, options)
     /* How many animated moves have begun. */
     this.animations = 0;
     this.boxes = null;
+    /* The node the drawing walk starts from (the centred one) and the nodes the last walk drew. */
+    this.focus = 0;
+    this.drawn = [];
+    this.pass = 0;
+    this.press = null;
+    this.dragged = false;
     var self = this;
     this.ready = new Promise(function(resolve) { self.resolveReady = resolve; });
     this.canvas = document.createElement("canvas");
@@ -1128,13 +1251,38 @@ function View(host, options)
     this.canvas.style.display = "block";
     this.canvas.style.width = "100%";
     this.canvas.style.height = "100%";
+    /* A drag moves the tree, also under a finger, rather than the page. */
+    this.canvas.style.touchAction = "none";
+    /* For a screen reader: the canvas is a picture named after the tree, described by a line
+     * that names the centred node and is read out when it changes. */
+    var altId = "quillmap-alt-" + ++viewCount;
+    this.canvas.setAttribute("role", "img");
+    this.canvas.setAttribute("aria-label", this.name || "Tree");
+    this.canvas.setAttribute("aria-describedby", altId);
+    this.alt = document.createElement("p");
+    this.alt.id = altId;
+    this.alt.className = "quillmap-alt";
+    this.alt.setAttribute("aria-live", "polite");
+    this.alt.style.cssText = "position:absolute;width:1px;height:1px;margin:-1px;padding:0;" +
+                             "overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap;border:0";
     this.status = document.createElement("div");
     this.status.className = "quillmap-status";
+    this.status.setAttribute("role", "status");
+    /* Why a link did not open. */
+    this.notice = document.createElement("div");
+    this.notice.className = "quillmap-notice";
+    this.notice.setAttribute("role", "alert");
+    this.notice.style.display = "none";
     host.appendChild(this.canvas);
+    host.appendChild(this.alt);
     host.appendChild(this.status);
+    host.appendChild(this.notice);
     this.canvas.addEventListener("click", function(e) { self.onClick(e); });
     this.canvas.addEventListener("dblclick", function(e) { self.onDoubleClick(e); });
-    this.canvas.addEventListener("mousemove", function(e) { self.onMove(e); });
+    this.canvas.addEventListener("pointerdown", function(e) { self.onPress(e); });
+    this.canvas.addEventListener("pointermove", function(e) { self.onMove(e); });
+    this.canvas.addEventListener("pointerup", function(e) { self.onRelease(e); });
+    this.canvas.addEventListener("pointercancel", function(e) { self.onRelease(e); });
     if (global.ResizeObserver)
         new ResizeObserver(function() { self.draw(); }).observe(host);
     else
@@ -1146,28 +1294,92 @@ View.prototype.say = function(text) {
     this.status.style.display = text ? "" : "none";
 };
 
+View.prototype.tell = function(text) {
+    this.notice.textContent = text;
+    this.notice.style.display = text ? "" : "none";
+};
+
+/* The last segment of a URL, as a person reads the file's name. */
+function fileNameOf(url)
+{
+    var last = String(url).split(/[?#]/)[0].split("/").pop();
+    try {
+        return decodeURIComponent(last);
+    } catch (e) {
+        return last;
+    }
+}
+
+/* A response's body, counted as it comes: a transfer that breaks rejects with what came. */
+async function readBody(response)
+{
+    var total = parseInt(response.headers.get("Content-Length"), 10);
+    if (!response.body || !response.body.getReader) {
+        try {
+            return new Uint8Array(await response.arrayBuffer());
+        } catch (e) {
+            throw {received : 0, total : total};
+        }
+    }
+    var reader = response.body.getReader();
+    var parts = [];
+    var received = 0;
+    for (;;) {
+        var r;
+        try {
+            r = await reader.read();
+        } catch (e) {
+            throw {received : received, total : total};
+        }
+        if (r.done)
+            break;
+        parts.push(r.value);
+        received += r.value.length;
+    }
+    if (total >= 0 && received < total)
+        throw {received : received, total : total};
+    return concat(parts.length ? parts : [ new Uint8Array(0) ]);
+}
+
 View.prototype.load = async function(url) {
-    this.say("Loading " + url + " ...");
+    var name = fileNameOf(url);
+    this.fileName = name;
+    this.say("Loading " + name + " ...");
     var response;
     try {
         response = await fetch(url);
         this.fetched = global.performance ? performance.now() : Date.now();
     } catch (e) {
-        /* A page opened from the disk may not read its neighbours: let the reader pick the file. */
-        this.offerPicker(url);
+        /* A page opened from the disk may not read its neighbours: let the reader pick the file.
+         * Over the network the server could not be reached. */
+        if (global.location && global.location.protocol === "file:")
+            this.offerPicker(url);
+        else
+            this.fail("The server could not be reached for the tree " + name +
+                      ". Check the connection, then load the page again.");
         return;
     }
     if (!response.ok) {
-        this.fail("The tree " + url + " could not be read (" + response.status + " " +
-                  response.statusText + ").");
+        this.fail("The tree " + name + " is not on the server (HTTP " + response.status +
+                  (response.statusText ? " " + response.statusText : "") + ").");
         return;
     }
-    await this.show(new Uint8Array(await response.arrayBuffer()));
+    var bytes;
+    try {
+        bytes = await readBody(response);
+    } catch (e) {
+        var got = e && e.received !== undefined ? e.received : 0;
+        this.fail("The transfer of the tree " + name + " broke off after " + got +
+                  (e && e.total >= 0 ? " of " + e.total : "") +
+                  " bytes. Load the page again to retry.");
+        return;
+    }
+    await this.show(bytes);
 };
 
 View.prototype.offerPicker = function(url) {
     var self = this;
-    var name = decodeURIComponent(url.split("/").pop());
+    var name = fileNameOf(url);
     this.say("");
     var box = document.createElement("label");
     box.className = "quillmap-picker";
@@ -1183,6 +1395,7 @@ View.prototype.offerPicker = function(url) {
     input.addEventListener("change", async function() {
         if (!input.files || !input.files.length)
             return;
+        self.fileName = input.files[0].name;
         var bytes = new Uint8Array(await input.files[0].arrayBuffer());
         box.remove();
         self.picker = null;
@@ -1204,7 +1417,10 @@ View.prototype.show = async function(bytes) {
     try {
         tree = await readContainer(bytes, this.options);
     } catch (e) {
-        this.fail((e && e.message) || String(e));
+        var text = (e && e.message) || String(e);
+        if (e && e.id === "size" && this.fileName)
+            text = text.replace("The tree ", "The tree " + this.fileName + " ");
+        this.fail(text);
         return;
     }
     times.read = now();
@@ -1212,11 +1428,13 @@ View.prototype.show = async function(bytes) {
     this.places = layout(tree);
     times.laidOut = now();
     this.map = Moebius.identity();
+    this.focus = 0;
     this.say("");
     await this.loadPictures();
     times.pictures = now();
     this.draw();
     times.drawn = now();
+    this.describe(0);
     /* When each step of the first showing ended, in the page's clock. */
     this.timings = times;
     this.resolveReady({nodes : tree.nodes.length});
@@ -1266,23 +1484,26 @@ View.prototype.draw = function() {
     var r = Math.min(s.w, s.h) / 2 - 8;
     var cx = s.w / 2, cy = s.h / 2;
     g.beginPath();
-    g.arc(cx, cy, r, 0, 2 * Math.PI);
+    g.arc(cx, cy, Math.max(0, r), 0, 2 * Math.PI);
     g.fillStyle = css(globals.BackColor, "#ffffff");
     g.fill();
 
-    /* Every node's place on the screen and its scale, without an object per node. */
+    /* The places on the screen of the nodes the walk reaches, without an object per node. */
     var nodes = this.tree.nodes;
     var count = nodes.length;
     if (!this.sx || this.sx.length !== count) {
         this.sx = new Float64Array(count);
         this.sy = new Float64Array(count);
         this.sc = new Float64Array(count);
+        this.walked = new Int32Array(count);
+        this.queue = new Int32Array(count);
     }
-    var sx = this.sx, sy = this.sy, sc = this.sc;
-    var xs = this.places.x, ys = this.places.y;
+    var sx = this.sx, sy = this.sy, sc = this.sc, walked = this.walked, queue = this.queue;
+    var xs = this.places.x, ys = this.places.y, parentOf = this.places.parentOf;
     var m = this.map;
     var i, k;
-    for (i = 0; i < count; i++) {
+    function place(i)
+    {
         var x = xs[i], y = ys[i];
         var nr = m.ar * x - m.ai * y + m.br, ni = m.ar * y + m.ai * x + m.bi;
         var dr = m.br * x + m.bi * y + m.ar, di = m.br * y - m.bi * x - m.ai;
@@ -1291,47 +1512,90 @@ View.prototype.draw = function() {
         sx[i] = cx + r * px;
         sy[i] = cy + r * py;
         sc[i] = 1 - (px * px + py * py);
+        return sc[i] > DOT_SCALE;
+    }
+
+    /* The walk starts at the highest node shown on the way from the centred node to the root
+     * (from the centred node's nearest shown ancestor when it is not shown itself), and goes
+     * down breadth first, no deeper than a node too near the rim to show: what lies below such
+     * a node lies nearer still. A 10^6-node tree costs what its shown part costs. */
+    var top = this.focus >= 0 && this.focus < count ? this.focus : 0;
+    while (!place(top) && parentOf[top] >= 0)
+        top = parentOf[top];
+    while (parentOf[top] >= 0 && place(parentOf[top]))
+        top = parentOf[top];
+    var pass = ++this.pass;
+    var shown = [];
+    var head = 0, tail = 0;
+    walked[top] = pass;
+    if (sc[top] > DOT_SCALE) {
+        shown.push(top);
+        queue[tail++] = top;
     }
 
     /* Links first, nodes over them; links of one look go in one path. */
     var defaultLink = css(globals.LinkColor, "#808080");
     var batches = {};
     var keys = [];
-    for (i = 0; i < count; i++) {
-        if (sc[i] < 0.004)
-            continue;
-        var links = nodes[i].links;
+    function link(i, l)
+    {
+        var c = l.child;
+        var smaller = Math.min(sc[i], sc[c]);
+        /* A link under a pixel long shows nothing. */
+        var ex = sx[i] - sx[c], ey = sy[i] - sy[c];
+        if (ex * ex + ey * ey < 1)
+            return;
+        var style = l.LinkStyle !== null ? l.LinkStyle : globals.LinkStyle;
+        var thick = l.LinkThickness !== null ? l.LinkThickness : globals.LinkThickness || 1;
+        var width = Math.max(0.5, Math.round(thick * smaller * 3) / 2);
+        var key = (l.LinkColor === null ? "" : l.LinkColor) + "|" + (style === 1) + "|" + width;
+        var batch = batches[key];
+        if (!batch) {
+            batch = batches[key] = {
+                path : new Path2D(),
+                colour : css(l.LinkColor, defaultLink),
+                dotted : style === 1,
+                width : width
+            };
+            keys.push(key);
+        }
+        batch.path.moveTo(sx[i], sy[i]);
+        batch.path.lineTo(sx[c], sy[c]);
+    }
+    /* The link up from the walk's first node, to a parent too near the rim to show. */
+    var up = parentOf[top];
+    if (up >= 0 && sc[top] > DOT_SCALE) {
+        var ups = nodes[up].links;
+        for (k = 0; k < ups.length; k++)
+            if (ups[k].child === top)
+                link(up, ups[k]);
+    }
+    while (head < tail) {
+        var p = queue[head++];
+        var links = nodes[p].links;
         for (k = 0; k < links.length; k++) {
             var l = links[k];
             var c = l.child;
-            var smaller = Math.min(sc[i], sc[c]);
-            if (smaller < 0.004 && sc[i] < 0.02)
+            if (walked[c] === pass) {
+                /* A node under a second parent: its other link. */
+                if (sc[c] > DOT_SCALE)
+                    link(p, l);
                 continue;
-            /* A link under a pixel long shows nothing. */
-            var ex = sx[i] - sx[c], ey = sy[i] - sy[c];
-            if (ex * ex + ey * ey < 1)
-                continue;
-            var style = l.LinkStyle !== null ? l.LinkStyle : globals.LinkStyle;
-            var thick = l.LinkThickness !== null ? l.LinkThickness : globals.LinkThickness || 1;
-            var width = Math.max(0.5, Math.round(thick * smaller * 3) / 2);
-            var key = (l.LinkColor === null ? "" : l.LinkColor) + "|" + (style === 1) + "|" + width;
-            var batch = batches[key];
-            if (!batch) {
-                batch = batches[key] = {
-                    path : new Path2D(),
-                    colour : css(l.LinkColor, defaultLink),
-                    dotted : style === 1,
-                    width : width
-                };
-                keys.push(key);
             }
-            batch.path.moveTo(sx[i], sy[i]);
-            batch.path.lineTo(sx[c], sy[c]);
+            walked[c] = pass;
+            var visible = place(c);
+            /* A child too near the rim still shows its link from a shown parent. */
+            link(p, l);
+            if (visible) {
+                shown.push(c);
+                queue[tail++] = c;
+            }
         }
     }
+    this.drawn = shown;
     g.lineCap = "round";
     for (k = 0; k < keys.length; k++) {
-        batch = batches[keys[k]];
+        var batch = batches[keys[k]];
         g.strokeStyle = batch.colour;
         g.lineWidth = batch.width;
         g.setLineDash(batch.dotted ? [ 2, 3 ] : []);
@@ -1341,17 +1605,17 @@ View.prototype.draw = function() {
 
     var font = globals.Font || {};
     var family = (font.Name ? "\"" + font.Name + "\", " : "") + "sans-serif";
-    var basePx = Math.max(9, Math.min(22, ((font.Size || 9) * 96) / 72 * 1.2));
+    var disc = Math.max(0.2, Math.min(1, r / FULL_SIZE_RADIUS));
+    var basePx = Math.max(9, Math.min(22, ((font.Size || 9) * 96) / 72 * 1.2)) * disc;
     var fill = css(globals.FillColor, "#fffbe6");
     var ink = css(globals.ForeColor, "#000000");
     /* Far nodes are dots, one path per colour; near ones are boxes, the nearest on top. */
     var dots = {};
     var dotKeys = [];
     var near = [];
-    for (i = 0; i < count; i++) {
-        if (sc[i] <= DOT_SCALE)
-            continue;
-        if (basePx * sc[i] >= 4) {
+    for (k = 0; k < shown.length; k++) {
+        i = shown[k];
+        if (basePx * sc[i] >= 4 * disc) {
             near.push(i);
             continue;
         }
@@ -1368,7 +1632,7 @@ View.prototype.draw = function() {
         g.fillStyle = css(nodes[group[0]].FillColor, fill);
         for (var j = 0; j < group.length; j++) {
             i = group[j];
-            var size = Math.max(1.5, 6 * sc[i]);
+            var size = Math.max(1.5, 6 * sc[i] * disc);
             g.fillRect(sx[i] - size / 2, sy[i] - size / 2, size, size);
         }
     }
@@ -1376,8 +1640,8 @@ View.prototype.draw = function() {
     var boxes = [];
     for (k = 0; k < near.length; k++) {
         i = near[k];
-        var box = this.drawNode(g, nodes[i], {x : sx[i], y : sy[i], scale : sc[i]}, basePx * sc[i],
-                                family, fill, ink, font);
+        var box = this.drawNode(g, nodes[i], {x : sx[i], y : sy[i], scale : sc[i] * disc},
+                                basePx * sc[i], family, fill, ink, font);
         box.index = i;
         boxes.push(box);
     }
@@ -1470,23 +1734,29 @@ View.prototype.hit = function(clientX, clientY) {
     }
     /* Else the nearest dot within reach. */
     var best = -1, bestD = 16;
-    for (i = 0; i < this.sc.length; i++) {
-        if (this.sc[i] <= DOT_SCALE)
-            continue;
-        var dx = this.sx[i] - x, dy = this.sy[i] - y;
+    var shown = this.drawn;
+    for (i = 0; i < shown.length; i++) {
+        var n = shown[i];
+        var dx = this.sx[n] - x, dy = this.sy[n] - y;
         var d = dx * dx + dy * dy;
         if (d < bestD) {
             bestD = d;
-            best = i;
+            best = n;
         }
     }
     return best;
 };
 
 View.prototype.onClick = function(e) {
+    /* A drag ends the press: its release is no click. */
+    if (this.dragged) {
+        this.dragged = false;
+        return;
+    }
     /* The second click of a double-click belongs to it: the node has moved on by then. */
     if (e.detail > 1)
         return;
+    this.tell("");
     var i = this.hit(e.clientX, e.clientY);
     this.clicked = i;
     if (i >= 0)
@@ -1497,32 +1767,183 @@ View.prototype.onDoubleClick = function(e) {
     var i = this.clicked >= 0 ? this.clicked : this.hit(e.clientX, e.clientY);
     if (i < 0)
         return;
+    this.openNode(i);
+};
+
+/* Opens node `i`'s URL in the page's target, in a window that gets no hold on this page. A URL
+ * of any scheme but http, https, ftp and mailto stays closed, and the page says why. */
+View.prototype.openNode = function(i) {
     var n = this.tree.nodes[i];
     var link = n.Tag || (n.external && n.external.ExternalURL);
     if (!link)
-        return;
-    var url;
+        return false;
+    var url = this.linkUrl(link);
+    if (!url) {
+        var shown = link.length > 80 ? link.slice(0, 77) + "..." : link;
+        this.tell("The link \u201c" + shown + "\u201d was not opened: this page opens only " +
+                  "http, https, ftp and mailto addresses, and addresses relative to the tree's.");
+        return false;
+    }
+    this.tell("");
+    global.open(url, this.target || "_blank", "noopener,noreferrer");
+    return true;
+};
+
+/* A node's URL read against the tree's base content URL (itself read against the page), or
+ * null when it may not open. A relative URL may keep the page's own scheme, so that a page
+ * opened from a disk opens its neighbours. */
+View.prototype.linkUrl = function(link) {
+    var base, url;
     try {
-        url = new URL(link, this.tree.baseContentUrl
-                                ? new URL(this.tree.baseContentUrl, document.baseURI)
-                                : document.baseURI);
-    } catch (err) {
+        base = new URL(this.tree.baseContentUrl || "", document.baseURI);
+        url = new URL(link, base);
+    } catch (e) {
+        return null;
+    }
+    if (OPEN_SCHEMES[url.protocol])
+        return url.href;
+    /* As the URL parser reads it: tabs and line breaks go, leading blanks and controls too. */
+    var bare = link.replace(/[\t\n\r]/g, "").replace(/^[\x00-\x20]+/, "");
+    if (!HAS_SCHEME.test(bare) && !HAS_SCHEME.test(this.tree.baseContentUrl || "") &&
+        url.protocol === global.location.protocol)
+        return url.href;
+    return null;
+};
+
+/* A point of the canvas (client coordinates) in the disk, or null outside it. */
+View.prototype.diskPoint = function(clientX, clientY) {
+    var rect = this.canvas.getBoundingClientRect();
+    var s = this.size();
+    var r = Math.min(s.w, s.h) / 2 - 8;
+    if (r <= 0)
+        return null;
+    var x = (clientX - rect.left - s.w / 2) / r, y = (clientY - rect.top - s.h / 2) / r;
+    return x * x + y * y <= 1 ? [ x, y ] : null;
+};
+
+/* The map that follows the current one and takes disk point `from` to disk point `to`. Points
+ * at the rim are drawn in a little: the plane has no room beyond it. */
+function moveMap(map, from, to)
+{
+    function inside(p)
+    {
+        var d = Math.sqrt(p[0] * p[0] + p[1] * p[1]);
+        return d > 0.98 ? [ (p[0] * 0.98) / d, (p[1] * 0.98) / d ] : p;
+    }
+    from = inside(from);
+    to = inside(to);
+    return new Moebius(1, 0, to[0], to[1]).after(Moebius.toCentre(from[0], from[1])).after(map);
+}
+
+/* A press with the left button inside the disc starts what may become a drag, holding the node
+ * under it (with the pointer's offset from its centre) or the point of the plane. */
+View.prototype.onPress = function(e) {
+    this.press = null;
+    if (!this.tree || e.button !== 0 || !this.diskPoint(e.clientX, e.clientY))
+        return;
+    var node = this.hit(e.clientX, e.clientY);
+    var offset = [ 0, 0 ];
+    if (node >= 0) {
+        var at = this.nodePoint(node);
+        if (at)
+            offset = [ at.x - e.clientX, at.y - e.clientY ];
+        else
+            node = -1;
+    }
+    this.press = {x : e.clientX, y : e.clientY, lastX : e.clientX, lastY : e.clientY, node : node,
+                  offset : offset, moving : false};
+    this.dragged = false;
+    try {
+        this.canvas.setPointerCapture(e.pointerId);
+    } catch (err) { /* a pointer the page no longer has */
+    }
+};
+
+/* Moving with the left button held (alone or with Ctrl) drags the tree: the pressed node
+ * follows the pointer, or else the point under the pointer stays under it. */
+View.prototype.onMove = function(e) {
+    var press = this.press;
+    if (!press || (e.buttons & 1) === 0) {
+        var i = this.tree ? this.hit(e.clientX, e.clientY) : -1;
+        var n = i >= 0 ? this.tree.nodes[i] : null;
+        this.canvas.title = n ? n.ToolTipText || "" : "";
+        this.canvas.style.cursor = n ? "pointer" : "default";
         return;
     }
-    if (url.protocol === "javascript:" || url.protocol === "data:")
+    if (!press.moving) {
+        if (Math.abs(e.clientX - press.x) < JITTER && Math.abs(e.clientY - press.y) < JITTER)
+            return;
+        press.moving = true;
+        this.dragged = true;
+    }
+    if (e.buttons !== 1 || e.shiftKey || e.altKey)
         return;
-    global.open(url.href, this.target || "_blank");
+    var from, to;
+    if (press.node >= 0) {
+        var at = this.nodePoint(press.node);
+        if (!at)
+            return;
+        from = this.diskPoint(at.x, at.y);
+        to = this.diskPoint(e.clientX + press.offset[0], e.clientY + press.offset[1]);
+    } else {
+        from = this.diskPoint(press.lastX, press.lastY);
+        to = this.diskPoint(e.clientX, e.clientY);
+    }
+    press.lastX = e.clientX;
+    press.lastY = e.clientY;
+    if (!from || !to)
+        return;
+    /* A drag takes over from a move under way. */
+    if (this.animation) {
+        this.animation = null;
+        this.settle();
+    }
+    this.map = moveMap(this.map, from, to);
+    this.draw();
+    this.focus = this.nearestShown();
 };
 
-View.prototype.onMove = function(e) {
-    var i = this.hit(e.clientX, e.clientY);
-    var n = i >= 0 ? this.tree.nodes[i] : null;
-    this.canvas.title = n ? n.ToolTipText || "" : "";
-    this.canvas.style.cursor = n ? "pointer" : "default";
+View.prototype.onRelease = function(e) {
+    var press = this.press;
+    this.press = null;
+    try {
+        this.canvas.releasePointerCapture(e.pointerId);
+    } catch (err) { /* not captured */
+    }
+    if (press && press.moving && this.tree)
+        this.describe(this.focus);
 };
+
+/* Of the nodes the last walk drew, the one nearest the centre. */
+View.prototype.nearestShown = function() {
+    var best = this.focus, bestScale = -1;
+    for (var k = 0; k < this.drawn.length; k++) {
+        var i = this.drawn[k];
+        if (this.sc[i] > bestScale) {
+            bestScale = this.sc[i];
+            best = i;
+        }
+    }
+    return best;
+};
+
+/* The text alternative: which node stands at the centre. */
+View.prototype.describe = function(index) {
+    var n = this.tree && this.tree.nodes[index];
+    if (!n)
+        return;
+    var text = (n.Text || n.ToolTipText || "").replace(/\s+/g, " ").trim();
+    this.alt.textContent = (text ? "\u201c" + text + "\u201d" : "A node without a label") +
+                           " is at the centre of " + (this.name || "the tree") + ".";
+};
+
+function reducedMotion()
+{
+    return !!(global.matchMedia && global.matchMedia("(prefers-reduced-motion: reduce)").matches);
+}
 
 /* Brings node `index` to the centre along the straight (hyperbolic) line, animated unless
- * told otherwise. */
+ * told otherwise or the reader asked for less motion. */
 View.prototype.centreNode = function(index, instantly) {
     if (!this.tree || index < 0 || index >= this.tree.nodes.length)
         return false;
@@ -1530,6 +1951,8 @@ View.prototype.centreNode = function(index, instantly) {
     var d = Math.sqrt(p[0] * p[0] + p[1] * p[1]);
     var start = this.map;
     var self = this;
+    this.focus = index;
+    this.describe(index);
     if (d < 1e-9)
         return true;
     var reach = Math.atanh(Math.min(d, 0.999999999));
@@ -1538,7 +1961,8 @@ View.prototype.centreNode = function(index, instantly) {
         return Moebius.toCentre(p[0] * part, p[1] * part).after(start);
     };
     this.centred = index;
-    if (instantly || !global.requestAnimationFrame) {
+    if (instantly || !global.requestAnimationFrame || reducedMotion()) {
+        this.animation = null;
         this.map = frame(1);
         this.draw();
         this.settle();
@@ -1625,9 +2049,12 @@ function start()
     var hosts = document.querySelectorAll("[data-tree]");
     for (var i = 0; i < hosts.length; i++) {
         var host = hosts[i];
-        var view = new View(host, {target : host.getAttribute("data-target") || ""});
+        var file = host.getAttribute("data-tree");
+        /* The tree's name, as the canvas's accessible name: its file's name without ".qmk". */
+        var name = file.split("/").pop().replace(/\.qmk$/i, "");
+        var view = new View(host, {target : host.getAttribute("data-target") || "", name : name});
         views.push(view);
-        view.load(treeUrl(host.getAttribute("data-tree")));
+        view.load(treeUrl(file));
     }
 }
 
