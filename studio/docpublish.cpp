@@ -142,9 +142,7 @@ void WritePublishPages(PublishTransfer& transfer, const QString& destination, co
     queuePage(transfer, base + QStringLiteral("_netmac") + html,
               [&](const QString& file) { WritePublishPage(name, file, true, target); });
     if (settings.publishFrameType != 0) {
-        QString urlName;
-        if (!CanonicalizeUrl(name, urlName))
-            urlName = name;
+        const QString urlName = PublishedUrlName(name);
         queuePage(transfer, base + QStringLiteral("_frameset") + html,
                   [&](const QString& file) { WriteFramesetPage(urlName, file); });
     }
@@ -156,6 +154,39 @@ void CopyContainer(PublishTransfer& transfer, const QString& destination, const 
     transfer.AddFile(
         documentPath,
         folderOf(transfer, destination) + name + plat::appfw::loadString(kIdsQmkSuffix), false);
+}
+
+QString PublishedUrlName(const QString& name)
+{
+    // The canonicalisation reads "%" as an escape, "#" and "?" as the fragment and the query,
+    // ":" as the end of a scheme and "\\" as a separator: in a file's name they are letters.
+    QString letters;
+    letters.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case u'%':
+            letters += QLatin1String("%25");
+            break;
+        case u'#':
+            letters += QLatin1String("%23");
+            break;
+        case u'?':
+            letters += QLatin1String("%3F");
+            break;
+        case u':':
+            letters += QLatin1String("%3A");
+            break;
+        case u'\\':
+            letters += QLatin1String("%5C");
+            break;
+        default:
+            letters += c;
+        }
+    }
+    QString url;
+    if (!CanonicalizeUrl(letters, url))
+        return letters;
+    return url;
 }
 
 QString HtmlEscapedName(const QString& name)
@@ -190,8 +221,11 @@ void WritePublishPage(const QString& name, const QString& file, bool netmac, int
 {
     QString text = LoadPublishTemplate(netmac ? kIdsNetmacTemplate : kIdsSampleTemplate);
     const QString escaped = HtmlEscapedName(name);
+    // The netmac page's name is a link's address: a name with "#", "?" or "%" must still reach
+    // its file.
     if (!netmac)
-        text.replace(QStringLiteral("$MACNE"), escaped + QStringLiteral("_netmac"));
+        text.replace(QStringLiteral("$MACNE"),
+                     HtmlEscapedName(PublishedUrlName(name)) + QStringLiteral("_netmac"));
     text.replace(QStringLiteral("$SAMPLE"), escaped);
     static const char* const kTargets[] = {"", "_self", "TheOtherFrame", "_top"};
     if (target >= 0 && target < 4)

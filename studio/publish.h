@@ -53,7 +53,8 @@ void CopyContainer(PublishTransfer& transfer, const QString& destination, const 
 
 // Writes the sample page (netmac: the netmac page) of `name` into `file`: "$MACNE" (sample page
 // only), "$SAMPLE" and "$TARGET" ("", "_self", "TheOtherFrame", "_top" for `target` 0 to 3; any
-// other leaves it) replaced in that order. The name goes in HTML-escaped.
+// other leaves it) replaced in that order. The name goes in HTML-escaped; in "$MACNE", the
+// address of the netmac page, as PublishedUrlName gives it.
 void WritePublishPage(const QString& name, const QString& file, bool netmac, int target);
 // Writes the frameset page into `file` with "$SAMPLE" replaced by `urlName`.
 void WriteFramesetPage(const QString& urlName, const QString& file);
@@ -61,5 +62,8 @@ void WriteFramesetPage(const QString& urlName, const QString& file);
 QString LoadPublishTemplate(unsigned id);
 // `name` as it goes into a page's text: & < > " ' as character references.
 QString HtmlEscapedName(const QString& name);
+// `name` as a relative URL of the file it names: "%", "#", "?", ":" and "\\" escaped, then
+// canonicalised as a URL (spaces and other unsafe characters escaped).
+QString PublishedUrlName(const QString& name);
 
 } // namespace qm::studio

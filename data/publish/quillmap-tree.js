@@ -53,8 +53,8 @@ function megabytes(bytes)
 /* How far a file of `size` bytes may unpack. Real trees unpack to 5 to 15 times their file's
  * size; deflate allows about 1000, which a file made to exhaust the browser's memory uses. The
  * floor keeps small files clear of the ratio, the cap bounds every file. */
-var UNPACK_RATIO = 100;
-var UNPACK_FLOOR = 64 * 1048576;
+var UNPACK_RATIO = 50;
+var UNPACK_FLOOR = 32 * 1048576;
 var UNPACK_CAP = 512 * 1048576;
 function readLimit(size)
 {
@@ -230,37 +230,23 @@ async function nativeRun(input, start, stop, pieceAt, close, limit)
  * the deflate data (-1 when it never ended) and the fault ("data", "truncated" or null). The
  * browser tells neither where the data ended nor which fault stopped it, so both are found by
  * feeding it: a write fails on the first byte after the end or on a damaged one. */
+var NATIVE_PIECE = 16384;
 async function nativeInflate(input, start, limit)
 {
     var len = input.length;
     var big = function() { return 1 << 16; };
     var SIZE = {output : new Uint8Array(0), end : -1, error : "size"};
-    /* The usual file: one member whose data runs to the 8-byte trailer, inflated in one go but
-     * counted as it comes, so that a file that unpacks past the limit stops there. */
+    /* The usual file: one member whose data runs to the 8-byte trailer. The browser unpacks
+     * all of a piece before the script sees any of it, so pieces stay small: a file made to
+     * unpack a thousandfold stops within a piece's output of the limit. */
     if (len - 8 > start) {
-        var reader = new Blob([ input.subarray(start, len - 8) ])
-                         .stream()
-                         .pipeThrough(new DecompressionStream("deflate-raw"))
-                         .getReader();
-        var parts = [];
-        var size = 0;
-        try {
-            for (;;) {
-                var r = await reader.read();
-                if (r.done)
-                    return {output : concat(parts), end : len - 8, error : null};
-                size += r.value.length;
-                if (size > limit) {
-                    parts = null;
-                    reader.cancel().catch(function() {});
-                    return SIZE;
-                }
-                parts.push(r.value);
-            }
-        } catch (e) {
-            /* Found below, piece by piece. */
-            parts = null;
-        }
+        var whole = await nativeRun(input, start, len - 8, function() { return NATIVE_PIECE; },
+                                    true, limit);
+        if (whole.tooBig)
+            return SIZE;
+        if (whole.failedAt < 0 && whole.closed)
+            return {output : whole.output, end : len - 8, error : null};
+        /* Else found below, piece by piece. */
     }
     var first = await nativeRun(input, start, len, function() { return 4096; }, true, limit);
     if (first.tooBig)

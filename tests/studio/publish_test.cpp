@@ -212,8 +212,17 @@ TEST_F(PublishTest, PublishToAFolderThroughTheWizard)
          2,
          files({"My Tree_readme.txt", "My Tree.html", "My Tree_netmac.html",
                 "My Tree_frameset.html", "My Tree.qmk"}),
-         {{"My Tree.html", "S My Tree My Tree_netmac [TheOtherFrame]"},
+         {{"My Tree.html", "S My Tree My%20Tree_netmac [TheOtherFrame]"},
           {"My Tree_frameset.html", "F My%20Tree"}}},
+        // The links of both pages reach their files whatever the name holds.
+        {"T#1? 5%.qmk",
+         true,
+         1,
+         0,
+         files({"T#1? 5%_readme.txt", "T#1? 5%.html", "T#1? 5%_netmac.html",
+                "T#1? 5%_frameset.html", "T#1? 5%.qmk"}),
+         {{"T#1? 5%.html", "S T#1? 5% T%231%3F%205%25_netmac []"},
+          {"T#1? 5%_frameset.html", "F T%231%3F%205%25"}}},
         // The placeholders are replaced in turn: the name's "$TARGET" becomes the target too.
         {"$TARGET.qmk",
          true,
@@ -283,10 +292,12 @@ TEST_F(PublishTest, PageBuilders)
         {QStringLiteral("T"), false, 3, "S T T_netmac [_top]"},
         {QStringLiteral("T"), true, 7, "N T $MACNE [$TARGET]"},
         {QStringLiteral("T"), false, -1, "S T T_netmac [$TARGET]"},
-        // Pages are UTF-8; the name cannot break the markup, spaces stay as they are.
+        // Pages are UTF-8; the name cannot break the markup, spaces stay as they are; the netmac
+        // page's address is a URL.
         {QStringLiteral("B\u00e4ume <\"a\" & 'b'>"), false, 0,
          "S B\xc3\xa4ume &lt;&quot;a&quot; &amp; &#39;b&#39;&gt; "
-         "B\xc3\xa4ume &lt;&quot;a&quot; &amp; &#39;b&#39;&gt;_netmac []"},
+         "B%C3%A4ume%20%3C%22a%22%20&amp;%20&#39;b&#39;%3E_netmac []"},
+        {QStringLiteral("a#b?c%d:e\\f"), false, 0, "S a#b?c%d:e\\f a%23b%3Fc%25d%3Ae%5Cf_netmac []"},
     };
     const fs::path page = temp / "page.html";
     for (const Row& row : rows) {

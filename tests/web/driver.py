@@ -17,6 +17,7 @@ import json
 import os
 import queue
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -147,15 +148,32 @@ class Browser:
 
     # -- pages
 
-    def open(self, url, width=None, height=None):
-        """A new tab showing `url`, loaded."""
+    def open(self, url, width=None, height=None, scale=1, media=None):
+        """A new tab showing `url`, loaded; `media` lists emulated media features."""
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget",
                             {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, session, target)
-        page.start(width or self.width, height or self.height)
+        page.start(width or self.width, height or self.height, scale)
+        if media:
+            page.send("Emulation.setEmulatedMedia", {"features": media})
         page.navigate(url)
         return page
+
+    def renderer_peak_bytes(self):
+        """The largest peak resident size of the browser's renderer processes, in bytes."""
+        peak = 0
+        for process in self.send("SystemInfo.getProcessInfo")["processInfo"]:
+            if process.get("type") != "renderer":
+                continue
+            try:
+                with open("/proc/%d/status" % process["id"]) as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            peak = max(peak, int(line.split()[1]) * 1024)
+            except OSError:
+                pass
+        return peak
 
     def close(self):
         if self.process.poll() is None:
@@ -212,11 +230,12 @@ class Page:
     def send(self, method, params=None, timeout=30):
         return self.browser.send(method, params, self.session, timeout)
 
-    def start(self, width, height):
+    def start(self, width, height, scale=1):
         self.send("Page.enable")
         self.send("Runtime.enable")
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": scale,
+                   "mobile": False})
 
     def navigate(self, url, timeout=30):
         self.loaded.clear()
@@ -253,6 +272,17 @@ class Page:
             raise BrowserError("no element " + selector)
         self.send("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": paths})
 
+    def drag(self, points):
+        """A left-button drag through client points: press at the first, moves, release."""
+        x, y = points[0]
+        self.send("Input.dispatchMouseEvent", {"type": "mousePressed", "x": x, "y": y,
+                                               "button": "left", "buttons": 1, "clickCount": 1})
+        for x, y in points[1:]:
+            self.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y,
+                                                   "button": "left", "buttons": 1})
+        self.send("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": x, "y": y,
+                                               "button": "left", "buttons": 0, "clickCount": 1})
+
     def screenshot(self, path):
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]
         with open(path, "wb") as out:
@@ -263,10 +293,13 @@ class Server:
     """An HTTP server on 127.0.0.1: GET serves files of the mapped folders, POST keeps bodies.
 
     `routes` maps URL prefixes ("/publish/") to folders. A POSTed body is kept as JSON under its
-    path without the leading slash ("/result" gives "result")."""
+    path without the leading slash ("/result" gives "result"). `dropped` maps paths to bodies
+    whose transfer breaks: the headers promise the whole body, half of it is sent, then the
+    connection closes."""
 
-    def __init__(self, routes):
+    def __init__(self, routes, dropped=None):
         self.routes = sorted(routes.items(), key=lambda r: -len(r[0]))
+        self.dropped = dropped or {}
         self.posts = {}
         self.condition = threading.Condition()
         server = self
@@ -277,6 +310,17 @@ class Server:
 
             def do_GET(self):
                 path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+                if path in server.dropped:
+                    body = server.dropped[path]
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body[:len(body) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                    return
                 file = server.resolve(path)
                 if not file or not os.path.isfile(file):
                     self.send_error(404)

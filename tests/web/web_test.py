@@ -8,6 +8,11 @@
         The sample tree published and served on 127.0.0.1, in its page, its netmac page and
         from the disk: a click brings node 3 to the centre, a double-click opens a node's URL in
         the page's target. Screenshots go to --out.
+    web_test.py faults --sample data/sample.qmk --publish DIR --out DIR
+        Pages of small trees made for each fault: the window a link opens has no opener, links
+        of other schemes stay closed, a file that unpacks to 1 GiB is refused early, network
+        failures are named, a name with "#?%" reaches all pages, a drag moves the tree, the
+        canvas is named and described, and trees written in UTF-16 are read.
 
 Exit codes: 0 passed, 1 failed, 77 no Chromium on this machine (the test is skipped).
 """
@@ -18,11 +23,13 @@ import glob
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
+import zlib
 
 # The test's own modules leave no compiled copies in the source tree.
 sys.dont_write_bytecode = True
@@ -270,14 +277,23 @@ LINKED_TREE = (b"ARV=1.0\r\nbasecontenturl=docs/\r\n[nodes]\r\nRoot,,,,,,,,,,\r\
                b"[links]\r\n0,1,,,\r\n0,2,,,\r\n[externalnodes]\r\n")
 
 
+def html_escaped(name):
+    return (name.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;").replace("'", "&#39;"))
+
+
+def url_name(name):
+    """The name as a relative URL, as the publish command escapes it."""
+    return urllib.parse.quote(name, safe="!$&'()*+,;=@")
+
+
 def build_page(template, name, target, netmac):
     """A page as the publish command builds it from a template."""
-    escaped = (name.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-               .replace('"', "&quot;").replace("'", "&#39;"))
+    escaped = html_escaped(name)
     with open(template, encoding="utf-8") as f:
         page = f.read()
     if not netmac:
-        page = page.replace("$MACNE", escaped + "_netmac")
+        page = page.replace("$MACNE", html_escaped(url_name(name)) + "_netmac")
     page = page.replace("$SAMPLE", escaped)
     return page.replace("$TARGET", TARGETS[target])
 
@@ -285,7 +301,7 @@ def build_page(template, name, target, netmac):
 def build_frameset(template, name):
     """The frameset page: the name as a URL, as the publish command canonicalises it."""
     with open(template, encoding="utf-8") as f:
-        return f.read().replace("$SAMPLE", urllib.parse.quote(name, safe="&'"))
+        return f.read().replace("$SAMPLE", html_escaped(url_name(name)))
 
 
 def publish(args, folder, name, target):
@@ -421,9 +437,308 @@ def page_test(args, results):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# ---- faults of the published page: links, unpacking, the network, names, gestures, access
+
+def arv_tree(nodes, base=""):
+    """ARV text of a root with children: `nodes` lists (text, url) pairs, the root first."""
+    lines = ["ARV=1.0"]
+    if base:
+        lines.append("basecontenturl=" + base)
+    lines.append("[nodes]")
+    lines += ["%s,,%s,,,,,,,," % (text, url) for text, url in nodes]
+    lines.append("[links]")
+    lines += ["0,%d,,," % i for i in range(1, len(nodes))]
+    lines.append("[externalnodes]")
+    return ("\r\n".join(lines) + "\r\n").encode("cp1252")
+
+
+def put_tree(folder, name, target, arv, netmac=True, frameset=False):
+    """A tree and its pages in `folder`, as the publish command writes them."""
+    with open(os.path.join(folder, name + ".qmk"), "wb") as f:
+        f.write(arv if arv[:4] == b"\x18\x9C\x01\x00" else
+                containers.container(containers.u32(1) + arv))
+    pages = [("sample.html", "", False)] + ([("netmac.html", "_netmac", True)] if netmac else [])
+    for template, suffix, is_netmac in pages:
+        with open(os.path.join(folder, name + suffix + ".html"), "w", encoding="utf-8") as f:
+            f.write(build_page(os.path.join(PUBLISH, template), name, target, is_netmac))
+    if frameset:
+        with open(os.path.join(folder, name + "_frameset.html"), "w", encoding="utf-8") as f:
+            f.write(build_frameset(os.path.join(PUBLISH, "frameset.html"), name))
+
+
+def page_url(server, name):
+    return server.url("/" + urllib.parse.quote(name) + ".html")
+
+
+def status_of(page):
+    return page.evaluate("document.querySelector('.quillmap-status').textContent")
+
+
+def double_click_node(page, index):
+    page.evaluate("Quillmap.views[0].centreNode(%d, true)" % index)
+    point = page.evaluate("Quillmap.views[0].nodePoint(%d)" % index)
+    page.click(point["x"], point["y"], count=2)
+
+
+def bomb(unpacked_mib):
+    """A container whose payload begins a tree and goes on with `unpacked_mib` MiB of zeros:
+    about 1 KB of file per MiB. Deflate blocks ended by a full flush start afresh, so one
+    compressed MiB repeats."""
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    head = c.compress(containers.u32(1) + b"ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\n")
+    head += c.flush(zlib.Z_FULL_FLUSH)
+    zeros = bytes(1 << 20)
+    piece = c.compress(zeros) + c.flush(zlib.Z_FULL_FLUSH)
+    body = head + piece * unpacked_mib + b"\x03\x00"
+    inner = containers.GZIP_HEADER + body + containers.u32(0) + containers.u32(0)
+    return containers.container(b"", inner=inner)
+
+
+UTF16_TEXTS = ["\u0394\u03ad\u03bd\u03c4\u03c1\u03bf \u03b3\u03bd\u03ce\u03c3\u03b7\u03c2",
+               "\u6a39\u6728\u3068\u679d", "Leaf \U0001F333 & more"]
+
+
+def utf16_container(inner_mark):
+    """A tree whose texts hold characters outside Windows-1252, written in UTF-16: the mark
+    FF FE before the first record, the text in UTF-16LE (with its own mark when asked)."""
+    text = ("ARV=1.0\r\n[nodes]\r\n" + "".join("%s,,,,,,,,,,\r\n" % t for t in UTF16_TEXTS) +
+            "[links]\r\n0,1,,,\r\n0,2,,,\r\n[externalnodes]\r\n")
+    image = containers.image_record("icons\\\u6a39", b"\x89PNG not really")
+    payload = (b"\xff\xfe" + image + containers.u32(1) + (b"\xff\xfe" if inner_mark else b"") +
+               text.encode("utf-16-le"))
+    return containers.container(payload)
+
+
+def faults_test(args, results):
+    global PUBLISH
+    PUBLISH = args.publish
+    os.makedirs(args.out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="qm-web-faults-")
+    try:
+        for script in ("quillmap-inflate.js", "quillmap-tree.js"):
+            shutil.copy(os.path.join(args.publish, script), work)
+        faults_in(work, args, results)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def faults_in(work, args, results):
+    probe = ("<!DOCTYPE html><title>probe</title><script>fetch('/opened', {method: 'POST', "
+             "body: JSON.stringify({opener: window.opener === null ? null : 'set', "
+             "referrer: document.referrer})});</script>")
+    with open(os.path.join(work, "probe.html"), "w") as f:
+        f.write(probe)
+    dropped_tree = containers.container(containers.u32(1) + arv_tree(
+        [("Root", "")] + [("Node %d" % i, "") for i in range(1, 400)]))
+    with Server({"/": work}, dropped={"/Dropped.qmk": dropped_tree}) as server, \
+            Browser(width=800, height=600) as browser:
+        # A node's URL opens in a window that cannot reach back to the tree's page, and is
+        # told nothing of where it came from.
+        put_tree(work, "Opener", 0, arv_tree([("Root", ""), ("Probe", "probe.html")]))
+        page = browser.open(page_url(server, "Opener"))
+        if results.check("opener page: the tree is shown",
+                         page.evaluate("Quillmap.views[0].ready") == {"nodes": 2}):
+            double_click_node(page, 1)
+            try:
+                opened = server.wait_for_post("opened", timeout=20)
+            except TimeoutError:
+                opened = None
+            results.check("the opened window's opener is null and it has no referrer",
+                          opened == {"opener": None, "referrer": ""}, repr(opened))
+
+        # Only http, https, ftp and mailto open, and relative URLs read against the base.
+        links = [("vbscript:msgbox(1)", None), ("file:///etc/passwd", None),
+                 ("quillmap-custom:thing", None), (" jav\tascript:alert(1)", None),
+                 ("data:text/html,x", None),
+                 ("ftp://example.invalid/f", "ftp://example.invalid/f"),
+                 ("mailto:a@example.invalid", "mailto:a@example.invalid"),
+                 ("https://example.invalid/", "https://example.invalid/"),
+                 ("page.html", server.url("/docs/page.html"))]
+        put_tree(work, "Schemes", 0, arv_tree([("Root", "")] + [
+            ("N%d" % i, url) for i, (url, _) in enumerate(links)], base="docs/"))
+        page = browser.open(page_url(server, "Schemes"))
+        if results.check("schemes page: the tree is shown",
+                         page.evaluate("Quillmap.views[0].ready") == {"nodes": len(links) + 1}):
+            page.evaluate("window.open = (url, target, features) => "
+                          "{ window.opened = [url, target, features]; }")
+            for i, (url, want) in enumerate(links):
+                page.evaluate("window.opened = null")
+                double_click_node(page, i + 1)
+                opened = page.evaluate("window.opened")
+                notice = page.evaluate("document.querySelector('.quillmap-notice').textContent")
+                if want is None:
+                    results.check("a %r link opens nothing and says so" % url,
+                                  opened is None and "was not opened" in notice,
+                                  "%r, %r" % (opened, notice))
+                else:
+                    results.check("a %r link opens %s" % (url, want),
+                                  opened == [want, "_blank", "noopener,noreferrer"] and
+                                  notice == "", "%r, %r" % (opened, notice))
+
+        # A name with "#", "?" and "%" opens the page, the netmac page by its link, and the
+        # frameset's tree frame.
+        name = "Tree #1? 100%"
+        put_tree(work, name, 2, arv_tree([("Root", ""), ("Leaf", "")]), frameset=True)
+        page = browser.open(page_url(server, name))
+        if results.check("a name with #?%: its page shows the tree",
+                         page.evaluate("Quillmap.views[0].ready") == {"nodes": 2}):
+            link = page.evaluate("(r => ({x: r.left + 5, y: r.top + r.height / 2}))("
+                                 "document.querySelector('#other a').getBoundingClientRect())")
+            page.loaded.clear()
+            page.click(link["x"], link["y"])
+            page.loaded.wait(20)
+            shown = wait_for(page, "!!(window.QuillmapInflate && Quillmap.views[0].tree)")
+            results.check("a name with #?%: the page's link opens the netmac page with the tree",
+                          shown, page.evaluate("location.href"))
+        page = browser.open(server.url("/" + urllib.parse.quote(name + "_frameset") + ".html"))
+        shown = wait_for(page, "!!(frames['TheTreeFrame'].Quillmap && "
+                               "frames['TheTreeFrame'].Quillmap.views[0].tree)")
+        results.check("a name with #?%: the frameset's tree frame shows the tree", shown,
+                      page.evaluate("frames['TheTreeFrame'].location.href"))
+
+        # Network failures say what happened, with the file's name.
+        put_tree(work, "Dropped", 0, b"", netmac=False)
+        os.remove(os.path.join(work, "Dropped.qmk"))
+        put_tree(work, "Missing", 0, b"", netmac=False)
+        os.remove(os.path.join(work, "Missing.qmk"))
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        refused = "http://127.0.0.1:%d/Far.qmk" % closed.getsockname()[1]
+        closed.close()
+        with open(os.path.join(work, "Far.html"), "w", encoding="utf-8") as f:
+            f.write(build_page(os.path.join(PUBLISH, "sample.html"), "Far", 0, False)
+                    .replace('data-tree="Far.qmk"', 'data-tree="%s"' % refused))
+        for page_name, want in (
+                ("Dropped", "The transfer of the tree Dropped.qmk broke off after "),
+                ("Missing", "The tree Missing.qmk is not on the server (HTTP 404"),
+                ("Far", "The server could not be reached for the tree Far.qmk.")):
+            page = browser.open(page_url(server, page_name))
+            ready = page.evaluate("Quillmap.views[0].ready")
+            shown = status_of(page)
+            results.check("%s: the page says %r" % (page_name, want),
+                          isinstance(ready, dict) and ready.get("error", "").startswith(want) and
+                          shown == ready["error"] and not page.errors,
+                          "%r, showing %r, %r" % (ready, shown, page.errors))
+
+        # A drag from a node takes it along: dropped in the middle, it is at the centre, and
+        # the release is no click.
+        put_tree(work, "Drag", 0, arv_tree([("Root", "")] + [
+            ("Child %d" % i, "") for i in range(1, 7)]))
+        page = browser.open(page_url(server, "Drag"))
+        if results.check("drag page: the tree is shown",
+                         page.evaluate("Quillmap.views[0].ready") == {"nodes": 7}):
+            start = page.evaluate("Quillmap.views[0].nodePoint(3)")
+            middle = page.evaluate("(r => ({x: r.left + r.width / 2, y: r.top + r.height / 2}))"
+                                   "(Quillmap.views[0].canvas.getBoundingClientRect())")
+            steps = [(start["x"] + (middle["x"] - start["x"]) * k / 8,
+                      start["y"] + (middle["y"] - start["y"]) * k / 8) for k in range(9)]
+            page.drag(steps)
+            after = page.evaluate("[Quillmap.views[0].centredNode(), Quillmap.views[0].animations,"
+                                  " Quillmap.views[0].nodePoint(3)]")
+            results.check("a drag takes node 3 to the centre, with no animated click",
+                          after[0] == 3 and after[1] == 0 and
+                          abs(after[2]["x"] - middle["x"]) < 2 and
+                          abs(after[2]["y"] - middle["y"]) < 2, repr(after))
+            # From an empty place the plane moves with the pointer: the root follows it.
+            page.evaluate("Quillmap.views[0].centreNode(0, true)")
+            root = page.evaluate("Quillmap.views[0].nodePoint(0)")
+            empty = (root["x"] + 30, root["y"] + 40)
+            page.drag([empty, (empty[0] + 20, empty[1]), (empty[0] + 60, empty[1] + 10)])
+            moved = page.evaluate("Quillmap.views[0].nodePoint(0)")
+            results.check("a drag from an empty place moves the plane under the pointer",
+                          moved["x"] - root["x"] > 30 and moved["y"] - root["y"] > 2,
+                          "%r to %r" % (root, moved))
+            # A move within the jitter is still a click.
+            point = page.evaluate("Quillmap.views[0].nodePoint(5)")
+            page.drag([(point["x"], point["y"]), (point["x"] + 1, point["y"] + 1)])
+            page.evaluate("Quillmap.views[0].idle()")
+            results.check("a press that jitters by a pixel is a click that centres the node",
+                          page.evaluate("Quillmap.views[0].centredNode()") == 5)
+
+        # For a screen reader: the canvas is named after the tree, and a line names the
+        # centred node as a click moves it.
+        name = "Trees of Ath\u00e9na"
+        put_tree(work, name, 0, arv_tree([("Root", ""), ("First leaf", ""),
+                                          ("Second leaf", "")]), netmac=False)
+        page = browser.open(page_url(server, name))
+        if results.check("access page: the tree is shown",
+                         page.evaluate("Quillmap.views[0].ready") == {"nodes": 3}):
+            canvas = ("(c => [c.getAttribute('role'), c.getAttribute('aria-label'), "
+                      "document.getElementById(c.getAttribute('aria-describedby')).textContent])"
+                      "(Quillmap.views[0].canvas)")
+            before = page.evaluate(canvas)
+            point = page.evaluate("Quillmap.views[0].nodePoint(2)")
+            page.click(point["x"], point["y"])
+            after = page.evaluate(canvas)
+            results.check("the canvas is named after the tree and its text names the root",
+                          before[:2] == ["img", name] and before[2].startswith("\u201cRoot\u201d"),
+                          repr(before))
+            results.check("the canvas's text follows a click to the clicked node",
+                          after[2].startswith("\u201cSecond leaf\u201d is at the centre"),
+                          repr(after))
+        # Asked for less motion, a click jumps instead of animating.
+        page = browser.open(page_url(server, name), media=[
+            {"name": "prefers-reduced-motion", "value": "reduce"}])
+        if page.evaluate("Quillmap.views[0].ready") == {"nodes": 3}:
+            point = page.evaluate("Quillmap.views[0].nodePoint(1)")
+            page.click(point["x"], point["y"])
+            state = page.evaluate("[Quillmap.views[0].animations, !!Quillmap.views[0].animation,"
+                                  " Quillmap.views[0].centredNode()]")
+            results.check("with reduced motion a click jumps to the node", state == [0, False, 1],
+                          repr(state))
+        # In a narrow window the boxes shrink with the disc.
+        sizes = []
+        for width, height in ((1024, 768), (400, 600)):
+            page = browser.open(page_url(server, name), width=width, height=height)
+            page.evaluate("Quillmap.views[0].ready")
+            sizes.append(page.evaluate("Quillmap.views[0].boxes.find(b => b.index === 0).h"))
+        results.check("a narrow window's boxes are smaller than a wide one's",
+                      sizes[1] < sizes[0] * 0.8, repr(sizes))
+
+        # A tree written in UTF-16 reads as one in the code page does, by both inflaters.
+        for inner_mark in (True, False):
+            with open(os.path.join(work, "wide.qmk"), "wb") as f:
+                f.write(utf16_container(inner_mark))
+            page = browser.open(page_url(server, "Opener"))
+            page.evaluate("Quillmap.views[0].ready")
+            for how in ("native", "script"):
+                if how == "script":
+                    page.evaluate("new Promise(r => { const s = document.createElement('script');"
+                                  " s.src = 'quillmap-inflate.js'; s.onload = r;"
+                                  " document.head.appendChild(s); })")
+                read = page.evaluate(
+                    "fetch('wide.qmk').then(r => r.arrayBuffer()).then(b => "
+                    "Quillmap.readContainer(b, {inflate: '%s'})).then(t => "
+                    "{ const p = Quillmap.project(t); return [p.nodes.map(n => n.Text), "
+                    "p.images.map(i => i.name)]; }, e => String(e))" % how)
+                results.check("UTF-16 tree (%s mark on the text), %s inflater: texts read" % (
+                    "its own" if inner_mark else "no", how),
+                    read == [UTF16_TEXTS, ["icons\\\u6a39"]], repr(read))
+
+    # A file that unpacks to 1 GiB is stopped early, in a browser of its own so that its
+    # memory is the page's alone.
+    put_tree(work, "Bomb", 0, bomb(1024))
+    for suffix, label in (("", "browser's inflater"), ("_netmac", "script inflater")):
+        with Server({"/": work}) as server, Browser(width=800, height=600) as browser:
+            page = browser.open(page_url(server, "Bomb" + suffix))
+            began = time.monotonic()
+            ready = page.evaluate("Quillmap.views[0].ready")
+            seconds = time.monotonic() - began
+            peak = browser.renderer_peak_bytes()
+            want = "The tree Bomb.qmk unpacks to more than "
+            results.check("a 1 GiB bomb, %s: refused with its message (%.2f s, peak %d MB)" % (
+                label, seconds, peak >> 20),
+                isinstance(ready, dict) and ready.get("error", "").startswith(want) and
+                status_of(page) == ready["error"] and 0 < peak < 300 << 20,
+                "%r, peak %d MB" % (ready, peak >> 20))
+
+
+PUBLISH = ""
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["check", "page"])
+    parser.add_argument("what", choices=["check", "page", "faults"])
     parser.add_argument("--qm-dump")
     parser.add_argument("--sample", required=True)
     parser.add_argument("--library", default="")
@@ -437,6 +752,8 @@ def main():
     try:
         if args.what == "check":
             check(args, results)
+        elif args.what == "faults":
+            faults_test(args, results)
         else:
             page_test(args, results)
     except (BrowserError, TimeoutError, RuntimeError) as e:
