@@ -565,7 +565,8 @@ def faults_in(work, args, results):
                 page.evaluate("window.opened = null")
                 double_click_node(page, i + 1)
                 opened = page.evaluate("window.opened")
-                notice = page.evaluate("document.querySelector('.quillmap-notice').textContent")
+                notice = page.evaluate(
+                    "(document.querySelector('.quillmap-notice') || {}).textContent || ''")
                 if want is None:
                     results.check("a %r link opens nothing and says so" % url,
                                   opened is None and "was not opened" in notice,
@@ -613,7 +614,10 @@ def faults_in(work, args, results):
                 ("Missing", "The tree Missing.qmk is not on the server (HTTP 404"),
                 ("Far", "The server could not be reached for the tree Far.qmk.")):
             page = browser.open(page_url(server, page_name))
-            ready = page.evaluate("Quillmap.views[0].ready")
+            # A page that never settles (a download left "Loading" for ever) is a failure, not
+            # a hang of the test.
+            ready = page.evaluate("Promise.race([Quillmap.views[0].ready, new Promise(r => "
+                                  "setTimeout(() => r('still waiting'), 20000))])")
             shown = status_of(page)
             results.check("%s: the page says %r" % (page_name, want),
                           isinstance(ready, dict) and ready.get("error", "").startswith(want) and
@@ -663,18 +667,19 @@ def faults_in(work, args, results):
         page = browser.open(page_url(server, name))
         if results.check("access page: the tree is shown",
                          page.evaluate("Quillmap.views[0].ready") == {"nodes": 3}):
-            canvas = ("(c => [c.getAttribute('role'), c.getAttribute('aria-label'), "
-                      "document.getElementById(c.getAttribute('aria-describedby')).textContent])"
+            canvas = ("(c => [c.getAttribute('role'), c.getAttribute('aria-label'), (document"
+                      ".getElementById(c.getAttribute('aria-describedby')) || {}).textContent])"
                       "(Quillmap.views[0].canvas)")
             before = page.evaluate(canvas)
             point = page.evaluate("Quillmap.views[0].nodePoint(2)")
             page.click(point["x"], point["y"])
             after = page.evaluate(canvas)
             results.check("the canvas is named after the tree and its text names the root",
-                          before[:2] == ["img", name] and before[2].startswith("\u201cRoot\u201d"),
+                          before[:2] == ["img", name] and
+                          (before[2] or "").startswith("\u201cRoot\u201d"),
                           repr(before))
             results.check("the canvas's text follows a click to the clicked node",
-                          after[2].startswith("\u201cSecond leaf\u201d is at the centre"),
+                          (after[2] or "").startswith("\u201cSecond leaf\u201d is at the centre"),
                           repr(after))
         # Asked for less motion, a click jumps instead of animating.
         page = browser.open(page_url(server, name), media=[
