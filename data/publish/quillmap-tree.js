@@ -14,7 +14,7 @@
  * For scripts of the page:
  *   Quillmap.readContainer(bytes, {inflate: "native" | "script", limit: bytes}) -> Promise of
  *     the tree, or a rejection with a QuillmapError {id, message}; a payload that would unpack
- *     past the limit (by default readLimit(bytes.length)) is refused with id "size" 
+ *     past the limit (by default readLimit(bytes.length)) is refused with id "size"
  *   Quillmap.views: the shown trees; view.ready, view.nodePoint(index), view.centreNode(index),
  *     view.centredNode(), view.idle() */
 (function(global) {
@@ -1825,6 +1825,8 @@ function moveMap(map, from, to)
  * under it (with the pointer's offset from its centre) or the point of the plane. */
 View.prototype.onPress = function(e) {
     this.press = null;
+    /* A drag that ended off the canvas left no click to clear this. */
+    this.dragged = false;
     if (!this.tree || e.button !== 0 || !this.diskPoint(e.clientX, e.clientY))
         return;
     var node = this.hit(e.clientX, e.clientY);
@@ -1836,9 +1838,15 @@ View.prototype.onPress = function(e) {
         else
             node = -1;
     }
-    this.press = {x : e.clientX, y : e.clientY, lastX : e.clientX, lastY : e.clientY, node : node,
-                  offset : offset, moving : false};
-    this.dragged = false;
+    this.press = {
+        x : e.clientX,
+        y : e.clientY,
+        lastX : e.clientX,
+        lastY : e.clientY,
+        node : node,
+        offset : offset,
+        moving : false
+    };
     try {
         this.canvas.setPointerCapture(e.pointerId);
     } catch (err) { /* a pointer the page no longer has */

@@ -297,7 +297,8 @@ TEST_F(PublishTest, PageBuilders)
         {QStringLiteral("B\u00e4ume <\"a\" & 'b'>"), false, 0,
          "S B\xc3\xa4ume &lt;&quot;a&quot; &amp; &#39;b&#39;&gt; "
          "B%C3%A4ume%20%3C%22a%22%20&amp;%20&#39;b&#39;%3E_netmac []"},
-        {QStringLiteral("a#b?c%d:e\\f"), false, 0, "S a#b?c%d:e\\f a%23b%3Fc%25d%3Ae%5Cf_netmac []"},
+        {QStringLiteral("a#b?c%d:e\\f"), false, 0,
+         "S a#b?c%d:e\\f a%23b%3Fc%25d%3Ae%5Cf_netmac []"},
     };
     const fs::path page = temp / "page.html";
     for (const Row& row : rows) {
