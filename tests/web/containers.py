@@ -120,7 +120,8 @@ def bad_containers(sample):
         ("short data", container(u32(3) + u32(4) + name + u32(10) + b"abc")),
         ("type 2", container(u32(2) + ARV)),
         ("type 2 after a record", container(image_record("icons\\k", b"abc") + u32(2) + ARV)),
-        ("UTF-16 text", container(b"\xFF\xFE" + u32(1) + ARV)),
+        # A payload in UTF-16 begins with the mark FF FE; what follows must still be records.
+        ("UTF-16 mark, then type 2", container(b"\xFF\xFE" + u32(2) + ARV)),
         ("no ARV header", container(u32(1) + b"ARV=2.0\r\n[nodes]\r\n")),
         ("missing [links]", container(u32(1) + b"ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\n")),
         ("unknown key", container(u32(1) + b"ARV=1.0\r\nfoo=1\r\n[nodes]\r\n")),
