@@ -241,11 +241,25 @@ bool CDrifterDoc::readLocked(const QString& path)
     if (!arx)
         return false;
 
+    CDrifterApp* app = CDrifterApp::instance();
+    // A missing or outdated module: its message, then the program closes.
+    const auto modulesMissing = [app] {
+        if (!app || app->CheckRequiredModules())
+            return false;
+        app->PostQuit();
+        return true;
+    };
+
     ComPtr<IUnknown> object;
     const HRESULT created = plat::com::CoCreateInstance(
         araccess::CLSID_QmkArx, nullptr, kAccessContext, IUnknown::iid, object.putVoid());
-    if (FAILED(created) && created != E_NOINTERFACE)
+    if (FAILED(created) && created != E_NOINTERFACE) {
+        // An access class that cannot be made is most often a module that is not installed:
+        // naming it tells the user more than blaming the file would.
+        if (modulesMissing())
+            return false;
         check(created);
+    }
     if (!object)
         return false;
     // An in-process object runs from its creation: nothing more to start.
@@ -254,10 +268,8 @@ bool CDrifterDoc::readLocked(const QString& path)
         return false;
     m_access = access;
 
-    CDrifterApp* app = CDrifterApp::instance();
-    if (app && !app->CheckRequiredModules()) {
+    if (modulesMissing()) {
         m_access = nullptr;
-        app->PostQuit();
         return false;
     }
 

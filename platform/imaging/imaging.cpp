@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSaveFile>
 
 #include "platform/gdi/objects.h"
@@ -194,8 +195,16 @@ ImagingStatus saveJpeg(const QString& path, const ImageDescriptor& image, int qu
         return ImagingStatus::WriteFailed;
     QImageWriter writer(&file, "jpeg");
     writer.setQuality(quality);
-    // JPEG has no alpha channel: the colours are written as they are.
-    const QImage opaque = pixels->convertToFormat(QImage::Format_RGB32);
+    // JPEG has no alpha channel. A plain conversion would drop the alpha and leave every
+    // transparent pixel black; laid over white, an icon keeps the look it has on a light page.
+    // The converted copy is only the canvas: it keeps what the file says besides the pixels
+    // (density, texts, colour space).
+    QImage opaque = pixels->convertToFormat(QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    {
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, *pixels);
+    }
     if (!writer.write(opaque) || !file.commit())
         return ImagingStatus::WriteFailed;
     return ImagingStatus::Ok;

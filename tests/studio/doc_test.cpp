@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -583,6 +584,69 @@ TEST_F(StudioDocTest, ExportAsksPerExistingFileUntilApplyToAll)
     EXPECT_EQ(imported->ImageBytes(QStringLiteral("c.png")),
               readBytes(fresh + QStringLiteral("/c.png")));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
+}
+
+TEST_F(StudioDocTest, ExportedImagesKeepTheirTransparentPartsLight)
+{
+    // An icon and a thumbnail: clear at the corners, opaque red in the middle, half-clear blue
+    // in between. JPEG has no alpha: what was clear must come back as the page behind it (white),
+    // not as a black square.
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 255, 128));
+    for (int y = 6; y < 10; ++y)
+        for (int x = 6; x < 10; ++x)
+            picture.setPixel(x, y, qRgba(255, 0, 0, 255));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    const NodeId r = root(m_doc);
+    const NodeId n = addChild(m_doc, r, "clear");
+    for (const char* name : {"icon.png", "thumb.png"}) {
+        const QString k = QString::fromUtf8(name);
+        ASSERT_EQ(m_doc->AddImageBytes(k, png, {}), k);
+    }
+    setKey(m_doc, n, true, QStringLiteral("icon.png"));
+    setKey(m_doc, n, false, QStringLiteral("thumb.png"));
+
+    const QString folder = file("transparent");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(m_doc->ExportFiles(folder + QStringLiteral("/tree.qmf")));
+    CQuillmapDoc* imported = newDocument();
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(imported->ImportXmlFile(folder + QStringLiteral("/tree.qmf")), 1)
+        << boxes().join(u'|').toStdString();
+
+    struct Pixel {
+        const char* where;
+        QPoint at;
+        QRgb expected;
+    };
+    const Pixel pixels[] = {
+        {"clear corner", {0, 0}, qRgb(255, 255, 255)},
+        {"clear edge", {15, 8}, qRgb(255, 255, 255)},
+        {"half-clear blue", {5, 5}, qRgb(127, 127, 255)},
+        {"opaque red", {8, 8}, qRgb(255, 0, 0)},
+    };
+    for (const char* name : {"icon.png", "thumb.png"}) {
+        SCOPED_TRACE(name);
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(imported->ImageBytes(QString::fromUtf8(name)), "JPEG"));
+        ASSERT_EQ(back.size(), QSize(16, 16));
+        for (const Pixel& p : pixels) {
+            const QRgb got = back.pixel(p.at);
+            // JPEG is lossy, most of all where colours meet: each channel near what it was
+            // laid over white, far from the black a lost alpha gives.
+            EXPECT_NEAR(qRed(got), qRed(p.expected), 24) << p.where;
+            EXPECT_NEAR(qGreen(got), qGreen(p.expected), 24) << p.where;
+            EXPECT_NEAR(qBlue(got), qBlue(p.expected), 24) << p.where;
+        }
+    }
 }
 
 TEST_F(StudioDocTest, ReplaceDialogReportsTheCheckBoxWithEitherButton)

@@ -68,7 +68,7 @@ protected:
         fs::create_directories(dir);
         fs::copy(fs::path(QM_SOURCE_DIR) / "tests/data/import", dir,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        const fs::path palettes = s.world.scratch().path() / "data/palettes";
+        const fs::path palettes = s.world.scratch().path() / "data/color-palettes";
         fs::create_directories(palettes);
         fs::copy_file(fs::path(QM_SOURCE_DIR) / "data/color-palettes/Web Named.qmp",
                       palettes / "Web Named.qmp");

@@ -2,9 +2,11 @@
 #include "tests/studio/studiofixture.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/registry/registry.h"
+#include "studio/installlayout.h"
 #include "studio/settings.h"
 
 namespace qmtest {
@@ -16,12 +18,21 @@ void writeInstallPaths(const std::filesystem::path& dataFolder)
     ASSERT_EQ(
         RegCreateKeyEx(HKEY_LOCAL_MACHINE, qm::studio::kInstallKey, 0, KEY_ALL_ACCESS, key.put()),
         ERROR_SUCCESS);
+    // The palette folders where the installation puts them; the publishing files apart from one
+    // another, so the publishing tests can tell each one's use.
+    const auto installed = [&](std::string_view valueName) {
+        for (const qm::studio::InstallLayoutEntry& entry : qm::studio::kInstallLayout)
+            if (valueName == entry.valueName)
+                return (dataFolder / entry.relative).string();
+        ADD_FAILURE() << valueName;
+        return std::string();
+    };
     const std::pair<const char*, std::string> values[] = {
         {"QMK30NETMAC Applet Path", (dataFolder / "applet/a.js").string()},
         {"QMK30 Applet Path", (dataFolder / "applet/b.js").string()},
         {"Support Files Path", (dataFolder / "support").string()},
-        {"Color Palettes Path", (dataFolder / "palettes").string()},
-        {"Image Palettes Path", (dataFolder / "imagepalettes").string()},
+        {"Color Palettes Path", installed("Color Palettes Path")},
+        {"Image Palettes Path", installed("Image Palettes Path")},
     };
     for (const auto& [name, value] : values)
         ASSERT_EQ(RegSetValueEx(key.get(), name, REG_SZ,

@@ -133,6 +133,21 @@ TEST_F(ViewerDocTest, AFileThatCannotBeOpenedLeavesTheTreeShown)
     EXPECT_EQ(open(file("locked.qmk")), doc()) << boxes().join(u'|').toStdString();
 }
 
+// A good file and an access module that is not installed: the message names the module (and the
+// viewer closes), it does not blame the file.
+TEST_F(ViewerDocTest, AMissingAccessModuleIsNamedInsteadOfBlamingTheFile)
+{
+    writeSample(file("tree.qmk"));
+    stopServingAccess();
+    const QString gone = file("gone/libaraccessarx.so");
+    qmtest::registerServer(qmtest::kAccessClsid, gone);
+
+    EXPECT_EQ(open(file("tree.qmk")), nullptr);
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("Can't find the required ") + gone +
+                                   QStringLiteral(".  Try re-installing Quillmap Viewer.")});
+    EXPECT_EQ(doc()->pathName(), QString());
+}
+
 // One message each, the reader's own; the document then has no file.
 TEST_F(ViewerDocTest, BadContentsShowTheReadersMessageOnceAndLeaveNoFileOpened)
 {

@@ -71,6 +71,11 @@ void DocViewTest::TearDown()
     m_access.reset();
 }
 
+void DocViewTest::stopServingAccess()
+{
+    m_access.reset();
+}
+
 plat::appfw::DocTemplate& DocViewTest::docTemplate() const
 {
     return *m_app->docTemplates().front();

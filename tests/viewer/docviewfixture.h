@@ -77,6 +77,8 @@ protected:
     void addImage(const QString& key, const QByteArray& bytes);
     // Writes the control's tree to `path` with QmkArx, with the base content URL `base`.
     void writeTree(const QString& path, const QString& base = QString());
+    // Ends serving QmkArx in this process: from now on it is made only as the registry says.
+    void stopServingAccess();
     // The node count of the tree shown.
     long nodeCount() const;
     // The first node whose Text is `text` (0: none); a tree read anew has ids of its own.

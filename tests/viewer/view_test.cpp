@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -369,6 +370,38 @@ TEST_F(ViewerViewTest, TheFrameShowsTitleAndCountsOnlyWithAFileAndAnswersWhether
     frame()->updateControlBars();
     EXPECT_EQ(frame()->pane(qm::viewer::kNodesPane)->text(), u"No file opened");
     EXPECT_FALSE(frame()->OnIsOpened(file("tree.qmk")));
+}
+
+// The bundled sample is the first tree a user meets: a word typed into the spotlight box marks
+// the nodes that hold it, and the marks are drawn.
+class ViewerSampleTest : public qmtest::DocViewTest {};
+
+TEST_F(ViewerSampleTest, TypingAWordSpotlightsItInTheBundledSample)
+{
+    ASSERT_EQ(open(QStringLiteral(QM_SOURCE_DIR "/data/sample.qmk")), doc())
+        << boxes().join(u'|').toStdString();
+    view()->GoToRoot(0);
+    qm::viewer::CSpotlightBar* bar = frame()->spotlightBar();
+    QWidget* control = view()->arx().widget();
+    ASSERT_NE(control, nullptr);
+    const auto typed = [&](const QString& text) {
+        bar->edit()->selectAll();
+        QTest::keyClick(bar->edit(), Qt::Key_Backspace);
+        QTest::keyClicks(bar->edit(), text);
+        QCoreApplication::processEvents();
+        return control->grab().toImage();
+    };
+    // A word no node holds marks nothing; one the root holds marks it and shows the mark.
+    const QImage nothing = typed(QStringLiteral("zzz"));
+    EXPECT_FALSE(doc()->StatusText().value_or(QString()).contains(u"spotlighted"));
+    const QImage kitchen = typed(QStringLiteral("kitchen"));
+    EXPECT_EQ(view()->arx().GetSpotlighted(root()) & 64, 64);
+    EXPECT_TRUE(doc()->StatusText().value_or(QString()).endsWith(u"spotlighted"))
+        << doc()->StatusText().value_or(QString()).toStdString();
+    ASSERT_EQ(nothing.size(), kitchen.size());
+    EXPECT_TRUE(nothing != kitchen) << "the spotlight mark is not drawn";
+    // Clearing the box takes the mark away again.
+    EXPECT_EQ(typed(QString()), nothing);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 #include "platform/com/types.h"
 #include "platform/registry/registry.h"
+#include "studio/installlayout.h"
 
 namespace {
 
@@ -126,20 +127,8 @@ int registerInstallation(const std::string& module)
     return 0;
 }
 
-// The authoring program's machine key and its install paths, relative to the data folder; the
-// folders end with a separator, as the program expects of a folder path.
+// The authoring program's machine key; its install paths lie below the data folder.
 constexpr const char* kStudioKey = "Software\\Corvane\\Corvane Quillmap Studio 3.0";
-struct InstallPath {
-    const char* name;
-    const char* relative;
-};
-constexpr InstallPath kStudioPaths[] = {
-    {"QMK30NETMAC Applet Path", "publish/quillmap-inflate.js"},
-    {"QMK30 Applet Path", "publish/quillmap-tree.js"},
-    {"Support Files Path", "publish/"},
-    {"Color Palettes Path", "palettes/"},
-    {"Image Palettes Path", "imagepalettes/"},
-};
 
 int installStudio(const std::string& dataFolder)
 {
@@ -152,14 +141,14 @@ int installStudio(const std::string& dataFolder)
     std::free(resolved);
     if (base.back() != '/')
         base += '/';
-    for (const InstallPath& p : kStudioPaths) {
+    for (const qm::studio::InstallLayoutEntry& p : qm::studio::kInstallLayout) {
         const std::string value = base + p.relative;
-        if (LONG r = reg::setString(reg::HKEY_LOCAL_MACHINE, kStudioKey, p.name, value);
+        if (LONG r = reg::setString(reg::HKEY_LOCAL_MACHINE, kStudioKey, p.valueName, value);
             r != reg::ERROR_SUCCESS) {
             std::fprintf(stderr, "qm-regsvr: cannot write the registry (error %d)\n", int(r));
             return 4;
         }
-        std::printf("%s\t%s\n", p.name, value.c_str());
+        std::printf("%s\t%s\n", p.valueName, value.c_str());
     }
     return 0;
 }

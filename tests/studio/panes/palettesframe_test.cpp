@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -124,6 +126,61 @@ TEST(StudioPalettes, ThePopupsFollowTheActiveDocumentAndItsColours)
     EXPECT_EQ(studio.app->profile().profileInt(QStringLiteral("WindowPositions\\ID=0x000000ca"),
                                                QStringLiteral("(valid)"), 0),
               1);
+}
+
+// The pop-ups as the installation leaves them: the registry written by the installer the run
+// command uses, over the data folder it installs. Each bundled palette is a tab, and a click on
+// the tab shows its swatches.
+TEST(StudioPalettes, TheInstalledPalettesAreTabsOfThePopups)
+{
+    qmtest::StudioWorld world;
+    QProcess installer;
+    installer.start(QStringLiteral(QM_REGSVR),
+                    {QStringLiteral("--studio-install"), QStringLiteral(QM_SOURCE_DIR "/data")});
+    ASSERT_TRUE(installer.waitForFinished(-1));
+    ASSERT_EQ(installer.exitCode(), 0) << installer.readAllStandardError().toStdString();
+    qmtest::ControlClasses classes{true};
+    ASSERT_TRUE(classes.ok());
+    Studio studio;
+    ASSERT_TRUE(studio.started);
+    auto* frame = studio.app->mainFrame();
+    auto* doc = dynamic_cast<qm::studio::CQuillmapDoc*>(
+        studio.app->docTemplates().front()->openDocumentFile(QString()));
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+
+    struct Case {
+        const char* name;
+        CPalettePane* popup;
+        unsigned title;
+        UINT chosen;
+        QStringList tabs; // after This File and Recent
+    };
+    const Case cases[] = {
+        {"colours", frame->colorPalettePopup(), 300, WM_COLORCHOSEN,
+         {QStringLiteral("Greys"), QStringLiteral("Web Named"), QStringLiteral("Web Safe")}},
+        {"images", frame->imagePalettePopup(), kSelectIconTitle, WM_IMAGECHOSEN,
+         {QStringLiteral("Arrows"), QStringLiteral("Shapes"), QStringLiteral("Signs")}},
+    };
+    Holder holder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.popup, nullptr);
+        c.popup->Open(holder.hwnd(), nullptr, c.title, c.chosen, c.chosen + 1);
+        ASSERT_NE(c.popup->window(), nullptr);
+        QTabBar* bar = c.popup->tabs()->tabBar();
+        ASSERT_EQ(bar->count(), 2 + c.tabs.size());
+        for (int i = 0; i < c.tabs.size(); ++i) {
+            EXPECT_EQ(bar->tabText(2 + i), c.tabs[i]);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2 + i).center());
+            QApplication::processEvents();
+            EXPECT_EQ(c.popup->currentTab(), 2 + i);
+            EXPECT_GT(c.popup->grid()->count(), 0) << c.tabs[i].toStdString();
+        }
+        c.popup->Close();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(world.boxTexts().isEmpty()) << world.boxTexts().join(u'|').toStdString();
 }
 
 // A node pane's colour button as the pop-up sees it: every choice goes to the selected nodes'
