@@ -45,16 +45,34 @@ ComPtr<araccess::QmkArx> boundAccess(qmtest::TestControl& control)
 }
 
 // A control holding a tree of `nodes` nodes (root included, four children a node, breadth
-// first), each with a label, and the container it was written to.
+// first, or one chain as deep as the tree is large), each with a label, and the container it was
+// written to.
 struct Sample {
     std::unique_ptr<qmtest::TestControl> control;
     std::string path;
 };
 
-Sample* sample(benchmark::State& state, LONG nodes)
+enum class Shape { Bushy, Chain };
+
+std::vector<arbrix::NodeId> addChain(arbrix::IArGraph* graph, LONG nodes)
 {
-    static std::map<LONG, Sample> samples;
-    auto found = samples.find(nodes);
+    std::vector<arbrix::NodeId> ids;
+    ids.reserve(static_cast<std::size_t>(nodes));
+    arbrix::NodeId node = 0;
+    graph->get_Root(&node);
+    ids.push_back(node);
+    for (LONG i = 1; i < nodes; ++i) {
+        if (graph->AddChild(ids.back(), plat::com::Variant(), &node) != S_OK)
+            return {};
+        ids.push_back(node);
+    }
+    return ids;
+}
+
+Sample* sample(benchmark::State& state, LONG nodes, Shape shape = Shape::Bushy)
+{
+    static std::map<std::pair<LONG, Shape>, Sample> samples;
+    auto found = samples.find({nodes, shape});
     if (found != samples.end())
         return &found->second;
     qmbench::ensureApplication("access_bench");
@@ -65,7 +83,9 @@ Sample* sample(benchmark::State& state, LONG nodes)
         return nullptr;
     }
     arbrix::IArGraph* graph = s.control->graph.get();
-    const std::vector<arbrix::NodeId> ids = qmbench::addBreadthFirstTree(graph, nodes);
+    const std::vector<arbrix::NodeId> ids = shape == Shape::Chain
+                                                ? addChain(graph, nodes)
+                                                : qmbench::addBreadthFirstTree(graph, nodes);
     if (ids.empty()) {
         state.SkipWithError("AddChild failed");
         return nullptr;
@@ -74,21 +94,22 @@ Sample* sample(benchmark::State& state, LONG nodes)
         s.control->data->put_Text(ids[static_cast<std::size_t>(i)],
                                   Bstr::fromUtf8("Node " + std::to_string(i)));
     graph->CommitEdits();
-    s.path = removeOnExit(scratchPath("sample-" + std::to_string(nodes) + ".qmk"));
+    s.path = removeOnExit(scratchPath((shape == Shape::Chain ? "chain-" : "sample-") +
+                                      std::to_string(nodes) + ".qmk"));
     auto access = boundAccess(*s.control);
     if (!access || FAILED(access->WriteFile(Bstr::fromUtf8(s.path), 0, 0))) {
         state.SkipWithError("the sample container could not be written");
         return nullptr;
     }
-    return &samples.emplace(nodes, std::move(s)).first->second;
+    return &samples.emplace(std::pair{nodes, shape}, std::move(s)).first->second;
 }
 
 // Reads the container into a fresh control each time: the control is made outside the timing,
 // so the heap before the read holds an empty tree and what the read adds is the tree's.
-void BM_QmkRead(benchmark::State& state)
+void readSample(benchmark::State& state, Shape shape)
 {
     const auto nodes = static_cast<LONG>(state.range(0));
-    Sample* s = sample(state, nodes);
+    Sample* s = sample(state, nodes, shape);
     if (!s)
         return;
     const Bstr path = Bstr::fromUtf8(s->path);
@@ -117,7 +138,20 @@ void BM_QmkRead(benchmark::State& state)
     state.counters["peak_over_tree"] = ratio;
     state.counters["tree_bytes_per_node"] = treeBytes / double(nodes);
 }
+
+void BM_QmkRead(benchmark::State& state)
+{
+    readSample(state, Shape::Bushy);
+}
 BENCHMARK(BM_QmkRead)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same number of nodes in one chain: a reader linear in the file reads it within a small
+// factor of the bushy tree, however deep it goes.
+void BM_QmkReadChain(benchmark::State& state)
+{
+    readSample(state, Shape::Chain);
+}
+BENCHMARK(BM_QmkReadChain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_QmkWrite(benchmark::State& state)
 {

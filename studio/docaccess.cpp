@@ -57,7 +57,6 @@ constexpr unsigned kIdsQmfFilter = 20059;  // "Quillmap Files (*.qmf;*.arf)|..."
 constexpr unsigned kIdsFileExists = 20079; // "The file %s already exists. ..."
 constexpr unsigned kIdsCannotOpen = 20080; // "Invalid FIle Format. The file %s ..."
 constexpr unsigned kIdsOperationFailed = 20084;
-constexpr unsigned kIdsNamesReplaced = 20089; // names the container's code page lacks
 
 constexpr DWORD kAccessContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
@@ -381,13 +380,6 @@ bool CQuillmapDoc::onSaveDocument(const QString& path)
     m_container = nullptr;
     if (FAILED(written))
         failOperation();
-    if (written == S_FALSE) {
-        // The container's code page lacks some characters of the texts; they were written "?".
-        plat::com::ErrorRecord record;
-        plat::com::takeErrorInfo(record);
-        plat::appfw::messageBox(kIdsNamesReplaced,
-                                plat::appfw::MB_OK | plat::appfw::MB_ICONINFORMATION);
-    }
     m_undo->saved();
     return true;
 }

@@ -286,14 +286,17 @@ ArvResult ArvReader::readSections(LineStream& lines)
 
 ArvResult ArvReader::finish()
 {
-    if (HRESULT h = m_c.graph->CommitEdits(); FAILED(h)) {
-        ArvResult r = controlFailed(h);
-        abandon();
-        return r;
-    }
-    if (!m_holder)
+    if (!m_holder) {
+        if (HRESULT h = m_c.graph->CommitEdits(); FAILED(h)) {
+            ArvResult r = controlFailed(h);
+            abandon();
+            return r;
+        }
         return {};
-    // Records that only the holder reached go with it at the commit; they are the orphans.
+    }
+    // Records that only the holder reached go with it; they are the orphans. The holder goes
+    // before the one commit: its links, still new, go at once with the same reports as at a
+    // commit, and the tree is laid out once, without it, not once with it and once again.
     const NodeId holder = m_holder;
     m_holder = 0;
     if (HRESULT h = m_c.graph->RemoveNode(holder); FAILED(h))

@@ -56,7 +56,14 @@ public:
     // Replaces `line` with the next line, without its line end. After End or Error every further
     // call answers the same.
     Status readLine(std::string& line);
-    // True once the first read found the byte-order mark.
+    // Takes the text as UTF-16LE from its first byte on, with no byte-order mark to look for
+    // (a container says so before its records). Call before the first read.
+    void assumeUnicode()
+    {
+        m_started = true;
+        m_unicode = true;
+    }
+    // True once the first read found the byte-order mark, or assumeUnicode() was called.
     bool isUnicode() const { return m_unicode; }
     // The source's code after Status::Error, else 0.
     long errorCode() const { return m_failed ? m_errorCode : 0; }

@@ -33,17 +33,14 @@ PayloadReader::Got PayloadReader::readExact(void* data, std::size_t size)
 
 PayloadError PayloadReader::failure(PayloadStatus status, std::uint64_t offset)
 {
+    // A type, a length or a name that cannot be read whole makes the file invalid, whether the
+    // payload ended there or the container broke (its number is kept all the same); only image
+    // data that breaks off is a reading error with the container's number.
     PayloadError e;
-    // A container that failed outranks what the records make of it: a cut or damaged file is a
-    // reading error wherever it breaks.
-    if (m_container.errorNumber() != 0) {
-        e.status = PayloadStatus::ReadError;
-        e.containerError = m_container.errorNumber();
-    } else {
-        e.status = status;
-        if (status == PayloadStatus::ReadError)
-            e.containerError = kDataError;
-    }
+    e.status = status;
+    e.containerError = m_container.errorNumber();
+    if (status == PayloadStatus::ReadError && e.containerError == 0)
+        e.containerError = kDataError;
     e.offset = offset;
     return e;
 }
@@ -65,11 +62,26 @@ PayloadError PayloadReader::readImages(const ImageHandler& onImage)
     PayloadError error;
     std::u16string name;
     std::string data;
+    // The first two bytes are the UTF-16 mark or the low half of the first record type.
+    unsigned char first[2];
+    if (readExact(first, sizeof first) != Got::Whole)
+        return failure(PayloadStatus::Malformed, 0);
+    m_unicode = first[0] == static_cast<unsigned char>(kUnicodeMark[0]) &&
+                first[1] == static_cast<unsigned char>(kUnicodeMark[1]);
+    bool firstType = !m_unicode;
     for (;;) {
-        const std::uint64_t typeAt = m_container.payloadOffset();
+        const std::uint64_t typeAt = firstType ? 0 : m_container.payloadOffset();
         std::uint32_t type = 0;
-        if (!readU32(type, error))
+        if (firstType) {
+            unsigned char high[2];
+            if (readExact(high, sizeof high) != Got::Whole)
+                return failure(PayloadStatus::Malformed, 0);
+            type = first[0] | (first[1] << 8) | (high[0] << 16) |
+                   (static_cast<std::uint32_t>(high[1]) << 24);
+            firstType = false;
+        } else if (!readU32(type, error)) {
             return error;
+        }
         if (type != kRecordImage) {
             if (type == kRecordTree)
                 return error;

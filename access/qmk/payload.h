@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The records at the start of a container's payload: image records (u32 type 3, u32 name length
 // in bytes, the name in UTF-16LE with its NUL, u32 data length, the data), then u32 type 1, which
-// the tree's ARV text follows. All u32 values are little-endian.
+// the tree's ARV text follows. All u32 values are little-endian. The text is in the ANSI code
+// page, or in UTF-16LE when the bytes FF FE come before the first record.
 //
 //   PayloadReader records(container);
 //   PayloadError e = records.readImages([&](std::u16string_view name, std::string_view bytes) {
@@ -21,6 +22,9 @@ namespace araccess::qmk {
 class ContainerReader;
 class ContainerWriter;
 
+// Before the first record of a payload whose tree text is UTF-16LE (without a mark of its own);
+// a payload in the code page starts with a record type, whose first byte is never FF.
+inline constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 inline constexpr std::uint32_t kRecordImage = 3;
 inline constexpr std::uint32_t kRecordTree = 1;
 // The longest image name, in bytes with its NUL: names are image keys, so this is far beyond any
@@ -33,10 +37,11 @@ inline constexpr std::size_t kImageReadPiece = 65536;
 enum class PayloadStatus {
     // The records were read and the tree's type found.
     Ok,
-    // A type, a length or a name was cut short or is malformed (a name length that is odd, under
-    // 2, over kMaxImageNameBytes or without its NUL): the module's "Invalid ARV file".
+    // A type, a length or a name was cut short, by the payload's end or by a container that
+    // broke, or is malformed (a name length that is odd, under 2, over kMaxImageNameBytes or
+    // without its NUL): the module's "Invalid ARV file".
     Malformed,
-    // Image data was cut short, or the container failed while records were read: the module's
+    // Image data was cut short, by the payload's end or by a container that broke: the module's
     // "File Reading Error. Error Code - %ld. " with `containerError`.
     ReadError,
     // A record type other than 3 before the tree's 1: a later format, "upgrade to open".
@@ -48,8 +53,8 @@ struct PayloadError {
     PayloadStatus status = PayloadStatus::Ok;
     // The payload offset of the field that failed.
     std::uint64_t offset = 0;
-    // For ReadError: the container's error number, or -3 (data error) when the payload simply
-    // ended inside a record's data.
+    // The container's error number when it broke (0 when it did not); for ReadError -3 (data
+    // error) when the payload simply ended inside a record's data.
     int containerError = 0;
     // The record type found, for UnknownType.
     std::uint32_t type = 0;
@@ -69,8 +74,10 @@ public:
         : m_container(container)
     {}
     // Reads records while their type is 3, handing each to `onImage`; answers Ok once type 1 was
-    // read, else what stopped it.
+    // read, else what stopped it. A UTF-16 mark before the first record is taken.
     PayloadError readImages(const ImageHandler& onImage);
+    // True once readImages() found the UTF-16 mark: the tree's text is UTF-16LE.
+    bool isUnicode() const { return m_unicode; }
 
 private:
     enum class Got { Whole, Short, Failed };
@@ -79,6 +86,7 @@ private:
     PayloadError failure(PayloadStatus status, std::uint64_t offset);
 
     ContainerReader& m_container;
+    bool m_unicode = false;
 };
 
 // Writes the records of a payload. Each call answers false when the container did not take

@@ -13,6 +13,7 @@
 #include "platform/com/classfactory.h"
 #include "platform/com/errorinfo.h"
 #include "platform/text/utf.h"
+#include "platform/text/utf16le.h"
 
 #include <string>
 #include <unordered_set>
@@ -64,6 +65,13 @@ constexpr int kCompressionLevel = 5;
 // The size of the text pieces handed to the container while a tree is written: small enough
 // for the heap to serve the buffer again and again.
 constexpr std::size_t kTextPiece = 48 * 1024;
+
+// Text of the tree as the UTF-16LE of a UTF-16 payload (its mark is written once, before the
+// records).
+std::string encodeUnicodeText(std::string_view utf8)
+{
+    return plat::text::encodeUtf16le(plat::text::utf8ToUtf16(utf8), false);
+}
 
 bool isAscii(std::string_view text)
 {
@@ -151,6 +159,92 @@ struct ImageUse {
     }
 };
 
+// Writes one container of the prepared subtree into `file` and puts it in place: in UTF-16 when
+// `unicode`, else in the code page, which it gives up at the first character the code page
+// lacks (`outgrown` then, the file not put in place).
+HRESULT writeContainer(AccessFrame& frame, const qmk::SeedSource& seeds, AtomicFile& file,
+                       ArvWriter& writer, const ImageUse& icons, const ImageUse& thumbnails,
+                       bool unicode, bool& outgrown)
+{
+    outgrown = false;
+    const ControlBinding& c = frame.binding();
+    SaveSink sink(file);
+    qmk::ContainerWriter::Options options;
+    options.level = kCompressionLevel;
+    std::unique_ptr<qmk::ContainerWriter> container =
+        qmk::ContainerWriter::open(sink, seeds, options);
+    if (!container)
+        return E_OUTOFMEMORY;
+    qmk::PayloadWriter payload(*container);
+    const auto writeFailed = [&frame] { return frame.reportError(msgErrorWritingFile); };
+
+    // A UTF-16 payload says so before its first record.
+    if (unicode && !payload.writeBytes(qmk::kUnicodeMark))
+        return writeFailed();
+
+    // Every image of the collection is asked for, in order; those the subtree uses are stored,
+    // once per way they are used, thumbnails first.
+    std::vector<std::u16string> names;
+    LONG count = 0;
+    if (HRESULT h = c.images->get_Count(&count); FAILED(h))
+        return h;
+    for (LONG i = 0; i < count; ++i) {
+        Variant index(i);
+        if (HRESULT h = c.images->FindKey(&index); FAILED(h))
+            return h;
+        Variant text;
+        if (HRESULT h = plat::com::VariantChangeType(&text, index, 0, VT_BSTR); FAILED(h))
+            return h;
+        const Bstr bits = frame.fireGetArImageBits(text.bstrVal);
+        if (bits.isNull()) {
+            plat::com::clearErrorInfo();
+            return E_FAIL;
+        }
+        names.clear();
+        thumbnails.names(u"thumbnails\\", i, text.bstrVal.view(), names);
+        icons.names(u"icons\\", i, text.bstrVal.view(), names);
+        for (const std::u16string& name : names)
+            if (!payload.writeImage(name, bits.bytes()))
+                return writeFailed();
+    }
+
+    if (!payload.writeTreeStart())
+        return writeFailed();
+    // The text goes into the container in pieces of whole lines as it is made, so a large tree
+    // is never held in memory as text. A failing call of the control is answered before a
+    // failed write, as when the text was made first.
+    bool written = true;
+    const ArvWriter::TextSink flush = [&](std::string& piece) {
+        if (!written || outgrown)
+            return;
+        if (unicode) {
+            written = payload.writeBytes(encodeUnicodeText(piece));
+        } else if (isAscii(piece)) {
+            written = payload.writeBytes(piece);
+        } else {
+            std::size_t lost = 0;
+            const std::string bytes = encodeAnsi(piece, lost);
+            outgrown = lost > 0;
+            if (!outgrown)
+                written = payload.writeBytes(bytes);
+        }
+    };
+    std::string text;
+    text.reserve(2 * kTextPiece);
+    if (HRESULT h = writer.writeText(text, flush, kTextPiece); FAILED(h))
+        return h;
+    flush(text);
+    text = {};
+    // The caller writes the tree again, in UTF-16.
+    if (outgrown)
+        return S_OK;
+    if (!written || container->close() != qmk::ContainerStatus::Ok)
+        return writeFailed();
+    if (file.commit() != 0)
+        return writeFailed();
+    return S_OK;
+}
+
 } // namespace
 
 QmkArx::QmkArx()
@@ -187,6 +281,8 @@ HRESULT QmkArx::ReadURL(const Bstr& URL, LONG ExternalRoot, LONG Flags)
     }
 
     LineStream lines(std::make_unique<ContainerBytes>(container), false);
+    if (records.isUnicode())
+        lines.assumeUnicode();
     r = reader.readHeader(lines);
     if (!r) {
         reader.abandon();
@@ -199,8 +295,9 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
 {
     if (HRESULT h = frame().checkCall(FilePath, ExternalRoot, Flags); FAILED(h))
         return h;
+    const std::string path = FilePath.toUtf8();
     AtomicFile file;
-    if (int err = file.open(FilePath.toUtf8()))
+    if (int err = file.open(path))
         return frame().reportSystemError(err);
     if (frame().text(AccessText::CharEncoding).empty())
         frame().setText(AccessText::CharEncoding, Bstr(u"iso-8859-1"));
@@ -224,86 +321,27 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
         thumbnails.add(thumbnail);
     }
 
-    SaveSink sink(file);
-    qmk::ContainerWriter::Options options;
-    options.level = kCompressionLevel;
-    std::unique_ptr<qmk::ContainerWriter> container =
-        qmk::ContainerWriter::open(sink, m_seeds, options);
-    if (!container)
-        return E_OUTOFMEMORY;
-    qmk::PayloadWriter payload(*container);
-    const auto writeFailed = [this] { return frame().reportError(msgErrorWritingFile); };
-
-    // Every image of the collection is asked for, in order; those the subtree uses are stored,
-    // once per way they are used, thumbnails first.
-    std::vector<std::u16string> names;
-    LONG count = 0;
-    if (HRESULT h = c.images->get_Count(&count); FAILED(h))
-        return h;
-    for (LONG i = 0; i < count; ++i) {
-        Variant index(i);
-        if (HRESULT h = c.images->FindKey(&index); FAILED(h))
-            return h;
-        Variant text;
-        if (HRESULT h = plat::com::VariantChangeType(&text, index, 0, VT_BSTR); FAILED(h))
-            return h;
-        const Bstr bits = frame().fireGetArImageBits(text.bstrVal);
-        if (bits.isNull()) {
-            plat::com::clearErrorInfo();
-            return E_FAIL;
+    // A tree whose texts fit the code page is written in it, as every reader of the format
+    // takes it. One that holds any other character is written once more, whole, as UTF-16, rather
+    // than lose a character: the code page is only known not to do once the text is being made.
+    bool unicode = isUnicodeEncoding(frame().text(AccessText::CharEncoding));
+    for (;;) {
+        bool outgrown = false;
+        const HRESULT h =
+            writeContainer(frame(), m_seeds, file, writer, icons, thumbnails, unicode, outgrown);
+        if (!outgrown) {
+            if (FAILED(h))
+                return h;
+            break;
         }
-        names.clear();
-        thumbnails.names(u"thumbnails\\", i, text.bstrVal.view(), names);
-        icons.names(u"icons\\", i, text.bstrVal.view(), names);
-        for (const std::u16string& name : names)
-            if (!payload.writeImage(name, bits.bytes()))
-                return writeFailed();
+        // Opening the save again drops what was written.
+        unicode = true;
+        if (int err = file.open(path))
+            return frame().reportSystemError(err);
     }
-
-    if (!payload.writeTreeStart())
-        return writeFailed();
-    // The text goes into the container in pieces of whole lines as it is made, so a large tree
-    // is never held in memory as text. The container has no form for characters outside the
-    // code page: they become "?", and the host is told how many. A failing call of the control
-    // is answered before a failed write, as when the text was made first.
-    std::size_t lost = 0;
-    bool written = true;
-    const ArvWriter::TextSink flush = [&](std::string& piece) {
-        if (!written)
-            return;
-        if (isAscii(piece)) {
-            written = payload.writeBytes(piece);
-            return;
-        }
-        std::size_t pieceLost = 0;
-        const std::string bytes = encodeAnsi(piece, pieceLost);
-        lost += pieceLost;
-        written = payload.writeBytes(bytes);
-    };
-    std::string text;
-    text.reserve(2 * kTextPiece);
-    if (HRESULT h = writer.writeText(text, flush, kTextPiece); FAILED(h))
-        return h;
-    flush(text);
-    text = {};
-    if (!written || container->close() != qmk::ContainerStatus::Ok)
-        return writeFailed();
-    if (file.commit() != 0)
-        return writeFailed();
 
     // Only a file in place lets the written subtree go.
-    if (HRESULT h = writer.removeSubtree(); FAILED(h))
-        return h;
-    if (lost > 0) {
-        const std::string count = std::to_string(lost);
-        return reportAccessFailure(
-            S_FALSE,
-            plat::text::utf8ToUtf16(count + (lost == 1 ? " character" : " characters") +
-                                    " of the tree could not be written in the file's character "
-                                    "set and became \"?\"."),
-            frame().progId());
-    }
-    return S_OK;
+    return writer.removeSubtree();
 }
 
 HRESULT QmkArx::CheckFormatTag(const Bstr&, Bstr* Tag)

@@ -3,7 +3,8 @@
 // The payload holds the node images, which never pass through the control: a write asks the host
 // for each image's bytes (GetArImageBits) and a read hands each stored image to the host
 // (SetArImageBits), which builds the pictures and adds them to the control. The tree follows as
-// ARV text in the ANSI code page. Events: IQmkArxEvents.
+// ARV text in the ANSI code page, or, when the payload starts with FF FE, in UTF-16LE. Events:
+// IQmkArxEvents.
 #pragma once
 
 #include "access/frame/accessobject.h"
@@ -31,10 +32,11 @@ public:
     // the host for their bytes. The file changes only when the whole container was written:
     // 0x80040000 + the system error code when it cannot be created, 174 when a write fails,
     // E_FAIL when the host gives no bytes for an image, a failing call of the control as it
-    // failed. Flags bit 0 then empties the subtree. The text is always in the ANSI code page,
-    // whatever CharEncoding says (an empty one becomes "iso-8859-1"), since no container reader
-    // takes another: S_FALSE, with error information, when texts held characters the code page
-    // lacks, each written "?".
+    // failed. Flags bit 0 then empties the subtree. The text is in the ANSI code page, byte for
+    // byte as every reader of the format takes it, unless CharEncoding is "UTF-16" (any case) or
+    // a text holds a character the code page lacks: then the payload starts with FF FE and the
+    // text is UTF-16LE, so that no character is lost (the host is then asked for the images'
+    // bytes a second time). An empty CharEncoding becomes "iso-8859-1".
     HRESULT WriteFile(const plat::com::Bstr& FilePath, LONG ExternalRoot, LONG Flags) override;
     // Not offered by containers: E_NOTIMPL.
     HRESULT CheckFormatTag(const plat::com::Bstr& URL, plat::com::Bstr* Tag) override;

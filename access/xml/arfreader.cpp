@@ -554,14 +554,17 @@ HRESULT ArfReader::streamPass(std::string_view name, bool alsoLinks)
 
 HRESULT ArfReader::epilogue(bool succeeded)
 {
-    if (HRESULT h = m_c.graph->CommitEdits(); FAILED(h))
-        return h;
-    if (m_holder) {
+    if (!m_holder) {
+        if (HRESULT h = m_c.graph->CommitEdits(); FAILED(h))
+            return h;
+    } else {
         const NodeId holder = m_holder;
         m_holder = 0;
+        // Nodes only the holder reached go with it: they are the orphans. The holder's links,
+        // still new, go at once with the same reports as at a commit, so the one commit after
+        // lays the tree out once, without the holder.
         if (HRESULT h = m_c.graph->RemoveNode(holder); FAILED(h))
             return h;
-        // Nodes only the holder reached go at this commit: they are the orphans.
         if (HRESULT h = m_c.graph->CommitEdits(); FAILED(h))
             return h;
         if (succeeded) {

@@ -52,14 +52,16 @@ bool putWhole(const std::optional<std::string_view>& text, Put put)
 
 // ---- header, summary
 
+// The children of the header, the global properties and the summary stand each on its own: one
+// that is unknown (a newer writer's, say) or fails is reported and left out, and the rest of the
+// file is read all the same.
+
 HRESULT ArfReader::readHeader(const Element& header)
 {
     for (const Element& child : header.children()) {
         const std::string name = child.name();
         bool handled = false;
-        if (HRESULT h = dispatch(header.name(), name, handled); FAILED(h))
-            return h;
-        if (!handled)
+        if (FAILED(dispatch(header.name(), name, handled)) || !handled)
             continue;
         static const std::pair<std::string_view, AccessText> texts[] = {
             {"title", AccessText::Title},
@@ -77,8 +79,7 @@ HRESULT ArfReader::readHeader(const Element& header)
                 text = true;
             }
         if (!text)
-            if (HRESULT h = readSummary(child); FAILED(h))
-                return h;
+            readSummary(child);
     }
     return S_OK;
 }
@@ -88,13 +89,10 @@ HRESULT ArfReader::readSummary(const Element& summary)
     for (const Element& child : summary.children()) {
         const std::string name = child.name();
         bool handled = false;
-        if (HRESULT h = dispatch(summary.name(), name, handled); FAILED(h))
-            return h;
-        if (!handled)
+        if (FAILED(dispatch(summary.name(), name, handled)) || !handled)
             continue;
         if (equalsIgnoringAsciiCase(name, "structureinfo")) {
-            if (HRESULT h = readStructureInfo(child); FAILED(h))
-                return h;
+            readStructureInfo(child);
         } else if (equalsIgnoringAsciiCase(name, "imagelist")) {
             for (const Element& image : child.descendants("image"))
                 m_s.imageNames.push_back(image.text());
@@ -132,21 +130,16 @@ HRESULT ArfReader::readGlobalProps(const Element& props)
     for (const Element& child : props.children()) {
         const std::string name = child.name();
         bool handled = false;
-        if (HRESULT h = dispatch(props.name(), name, handled); FAILED(h))
-            return h;
-        if (!handled)
+        if (FAILED(dispatch(props.name(), name, handled)) || !handled)
             continue;
-        HRESULT h = S_OK;
         if (equalsIgnoringAsciiCase(name, "layoutprops"))
-            h = readLayout(child);
+            readLayout(child);
         else if (equalsIgnoringAsciiCase(name, "paintprops"))
-            h = readPaint(child);
+            readPaint(child);
         else if (equalsIgnoringAsciiCase(name, "defaultprops"))
-            h = readDefaults(child);
+            readDefaults(child);
         else
             m_c.painter->put_Caption(textOf(child.text()));
-        if (FAILED(h))
-            return h;
     }
     return S_OK;
 }

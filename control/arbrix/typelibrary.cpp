@@ -216,11 +216,47 @@ void describeInputHandler(TypeLibBuilder& b)
 
 #undef ARBRIX_METHOD
 
+// What an object browser shows for each event of IArEvents.
+constexpr std::pair<std::u16string_view, std::u16string_view> kEventHelp[] = {
+    {u"AfterLabelEdit", u"Fired after a label has been edited"},
+    {u"AfterTransition", u"Fired after a view transition has taken place"},
+    {u"AfterStretched", u"Fired after a stretch has been doned"},
+    {u"BeforeLabelEdit",
+     u"Fired before the user attempts to edit the text of the currently selected node"},
+    {u"Click", u"Fired as a result of a mouse click"},
+    {u"Collapse", u"Fired after the specified node has been collapsed"},
+    {u"DblClick", u"Fired as a result of mouse double click"},
+    {u"Expand", u"Fired after the specified node has been expanded"},
+    {u"KeyDown", u"Fired when the user presses a key"},
+    {u"KeyPress", u"Fired when the user presses and releases a key"},
+    {u"KeyUp", u"Fired when the user releases a key"},
+    {u"MouseDown", u"Fired when the user presses a mouse button"},
+    {u"MouseMove", u"Fired when the user moves the mouse"},
+    {u"MouseUp", u"Fired when the user releases a mouse button"},
+    {u"NodeClick", u"Fired when the user clicks inside a node"},
+    {u"NodeSelected", u"Fired when the user selected a node"},
+    {u"OLECompleteDrag", u"This event is fired to the source component"},
+    {u"OLEDragDrop", u"Fired when a source component is dropped onto a target component when the "
+                     u"source component determines that a drop can occur"},
+    {u"OLEDragOver", u"Fired when one component is dragged over another"},
+    {u"OLEGiveFeedback", u"Fired after every OLEDragOver event"},
+    {u"OLEStartDrag", u"Fired when the OLEDrag method is called, or when a component initiates an "
+                      u"OLE drag/drop operation when the OLEDragMode property is set to automatic"},
+    {u"StretchChanged", u"Fired when the stretch factor changes"},
+    {u"RemovingNode", u"Fired when a node is about to be removed due to data management"},
+    {u"ProvideChildren", u"Asks the client to load the children of the specified node"},
+    {u"NodeOrphaned", u"Fired when a node is orphaned"},
+    {u"LoadSurrogateNode", u"Asks the client to load the surrogate node"},
+    {u"DataLocatorChanged", u"Fired when the Data Locator changes"},
+};
+
 // The interfaces, in the order of the library's interface table.
 void describeInterfaces(TypeLibBuilder& b)
 {
     b.addDispatch(u"IArX", kArXTable, TYPEFLAG_FDUAL);
     b.addDispatch(u"IArEvents", kArEventsTable, 0, u"Event interface for ArX");
+    for (const auto& [event, help] : kEventHelp)
+        b.memberHelp(event, help);
     b.addDispatch(u"IArGraphEvents", kArGraphEventsTable, 0);
     describeAsynch(b);
     b.addDispatch(u"IVBDataObjectFiles", kVBDataObjectFilesTable, TYPEFLAG_FDUAL);

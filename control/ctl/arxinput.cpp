@@ -139,6 +139,115 @@ std::string truncatedUtf8(std::string_view text, std::size_t maxChars)
     return std::string(text);
 }
 
+// The code the system gives a key it has no virtual-key code for.
+constexpr LONG kNoMapping = 0xFF;
+
+// The codes of keys the ASCII table leaves out: the letters and signs of national layouts, which
+// sit on the OEM keys of the layout they belong to (German, Nordic, French, Spanish), dead keys,
+// AltGr, and the media, browser and launch keys.
+LONG nationalOrSpecialKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Udiaeresis:
+    case Qt::Key_sterling:
+    case Qt::Key_currency:
+        return 0xBA;
+    case Qt::Key_Ccedilla:
+        return 0xBF;
+    case Qt::Key_Odiaeresis:
+    case Qt::Key_AE:
+    case Qt::Key_Ntilde:
+    case Qt::Key_Ugrave:
+    case Qt::Key_Dead_Tilde:
+        return 0xC0;
+    case Qt::Key_ssharp:
+    case Qt::Key_questiondown:
+        return 0xDB;
+    case Qt::Key_section:
+    case Qt::Key_degree:
+    case Qt::Key_mu:
+    case Qt::Key_masculine:
+    case Qt::Key_Dead_Circumflex:
+        return 0xDC;
+    case Qt::Key_Aring:
+    case Qt::Key_acute:
+    case Qt::Key_diaeresis:
+    case Qt::Key_exclamdown:
+    case Qt::Key_Dead_Acute:
+    case Qt::Key_Dead_Grave:
+    case Qt::Key_Dead_Diaeresis:
+        return 0xDD;
+    case Qt::Key_Adiaeresis:
+    case Qt::Key_Ooblique:
+    case Qt::Key_twosuperior:
+        return 0xDE;
+    // AltGr is Ctrl and Alt to the system, its key the Alt key.
+    case Qt::Key_AltGr:
+        return 0x12;
+    case Qt::Key_Super_L:
+        return 0x5B;
+    case Qt::Key_Super_R:
+        return 0x5C;
+    case Qt::Key_Cancel:
+        return 0x03;
+    case Qt::Key_Select:
+        return 0x29;
+    case Qt::Key_Printer:
+        return 0x2A;
+    case Qt::Key_Execute:
+        return 0x2B;
+    case Qt::Key_Sleep:
+        return 0x5F;
+    case Qt::Key_Back:
+        return 0xA6;
+    case Qt::Key_Forward:
+        return 0xA7;
+    case Qt::Key_Refresh:
+        return 0xA8;
+    case Qt::Key_Stop:
+        return 0xA9;
+    case Qt::Key_Search:
+        return 0xAA;
+    case Qt::Key_Favorites:
+        return 0xAB;
+    case Qt::Key_HomePage:
+        return 0xAC;
+    case Qt::Key_VolumeMute:
+        return 0xAD;
+    case Qt::Key_VolumeDown:
+        return 0xAE;
+    case Qt::Key_VolumeUp:
+        return 0xAF;
+    case Qt::Key_MediaNext:
+        return 0xB0;
+    case Qt::Key_MediaPrevious:
+        return 0xB1;
+    case Qt::Key_MediaStop:
+        return 0xB2;
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaPause:
+    case Qt::Key_MediaTogglePlayPause:
+        return 0xB3;
+    case Qt::Key_LaunchMail:
+        return 0xB4;
+    case Qt::Key_LaunchMedia:
+        return 0xB5;
+    case Qt::Key_Launch0:
+        return 0xB6;
+    case Qt::Key_Launch1:
+        return 0xB7;
+    case Qt::Key_Play:
+        return 0xFA;
+    case Qt::Key_Zoom:
+        return 0xFB;
+    default:
+        // The other dead keys, as the layouts' spare OEM key.
+        if (key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay)
+            return 0xDF;
+        return 0;
+    }
+}
+
 } // namespace
 
 namespace internal {
@@ -281,8 +390,24 @@ LONG virtualKey(const QKeyEvent& event)
     case Qt::Key_QuoteDbl:
         return 0xDE;
     default:
-        return 0;
+        break;
     }
+    if (const LONG code = nationalOrSpecialKey(key))
+        return code;
+    // Any other key that types a character (a letter of another script, a sign typed with AltGr)
+    // is the character's upper case; a key that types none is the system's "no mapping" code.
+    QString text = event.text();
+    if (text.isEmpty() && key > 0 && key < Qt::Key_Escape)
+        text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&key), 1);
+    if (!text.isEmpty() && !text.at(0).isNull()) {
+        const QString upper = text.toUpper();
+        const char32_t c = upper.at(0).isHighSurrogate() && upper.size() > 1
+                               ? QChar::surrogateToUcs4(upper.at(0), upper.at(1))
+                               : char32_t(upper.at(0).unicode());
+        if (c >= 0x20)
+            return LONG(c);
+    }
+    return kNoMapping;
 }
 
 } // namespace internal
@@ -667,22 +792,16 @@ bool ArXInput::keyEvent(const QKeyEvent& event)
         flags |= 0x8000;
     flags = LONG(SHORT(flags));
 
-    const LONG vk = internal::virtualKey(event);
+    LONG keyCode = internal::virtualKey(event);
     if (!press) {
-        if (vk != 0) {
-            LONG code = vk;
-            m_control.m_events.fireKeyUp(&code, shift);
-            if (ComPtr<IArInputHandler> handler = m_control.m_components.wiring().inputHandler)
-                handler->KeyUp(controlUnknown(), code, repeat, flags);
-        }
+        m_control.m_events.fireKeyUp(&keyCode, shift);
+        if (ComPtr<IArInputHandler> handler = m_control.m_components.wiring().inputHandler)
+            handler->KeyUp(controlUnknown(), keyCode, repeat, flags);
         return true;
     }
-    if (vk != 0) {
-        LONG code = vk;
-        m_control.m_events.fireKeyDown(&code, shift);
-        if (ComPtr<IArInputHandler> handler = m_control.m_components.wiring().inputHandler)
-            handler->KeyDown(controlUnknown(), code, repeat, flags);
-    }
+    m_control.m_events.fireKeyDown(&keyCode, shift);
+    if (ComPtr<IArInputHandler> handler = m_control.m_components.wiring().inputHandler)
+        handler->KeyDown(controlUnknown(), keyCode, repeat, flags);
     // The characters the key typed; Delete types none.
     if (event.key() == Qt::Key_Delete)
         return true;

@@ -40,7 +40,9 @@ namespace internal {
 // Shift, Ctrl and Alt as the events' shift mask: arShift 4, arCtrl 8, arAlt 32.
 LONG shiftMask(Qt::KeyboardModifiers modifiers);
 // The system's virtual-key code of a key event (letters and digits as their upper-case ASCII
-// code, F1 0x70, Escape 0x1B, Enter 0x0D, arrows 0x25-0x28 ...); 0 for a key that has none.
+// code, F1 0x70, Escape 0x1B, Enter 0x0D, arrows 0x25-0x28, the OEM codes of punctuation and of
+// the letters of national layouts, media keys ...); a key with none of these is the character it
+// types in upper case, or 0xFF when it types none. Never 0: every key a person presses counts.
 LONG virtualKey(const QKeyEvent& event);
 } // namespace internal
 

@@ -7,6 +7,7 @@
 #include "control/ctl/arx.h"
 #include "control/ctl/arxwindow.h"
 #include "control/module/errors.h"
+#include "platform/com/errorinfo.h"
 #include "platform/gdi/color.h"
 #include "platform/gdi/picture.h"
 #include "platform/ui/cursor.h"
@@ -673,8 +674,10 @@ HRESULT ArX::get_UIMode(LONG* Value)
 HRESULT ArX::put_UIMode(LONG Value)
 {
     m_uiMode = Value;
-    // Entering the client mode starts with an empty table; elsewhere the refusal is expected.
-    InteractionClearAll();
+    // Entering the client mode starts with an empty table. Other modes refuse the clearing, and
+    // that refusal is no failure of the put: it leaves no error text behind.
+    if (FAILED(InteractionClearAll()))
+        plat::com::clearErrorInfo();
     return S_OK;
 }
 

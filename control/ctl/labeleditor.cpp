@@ -61,7 +61,7 @@ bool LabelEditor::event(QEvent* event)
             return true;
         }
         LONG code = internal::virtualKey(*key);
-        if (code != 0 && m_keys.keyReleased)
+        if (m_keys.keyReleased)
             m_keys.keyReleased(&code);
         if (!alive)
             return true;

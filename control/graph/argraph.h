@@ -239,8 +239,14 @@ private:
     std::unordered_map<LONG, LONG> m_rebuildChild;
     // The id named by the last ReserveNodeId while no structural edit followed it.
     LONG m_justReserved = 0;
-    // The orphan test's queue, kept between calls: a large commit tests a node per link.
-    std::vector<LONG> m_orphanQueue;
+    // The orphan test's queue, kept between calls: a large commit tests a node per link. Each
+    // step names its node, the link down to the step it was reached from, and that step.
+    struct OrphanStep {
+        LONG node = 0;
+        LONG via = 0;
+        std::ptrdiff_t from = -1;
+    };
+    std::vector<OrphanStep> m_orphanQueue;
 };
 
 // Makes a graph with no node data connected (no root until ConnectData).

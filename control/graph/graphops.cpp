@@ -472,20 +472,35 @@ bool ArGraph::isOrphan(LONG node)
     NodeRecord& n = m_store.nodes[node];
     if (!n.firstParent)
         return true;
+    if (m_store.knownReachable(node))
+        return false;
+    // Breadth first up the parent links until the root or a node known to reach it. The way
+    // found is remembered on every node along it, so a tree whose links are cut one by one (a
+    // reader's holder going, a subtree's top removed) walks each level once, not once a node.
     LONG stamp = ++m_store.upStampCounter;
     n.upStamp = stamp;
-    std::vector<LONG>& queue = m_orphanQueue;
+    std::vector<OrphanStep>& queue = m_orphanQueue;
     queue.clear();
-    queue.push_back(node);
+    queue.push_back({node, 0, -1});
     for (std::size_t i = 0; i < queue.size(); ++i) {
-        for (LONG l = m_store.nodes[queue[i]].firstParent; l; l = m_store.links[l].nextParent) {
+        for (LONG l = m_store.nodes[queue[i].node].firstParent; l;
+             l = m_store.links[l].nextParent) {
             LONG p = m_store.links[l].from;
-            if (p == 0)
-                return false; // the root link
+            if (p == 0 || m_store.knownReachable(p)) {
+                // The root link, or a parent with a known way: the way down to `node`.
+                LONG via = l;
+                for (auto at = static_cast<std::ptrdiff_t>(i); at >= 0;) {
+                    const OrphanStep& step = queue[static_cast<std::size_t>(at)];
+                    m_store.setReachable(step.node, via);
+                    via = step.via;
+                    at = step.from;
+                }
+                return false;
+            }
             NodeRecord& pr = m_store.nodes[p];
             if (pr.upStamp != stamp) {
                 pr.upStamp = stamp;
-                queue.push_back(p);
+                queue.push_back({p, l, static_cast<std::ptrdiff_t>(i)});
             }
         }
     }

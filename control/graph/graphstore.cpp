@@ -144,6 +144,7 @@ void GraphStore::unlinkChild(LONG l)
     NodeRecord* p = node(r.from);
     if (!p)
         return;
+    forgetReach(l);
     --p->childCount;
     if (r.prevSibling)
         links[r.prevSibling].nextSibling = r.nextSibling;
@@ -196,6 +197,7 @@ void GraphStore::unlinkParent(LONG l)
     NodeRecord* c = node(r.to);
     if (!c)
         return;
+    forgetReach(l);
     --c->parentCount;
     if (r.prevParent)
         links[r.prevParent].nextParent = r.nextParent;
@@ -246,6 +248,7 @@ void GraphStore::clear()
     while (nodes.head())
         freeNode(nodes.head());
     root = rootLink = 0;
+    ++reachGeneration;
     added.clear();
     removed.clear();
 }

@@ -56,6 +56,11 @@ struct NodeRecord {
     LONG managedPos = 0;     // 1-based slot in the managed list, 0 when not managed
     LONG next = 0;           // all-nodes list (free list while free)
     LONG prev = 0;
+    // A path to the root known since the last cut of such a path: while reachGen equals the
+    // store's reachGeneration, reachVia is a parent link whose from node is the root or a node
+    // known the same way. It spares the orphan test the walk to the root for every node.
+    LONG reachGen = 0;
+    LONG reachVia = 0;
 };
 
 struct LinkRecord {
@@ -169,6 +174,7 @@ public:
     VARIANT_BOOL mainParentMode = VARIANT_FALSE;
     LONG downStampCounter = 0;
     LONG upStampCounter = 1;
+    LONG reachGeneration = 1;
     plat::com::ComPtr<IArNodeInfo> dataInfo;
 
     NodeRecord* node(LONG id) { return nodes.find(id); }
@@ -191,6 +197,27 @@ public:
     void unlinkParent(LONG link);
     // The first link From -> To in To's parent list, 0 when none.
     LONG findLink(LONG from, LONG to);
+
+    // Known paths to the root (NodeRecord::reachGen): a node known to reach the root, and a
+    // link on its way out of a list, which forgets every known path when one ran through it.
+    bool knownReachable(LONG node) const
+    {
+        return node == root || nodes[node].reachGen == reachGeneration;
+    }
+    void setReachable(LONG node, LONG via)
+    {
+        nodes[node].reachGen = reachGeneration;
+        nodes[node].reachVia = via;
+    }
+    void forgetReach(LONG link)
+    {
+        const LinkRecord& r = links[link];
+        if (!nodes.isValid(r.to))
+            return;
+        const NodeRecord& n = nodes[r.to];
+        if (n.reachGen == reachGeneration && n.reachVia == link)
+            ++reachGeneration;
+    }
 
     // The root link, then the root node (at `at` when non-zero).
     HRESULT createRoot(LONG at = 0);

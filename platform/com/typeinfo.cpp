@@ -48,6 +48,7 @@ struct FuncRecord {
     std::vector<std::u16string> paramTypeNames; // per parameter: the named type, or empty
     std::u16string name;
     std::vector<std::u16string> paramNames;
+    std::u16string help;
 };
 
 struct VarRecord {
@@ -435,6 +436,7 @@ HRESULT TypeInfoImpl::GetDocumentation(MEMBERID memid, Bstr* name, Bstr* docStri
         help = rec().help;
     } else if (const FuncRecord* f = func(memid)) {
         n = f->name;
+        help = f->help;
     } else if (const VarRecord* v = var(memid)) {
         n = v->name;
     } else {
@@ -606,6 +608,21 @@ void TypeLibBuilder::addDispatch(std::u16string_view name, const DispatchTable& 
         else
             f.desc.elemdescFunc.tdesc.vt = VT_VOID;
     }
+}
+
+void TypeLibBuilder::memberHelp(std::u16string_view member, std::u16string_view help)
+{
+    TypeRecord* t = m_data->current(TKIND_DISPATCH);
+    if (!t)
+        return;
+    bool found = false;
+    for (FuncRecord& f : t->funcs)
+        if (f.name == member) {
+            f.help = help;
+            found = true;
+        }
+    if (!found)
+        m_data->fail(TYPE_E_ELEMENTNOTFOUND);
 }
 
 void TypeLibBuilder::addInterface(std::u16string_view name, const IID& iid,

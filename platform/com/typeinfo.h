@@ -286,6 +286,9 @@ public:
     // TYPEFLAG_FOLEAUTOMATION for a dual one.
     void addDispatch(std::u16string_view name, const DispatchTable& table, WORD flags,
                      std::u16string_view help = {});
+    // The help string of the dispatch interface's member `member` (each of its accessors, for a
+    // property); build() answers TYPE_E_ELEMENTNOTFOUND when the interface has no such member.
+    void memberHelp(std::u16string_view member, std::u16string_view help);
     // A custom interface; its methods follow in slot order.
     void addInterface(std::u16string_view name, const IID& iid, std::u16string_view help = {});
     // A method of the custom interface at vtable `slot`, returning only its HRESULT.

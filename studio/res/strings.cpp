@@ -115,8 +115,6 @@ constexpr StringEntry kMessages[] = {
     {20087, "Size: %ld KB, Last Modified: %s"},
     {20088, "Some files already exist in this folder. Would you like to overwrite the existing "
             "files?"},
-    {20089, "The Quillmap was saved, but some of its texts hold characters that a Quillmap file "
-            "cannot store. Each of them was saved as \"?\"."},
     {20090, "The dropped data could not be read."},
     {20092, "The data can not be added: it is larger than 64 MB or would make more than "
             "100,000 nodes."},

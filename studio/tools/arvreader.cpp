@@ -584,6 +584,23 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
                 }
             });
         }
+        if (holder != 0) {
+            m_document->arvUnadviseGraph();
+            // The holder goes before the one commit: its links, still new, go at once, and the
+            // commit lays the tree out once, without it. They go last to first, before the
+            // holder's own: each node then still finds the root through its parent's holder
+            // link, and telling whether it is an orphan stays short however deep the tree read.
+            NodeId child = 0;
+            for (HRESULT h = m_graph->get_LastChild(holder, &child); SUCCEEDED(h) && child != 0;
+                 h = m_graph->get_PrevChild(holder, child, &child)) {
+                arbrix::LinkId link = 0;
+                if (SUCCEEDED(m_graph->GetLinkBetween(holder, child, &link)) && link != 0)
+                    m_graph->RemoveLink(link);
+            }
+            const HRESULT hr = m_graph->RemoveNode(holder);
+            m_document->arvAdviseGraph();
+            check(hr);
+        }
         check(m_graph->CommitEdits());
     } catch (...) {
         m_document->arvUnadviseGraph();
@@ -594,23 +611,6 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
         m_graph->CommitEdits();
         m_document->arvAdviseGraph();
         throw;
-    }
-    if (holder != 0) {
-        m_document->arvUnadviseGraph();
-        // The holder's links go last to first, before the holder's own: each node then still
-        // finds the root through its parent's holder link, and telling whether it is an orphan
-        // stays short however deep the tree read.
-        NodeId child = 0;
-        for (HRESULT h = m_graph->get_LastChild(holder, &child); SUCCEEDED(h) && child != 0;
-             h = m_graph->get_PrevChild(holder, child, &child)) {
-            arbrix::LinkId link = 0;
-            if (SUCCEEDED(m_graph->GetLinkBetween(holder, child, &link)) && link != 0)
-                m_graph->RemoveLink(link);
-        }
-        const HRESULT hr = m_graph->RemoveNode(holder);
-        m_graph->CommitEdits();
-        m_document->arvAdviseGraph();
-        check(hr);
     }
 }
 

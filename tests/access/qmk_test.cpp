@@ -624,16 +624,19 @@ TEST(QmkPayload, MalformedRecordsStopWithTheirStatusAndOffset)
     }
 }
 
-// A container that breaks while records are read is a reading error with the container's own
-// number, wherever it breaks.
-TEST(QmkPayload, ACutOrDamagedContainerIsAReadErrorWithItsNumber)
+// A container that breaks while records are read keeps its own number: breaking before a type, a
+// length or a name is read whole, it makes the file invalid; inside image data it is a reading
+// error.
+TEST(QmkPayload, ACutOrDamagedContainerKeepsItsNumber)
 {
     const Bytes payload = imageRecord(u"icons\\big", randomBytes(60000, 8)) + u32(1) + "ARV=1.0";
     const Bytes file = writeContainer(payload, 0x1234);
     for (std::size_t size = 22; size < file.size() - 4; size += 499) {
         SCOPED_TRACE(size);
         const ReadRecords got = readRecords(file.substr(0, size));
-        EXPECT_EQ(got.error.status, PayloadStatus::ReadError);
+        // Only the first cut, right behind the gzip header, comes before the image's data.
+        EXPECT_EQ(got.error.status,
+                  size == 22 ? PayloadStatus::Malformed : PayloadStatus::ReadError);
         EXPECT_EQ(got.error.containerError, -5);
         EXPECT_TRUE(got.images.empty());
     }
@@ -641,7 +644,7 @@ TEST(QmkPayload, ACutOrDamagedContainerIsAReadErrorWithItsNumber)
     Bytes gzip = unscramble(writeContainer(imageRecord(u"icons\\k", "abc"), 7), 7);
     gzip[gzip.size() - 8] ^= 1;
     const ReadRecords got = readRecords(rescramble(gzip, 7));
-    EXPECT_EQ(got.error.status, PayloadStatus::ReadError);
+    EXPECT_EQ(got.error.status, PayloadStatus::Malformed);
     EXPECT_EQ(got.error.containerError, -3);
 }
 

@@ -9,6 +9,7 @@
 #include "access/qmk/containerwriter.h"
 #include "access/qmk/keystream.h"
 #include "platform/ole/font.h"
+#include "platform/text/utf16le.h"
 #include "tests/access/arvfixture.h"
 
 #include <map>
@@ -330,53 +331,94 @@ TEST_F(QmkArxTest, CheckFormatTagIsNotOffered)
     EXPECT_EQ(m_access->CheckFormatTag(Bstr(u"a.qmk"), &tag), E_NOTIMPL);
 }
 
-// A character the ANSI code page lacks is written "?" and the save says so, rather than lose it
-// silently.
-TEST_F(QmkArxTest, CharactersOutsideTheCodePageAreWrittenAsQuestionMarksWithSFalse)
+// A text the ANSI code page cannot hold makes the whole payload UTF-16: the mark FF FE before the
+// first record, the records as ever, then the ARV text in UTF-16LE. Nothing is lost, the save
+// succeeds without a word, and the images are asked for again for the second writing.
+TEST_F(QmkArxTest, TextsBeyondTheCodePageMakeAUnicodeContainerThatReadsBack)
 {
-    m_control->data->put_Text(root(), Bstr(u"\u03A9 costs \u20AC5, \U0001F600"));
-    EXPECT_EQ(write(file("t.qmk")), S_FALSE);
-    const RaisedError e = takeError();
-    EXPECT_TRUE(e.present);
-    EXPECT_EQ(e.iid, IID_IArAccess);
-    EXPECT_EQ(e.source, "ArAccessArx.QmkArx.1");
-    EXPECT_EQ(e.description, "2 characters of the tree could not be written in the file's "
-                             "character set and became \"?\".");
-    EXPECT_NE(payloadOf(file("t.qmk"))
-                  .find("\r\n? costs \x80"
-                        "5&comma ?,"),
-              Bytes::npos);
+    buildSampleTree();
+    std::u16string longText;
+    for (int i = 0; i < 10000; ++i)
+        longText.push_back(static_cast<char16_t>(u"\u03b1\u0436\u4e2d\u00e9xy,\u05d0"[i % 8]));
+    const NodeId r = root();
+    NodeId soups = 0, bread = 0;
+    m_control->graph->get_FirstChild(r, &soups);
+    m_control->graph->get_NextChild(r, soups, &bread);
+    m_control->data->put_Text(r, Bstr(u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"));
+    m_control->data->put_Text(soups,
+                              Bstr(u"\u4e2d\u6587 \u0420\u0443\u0441\u0441\u043a\u0438\u0439"));
+    m_control->data->put_ToolTipText(soups, Bstr(u"\U0001F600 \U0001F372, hot"));
+    m_control->data->put_Text(bread, Bstr(longText));
+    m_control->arx->put_Caption(Bstr(u"\u041a\u0443\u0445\u043d\u044f"));
+    m_control->graph->CommitEdits();
+
+    m_events.clear();
+    ASSERT_EQ(write(file("t.qmk")), S_OK);
+    EXPECT_FALSE(takeError().present);
+    const std::vector<std::string> asked{"GetArImageBits pan.gif", "GetArImageBits pot.gif",
+                                         "GetArImageBits both.gif", "GetArImageBits third.gif",
+                                         "GetArImageBits unused.gif"};
+    std::vector<std::string> twice = asked;
+    twice.insert(twice.end(), asked.begin(), asked.end());
+    EXPECT_EQ(m_events, twice);
+    const Bytes payload = payloadOf(file("t.qmk"));
+    ASSERT_EQ(payload.substr(0, 6), Bytes("\xFF\xFE\x03\x00\x00\x00", 6));
+    const Bytes text = plat::text::encodeUtf16le(u"ARV=1.0\r\nlayoutprops=", false);
+    const std::size_t treeAt = payload.find(u32(1) + text);
+    ASSERT_NE(treeAt, Bytes::npos);
+    EXPECT_EQ(payload.substr(2, treeAt - 2).find("\xFF\xFE"), Bytes::npos) << "one mark only";
+    EXPECT_NE(payload.find(plat::text::encodeUtf16le(u"\r\n[links]\r\n", false)), Bytes::npos);
 
     qmtest::TestControl copy;
     ComPtr<QmkArx> reader = makeAccess(copy);
+    m_events.clear();
     ASSERT_EQ(reader->ReadURL(Bstr::fromUtf8(file("t.qmk")), 0, 0), S_OK);
-    NodeId r = 0;
-    copy.graph->get_Root(&r);
-    Bstr text;
-    copy.data->get_Text(r, &text);
-    EXPECT_EQ(text.toUtf8(), "? costs \u20AC5, ?");
+    EXPECT_EQ(withoutExpansion(describe(copy)), withoutExpansion(describe(*m_control)));
+    EXPECT_EQ(m_received.size(), 5u) << "every image record read as in a code-page container";
+    NodeId copiedBread = 0, copiedSoups = 0, copiedRoot = 0;
+    copy.graph->get_Root(&copiedRoot);
+    copy.graph->get_FirstChild(copiedRoot, &copiedSoups);
+    copy.graph->get_NextChild(copiedRoot, copiedSoups, &copiedBread);
+    Bstr got;
+    copy.data->get_Text(copiedBread, &got);
+    EXPECT_EQ(std::u16string(got.view()), longText);
+    copy.data->get_ToolTipText(copiedSoups, &got);
+    EXPECT_EQ(got.toUtf8(), "\U0001F600 \U0001F372, hot");
 }
 
-// The container's reader takes its text in the code page only, so a "UTF-16" encoding still
-// writes the code page (with its byte-order mark and UTF-16 text, no reader would open the
-// file); an empty encoding becomes "iso-8859-1".
-TEST_F(QmkArxTest, EncodingNeverMakesAContainerItsReaderRefuses)
+// A tree that fits the code page is written in it, byte for byte as ever; "UTF-16" in any letter
+// case asks for the UTF-16 payload. Either reads back, and CharEncoding keeps what was put (an
+// empty one becomes "iso-8859-1").
+TEST_F(QmkArxTest, EncodingChoosesThePayloadAndEveryPayloadReadsBack)
 {
-    m_control->data->put_Text(root(), Bstr(u"caf\u00e9 \u03A9"));
-    for (const char16_t* encoding : {u"UTF-16", u"utf-16", u"", u"iso-8859-1"}) {
-        SCOPED_TRACE(Bstr(encoding).toUtf8());
-        m_access->put_CharEncoding(Bstr(encoding));
-        EXPECT_EQ(write(file("t.qmk")), S_FALSE);
-        plat::com::clearErrorInfo();
-        EXPECT_EQ(payloadOf(file("t.qmk")).substr(0, 13), u32(1) + "ARV=1.0\r\n");
+    const struct {
+        const char16_t* encoding;
+        const char16_t* text;
+        Bytes start;
+    } cases[] = {
+        {u"", u"caf\u00e9 \u20ac", u32(1) + "ARV=1.0\r\n"},
+        {u"iso-8859-1", u"caf\u00e9 \u20ac", u32(1) + "ARV=1.0\r\n"},
+        {u"UTF-16", u"caf\u00e9",
+         Bytes("\xFF\xFE", 2) + u32(1) + plat::text::encodeUtf16le(u"ARV=1.0\r\n", false)},
+        {u"utf-16", u"caf\u00e9",
+         Bytes("\xFF\xFE", 2) + u32(1) + plat::text::encodeUtf16le(u"ARV=1.0\r\n", false)},
+        {u"iso-8859-1", u"\u03a9",
+         Bytes("\xFF\xFE", 2) + u32(1) + plat::text::encodeUtf16le(u"ARV=1.0\r\n", false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Bstr(c.encoding).toUtf8() + " " + Bstr(c.text).toUtf8());
+        m_control->data->put_Text(root(), Bstr(c.text));
+        m_access->put_CharEncoding(Bstr(c.encoding));
+        EXPECT_EQ(write(file("t.qmk")), S_OK);
+        EXPECT_EQ(payloadOf(file("t.qmk")).substr(0, c.start.size()), c.start);
+        m_control->data->put_Text(root(), Bstr(u"other"));
         EXPECT_EQ(read(file("t.qmk")), S_OK);
         Bstr text;
         m_control->data->get_Text(root(), &text);
-        EXPECT_EQ(text.toUtf8(), "caf\u00e9 ?");
-        m_control->data->put_Text(root(), Bstr(u"caf\u00e9 \u03A9"));
+        EXPECT_EQ(std::u16string(text.view()), std::u16string(c.text));
         Bstr stored;
         m_access->get_CharEncoding(&stored);
-        EXPECT_EQ(stored.toUtf8(), *encoding ? Bstr(encoding).toUtf8() : "iso-8859-1");
+        EXPECT_EQ(stored.toUtf8(), *c.encoding ? Bstr(c.encoding).toUtf8() : "iso-8859-1");
     }
 }
 
@@ -456,16 +498,19 @@ TEST_F(QmkArxTest, BadInputTable)
     const Bytes arv = "ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\nS,,,,,,,,,,\r\n[links]\r\n0,1,,,\r\n"
                       "[externalnodes]\r\n";
     const Bytes good = containerOf(u32(1) + arv);
-    Bytes badCrc;
-    {
+    // `good` with one byte of its gzip stream (counted from the gzip header) changed.
+    const auto damaged = [&](std::size_t at, bool fromEnd, const auto& change) {
         Bytes inner = good.substr(12);
         qmk::Keystream(qmk::kContainerKey, 0x1234)
             .apply(reinterpret_cast<unsigned char*>(inner.data()), inner.size());
-        inner[inner.size() - 8] ^= 1;
+        change(inner[fromEnd ? inner.size() - at : at]);
         qmk::Keystream(qmk::kContainerKey, 0x1234)
             .apply(reinterpret_cast<unsigned char*>(inner.data()), inner.size());
-        badCrc = good.substr(0, 12) + inner;
-    }
+        return good.substr(0, 12) + inner;
+    };
+    const Bytes badCrc = damaged(8, true, [](char& b) { b ^= 1; });
+    // The first deflate block claims the reserved block type: no byte of the payload comes out.
+    const Bytes badFirstBlock = damaged(10, false, [](char& b) { b |= 0x06; });
     const Bytes name = Bytes("k\0\0\0", 4);
     const Bytes qmk01 = Bytes("\x18\x9C\x01\x00QMK01\0\x34\x12", 12) + good.substr(12);
     const Bytes qmk30 = Bytes("\x18\x9C\x01\x00QMK30\0\x34\x12", 12) + good.substr(12);
@@ -500,12 +545,8 @@ TEST_F(QmkArxTest, BadInputTable)
          "To open this file, you will have to upgrade to the latest version of this program.",
          Untouched,
          {}},
-        {"plain header only",
-         good.substr(0, 12),
-         hr(0x8004007E),
-         "File Reading Error. Error Code - -5. ",
-         Cleared,
-         {}},
+        // No record type can be read: the file is invalid, however the container broke.
+        {"plain header only", good.substr(0, 12), hr(0x80040079), "Invalid ARV file", Cleared, {}},
         {"cut stream",
          good.substr(0, good.size() - 20),
          hr(0x8004007E),
@@ -517,6 +558,12 @@ TEST_F(QmkArxTest, BadInputTable)
          hr(0x8004007E),
          "File Reading Error. Error Code - -3. ",
          RootAndOneChild,
+         {}},
+        {"deflate data broken at its start",
+         badFirstBlock,
+         hr(0x80040079),
+         "Invalid ARV file",
+         Cleared,
          {}},
         {"empty payload", containerOf(""), hr(0x80040079), "Invalid ARV file", Cleared, {}},
         {"short type", containerOf("\x01\x00"), hr(0x80040079), "Invalid ARV file", Cleared, {}},
@@ -562,10 +609,30 @@ TEST_F(QmkArxTest, BadInputTable)
          "To open this file, you will have to upgrade to the latest version of this program.",
          Cleared,
          {"SetArImageBits icons\\k 3 bytes"}},
-        {"UTF-16 text",
+        {"UTF-16 mark before code-page text",
          containerOf(Bytes("\xFF\xFE", 2) + u32(1) + arv),
+         hr(0x80040079),
+         "Invalid ARV file",
+         Cleared,
+         {}},
+        {"UTF-16 mark alone",
+         containerOf("\xFF\xFE"),
+         hr(0x80040079),
+         "Invalid ARV file",
+         Cleared,
+         {}},
+        {"UTF-16 mark, then type 2",
+         containerOf(Bytes("\xFF\xFE", 2) + u32(2) + arv),
          hr(0x800400AD),
          "To open this file, you will have to upgrade to the latest version of this program.",
+         Cleared,
+         {}},
+        {"UTF-16 text with an odd last byte",
+         containerOf(Bytes("\xFF\xFE", 2) + u32(1) +
+                     plat::text::encodeUtf16le(u"ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\n", false) +
+                     "["),
+         hr(0x80040079),
+         "Invalid ARV file",
          Cleared,
          {}},
         {"no ARV header",

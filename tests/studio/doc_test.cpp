@@ -772,13 +772,36 @@ TEST_F(StudioDocTest, RemoveDuplicateIsForOneSelectedNodeOfSeveralParents)
     }
 }
 
-TEST_F(StudioDocTest, TextsTheFileCannotHoldAreReportedAfterTheSave)
+// Texts in any script are kept by the save: the document's file holds them all, and closing
+// loses nothing.
+TEST_F(StudioDocTest, TextsInAnyScriptSurviveSaveAndReopen)
 {
-    m_doc->data()->put_Text(root(m_doc), bstr(QStringLiteral("Root \u6F22")));
-    ASSERT_TRUE(saveAs(m_doc, file("ansi.qmk")));
-    ASSERT_EQ(boxes().size(), 1);
-    EXPECT_TRUE(boxes()[0].contains(u"\"?\"")) << boxes()[0].toStdString();
+    buildTree(m_doc);
+    std::u16string longText;
+    for (int i = 0; i < 10000; ++i)
+        longText.push_back(static_cast<char16_t>(u"\u03b1\u0436\u4e2d\u00e9xy \u05d0"[i % 8]));
+    const NodeId r = root(m_doc);
+    m_doc->data()->put_Text(r, Bstr(u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"));
+    const NodeId cjk =
+        addChild(m_doc, r, "\u6F22\u5B57, \u043a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430");
+    m_doc->data()->put_ToolTipText(cjk, Bstr(u"\U0001F600 \U0001F372"));
+    addChild(m_doc, cjk, "");
+    NodeId last = 0;
+    m_doc->graph()->get_FirstChild(cjk, &last);
+    m_doc->data()->put_Text(last, Bstr(longText));
+    m_doc->graph()->CommitEdits();
+    const std::string before = describe(m_doc);
+    markEdited(m_doc);
+
+    ASSERT_TRUE(saveAs(m_doc, file("scripts.qmk")));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
     EXPECT_FALSE(m_doc->isModified());
+    m_doc->onCloseDocument();
+
+    CQuillmapDoc* again = open(file("scripts.qmk"));
+    ASSERT_NE(again, nullptr) << boxes().join(u'|').toStdString();
+    EXPECT_EQ(describe(again), before);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
 }
 
 TEST_F(StudioDocTest, ImportXmlMakesAModifiedDocumentNamedAfterTheFile)

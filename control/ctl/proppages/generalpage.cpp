@@ -143,7 +143,7 @@ const ListItem& listItem(int id)
     return kLists[0];
 }
 
-// "Custom", the list's last item, stands for pointer 99.
+// "Custom", the list's last item, applies pointer 99.
 constexpr int kCustomPointerIndex = 16;
 
 LONG listValue(int id, int index)
@@ -151,13 +151,11 @@ LONG listValue(int id, int index)
     return id == idMousePointer && index == kCustomPointerIndex ? arCustom : index;
 }
 
+// The item of a value is the one at its index, for every list: the mouse pointer's 99 has none,
+// so the list shows no selection, and an apply then leaves the pointer as it is.
 int listIndex(int id, LONG value)
 {
-    if (id == idMousePointer && value == arCustom)
-        return kCustomPointerIndex;
     const int count = int(listItem(id).items.size());
-    if (id == idMousePointer && value == kCustomPointerIndex)
-        return -1; // 16 is no pointer; only 99 shows as "Custom"
     return value >= 0 && value < count ? int(value) : -1;
 }
 

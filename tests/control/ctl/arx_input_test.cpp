@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include "arbrix/asynch.h"
@@ -567,11 +568,54 @@ TEST_F(ArXInputTest, KeysMapToTheSystemsVirtualKeyCodes)
         {Qt::Key_Down, {}, 0x28},
         {Qt::Key_Delete, {}, 0x2E},
         {Qt::Key_Comma, {}, 0xBC},
-        {Qt::Key_unknown, {}, 0},
+        {Qt::Key_unknown, {}, 0xFF},
     };
     for (const Case& c : cases) {
         QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
         EXPECT_EQ(internal::virtualKey(e), c.code) << std::hex << c.key;
+    }
+}
+
+// Keys beyond the US layout raise their events too: the letters and signs of national layouts as
+// their layout's OEM key, other characters as their upper case, keys that type nothing and have
+// no code as 0xFF.
+TEST_F(ArXInputTest, EveryKeyAPersonPressesReachesHostAndHandler)
+{
+    struct Case {
+        int key;
+        const char* text; // UTF-8
+        LONG code;
+        LONG typed; // the KeyPress code; -1 for none
+    };
+    const Case cases[] = {
+        {Qt::Key_Eacute, "\u00e9", 0xC9, 0xE9},
+        {Qt::Key_Udiaeresis, "\u00fc", 0xBA, 0xFC},
+        {Qt::Key_ssharp, "\u00df", 0xDB, 0xDF},
+        {Qt::Key_Dead_Circumflex, "", 0xDC, -1},
+        {Qt::Key_AltGr, "", 0x12, -1},
+        {0x20AC, "\u20ac", 0x20AC, 0x80}, // the euro sign, typed with AltGr
+        {0x391, "\u03b1", 0x391, 0x3B1},  // Greek alpha, as its capital
+        {0x4E2D, "\u4e2d", 0x4E2D, 0x4E2D},
+        {Qt::Key_VolumeUp, "", 0xAF, -1},
+        {Qt::Key_MediaTogglePlayPause, "", 0xB3, -1},
+        {Qt::Key_LaunchG, "", 0xFF, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_log.clear();
+        const QString text = QString::fromUtf8(c.text);
+        QTest::sendKeyEvent(QTest::Press, window(), Qt::Key(c.key), text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window(), Qt::Key(c.key), text, Qt::NoModifier);
+        const std::string code = std::to_string(c.code);
+        std::vector<std::string> expected{"KeyDown " + code + " 0", "h:KeyDown " + code + " 1 0"};
+        if (c.typed >= 0) {
+            const std::string typed = std::to_string(c.typed);
+            expected.push_back("KeyPress " + typed);
+            expected.push_back("h:KeyPressed " + typed + " 1 0");
+        }
+        expected.push_back("KeyUp " + code + " 0");
+        expected.push_back("h:KeyUp " + code + " 1 -16384");
+        EXPECT_EQ(m_log, expected);
     }
 }
 
@@ -843,6 +887,17 @@ TEST_F(ArXInputLabelEdit, OtherKeysInTheEditorFireKeyPressOnRelease)
     keyStroke(editor(), Qt::Key_X, {}, QStringLiteral("x"));
     EXPECT_EQ(m_log, (std::vector<std::string>{"KeyPress 88"}));
     EXPECT_EQ(editor()->text(), QStringLiteral("Editedx"));
+    // A letter of another layout is taken as a letter of the US one is.
+    for (const char* letter : {"e", "\u00e9", "\u00fc"}) {
+        const QString text = QString::fromUtf8(letter);
+        const QChar upper = text.at(0).toUpper();
+        const auto key = Qt::Key(upper.unicode());
+        QTest::sendKeyEvent(QTest::Press, editor(), key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, editor(), key, text, Qt::NoModifier);
+    }
+    EXPECT_EQ(m_log, (std::vector<std::string>{"KeyPress 88", "KeyPress 69", "KeyPress 201",
+                                               "KeyPress 186"}));
+    EXPECT_EQ(editor()->text(), QString::fromUtf8("Editedxe\u00e9\u00fc"));
     m_control->endLabelEdit(false);
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include "control/arbrix/resources.h"
@@ -279,22 +280,25 @@ TEST_F(ArXPages, GeneralPageShowsTheControlAndReadsItAgainOnShowAndHide)
     EXPECT_EQ(edit(page.get(), idAnimationSpeed)->text(), QStringLiteral("2.5000"));
 }
 
-TEST_F(ArXPages, CustomMousePointerIs99AndAPointerOfNoItemIsKept)
+TEST_F(ArXPages, CustomAppliesPointer99WhichShowsNoItemWhile16ShowsCustom)
 {
     auto page = host<ArPropGeneral>();
-    list(page.get(), idMousePointer)->setCurrentIndex(16);
-    EXPECT_EQ(list(page.get(), idMousePointer)->currentText(), QStringLiteral("Custom"));
+    QComboBox* pointers = list(page.get(), idMousePointer);
+    QTest::keyClick(pointers, Qt::Key_End);
+    EXPECT_EQ(pointers->currentText(), QStringLiteral("Custom"));
     ASSERT_EQ(page->Apply(), S_OK);
     EXPECT_EQ(get(u"MousePointer").lVal, arCustom);
 
-    // Read back, 99 is "Custom"; a value with no item leaves the list empty and is not written.
+    // Read back, 99 has no item: the list is left without selection, and an apply keeps 99.
     page->Show(SW_SHOW);
-    EXPECT_EQ(list(page.get(), idMousePointer)->currentIndex(), 16);
+    EXPECT_EQ(pointers->currentIndex(), -1);
+    ASSERT_EQ(page->Apply(), S_OK);
+    EXPECT_EQ(get(u"MousePointer").lVal, arCustom);
+    // 16 is the index of "Custom".
     m_control->put_MousePointer(16);
     page->Show(SW_SHOW);
-    EXPECT_EQ(list(page.get(), idMousePointer)->currentIndex(), -1);
-    ASSERT_EQ(page->Apply(), S_OK);
-    EXPECT_EQ(get(u"MousePointer").lVal, 16);
+    EXPECT_EQ(pointers->currentIndex(), 16);
+    EXPECT_EQ(pointers->currentText(), QStringLiteral("Custom"));
 }
 
 // What the AnimationSpeed box may hold: the whole text must be a number.

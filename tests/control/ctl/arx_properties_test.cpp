@@ -251,6 +251,13 @@ TEST_F(ArXProperties, InteractionsNeedTheClientMode)
     // Entering the client mode again starts from an empty table.
     ASSERT_EQ(m_control->put_UIMode(arClientMode), S_OK);
     EXPECT_EQ(m_control->InteractionAdd(arDragTree, arMouseMove, arLeftButton), S_OK);
+
+    // Leaving it succeeds with no error text left behind.
+    for (const LONG mode : {LONG(arTesselMode), LONG(arWindowsMode), LONG(7)}) {
+        plat::com::SetErrorInfo(0, nullptr);
+        ASSERT_EQ(m_driver->put(u"UIMode", Variant(mode)), S_OK);
+        EXPECT_EQ(takeError().description, "") << mode;
+    }
 }
 
 TEST_F(ArXProperties, FontsArePutAsTheyAreOrCloned)

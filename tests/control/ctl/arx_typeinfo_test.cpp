@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,24 @@ TEST_F(ArXTypeInfo, TheClassDescribesTheControlWithItsInterfaceAndEvents)
     GUID source;
     ASSERT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
     EXPECT_EQ(attr.guid, source);
+
+    // Each of the 27 events carries its description for an object browser.
+    ASSERT_EQ(attr.cFuncs, 27);
+    std::map<std::string, std::string> described;
+    for (UINT i = 0; i < attr.cFuncs; ++i) {
+        const FUNCDESC* f = nullptr;
+        ASSERT_EQ(events->GetFuncDesc(i, &f), S_OK);
+        Bstr event, text;
+        ASSERT_EQ(events->GetDocumentation(f->memid, &event, &text, nullptr, nullptr), S_OK);
+        EXPECT_FALSE(text.empty()) << event.toUtf8();
+        described[event.toUtf8()] = text.toUtf8();
+    }
+    EXPECT_EQ(described.size(), 27u);
+    EXPECT_EQ(described["KeyDown"], "Fired when the user presses a key");
+    EXPECT_EQ(described["AfterStretched"], "Fired after a stretch has been doned");
+    EXPECT_EQ(described["ProvideChildren"],
+              "Asks the client to load the children of the specified node");
+    EXPECT_EQ(described["DataLocatorChanged"], "Fired when the Data Locator changes");
 }
 
 // Members that others are still building may answer "not implemented" for now; they are

@@ -546,6 +546,31 @@ TEST_F(GraphOpsTest, RemoveDescendentsTakesEveryReachableLink)
     EXPECT_EQ(graph->IsValidNode(keep), S_OK);
 }
 
+// A node found to reach the root through one parent stops counting as reached once that way is
+// cut, though a cycle below still leads back up to it.
+TEST_F(GraphOpsTest, AWayFoundToTheRootIsForgottenWhenItIsCut)
+{
+    // root -> A -> B, root -> Z -> B, B -> D -> B.
+    NodeId a = add(root);
+    NodeId b = add(a);
+    NodeId z = add(root);
+    link(z, b);
+    NodeId d = add(b);
+    link(d, b);
+    commit();
+    // B loses Z: the test finds its way up through A.
+    ASSERT_EQ(graph->RemoveLink(between(z, b)), S_OK);
+    commit();
+    EXPECT_EQ(graph->IsValidNode(b), S_OK);
+    clearLogs();
+    ASSERT_EQ(graph->RemoveLink(between(a, b)), S_OK);
+    commit();
+    auto n = [](NodeId id) { return std::to_string(id); };
+    EXPECT_EQ(events->log, (CallLog{"Event 219 " + n(b), "Event 219 " + n(d)}));
+    EXPECT_EQ(graph->IsValidNode(b), hr(0x80042002));
+    EXPECT_EQ(graph->IsValidNode(a), S_OK);
+}
+
 // Regression: an orphan was freed while a link from another orphan still pointed at it.
 TEST_F(GraphOpsTest, OrphansWithLinksBetweenThemAreFreedCleanly)
 {
