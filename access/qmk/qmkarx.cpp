@@ -232,7 +232,7 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
     if (!container)
         return E_OUTOFMEMORY;
     qmk::PayloadWriter payload(*container);
-    const auto writeFailed = [this] { return frame().reportError(msgErrorWritingFile); };
+    const auto writeFailed = [this, &file] { return frame().reportWriteError(file.error()); };
 
     // Every image of the collection is asked for, in order; those the subtree uses are stored,
     // once per way they are used, thumbnails first.
@@ -288,8 +288,8 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
     text = {};
     if (!written || container->close() != qmk::ContainerStatus::Ok)
         return writeFailed();
-    if (file.commit() != 0)
-        return writeFailed();
+    if (int err = file.commit())
+        return frame().reportWriteError(err);
 
     // Only a file in place lets the written subtree go.
     if (HRESULT h = writer.removeSubtree(); FAILED(h))
