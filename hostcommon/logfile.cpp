@@ -2,6 +2,7 @@
 #include "hostcommon/logfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +18,22 @@ namespace qm {
 
 namespace {
 
+// Only a regular file is a log: a FIFO would hold the open (O_NONBLOCK lets it go) and a device
+// would take the text; both answer EINVAL, as the atomic save answers them.
 int systemOpen(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    return fd >= 0 ? fd : -errno;
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == ENXIO ? -EINVAL : -errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -EINVAL;
+    }
+    // Writes wait for the disk as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 void systemSleep(std::chrono::milliseconds wait)

@@ -44,6 +44,9 @@ using plat::appfw::CommandLineInfo;
 constexpr unsigned kCmdFeedback = 32802;
 // The mail texts: "unable to access your email system" and the attach reminder.
 constexpr qm::MailStrings kMailStrings{134, 135};
+// What a node's link that does not open says: refused, the question before a local file, a
+// program, a missing file.
+constexpr qm::LinkMessages kLinkMessages{20151, 20152, 20153, 20154};
 
 // The registry key of the profile: HKEY_CURRENT_USER "Software\<company>\<program>".
 const QString kProfileCompany = QStringLiteral("Corvane Quillmap Studio");
@@ -226,17 +229,22 @@ bool CQuillmapStudioApp::preTranslate(QObject* target, QEvent* event)
     return Application::preTranslate(target, event);
 }
 
-int CQuillmapStudioApp::OpenLink(const QString& url)
+int CQuillmapStudioApp::OpenLink(const QString& url, const QString& treePath)
 {
     if (url.isEmpty())
         return 0;
-    if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
-        url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-        return qm::ShellOpen(url) ? 0 : 1;
-    CQuillmapStudioApp* app = instance();
-    if (!app || !app->browserAccess())
-        return 1;
-    return app->browserAccess()->OpenUrl(url);
+    int browsed = 1;
+    bool isAddress = false;
+    const bool opened = qm::OpenNodeLink(
+        url, treePath, kLinkMessages, [&browsed, &isAddress](const QString& address) {
+            isAddress = true;
+            CQuillmapStudioApp* app = instance();
+            browsed = app && app->browserAccess() ? app->browserAccess()->OpenUrl(address) : 1;
+            return browsed != 0;
+        });
+    if (isAddress)
+        return browsed;
+    return opened ? 0 : 1;
 }
 
 void CQuillmapStudioApp::ReopenLastDocument(const CommandLineInfo& info)

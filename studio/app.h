@@ -71,11 +71,13 @@ public:
     // The splash window sees every event first and takes the presses that close it.
     bool preTranslate(QObject* target, QEvent* event) override;
 
-    // Opens `url` for the user: "" answers 0; "file:" and "mailto:" addresses (any case) go to
-    // the desktop, answering 0 when opened and 1 when not; any other address goes to the running
-    // studio's browser access and answers its result (non-zero when opened), or, without one,
-    // is not opened and answers 1.
-    static int OpenLink(const QString& url);
+    // Opens a node's link `url` for the user: "" answers 0. What may open is decided as
+    // qm::OpenNodeLink decides (a relative link is taken inside the folder of `treePath`):
+    // "mailto:" addresses and local files go to the desktop, answering 0 when opened and 1 when
+    // not; a web or FTP address goes to the running studio's browser access and answers its
+    // result (non-zero when opened), or, without one, is not opened and answers 1. Anything else
+    // is refused with a message and answers 1.
+    static int OpenLink(const QString& url, const QString& treePath = {});
     // The browser access made at start-up and deleted at exit; null before and after.
     qm::CBrowserAccess* browserAccess() const { return m_browserAccess.get(); }
     // The colours and image files chosen last, most recent first: loaded from the profile at

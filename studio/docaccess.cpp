@@ -32,6 +32,7 @@
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
+#include "platform/fs/atomicfile.h"
 #include "platform/fs/systemerror.h"
 #include "platform/imaging/imaging.h"
 #include "studio/docinternal.h"
@@ -57,6 +58,13 @@ constexpr unsigned kIdsQmfFilter = 20059;  // "Quillmap Files (*.qmf;*.arf)|..."
 constexpr unsigned kIdsFileExists = 20079; // "The file %s already exists. ..."
 constexpr unsigned kIdsCannotOpen = 20080; // "Invalid FIle Format. The file %s ..."
 constexpr unsigned kIdsOperationFailed = 20084;
+constexpr unsigned kIdsCannotWrite = 20141;     // "%1 could not be saved.\n%2"
+constexpr unsigned kIdsNotExported = 20142;     // "These pictures were not exported: ..."
+constexpr unsigned kIdsNotPlainName = 20143;    // "its name is not a plain file name"
+constexpr unsigned kIdsLinkInPlace = 20144;     // "a link to another file is in its place"
+constexpr unsigned kIdsTooLargeForJpeg = 20145; // "a side is longer than 65535 pixels ..."
+constexpr unsigned kIdsNotEncoded = 20146;      // "the picture could not be encoded"
+constexpr unsigned kIdsSpecialInPlace = 20147;  // "a device, FIFO or socket is in its place"
 
 constexpr DWORD kAccessContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
@@ -67,10 +75,20 @@ void showCannotOpen(const QString& path)
                             plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
 }
 
-[[noreturn]] void failOperation()
+// Tells why writing `path` failed and abandons the command. The access module's description
+// says what the system said ("Permission denied", "No space left on device"); without one the
+// failure stays the internal error it is.
+[[noreturn]] void failOperation(const QString& path, const plat::com::ErrorRecord& record)
 {
-    plat::appfw::messageBox(kIdsOperationFailed,
-                            plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+    const QString description = qstr(record.description).trimmed();
+    if (description.isEmpty())
+        plat::appfw::messageBox(kIdsOperationFailed,
+                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+    else
+        plat::appfw::messageBox(plat::appfw::formatString2(plat::appfw::loadString(kIdsCannotWrite),
+                                                           QDir::toNativeSeparators(path),
+                                                           description),
+                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
     throw plat::appfw::UserException();
 }
 
@@ -82,12 +100,27 @@ QString folderOf(const QString& path)
     return cut < 0 ? QString() : path.left(cut + 1);
 }
 
-// The file that image `key` names inside `folder` (its "\" turned into "/").
-QString fileOfKey(const QString& folder, const QString& key)
+// The file that image `key` of an XML tree file names in `folder`, the tree's folder (its "\"
+// turned into "/"), when that is a file inside the folder or below it, links followed; empty
+// otherwise. A tree from elsewhere names its pictures: none may reach beyond the tree's folder.
+QString fileInsideFolder(const QString& folder, const QString& key)
 {
     QString relative = key;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return folder + relative;
+    const bool drive = relative.size() >= 2 && relative[1] == QLatin1Char(':');
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || drive)
+        return {};
+    // Without a folder the tree's images are looked for in the current folder.
+    const QString base =
+        QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).canonicalFilePath();
+    if (base.isEmpty())
+        return {};
+    const QString path = folder + relative;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString inside = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    if (real.isEmpty() || !real.startsWith(inside))
+        return {};
+    return path;
 }
 
 // The text of an event's key argument (a VARIANT by reference holding a string).
@@ -206,7 +239,8 @@ void CQuillmapDoc::onAccessEvent(int position, std::span<Variant* const> args)
             *args[1]->pboolVal = VARIANT_TRUE;
         } else if (m_xml && m_imageKeys) {
             const QString key = keyText(args[0]);
-            const QString name = AddImageFile(fileOfKey(m_xmlFolder, key), key);
+            const QString file = fileInsideFolder(m_xmlFolder, key);
+            const QString name = file.isEmpty() ? QString() : AddImageFile(file, key);
             if (!name.isEmpty()) {
                 m_imageKeys->insert(key, name);
                 *args[1]->pboolVal = VARIANT_TRUE;
@@ -365,21 +399,21 @@ bool CQuillmapDoc::onSaveDocument(const QString& path)
         return false;
     m_container = session.access;
     HRESULT written = S_OK;
+    plat::com::ErrorRecord failure;
     {
         plat::appfw::WaitCursor wait;
         HRESULT hr = m_container->put_BaseContentURL(bstr(m_baseContentUrl));
         if (SUCCEEDED(hr))
             hr = written = m_container->WriteFile(bstr(target), 0, 0);
         if (FAILED(hr)) {
-            plat::com::ErrorRecord record;
-            plat::com::takeErrorInfo(record);
+            plat::com::takeErrorInfo(failure);
             written = hr;
         }
     }
     session.end();
     m_container = nullptr;
     if (FAILED(written))
-        failOperation();
+        failOperation(target, failure);
     m_undo->saved();
     return true;
 }
@@ -461,7 +495,7 @@ bool CQuillmapDoc::ExportFiles(const QString& path)
         plat::com::ErrorRecord record;
         plat::com::takeErrorInfo(record);
         m_xml = nullptr;
-        failOperation();
+        failOperation(path, record);
     }
 
     ComPtr<arbrix::IArImages> images;
@@ -470,6 +504,10 @@ bool CQuillmapDoc::ExportFiles(const QString& path)
     check(need(images)->get_Count(&count));
     bool askAgain = true;
     bool replaceAll = false;
+    QStringList notExported;
+    const auto report = [&](const QString& target, const QString& reason) {
+        notExported << QDir::toNativeSeparators(target) + QStringLiteral(": ") + reason;
+    };
     for (LONG i = 0; i < count; ++i) {
         Variant key{LONG(i)};
         check(images->FindKey(&key));
@@ -479,7 +517,17 @@ bool CQuillmapDoc::ExportFiles(const QString& path)
         const CImageEntry* entry = m_images->Lookup(name);
         if (!entry)
             continue;
-        const QString target = fileOfKey(m_xmlFolder, name);
+        // Pictures are written into the chosen folder itself and nowhere else: by a plain file
+        // name, never through a link that stands in its place.
+        const QString target = m_xmlFolder + name;
+        if (internal::plainFileName(name) != name) {
+            report(target, plat::appfw::loadString(kIdsNotPlainName));
+            continue;
+        }
+        if (QFileInfo(target).isSymLink()) {
+            report(target, plat::appfw::loadString(kIdsLinkInPlace));
+            continue;
+        }
         bool write = true;
         if (QFileInfo(target).isFile()) {
             if (askAgain) {
@@ -496,12 +544,35 @@ bool CQuillmapDoc::ExportFiles(const QString& path)
                 write = replaceAll;
             }
         }
-        if (write) {
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            plat::imaging::SaveJpegFile(target, entry->image());
+        if (!write)
+            continue;
+        plat::imaging::SaveOptions options;
+        options.links = plat::fs::Links::refuse;
+        const plat::imaging::SaveOutcome saved =
+            plat::imaging::saveJpeg(target, entry->image(), 100, options);
+        switch (saved.status) {
+        case plat::imaging::ImagingStatus::Ok:
+            break;
+        case plat::imaging::ImagingStatus::TooLarge:
+            report(target, plat::appfw::loadString(kIdsTooLargeForJpeg));
+            break;
+        default:
+            if (saved.error == ELOOP)
+                report(target, plat::appfw::loadString(kIdsLinkInPlace));
+            else if (saved.error == EINVAL)
+                report(target, plat::appfw::loadString(kIdsSpecialInPlace));
+            else if (saved.error != 0)
+                report(target, QString::fromStdString(plat::fs::systemErrorText(saved.error)));
+            else
+                report(target, plat::appfw::loadString(kIdsNotEncoded));
+            break;
         }
     }
     m_xml = nullptr;
+    if (!notExported.isEmpty())
+        plat::appfw::messageBox(plat::appfw::formatString1(plat::appfw::loadString(kIdsNotExported),
+                                                           notExported.join(QLatin1Char('\n'))),
+                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
     return true;
 }
 

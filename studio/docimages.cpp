@@ -4,6 +4,11 @@
 // leaves the tree gives back.
 #include "studio/doc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <deque>
 
 #include <QFile>
@@ -41,7 +46,58 @@ void updateImagePanes()
         frame->UpdatePanes(3);
 }
 
+// Reads the whole regular file at `path` into `bytes`, up to kMaxImageFileBytes. A folder, FIFO,
+// device or socket is never read (a FIFO would wait for a writer, /dev/zero never ends), nor is
+// a file that is or grows larger than the limit.
+bool readImageFile(const QString& path, QByteArray* bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK: a FIFO put in the file's place does not hold the open; its type is checked on
+    // what was opened.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= internal::kMaxImageFileBytes;
+    if (ok) {
+        bytes->clear();
+        bytes->reserve(qsizetype(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            if (bytes->size() + n > internal::kMaxImageFileBytes) {
+                ok = false;
+                break;
+            }
+            bytes->append(buffer, qsizetype(n));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
+
+QString internal::plainFileName(const QString& name)
+{
+    const qsizetype cut =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    QString plain = name.mid(cut + 1);
+    // "C:photo.jpg" names a file in the current folder of drive C.
+    if (plain.size() >= 2 && plain[1] == QLatin1Char(':') && plain[0].isLetter() &&
+        plain[0].unicode() < 0x80)
+        plain.remove(0, 2);
+    if (plain == QLatin1String(".") || plain == QLatin1String(".."))
+        return {};
+    return plain;
+}
 
 QString internal::imageKeyText(const Variant& v)
 {
@@ -61,23 +117,21 @@ QString internal::imageKeyText(const Variant& v)
 
 QString CQuillmapDoc::AddImageFile(const QString& path, const QString& key)
 {
-    const qsizetype cut =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = path.mid(cut + 1);
+    const QString name = internal::plainFileName(path);
     if (name.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readImageFile(path, &bytes))
         return {};
     return AddImageBytes(name, bytes, key);
 }
 
-QString CQuillmapDoc::AddImageBytes(const QString& name, const QByteArray& bytes,
+QString CQuillmapDoc::AddImageBytes(const QString& given, const QByteArray& bytes,
                                     const QString& key)
 {
+    // Every image is kept under a plain file name, whatever a container, block or file named it:
+    // the export writes each as a file of that name.
+    const QString name = internal::plainFileName(given);
     if (name.isEmpty())
         return {};
     QString use = name;

@@ -109,7 +109,9 @@ QString& publishPassword()
 
 QString PublishedName(const QString& title)
 {
-    QString name = title;
+    // Every published file is named after the tree: a plain file name, so that none of them
+    // lands outside the chosen folder, locally or on the server.
+    QString name = internal::plainFileName(title);
     StripSuffix(name, kIdsQmkSuffix);
     return name;
 }

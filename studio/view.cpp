@@ -284,7 +284,7 @@ void CQuillmapView::onDblClick()
     if (url.isEmpty())
         plat::appfw::messageBox(kIdsNoNodeUrl);
     else
-        CQuillmapStudioApp::OpenLink(url);
+        CQuillmapStudioApp::OpenLink(url, doc->pathName());
 }
 
 void CQuillmapView::onOLEStartDrag(IDispatch* data, LONG* allowedEffects)

@@ -44,12 +44,9 @@ constexpr LONG kSpotlightFlag = 64;
 constexpr unsigned kIdsNoUrlToOpen = 114;
 constexpr unsigned kIdsNodeWithoutUrl = 115; // "This node does not have a URL"
 
-// Whether `url` goes to the shell rather than the browser.
-bool isShellUrl(const QString& url)
-{
-    return url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
-           url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
-}
+// What a node's link that does not open says: refused, the question before a local file, a
+// program, a missing file.
+constexpr qm::LinkMessages kLinkMessages{20151, 20152, 20153, 20154};
 
 } // namespace
 
@@ -200,10 +197,10 @@ void CDrifterView::onDblClick()
         return;
     }
     // A refused address is the end of it: the shell or the browser told the user already.
-    if (isShellUrl(url))
-        qm::ShellOpen(url);
-    else if (app)
-        app->OpenLinkThroughApp(url);
+    CDrifterDoc* doc = GetDocument();
+    qm::OpenNodeLink(
+        url, doc ? doc->pathName() : QString(), kLinkMessages,
+        [app](const QString& address) { return app && app->OpenLinkThroughApp(address) != 0; });
 }
 
 // ---- node texts and URLs

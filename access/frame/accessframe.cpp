@@ -7,6 +7,8 @@
 #include "access/module/errors.h"
 #include "araccess/events.h"
 #include "platform/com/errorinfo.h"
+#include "platform/fs/systemerror.h"
+#include "platform/text/utf.h"
 
 namespace araccess {
 
@@ -155,6 +157,16 @@ HRESULT AccessFrame::reportError(LONG messageId, std::string_view argument) cons
 HRESULT AccessFrame::reportSystemError(int err) const
 {
     return araccess::reportSystemError(err, m_progId);
+}
+
+HRESULT AccessFrame::reportWriteError(int err) const
+{
+    std::u16string text = accessMessage(msgErrorWritingFile);
+    // A full disk or a lost device is worth telling: the user can do something about it.
+    if (err != 0)
+        text += u" " + plat::text::utf8ToUtf16(plat::fs::systemErrorText(err));
+    return reportAccessFailure(moduleError(static_cast<std::uint32_t>(msgErrorWritingFile)), text,
+                               m_progId);
 }
 
 HRESULT AccessFrame::reportInetError(HRESULT inetError) const

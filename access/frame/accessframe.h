@@ -115,6 +115,8 @@ public:
     HRESULT reportError(LONG messageId, std::string_view argument = {}) const;
     // 0x80040000 + the system error code of `err`, with the system's text.
     HRESULT reportSystemError(int err) const;
+    // msgErrorWritingFile, its text followed by the system's text of `err` when that is not 0.
+    HRESULT reportWriteError(int err) const;
     // 0x80040000 + the message id of a URL service error, with its text.
     HRESULT reportInetError(HRESULT inetError) const;
     std::u16string_view progId() const { return m_progId; }

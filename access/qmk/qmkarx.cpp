@@ -176,7 +176,7 @@ HRESULT writeContainer(AccessFrame& frame, const qmk::SeedSource& seeds, AtomicF
     if (!container)
         return E_OUTOFMEMORY;
     qmk::PayloadWriter payload(*container);
-    const auto writeFailed = [&frame] { return frame.reportError(msgErrorWritingFile); };
+    const auto writeFailed = [&frame, &file] { return frame.reportWriteError(file.error()); };
 
     // A UTF-16 payload says so before its first record.
     if (unicode && !payload.writeBytes(qmk::kUnicodeMark))
@@ -240,8 +240,8 @@ HRESULT writeContainer(AccessFrame& frame, const qmk::SeedSource& seeds, AtomicF
         return S_OK;
     if (!written || container->close() != qmk::ContainerStatus::Ok)
         return writeFailed();
-    if (file.commit() != 0)
-        return writeFailed();
+    if (int err = file.commit())
+        return frame.reportWriteError(err);
     return S_OK;
 }
 

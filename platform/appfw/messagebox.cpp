@@ -15,11 +15,21 @@ namespace plat::appfw {
 
 namespace {
 
+// The window a message box belongs to: the active window, unless that is one that goes away by
+// itself (a splash, a pop-up, a tool tip), whose going would take the running box with it; then
+// the window it belongs to, or none.
 QWidget* activeWindow()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
-    return QApplication::activeWindow();
+    QWidget* window = QApplication::activeWindow();
+    while (window) {
+        const Qt::WindowType type = window->windowType();
+        if (type != Qt::SplashScreen && type != Qt::Popup && type != Qt::ToolTip)
+            break;
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    }
+    return window;
 }
 
 QString programName()

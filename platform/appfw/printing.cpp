@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/printing.h"
 
+#include <cerrno>
 #include <vector>
 
 #include <QPageSetupDialog>
@@ -8,12 +9,16 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/appfw/application.h"
 #include "platform/appfw/mdiframe.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/view.h"
+#include "platform/fs/atomicfile.h"
+#include "platform/fs/systemerror.h"
 #include "platform/gdi/canvas.h"
 
 namespace plat::appfw {
@@ -150,6 +155,11 @@ bool printView(View& view, PrintJob job, const QString& printerName)
             printer.setPrinterName(settings.printerName());
     }
 
+    // A print to a file is made in a private folder and then written by the atomic save, which
+    // refuses a device or FIFO in the file's place and keeps the old file's mode and owner.
+    QTemporaryDir pdfFolder;
+    QString pdfTarget;
+
     PrintInfo info;
     info.printer = &printer;
     info.direct = job == PrintJob::Direct;
@@ -170,8 +180,11 @@ bool printView(View& view, PrintJob job, const QString& printerName)
         std::optional<QString> path = presenter().fileDialog(parent, request);
         if (!path || path->isEmpty())
             return false;
+        if (!pdfFolder.isValid())
+            return false;
+        pdfTarget = *path;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(*path);
+        printer.setOutputFileName(pdfFolder.filePath(QStringLiteral("print.pdf")));
         info.toFile = true;
     }
 
@@ -185,7 +198,24 @@ bool printView(View& view, PrintJob job, const QString& printerName)
         });
         return ok;
     }
-    return printPages(view, printer, info);
+    if (!printPages(view, printer, info))
+        return false;
+    if (pdfTarget.isEmpty())
+        return true;
+    QFile made(printer.outputFileName());
+    const QByteArray bytes = made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+    int err = bytes.isEmpty() ? EIO : 0;
+    if (!err)
+        err = plat::fs::saveFile(QFile::encodeName(pdfTarget).toStdString(),
+                                 std::string_view(bytes.constData(), std::size_t(bytes.size())))
+                  .error;
+    if (err) {
+        messageBox(QDir::toNativeSeparators(pdfTarget) + QStringLiteral(":\n") +
+                       QString::fromStdString(plat::fs::systemErrorText(err)),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 } // namespace plat::appfw

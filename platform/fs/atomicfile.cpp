@@ -128,13 +128,19 @@ void syncFolder(const std::string& folder)
 
 // The checks before a save starts: resolves `path` into `target` and answers 0 when that may be
 // replaced; `old` then holds the target's status and `exists` whether it exists.
-int prepareTarget(const std::string& path, std::string& target, struct stat& old, bool& exists)
+int prepareTarget(const std::string& path, std::string& target, struct stat& old, bool& exists,
+                  Links links = Links::follow)
 {
     exists = false;
     if (path.empty())
         return ENOENT;
     if (path.back() == '/')
         return EISDIR;
+    if (links == Links::refuse) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return ELOOP;
+    }
     if (int err = resolveLinks(path, target))
         return err;
     if (target.back() == '/')
@@ -175,13 +181,13 @@ AtomicFile::~AtomicFile()
     discard();
 }
 
-int AtomicFile::open(const std::string& path)
+int AtomicFile::open(const std::string& path, Links links)
 {
     discard();
     std::string target;
     struct stat old;
     bool exists = false;
-    if (int err = prepareTarget(path, target, old, exists))
+    if (int err = prepareTarget(path, target, old, exists, links))
         return err;
 
     const std::string folder = folderOf(target);
@@ -271,10 +277,10 @@ void AtomicFile::discard()
     m_temp.clear();
 }
 
-SaveResult saveFile(const std::string& path, std::string_view bytes)
+SaveResult saveFile(const std::string& path, std::string_view bytes, Links links)
 {
     AtomicFile file;
-    if (int err = file.open(path))
+    if (int err = file.open(path, links))
         return {SaveStage::create, err};
     int err = file.write(bytes.data(), bytes.size());
     if (!err)

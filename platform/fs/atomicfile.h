@@ -37,6 +37,12 @@
 
 namespace plat::fs {
 
+// What a save does with a symbolic link in the target's place.
+enum class Links {
+    follow, // writes the file it names, as described above
+    refuse, // answers ELOOP before anything is created: the save lands only where it was asked
+};
+
 // Where a save stopped.
 enum class SaveStage {
     none,   // it did not: the file is in place
@@ -53,7 +59,7 @@ struct SaveResult {
 };
 
 // Replaces the file at `path` (UTF-8) with `bytes`, atomically as described above.
-SaveResult saveFile(const std::string& path, std::string_view bytes);
+SaveResult saveFile(const std::string& path, std::string_view bytes, Links links = Links::follow);
 
 // What a save of `path` would meet before writing, checked now without creating anything: 0 when
 // its folder exists and may be written and the target is missing or a regular file that may be
@@ -75,7 +81,7 @@ public:
     // regular file, removes leftovers of killed saves of that file and creates the temporary
     // file. Answers 0, or the errno that refused it (nothing was created then). A save already
     // open is discarded first.
-    int open(const std::string& path);
+    int open(const std::string& path, Links links = Links::follow);
     // Appends `size` bytes. Answers 0 or the errno of the failed write; after a failure every
     // later write and the commit answer that error again.
     int write(const void* data, std::size_t size);

@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 #include "platform/gdi/objects.h"
 
@@ -185,15 +185,25 @@ void freeImage(ImageDescriptor* image)
 
 ImagingStatus saveJpeg(const QString& path, const ImageDescriptor& image, int quality)
 {
+    return saveJpeg(path, image, quality, SaveOptions{}).status;
+}
+
+SaveOutcome saveJpeg(const QString& path, const ImageDescriptor& image, int quality,
+                     const SaveOptions& options)
+{
     if (quality < 0 || quality > 100)
-        return ImagingStatus::BadArgument;
+        return {ImagingStatus::BadArgument};
     const QImage* pixels = gdi::bitmapImage(image.bitmap());
     if (!pixels)
-        return ImagingStatus::NoImage;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ImagingStatus::WriteFailed;
-    QImageWriter writer(&file, "jpeg");
+        return {ImagingStatus::NoImage};
+    if (pixels->width() > kMaxJpegSide || pixels->height() > kMaxJpegSide)
+        return {ImagingStatus::TooLarge};
+    // Encoded in memory first: the file is written by the one atomic save, which refuses
+    // special files and keeps the old file's mode and owner.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     // JPEG has no alpha channel. A plain conversion would drop the alpha and leave every
     // transparent pixel black; laid over white, an icon keeps the look it has on a light page.
@@ -205,9 +215,14 @@ ImagingStatus saveJpeg(const QString& path, const ImageDescriptor& image, int qu
         QPainter painter(&opaque);
         painter.drawImage(0, 0, *pixels);
     }
-    if (!writer.write(opaque) || !file.commit())
-        return ImagingStatus::WriteFailed;
-    return ImagingStatus::Ok;
+    if (!writer.write(opaque))
+        return {ImagingStatus::WriteFailed};
+    const fs::SaveResult r =
+        fs::saveFile(QFile::encodeName(path).toStdString(),
+                     std::string_view(bytes.constData(), std::size_t(bytes.size())), options.links);
+    if (!r.ok())
+        return {ImagingStatus::WriteFailed, r.error};
+    return {};
 }
 
 bool DecodeImageBytes(QByteArrayView bytes, ImageDescriptor* image)

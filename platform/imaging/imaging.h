@@ -20,6 +20,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/fs/atomicfile.h"
 #include "platform/gdi/gdi.h"
 
 namespace plat::imaging {
@@ -34,6 +35,22 @@ enum class ImagingStatus {
     OutOfMemory,  // the bitmap could not be made
     WriteFailed,  // the file could not be written
     BadArgument,  // a null descriptor or information record, or a quality outside 0..100
+    TooLarge,     // a side beyond what the file format can hold (JPEG: 65535 pixels)
+};
+
+// The longest side a JPEG file can hold.
+inline constexpr int kMaxJpegSide = 65535;
+
+// How a file is written.
+struct SaveOptions {
+    fs::Links links = fs::Links::follow; // a symbolic link in the target's place
+};
+
+// What a save answers: its status and, for WriteFailed, the errno that stopped the file's save
+// (0 when the encoder failed).
+struct SaveOutcome {
+    ImagingStatus status = ImagingStatus::Ok;
+    int error = 0;
 };
 
 // What readImageInfo learns from an image's header: the three values prepareImage takes.
@@ -88,10 +105,14 @@ ImagingStatus loadImage(QByteArrayView bytes, ImageDescriptor* image);
 ImagingStatus copyImage(const ImageDescriptor& source, ImageDescriptor* destination);
 // Frees the bitmap and forgets the size; the descriptor can be prepared again. Null is ignored.
 void freeImage(ImageDescriptor* image);
-// Writes the image as a JPEG file at `quality` (0..100), replacing the file as a whole (nothing
-// is left of a failed write). NoImage for an empty descriptor, WriteFailed when the file cannot
-// be written.
+// Writes the image as a JPEG file at `quality` (0..100) through the atomic save
+// (platform/fs/atomicfile.h): the file is replaced as a whole, nothing is left of a failed write,
+// and a device, FIFO or folder in its place is refused. NoImage for an empty descriptor, TooLarge
+// for a side over kMaxJpegSide, WriteFailed when the file cannot be written.
 ImagingStatus saveJpeg(const QString& path, const ImageDescriptor& image, int quality);
+// The same with options, answering the errno of a failed save as well.
+SaveOutcome saveJpeg(const QString& path, const ImageDescriptor& image, int quality,
+                     const SaveOptions& options);
 
 // Reads the information, prepares `image` and loads the bytes into it, stopping at the first
 // failure; true only when all three succeed. On failure `image` holds no image.

@@ -348,7 +348,7 @@ void CNodePropertiesPane::go()
     if (m_open)
         m_open(target);
     else
-        qm::studio::CQuillmapStudioApp::OpenLink(target);
+        qm::studio::CQuillmapStudioApp::OpenLink(target, m_doc ? m_doc->pathName() : QString());
 }
 
 void CNodePropertiesPane::colorChosen(int id, COLORREF colour, bool newChoice)

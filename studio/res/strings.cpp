@@ -101,6 +101,18 @@ constexpr StringEntry kMessages[] = {
     {335, "The number must be between 1 and 1638."},
     {338, "This is not a valid number."},
     {20084, "The operation failed. Internal Application Error."},
+    {20141, "%1 could not be saved.\n%2"},
+    {20142, "These pictures were not exported:\n%1"},
+    {20143, "its name is not a plain file name"},
+    {20144, "a link to another file is in its place"},
+    {20145, "a side is longer than 65535 pixels, more than a JPEG file can hold"},
+    {20146, "the picture could not be encoded"},
+    {20147, "a device, FIFO or socket is in its place"},
+    {20151, "This link is not opened: %1\nOnly web, FTP and mail addresses and files on this "
+            "computer open from a link."},
+    {20152, "This link opens a file on this computer:\n%1\nDo you want to open it?"},
+    {20153, "This link names a program, and programs are never started from a link:\n%1"},
+    {20154, "The file this link names does not exist:\n%1"},
     // Find and Replace.
     {262, "Select Replace Color"},
     {263, "Select Find Color"},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "hostcommon/splash.h"
 #include "platform/appfw/frameworkstrings.h"
@@ -24,6 +27,7 @@
 #include "studio/mainframe.h"
 #include "studio/settings.h"
 #include "tests/studio/studiofixture.h"
+#include "tests/support/splashbox.h"
 
 namespace {
 
@@ -221,6 +225,39 @@ TEST(StudioStart, AMissingFileOnTheCommandLineShowsTheOpenFailureAndEnds)
         << world.boxTexts().join(u'|').toStdString();
 }
 
+// The splash goes by itself: a box about the file that failed to open must not belong to it.
+TEST(StudioStart, AFileThatFailsToOpenUnderTheSplashShowsItsMessageAndEnds)
+{
+    StudioWorld world;
+    const std::filesystem::path scratch = world.scratch().path();
+    QFile sample(QStringLiteral(QM_SOURCE_DIR "/data/sample.qmk"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray whole = sample.readAll();
+    const std::pair<const char*, QByteArray> files[] = {
+        {"truncated.qmk", whole.left(whole.size() / 2)},
+        {"text.qmk", QByteArray("just some text\n")},
+        {"missing.qmk", QByteArray()},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString(scratch / name);
+        if (!bytes.isEmpty()) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        qmtest::SplashUnderBoxPresenter boxes;
+        plat::appfw::PresenterOverride use(&boxes);
+        Args args({path});
+        CQuillmapStudioApp app(args.argc, args.argv());
+        EXPECT_EQ(app.run(), 1);
+        EXPECT_TRUE(boxes.splashWasUp);
+        EXPECT_FALSE(boxes.splashWasParent);
+        EXPECT_TRUE(boxes.boxSurvived);
+        ASSERT_FALSE(boxes.boxes.empty());
+    }
+}
+
 TEST(StudioStart, SettingsAreWrittenAtExitInTheirOrderAndMaxUndoStepsIsKept)
 {
     StudioWorld world;
@@ -299,28 +336,69 @@ TEST(StudioStart, SettingsAreWrittenAtExitInTheirOrderAndMaxUndoStepsIsKept)
     EXPECT_EQ(value, 7u);
 }
 
-TEST(StudioLinks, OnlyFileAndMailAddressesAreOpened)
+// Node links come with trees from elsewhere: only mail addresses and, after a question, local
+// files reach the desktop from here; a program, another scheme or an option never does.
+TEST(StudioLinks, OnlyMailAddressesAndLocalFilesTheUserAcceptsAreOpened)
 {
+    StudioWorld world;
+    const QString folder = QString::fromStdString(world.scratch().path() / "trees");
+    QDir().mkpath(folder);
+    const QString tree = folder + QStringLiteral("/tree.qmk");
+    const QString page = folder + QStringLiteral("/page.html");
+    {
+        QFile out(page);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    const QString pageUrl = QUrl::fromLocalFile(page).toString();
     struct Case {
         QString url;
+        QString treePath;
+        int answer; // to the question before a local file
         int result;
-        bool launched;
+        QString launched; // empty: nothing
+        QString box;      // the start of the one message shown; empty: none
     };
+    const QString refused = QStringLiteral("This link is not opened: ");
+    const QString asked = QStringLiteral("This link opens a file on this computer:");
+    const QString program = QStringLiteral("This link names a program");
+    const QString missing = QStringLiteral("The file this link names does not exist:");
     const Case cases[] = {
-        {QString(), 0, false},
-        {QStringLiteral("FILE:///tmp/tree.qmk"), 0, true},
-        {QStringLiteral("MailTo:ann@example.org"), 0, true},
-        {QStringLiteral("http://example.org/"), 1, false},
-        {QStringLiteral("tree.html"), 1, false},
+        {QString(), tree, 0, 0, {}, {}},
+        {QStringLiteral("MailTo:ann@example.org"),
+         tree,
+         0,
+         0,
+         QStringLiteral("MailTo:ann@example.org"),
+         {}},
+        {QStringLiteral("FILE://") + page, tree, plat::appfw::IDYES, 0, pageUrl, asked},
+        {QStringLiteral("page.html"), tree, plat::appfw::IDYES, 0, pageUrl, asked},
+        {QStringLiteral("page.html"), tree, plat::appfw::IDNO, 1, {}, asked},
+        // Without a tree's folder a relative link has nothing to be joined to.
+        {QStringLiteral("page.html"), QString(), 0, 1, {}, refused},
+        {QStringLiteral("file:///bin/sh"), tree, 0, 1, {}, program},
+        {QStringLiteral("../../../../../../../../../bin/sh"), tree, 0, 1, {}, program},
+        {QStringLiteral("-e /bin/sh"), tree, 0, 1, {}, missing},
+        {QStringLiteral("-e /bin/sh"), QString(), 0, 1, {}, refused},
+        {QStringLiteral("javascript:alert(1)"), tree, 0, 1, {}, refused},
+        {QStringLiteral("smb://host/share"), tree, 0, 1, {}, refused},
+        // Without a running studio there is no browser access for a web address.
+        {QStringLiteral("http://example.org/"), tree, 0, 1, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
-        plat::shell::RecordingLauncher launcher;
-        plat::shell::LauncherOverride use(&launcher);
-        EXPECT_EQ(CQuillmapStudioApp::OpenLink(c.url), c.result);
-        ASSERT_EQ(launcher.requests.size(), c.launched ? 1u : 0u);
-        if (c.launched) {
-            EXPECT_EQ(launcher.requests[0].target, c.url);
+        world.launcher.requests.clear();
+        world.presenter.boxes.clear();
+        world.presenter.boxAnswers = {c.answer};
+        EXPECT_EQ(CQuillmapStudioApp::OpenLink(c.url, c.treePath), c.result);
+        ASSERT_EQ(world.launcher.requests.size(), c.launched.isEmpty() ? 0u : 1u);
+        if (!c.launched.isEmpty()) {
+            EXPECT_EQ(world.launcher.requests[0].target, c.launched);
+        }
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(world.boxTexts().isEmpty()) << world.boxTexts().join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(world.boxTexts().size(), 1);
+            EXPECT_TRUE(world.boxTexts()[0].startsWith(c.box)) << world.boxTexts()[0].toStdString();
         }
     }
 }

@@ -47,6 +47,7 @@
 #include "studio/mainframe.h"
 #include "studio/settings.h"
 #include "studio/tools/imagecollection.h"
+#include "studio/tools/imagerecords.h"
 #include "studio/undomanager.h"
 #include "tests/platform/scratch.h"
 #include "tests/studio/studiofixture.h"
@@ -649,6 +650,184 @@ TEST_F(StudioDocTest, ExportedImagesKeepTheirTransparentPartsLight)
     }
 }
 
+// Every file below `root`, as paths relative to it, sorted.
+QStringList filesBelow(const QString& root)
+{
+    QStringList found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.toStdString()))
+        if (!entry.is_directory())
+            found << QDir(root).relativeFilePath(QString::fromStdString(entry.path().string()));
+    // The test world's own settings.
+    found.removeIf([](const QString& f) {
+        return f.startsWith(u"XDG_DATA_HOME/") || f.startsWith(u"registry/");
+    });
+    found.sort();
+    return found;
+}
+
+// Image names come with files from elsewhere: a container's records and the clipboard's block.
+// Whatever they name, a picture is kept under a plain file name and exported into the chosen
+// folder and nowhere else.
+TEST_F(StudioDocTest, ImageNamesFromAFileNeverWriteOutsideTheExportFolder)
+{
+    const QString outside = file("outside");
+    const std::pair<std::u16string, QRgb> records[] = {
+        {u"icons\\../../../outside/climb.png", qRgb(200, 0, 0)},
+        {u"thumbnails\\" + outside.toStdU16String() + u"/absolute.png", qRgb(0, 200, 0)},
+        {u"icons\\C:drive.png", qRgb(0, 0, 200)},
+        {u"icons\\..", qRgb(200, 200, 0)},
+        {u"thumbnails\\sub/..", qRgb(0, 200, 200)},
+    };
+    Payload payload;
+    payload.tree =
+        readContainer([&] {
+            const NodeId a = addChild(m_doc, root(m_doc), "a");
+            EXPECT_EQ(m_doc->AddImageBytes(QStringLiteral("pic.png"), m_red, {}), u"pic.png");
+            setKey(m_doc, a, true, QStringLiteral("pic.png"));
+            EXPECT_TRUE(saveAs(m_doc, file("plain.qmk")));
+            m_doc->onCloseDocument();
+            return file("plain.qmk");
+        }())
+            .tree;
+    for (const auto& [name, colour] : records)
+        payload.images.emplace_back(name, pictureFile(colour).toStdString());
+    writeContainer(file("hostile.qmk"), payload);
+    CQuillmapDoc* doc = open(file("hostile.qmk"));
+    ASSERT_NE(doc, nullptr) << boxes().join(u'|').toStdString();
+
+    // The same names on the clipboard's block (no subtree, only image records).
+    qm::studio::CImageBitsPacker packer;
+    packer.AddImage(QStringLiteral("../../../outside/pasted.png"), pictureFile(qRgb(1, 1, 1)));
+    packer.AddImage(outside + QStringLiteral("/pasted2.png"), pictureFile(qRgb(2, 2, 2)));
+    packer.AddImage(QStringLiteral(".."), pictureFile(qRgb(3, 3, 3)));
+    QByteArray block(8, '\0');
+    const auto putU32 = [&block](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            block[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    putU32(0, std::uint32_t(8 + packer.bytes().size()));
+    putU32(4, std::uint32_t(packer.bytes().size()));
+    block += packer.bytes();
+    doc->PasteStudioBlock(root(doc), 0, block, false);
+
+    const QString exportFolder = file("deep/er/export");
+    QDir().mkpath(exportFolder);
+    ASSERT_TRUE(doc->ExportFiles(exportFolder + QStringLiteral("/tree.qmf")));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(filesBelow(file("")),
+              QStringList({QStringLiteral("deep/er/export/absolute.png"),
+                           QStringLiteral("deep/er/export/climb.png"),
+                           QStringLiteral("deep/er/export/drive.png"),
+                           QStringLiteral("deep/er/export/pasted.png"),
+                           QStringLiteral("deep/er/export/pasted2.png"),
+                           QStringLiteral("deep/er/export/tree.qmf"), QStringLiteral("hostile.qmk"),
+                           QStringLiteral("plain.qmk")}));
+    QStringList kept;
+    for (const QString& name :
+         {QStringLiteral("climb.png"), QStringLiteral("absolute.png"), QStringLiteral("drive.png"),
+          QStringLiteral("pasted.png"), QStringLiteral("pasted2.png")})
+        if (doc->images().Lookup(name))
+            kept << name;
+    EXPECT_EQ(kept.size(), 5) << kept.join(u',').toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
+}
+
+// An XML tree file names its pictures' files: only regular files inside its folder are read,
+// never a device, a FIFO, a file beyond the size limit or one outside the folder (also through
+// a link); a picture in a folder below it is read.
+TEST_F(StudioDocTest, AnXmlImportReadsOnlyRegularPictureFilesInsideTheTreesFolder)
+{
+    const QString folder = file("tree");
+    QDir().mkpath(folder + QStringLiteral("/pics"));
+    writeBytes(file("secret.png"), pictureFile(qRgb(1, 2, 3)));
+    writeBytes(folder + QStringLiteral("/pics/good.png"), pictureFile(qRgb(9, 9, 9)));
+    ASSERT_EQ(::mkfifo((folder + QStringLiteral("/fifo.png")).toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file("secret.png"), folder + QStringLiteral("/link.png")));
+    {
+        QFile big(folder + QStringLiteral("/big.png"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(pictureFile(qRgb(5, 5, 5)));
+        ASSERT_TRUE(big.resize((qint64{64} << 20) + 1)); // sparse: no disk taken
+    }
+    const char* const named[] = {
+        "../secret.png",  "../../../../../../../../../../../../dev/zero",
+        "/dev/zero",      "fifo.png",
+        "link.png",       "big.png",
+        "pics\\good.png", "../tree/../secret.png",
+    };
+    // A tree whose nodes use placeholders as thumbnails, exported, then pointed at the names.
+    const NodeId r = root(m_doc);
+    for (int i = 0; i < int(std::size(named)); ++i) {
+        const QString placeholder = QStringLiteral("p%1.png").arg(i);
+        ASSERT_EQ(m_doc->AddImageBytes(placeholder, pictureFile(qRgb(i, 0, 0)), {}), placeholder);
+        setKey(m_doc, addChild(m_doc, r, "n"), false, placeholder);
+    }
+    const QString exported = file("made");
+    QDir().mkpath(exported);
+    ASSERT_TRUE(m_doc->ExportFiles(exported + QStringLiteral("/tree.qmf")));
+    QString text = QString::fromUtf8(readBytes(exported + QStringLiteral("/tree.qmf")));
+    for (int i = 0; i < int(std::size(named)); ++i) {
+        const QString placeholder = QStringLiteral("\"p%1.png\"").arg(i);
+        ASSERT_TRUE(text.contains(placeholder)) << placeholder.toStdString();
+        text.replace(placeholder, u'"' + QString::fromUtf8(named[i]) + u'"');
+    }
+    writeBytes(folder + QStringLiteral("/tree.qmf"), text.toUtf8());
+
+    CQuillmapDoc* imported = newDocument();
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(imported->ImportXmlFile(folder + QStringLiteral("/tree.qmf")), 1)
+        << boxes().join(u'|').toStdString();
+    EXPECT_EQ(imported->images().entryCount(), 1);
+    EXPECT_EQ(imported->ImageBytes(QStringLiteral("good.png")), pictureFile(qRgb(9, 9, 9)));
+    EXPECT_TRUE(imported->ImageBytes(QStringLiteral("secret.png")).isEmpty());
+}
+
+// The picture export writes through the atomic save: a FIFO in a picture's place stays, a link
+// in its place is not written through, and each picture not exported is named with its reason.
+TEST_F(StudioDocTest, ExportReplacesNoSpecialFileAndNamesEachPictureNotExported)
+{
+    QByteArray wide;
+    {
+        QImage image(65536, 1, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&wide);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    const std::pair<const char*, QByteArray> pictures[] = {
+        {"fifo.png", m_red}, {"link.png", m_blue}, {"wide.png", wide}, {"fine.png", m_red}};
+    for (const auto& [name, bytes] : pictures) {
+        ASSERT_EQ(m_doc->AddImageBytes(QString::fromUtf8(name), bytes, {}),
+                  QString::fromUtf8(name));
+        setKey(m_doc, addChild(m_doc, root(m_doc), name), true, QString::fromUtf8(name));
+    }
+    const QString folder = file("export");
+    QDir().mkpath(folder);
+    const QString fifo = folder + QStringLiteral("/fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    writeBytes(file("elsewhere.png"), QByteArray("old"));
+    ASSERT_TRUE(QFile::link(file("elsewhere.png"), folder + QStringLiteral("/link.png")));
+    m_doc->setExportReplacePrompt([](const QString&) -> qm::studio::ExportReplaceAnswer {
+        return {true, true};
+    });
+
+    ASSERT_TRUE(m_doc->ExportFiles(folder + QStringLiteral("/tree.qmf")));
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(readBytes(file("elsewhere.png")), QByteArray("old"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link.png")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/wide.png")));
+    EXPECT_TRUE(QImage(folder + QStringLiteral("/fine.png")).size() == QSize(8, 6));
+    EXPECT_EQ(boxes(),
+              QStringList{QStringLiteral("These pictures were not exported:\n"
+                                         "%1/fifo.png: a device, FIFO or socket is in its place\n"
+                                         "%1/link.png: a link to another file is in its place\n"
+                                         "%1/wide.png: a side is longer than 65535 pixels, more "
+                                         "than a JPEG file can hold")
+                              .arg(folder)});
+}
+
 TEST_F(StudioDocTest, ReplaceDialogReportsTheCheckBoxWithEitherButton)
 {
     for (int button : {plat::appfw::IDOK, plat::appfw::IDCANCEL}) {
@@ -688,11 +867,14 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
     std::vector<QString> targets = {QStringLiteral("/proc/self/tree.qmk")};
     if (folderLocked)
         targets.push_back(folder + QStringLiteral("/tree.qmk"));
+    // Each failure says what the system said, with the file.
     for (const QString& target : targets) {
         m_world.presenter.boxes.clear();
         EXPECT_THROW(m_doc->doSave(target), plat::appfw::UserException) << target.toStdString();
-        EXPECT_EQ(boxes(),
-                  QStringList{QStringLiteral("The operation failed. Internal Application Error.")});
+        const QString reason = target.startsWith(u"/proc/")
+                                   ? QStringLiteral("No such file or directory")
+                                   : QStringLiteral("Permission denied");
+        EXPECT_EQ(boxes(), QStringList{target + QStringLiteral(" could not be saved.\n") + reason});
         EXPECT_TRUE(m_doc->isModified());
     }
     ::chmod(folder.toLocal8Bit().constData(), 0755);
@@ -710,7 +892,8 @@ TEST_F(StudioDocTest, AFailedSaveLeavesTheFileAndTheModifiedFlag)
                      plat::appfw::UserException);
     }
     EXPECT_EQ(boxes(),
-              QStringList{QStringLiteral("The operation failed. Internal Application Error.")});
+              QStringList{folder + QStringLiteral("/tree.qmk could not be saved.\n"
+                                                  "Error writing the file. File too large")});
     EXPECT_TRUE(m_doc->isModified());
     EXPECT_EQ(readBytes(folder + QStringLiteral("/tree.qmk")), saved);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),

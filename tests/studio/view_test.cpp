@@ -337,7 +337,7 @@ TEST_F(StudioViewTest, RightClicksSetTheCurrentNodeByTheirRulesAndShowTheMenu)
 
 TEST_F(StudioViewTest, ADoubleClickOpensTheUrlOfTheNodeOrSaysItHasNone)
 {
-    for (const QString& url : {QString(), QStringLiteral("file:///tmp/page.html")}) {
+    for (const QString& url : {QString(), QStringLiteral("mailto:ann@example.org")}) {
         SCOPED_TRACE(url.toStdString());
         m_world.presenter.boxes.clear();
         m_world.launcher.requests.clear();

@@ -24,6 +24,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/instancepeers.h"
 #include "platform/shell/versionrecord.h"
+#include "tests/support/splashbox.h"
 #include "tests/viewer/viewerfixture.h"
 
 namespace {
@@ -125,6 +126,39 @@ TEST(ViewerStart, AFileThatFailsToOpenOnTheCommandLineEndsTheStart)
     EXPECT_EQ(app.run(), 1);
     ASSERT_EQ(world.boxTexts().size(), 1) << world.boxTexts().join(u'|').toStdString();
     EXPECT_TRUE(world.boxTexts()[0].startsWith(failedToOpen()));
+}
+
+// The splash goes by itself: a box about the file that failed to open must not belong to it.
+TEST(ViewerStart, AFileThatFailsToOpenUnderTheSplashShowsItsMessageAndEnds)
+{
+    QFile sample(kSample);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray whole = sample.readAll();
+    const std::pair<const char*, QByteArray> files[] = {
+        {"truncated.qmk", whole.left(whole.size() / 2)},
+        {"text.qmk", QByteArray("just some text\n")},
+        {"missing.qmk", QByteArray()},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        ViewerWorld world;
+        const QString path = world.file(QString::fromUtf8(name));
+        if (!bytes.isEmpty()) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        qmtest::SplashUnderBoxPresenter boxes;
+        plat::appfw::PresenterOverride use(&boxes);
+        Args args({path});
+        CDrifterApp app(args.argc, args.argv());
+        app.setLibraryFolder(world.library());
+        EXPECT_EQ(app.run(), 1);
+        EXPECT_TRUE(boxes.splashWasUp);
+        EXPECT_FALSE(boxes.splashWasParent);
+        EXPECT_TRUE(boxes.boxSurvived);
+        EXPECT_FALSE(boxes.boxes.empty());
+    }
 }
 
 TEST(ViewerStart, PrintFromTheCommandLineWritesAPdfBesideTheTreeWithoutAPrinterAndEnds)

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <QDir>
 
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
@@ -31,6 +33,14 @@
 namespace {
 
 using arbrix::NodeId;
+
+void writeFile(const QString& path, const char* text)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+}
+
 using plat::com::Bstr;
 using plat::com::Variant;
 
@@ -48,7 +58,8 @@ protected:
         addChild(root(), "Relative", "", " \tpage.html\n");
         addChild(root(), "Absolute", "", "https://x");
         addChild(root(), "Mail", "", "MAILTO:someone@quillmap.example");
-        addChild(root(), "File", "", "FILE:///tmp/a.txt");
+        m_localFile = file("a.txt");
+        addChild(root(), "File", "", ("FILE://" + m_localFile.toStdString()).c_str());
         writeTree(file("tree.qmk"), QStringLiteral("http://base.example/dir"));
         ASSERT_EQ(open(file("tree.qmk")), doc()) << boxes().join(u'|').toStdString();
         m_plain = findNode("Plain");
@@ -100,6 +111,7 @@ protected:
     LONG spotlightFlag(NodeId node) { return view()->arx().GetSpotlighted(node); }
 
     NodeId m_plain = 0, m_relative = 0, m_absolute = 0, m_mail = 0, m_file = 0;
+    QString m_localFile;
 };
 
 TEST_F(ViewerViewTest, TheMessagePaneShowsTheUrlUnderThePointer)
@@ -165,7 +177,6 @@ TEST_F(ViewerViewTest, ADoubleClickOpensTheNodesUrlByItsKind)
     // end at the desktop's launcher, with the URL as the view made it.
     const std::pair<NodeId, const char*> cases[] = {
         {m_mail, "MAILTO:someone@quillmap.example"},
-        {m_file, "FILE:///tmp/a.txt"},
         {m_relative, "http://base.example/dir/page.html"},
         {m_absolute, "https://x"},
     };
@@ -175,8 +186,26 @@ TEST_F(ViewerViewTest, ADoubleClickOpensTheNodesUrlByItsKind)
         ASSERT_EQ(m_launcher.requests.size(), 1u) << url;
         EXPECT_EQ(m_launcher.requests[0].target, QString::fromUtf8(url));
     }
-    EXPECT_EQ(app().clickCounters().doubleClicks - before.doubleClicks, 5);
+    EXPECT_EQ(app().clickCounters().doubleClicks - before.doubleClicks, 4);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
+
+    // A file of this computer opens only after the user said Yes, as a "file:" address.
+    writeFile(m_localFile, "text");
+    for (const int answer : {plat::appfw::IDNO, plat::appfw::IDYES}) {
+        m_launcher.requests.clear();
+        clearBoxes();
+        m_presenter.boxAnswers = {answer};
+        doubleClick(at(m_file));
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_EQ(boxes()[0], QStringLiteral("This link opens a file on this computer:\n%1\nDo "
+                                             "you want to open it?")
+                                  .arg(m_localFile));
+        ASSERT_EQ(m_launcher.requests.size(), answer == plat::appfw::IDYES ? 1u : 0u);
+        if (answer == plat::appfw::IDYES) {
+            EXPECT_EQ(m_launcher.requests[0].target, QUrl::fromLocalFile(m_localFile).toString());
+        }
+    }
+    clearBoxes();
 
     // A refused address: nothing more is shown by the view.
     m_launcher.answer = plat::shell::kLaunchFailed;
@@ -185,6 +214,90 @@ TEST_F(ViewerViewTest, ADoubleClickOpensTheNodesUrlByItsKind)
     doubleClick(at(m_mail));
     EXPECT_EQ(m_launcher.requests.size(), 1u);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
+}
+
+// A tree from elsewhere hands its links to the desktop: only web, FTP and mail addresses go;
+// a local file after a question, never a program; a relative link is taken inside the tree's
+// folder when the tree has no base, never against the viewer's working folder.
+TEST_F(ViewerViewTest, ADoubleClickNeverHandsAProgramOrAStrangeSchemeToTheDesktop)
+{
+    const QString folder = file("trees/deeper");
+    QDir().mkpath(folder);
+    const QString page = folder + QStringLiteral("/page.html");
+    writeFile(page, "<p>");
+    startTree("Root");
+    addChild(root(), "Link");
+    writeTree(folder + QStringLiteral("/nobase.qmk"));
+    ASSERT_EQ(open(folder + QStringLiteral("/nobase.qmk")), doc())
+        << boxes().join(u'|').toStdString();
+    const NodeId node = findNode("Link");
+    ASSERT_NE(node, 0);
+    view()->GoToRoot(0);
+
+    enum Seen { Opened, Asked, Refused, Program, Missing };
+    struct Case {
+        const char* url;
+        Seen seen;
+        QString target; // what reaches the launcher, or the path a message names
+    };
+    const Case cases[] = {
+        {"javascript:alert(1)", Refused, {}},
+        {"vbscript:msgbox(1)", Refused, {}},
+        {"data:text/html,<script>alert(1)</script>", Refused, {}},
+        {"smb://server/share/x.exe", Refused, {}},
+        {"ssh://host/", Refused, {}},
+        {"telnet://host/", Refused, {}},
+        {"mailto:ann@example.org?attach=/etc/passwd", Refused, {}},
+        {"file:///bin/sh", Program, QStringLiteral("/bin/sh")},
+        {"/bin/sh", Program, QStringLiteral("/bin/sh")},
+        {"../../../../../../../../../../bin/sh", Program, QStringLiteral("/bin/sh")},
+        {"-e /bin/sh", Missing, folder + QStringLiteral("/-e /bin/sh")},
+        {"--help", Missing, folder + QStringLiteral("/--help")},
+        {"page.html", Asked, QUrl::fromLocalFile(page).toString()},
+        {"https://example.org/a b", Opened, QStringLiteral("https://example.org/a b")},
+        {"HTTP://example.org/", Opened, QStringLiteral("HTTP://example.org/")},
+        {"ftp://example.org/f", Opened, QStringLiteral("ftp://example.org/f")},
+        {"mailto:ann@example.org", Opened, QStringLiteral("mailto:ann@example.org")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_EQ(data()->put_Tag(node, Bstr::fromUtf8(c.url)), S_OK);
+        m_launcher.requests.clear();
+        clearBoxes();
+        m_presenter.boxAnswers = {plat::appfw::IDYES};
+        doubleClick(at(node));
+        const bool launched = c.seen == Opened || c.seen == Asked;
+        ASSERT_EQ(m_launcher.requests.size(), launched ? 1u : 0u);
+        if (launched) {
+            EXPECT_EQ(m_launcher.requests[0].target, c.target);
+            EXPECT_EQ(m_launcher.requests[0].kind,
+                      plat::shell::RecordingLauncher::Request::Kind::Url);
+        }
+        const QString said = boxes().join(u'|');
+        switch (c.seen) {
+        case Opened:
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            break;
+        case Asked:
+            EXPECT_TRUE(said.startsWith(u"This link opens a file on this computer:"))
+                << said.toStdString();
+            break;
+        case Refused:
+            EXPECT_EQ(said, QStringLiteral("This link is not opened: %1\nOnly web, FTP and mail "
+                                           "addresses and files on this computer open from a link.")
+                                .arg(QString::fromUtf8(c.url)));
+            break;
+        case Program:
+            EXPECT_EQ(said, QStringLiteral("This link names a program, and programs are never "
+                                           "started from a link:\n%1")
+                                .arg(c.target));
+            break;
+        case Missing:
+            EXPECT_EQ(said,
+                      QStringLiteral("The file this link names does not exist:\n%1").arg(c.target));
+            break;
+        }
+    }
 }
 
 TEST_F(ViewerViewTest, SpotlightingMarksTextOrSecondTextAndClears)

@@ -18,7 +18,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
+
+#include "platform/fs/atomicfile.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ QString fileNameOf(const QString& type)
 
 bool write(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return plat::fs::saveFile(QFile::encodeName(path).toStdString(),
+                              std::string_view(bytes.constData(), std::size_t(bytes.size())))
+        .ok();
 }
 
 } // namespace

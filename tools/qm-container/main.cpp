@@ -23,7 +23,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPixmap>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +35,8 @@
 #include "platform/com/persist.h"
 #include "platform/com/stream.h"
 #include "platform/com/errorinfo.h"
+#include "platform/fs/atomicfile.h"
+#include "platform/fs/systemerror.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ole/embeddedcontrol.h"
 #include "tools/qm-container/generate.h"
@@ -133,11 +135,15 @@ constexpr int kPrintDpi = 300;
 bool printPage(arbrix::IArX* arx, const std::string& path, QSize shape, const QString& title,
                std::string* error)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = "cannot write " + path + ": " + file.errorString().toStdString();
+    // The page is made in memory and written by the atomic save, which refuses a device or FIFO
+    // in the file's place.
+    if (const int err = plat::fs::checkSaveTarget(path)) {
+        *error = "cannot write " + path + ": " + plat::fs::systemErrorText(err);
         return false;
     }
+    QByteArray pdf;
+    QBuffer file(&pdf);
+    file.open(QIODevice::WriteOnly);
     HRESULT hr = S_OK;
     {
         QPdfWriter writer(&file);
@@ -155,8 +161,10 @@ bool printPage(arbrix::IArX* arx, const std::string& path, QSize shape, const QS
         *error = "printing the view failed: " + describe(hr);
         return false;
     }
-    if (!file.commit()) {
-        *error = "cannot write " + path + ": " + file.errorString().toStdString();
+    if (const plat::fs::SaveResult saved =
+            plat::fs::saveFile(path, std::string_view(pdf.constData(), std::size_t(pdf.size())));
+        !saved.ok()) {
+        *error = "cannot write " + path + ": " + plat::fs::systemErrorText(saved.error);
         return false;
     }
     return true;
@@ -266,10 +274,17 @@ private:
             fail(1, "the window could not be grabbed");
             return false;
         }
-        // Written beside the target and renamed over it, so a failed run leaves the old file.
-        QSaveFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-            fail(1, "cannot write " + path + ": " + file.errorString().toStdString());
+        // Written by the atomic save: a failed run leaves the old file.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+            fail(1, "cannot encode the window's picture");
+            return false;
+        }
+        if (const plat::fs::SaveResult saved = plat::fs::saveFile(
+                path, std::string_view(png.constData(), std::size_t(png.size())));
+            !saved.ok()) {
+            fail(1, "cannot write " + path + ": " + plat::fs::systemErrorText(saved.error));
             return false;
         }
         std::printf("%s\n", path.c_str());

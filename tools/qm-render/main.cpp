@@ -8,9 +8,11 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QString>
 
+#include "platform/fs/atomicfile.h"
+#include "platform/fs/systemerror.h"
 #include "tools/handview/handview.h"
 #include "tools/qm-render/options.h"
 
@@ -80,10 +82,16 @@ int main(int argc, char** argv)
     if (FAILED(hr))
         return fail(1, "drawing failed (" + hex(hr) + ")");
 
-    // Written beside the target and renamed over it, so a failed run leaves the old file.
-    QSaveFile file(QString::fromStdString(o.out));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        return fail(1, "cannot write " + o.out + ": " + file.errorString().toStdString());
+    // Written by the atomic save: a failed run leaves the old file, and a device or FIFO named
+    // like the picture is refused rather than replaced.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return fail(1, "cannot encode the picture");
+    const plat::fs::SaveResult saved =
+        plat::fs::saveFile(o.out, std::string_view(png.constData(), std::size_t(png.size())));
+    if (!saved.ok())
+        return fail(1, "cannot write " + o.out + ": " + plat::fs::systemErrorText(saved.error));
     std::printf("%s\n", o.out.c_str());
     // The picture is in place: the process ends here and its memory goes back with it. Taking a
     // tree of a million nodes apart record by record would cost more than drawing it.

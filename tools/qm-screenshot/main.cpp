@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -20,6 +21,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+
+#include "platform/fs/atomicfile.h"
+#include "platform/fs/systemerror.h"
 
 namespace {
 
@@ -82,8 +86,17 @@ int main(int argc, char** argv)
         runFor(100);
         shot = screen->grabWindow(0).toImage();
     }
-    if (!shot.save(QString::fromLocal8Bit(out.c_str()), "PNG")) {
-        std::fprintf(stderr, "qm-screenshot: cannot write %s\n", out.c_str());
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "qm-screenshot: cannot encode the picture\n");
+        return 3;
+    }
+    if (const plat::fs::SaveResult saved =
+            plat::fs::saveFile(out, std::string_view(png.constData(), std::size_t(png.size())));
+        !saved.ok()) {
+        std::fprintf(stderr, "qm-screenshot: cannot write %s: %s\n", out.c_str(),
+                     plat::fs::systemErrorText(saved.error).c_str());
         return 3;
     }
     std::printf("%s\n", out.c_str());

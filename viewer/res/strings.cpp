@@ -31,6 +31,11 @@ constexpr StringEntry kMessages[] = {
     {111, "Can't find the required %1.  Try re-installing Quillmap Viewer."},
     {112, "%1 version %2 is too old. Version %3.%4.%5.%6 or later is required. Try re-installing "
           "Quillmap Viewer."},
+    {20151, "This link is not opened: %1\nOnly web, FTP and mail addresses and files on this "
+            "computer open from a link."},
+    {20152, "This link opens a file on this computer:\n%1\nDo you want to open it?"},
+    {20153, "This link names a program, and programs are never started from a link:\n%1"},
+    {20154, "The file this link names does not exist:\n%1"},
     {114, "This node does not have a related URL to open.  You can identify which nodes have a "
           "URL by looking at the status bar while your mouse pointer is over the node.  The URL "
           "will be displayed on the left."},

@@ -119,6 +119,29 @@ TEST(SaveFile, WritesThroughSymbolicLinks)
     EXPECT_EQ(loop.error, ELOOP);
 }
 
+// A writer whose file names come from elsewhere saves only where it was asked: a link in the
+// target's place is refused, whatever it names, and stays as it was.
+TEST(SaveFile, RefusesALinkInPlaceWhenAsked)
+{
+    ScratchDir dir;
+    const stdfs::path real = dir.path() / "real.jpg";
+    ScratchDir::write(real, "old");
+    stdfs::create_symlink(real, dir.path() / "link.jpg");
+    stdfs::create_symlink("nowhere.jpg", dir.path() / "dangling.jpg");
+    for (const char* name : {"link.jpg", "dangling.jpg"}) {
+        SCOPED_TRACE(name);
+        const SaveResult r = saveFile(dir.path() / name, "new", plat::fs::Links::refuse);
+        EXPECT_EQ(r.stage, SaveStage::create);
+        EXPECT_EQ(r.error, ELOOP);
+        EXPECT_TRUE(stdfs::is_symlink(dir.path() / name));
+    }
+    EXPECT_EQ(ScratchDir::read(real), "old");
+    EXPECT_EQ(files(dir.path()), (std::set<std::string>{"dangling.jpg", "link.jpg", "real.jpg"}));
+    // A plain file is saved as ever.
+    EXPECT_TRUE(saveFile(real, "new", plat::fs::Links::refuse).ok());
+    EXPECT_EQ(ScratchDir::read(real), "new");
+}
+
 // A save used to replace even a FIFO or a device node with a regular file.
 TEST(SaveFile, RefusesWhatIsNotARegularFile)
 {

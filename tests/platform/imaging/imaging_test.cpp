@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 
@@ -188,6 +193,31 @@ TEST(Imaging, JpegFileReadsBackWithItsSize)
     EXPECT_EQ(saveJpeg(missing, image, 100), ImagingStatus::WriteFailed);
     EXPECT_EQ(saveJpeg(path, image, 101), ImagingStatus::BadArgument);
     EXPECT_EQ(QImage(path, "jpeg").size(), QSize(40, 24));
+    // The reason of a failed save comes back: here the missing folder.
+    EXPECT_EQ(saveJpeg(missing, image, 100, SaveOptions{}).error, ENOENT);
+}
+
+// A JPEG file holds at most 65535 pixels a side: a wider picture is refused with its own status,
+// and a FIFO named like the file is never replaced.
+TEST(Imaging, JpegRefusesASideOver65535AndSpecialFiles)
+{
+    qmtest::ScratchDir scratch;
+    ImageDescriptor wide;
+    ASSERT_TRUE(DecodeImageBytes(encode(QImage(65536, 1, QImage::Format_RGB32), "png"), &wide));
+    const QString path = QString::fromStdString((scratch.path() / "wide.jpg").string());
+    EXPECT_EQ(saveJpeg(path, wide, 100), ImagingStatus::TooLarge);
+    EXPECT_FALSE(QFile::exists(path));
+
+    ImageDescriptor small;
+    ASSERT_TRUE(DecodeImageBytes(encode(sample().scaled(4, 4), "png"), &small));
+    const std::string fifo = (scratch.path() / "fifo.jpg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const SaveOutcome r = saveJpeg(QString::fromStdString(fifo), small, 100, SaveOptions{});
+    EXPECT_EQ(r.status, ImagingStatus::WriteFailed);
+    EXPECT_EQ(r.error, EINVAL);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace
