@@ -115,6 +115,8 @@ public:
     HRESULT reportError(LONG messageId, std::string_view argument = {}) const;
     // 0x80040000 + the system error code of `err`, with the system's text.
     HRESULT reportSystemError(int err) const;
+    // araccess::reportTooLarge with the frame's ProgID.
+    HRESULT reportTooLarge(long code) const;
     // 0x80040000 + the message id of a URL service error, with its text.
     HRESULT reportInetError(HRESULT inetError) const;
     std::u16string_view progId() const { return m_progId; }
