@@ -54,7 +54,7 @@ for t in "${targets[@]}"; do
   # Run from the build folder: parallel jobs write their fuzz-N.log files where they start.
   if ! (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_$t" "${limit[@]}" \
       "${dict[@]}" -artifact_prefix="$crashes/" -print_final_stats=1 -rss_limit_mb=2048 \
-      -timeout=10 "${extra[@]}" "$work" "$top/tests/fuzz/corpus/$t"); then
+      -timeout=5 "${extra[@]}" "$work" "$top/tests/fuzz/corpus/$t"); then
     status=1
   fi
 done

@@ -35,6 +35,7 @@ struct IArPainterStandard;
 } // namespace arbrix
 
 namespace plat::imaging {
+class PixelBudget;
 class ImageDescriptor;
 }
 
@@ -487,6 +488,8 @@ private:
     std::unique_ptr<ColorPalettes> m_colors;
     // While an open or import runs: the access object's image key -> the stored image's name.
     std::unique_ptr<QHash<QString, QString>> m_imageKeys;
+    // While an open or import runs: the pixels its pictures decode to, against the budget.
+    std::unique_ptr<plat::imaging::PixelBudget> m_readPixels;
     QString m_baseContentUrl;
     CArX* m_arx = nullptr;
     plat::com::ComPtr<arbrix::IArGraph2> m_graph;

@@ -318,6 +318,7 @@ int CQuillmapDoc::LoadTreeFile(const QString& path)
         return 0;
     m_container = session.access;
     m_imageKeys = std::make_unique<QHash<QString, QString>>();
+    m_readPixels = std::make_unique<plat::imaging::PixelBudget>();
     m_readErrors = 0;
     int result = 0;
     try {
@@ -354,6 +355,7 @@ int CQuillmapDoc::ImportXmlFile(const QString& path)
     // The reader removes nodes while it reads: their uses were never counted.
     UnadviseControlEvents();
     m_imageKeys = std::make_unique<QHash<QString, QString>>();
+    m_readPixels = std::make_unique<plat::imaging::PixelBudget>();
     m_readErrors = 0;
     int result = 1;
     try {

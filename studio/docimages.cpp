@@ -164,6 +164,13 @@ QString CQuillmapDoc::AddImageBytes(const QString& given, const QByteArray& byte
         }
     }
 
+    // The pictures of a read stay within one document's budget: a few bytes that claim huge
+    // pictures do not take the machine's memory.
+    plat::imaging::ImageInfo info;
+    if (m_imageKeys && m_readPixels &&
+        (plat::imaging::readImageInfo(bytes, &info) != plat::imaging::ImagingStatus::Ok ||
+         !m_readPixels->take(info, bytes.size())))
+        return {};
     plat::imaging::ImageDescriptor decoded;
     if (!plat::imaging::DecodeImageBytes(bytes, &decoded))
         return {};

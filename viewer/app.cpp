@@ -149,10 +149,13 @@ CDrifterApp::CDrifterApp(int& argc, char** argv)
     for (unsigned id : {kCmdHelp, kCmdUsingViewer})
         onCommand(id, [this] { OnHelp(); });
     onCommand(kCmdFeedback, [this] { OnFeedback(); });
-    for (auto [id, page] : {std::pair{kCmdCreatingQuillmaps, kIdsWebCreating},
-                            std::pair{kCmdRelatedProducts, kIdsWebRelated},
-                            std::pair{kCmdQuillmapsOnTheWeb, kIdsWebQuillmaps}})
-        onCommand(id, [this, page] { OnWebPage(page); });
+    // A plain pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
+    for (const auto& entry : {std::pair{kCmdCreatingQuillmaps, kIdsWebCreating},
+                              std::pair{kCmdRelatedProducts, kIdsWebRelated},
+                              std::pair{kCmdQuillmapsOnTheWeb, kIdsWebQuillmaps}}) {
+        const auto page = entry.second;
+        onCommand(entry.first, [this, page] { OnWebPage(page); });
+    }
     onCommandRange(kCmdFirstLibraryTree, kCmdLastLibraryTree,
                    [this](unsigned id) { OnLibraryTree(id); });
     onUpdate(kCmdFirstLibraryTree, [this](plat::appfw::CmdUI& ui) { OnUpdateLibraryTree(ui); });

@@ -85,10 +85,13 @@ bool CCheckVersionDialog::onInitDialog()
         {kCheckVersionLater, &CCheckVersionDialog::OnLater},
         {kCheckVersionNever, &CCheckVersionDialog::OnNever},
     };
-    for (const auto& [id, handler] : buttons)
-        if (auto* button = qobject_cast<QAbstractButton*>(item(id)))
-            QObject::connect(button, &QAbstractButton::clicked, this,
+    // A plain pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
+    for (const auto& button : buttons) {
+        const auto handler = button.second;
+        if (auto* widget = qobject_cast<QAbstractButton*>(item(button.first)))
+            QObject::connect(widget, &QAbstractButton::clicked, this,
                              [this, handler] { (this->*handler)(); });
+    }
     return plat::appfw::Dialog::onInitDialog();
 }
 

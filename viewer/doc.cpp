@@ -291,6 +291,7 @@ bool CDrifterDoc::readLocked(const QString& path)
         return false;
 
     m_readError.clear();
+    m_readPixels = std::make_unique<plat::imaging::PixelBudget>();
     bool ok = false;
     {
         plat::appfw::WaitCursor wait;
@@ -358,7 +359,10 @@ void CDrifterDoc::OnSetImageBits(const Variant* key, const Variant* bits)
     const QByteArrayView bytes(data.data(), qsizetype(data.size()));
     plat::imaging::ImageInfo info;
     plat::imaging::ImageDescriptor image;
+    // A picture past the document's budget is not decoded: a few bytes that claim huge pictures
+    // do not take the machine's memory.
     if (plat::imaging::readImageInfo(bytes, &info) != plat::imaging::ImagingStatus::Ok ||
+        (m_readPixels && !m_readPixels->take(info, bytes.size())) ||
         plat::imaging::prepareImage(&image, info.width, info.height, info.bitsPerPixel) !=
             plat::imaging::ImagingStatus::Ok ||
         plat::imaging::loadImage(bytes, &image) != plat::imaging::ImagingStatus::Ok)

@@ -7,6 +7,7 @@
 //       QString url = qm::JoinUrl(doc->baseContentUrl(), tag);
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -24,6 +25,7 @@ class EventSink;
 class Variant;
 } // namespace plat::com
 namespace plat::imaging {
+class PixelBudget;
 class ImageDescriptor;
 }
 namespace qm {
@@ -90,6 +92,8 @@ private:
     QString m_baseContentUrl;
     // The description of the first error the reader reported while it ran.
     QString m_readError;
+    // The pixels the pictures of the read so far decode to, against the document's budget.
+    std::unique_ptr<plat::imaging::PixelBudget> m_readPixels;
     // Held only while a read runs.
     plat::com::ComPtr<araccess::IArAccess> m_access;
     plat::com::ComPtr<plat::com::EventSink> m_sink;

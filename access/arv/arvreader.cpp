@@ -2,6 +2,7 @@
 #include "access/arv/arvreader.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "access/arv/arvformat.h"
 #include "access/module/errors.h"
@@ -103,6 +104,8 @@ HRESULT reportArvResult(const ArvResult& result, const AccessFrame& frame)
             plat::com::setErrorInfo(*result.controlError);
         return result.controlResult;
     }
+    if (result.tooLarge)
+        return frame.reportTooLarge(std::strtol(result.detail.c_str(), nullptr, 10));
     return frame.reportError(result.messageId(), result.detail);
 }
 
@@ -117,6 +120,13 @@ ArvResult ArvReader::fail(ArvStatus status, std::string detail)
     r.status = status;
     r.line = m_line;
     r.detail = std::move(detail);
+    return r;
+}
+
+ArvResult ArvReader::readFailed(const LineStream& lines)
+{
+    ArvResult r = fail(ArvStatus::ReadFailed, plat::text::formatLong(lines.errorCode()));
+    r.tooLarge = lines.lineTooLong();
     return r;
 }
 
@@ -163,7 +173,7 @@ ArvResult ArvReader::readHeader(LineStream& lines)
     case LineStream::Status::Error:
         break;
     }
-    return fail(ArvStatus::ReadFailed, plat::text::formatLong(lines.errorCode()));
+    return readFailed(lines);
 }
 
 ArvResult ArvReader::start(NodeId externalRoot, LONG flags)
@@ -246,7 +256,7 @@ ArvResult ArvReader::readSections(LineStream& lines)
             stop = fail(ArvStatus::MissingSection);
             return false;
         case LineStream::Status::Error:
-            stop = fail(ArvStatus::ReadFailed, plat::text::formatLong(lines.errorCode()));
+            stop = readFailed(lines);
             return false;
         }
         return false;

@@ -48,6 +48,9 @@ struct ArvResult {
     // What the message names: the key (122), the record as written (123), the stream's error
     // code (126).
     std::string detail;
+    // ReadFailed: the stream refused a line too long for a tree (the file is too large or
+    // damaged); `detail` is then the stream's code for it.
+    bool tooLarge = false;
     // ControlFailed: the control's result and the error information it raised.
     HRESULT controlResult = S_OK;
     std::optional<plat::com::ErrorRecord> controlError;
@@ -94,6 +97,7 @@ private:
     LineStream::Status nextLine(LineStream& lines, std::string& line);
     ArvResult fail(ArvStatus status, std::string detail = {});
     ArvResult controlFailed(HRESULT h);
+    ArvResult readFailed(const LineStream& lines);
     ArvResult readSections(LineStream& lines);
     ArvResult finish();
 

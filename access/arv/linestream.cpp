@@ -89,6 +89,7 @@ public:
         return got;
     }
     long errorCode() const override { return m_error; }
+    long tooLongCode() const override { return E_OUTOFMEMORY; }
 
 private:
     plat::com::ComPtr<IStream> m_stream;
@@ -169,11 +170,15 @@ LineStream::Status LineStream::readAnsi(std::string& line)
         const void* lf = std::memchr(begin, '\n', m_end - m_pos);
         if (lf) {
             const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+            if (n > kMaxLineBytes - m_raw.size())
+                return failTooLong();
             m_raw.append(begin, n);
             m_pos += n + 1;
             ended = true;
             break;
         }
+        if (m_end - m_pos > kMaxLineBytes - m_raw.size())
+            return failTooLong();
         m_raw.append(begin, m_end - m_pos);
         m_pos = m_end;
     }
@@ -203,6 +208,8 @@ LineStream::Status LineStream::readUnicode(std::string& line)
                 ended = true;
                 break;
             }
+            if (m_units.size() >= kMaxLineBytes / 2)
+                return failTooLong();
             m_units.push_back(unit);
         }
         if (ended)
@@ -217,6 +224,16 @@ LineStream::Status LineStream::readUnicode(std::string& line)
         m_units.pop_back();
     line = plat::text::utf16ToUtf8(m_units);
     return Status::Line;
+}
+
+LineStream::Status LineStream::failTooLong()
+{
+    m_failed = true;
+    m_tooLong = true;
+    m_errorCode = m_source->tooLongCode();
+    m_raw = std::string();
+    m_units = std::u16string();
+    return Status::Error;
 }
 
 std::unique_ptr<LineStream> openFileLines(const std::string& path, int& err)

@@ -2,7 +2,7 @@
 // The access module's text reader: a stream of bytes cut into lines, each handed out as UTF-8.
 // The bytes are text in the ANSI code page or, when the caller lets the stream look for it and
 // they begin with the byte-order mark FF FE, UTF-16LE. A line ends at a line feed; a carriage
-// return right before it goes with it; a line may be of any length.
+// return right before it goes with it; a line longer than kMaxLineBytes fails the stream.
 //
 //   int err = 0;
 //   std::unique_ptr<LineStream> lines = openFileLines(path, err);
@@ -36,7 +36,15 @@ public:
     virtual std::ptrdiff_t read(char* data, std::size_t size) = 0;
     // The code the reader's "File Reading Error" message shows for the last failure.
     virtual long errorCode() const = 0;
+    // The code that message shows for a line too long to be a line of a tree: the source's own
+    // code for running out of memory (the system's "not enough memory", 8, for a file).
+    virtual long tooLongCode() const { return 8; }
 };
+
+// The longest line a stream hands out, in bytes of its source. A line of a real tree (a node
+// with a text of 10^5 characters, a colour map) is far shorter; a longer one is taken for a
+// damaged or hostile file and ends the stream with an error before it is held in memory.
+inline constexpr std::size_t kMaxLineBytes = std::size_t(8) << 20;
 
 class LineStream {
 public:
@@ -67,12 +75,15 @@ public:
     bool isUnicode() const { return m_unicode; }
     // The source's code after Status::Error, else 0.
     long errorCode() const { return m_failed ? m_errorCode : 0; }
+    // True when the error was a line over kMaxLineBytes (the file is too large or damaged).
+    bool lineTooLong() const { return m_tooLong; }
 
 private:
     bool fill();
     bool start();
     Status readAnsi(std::string& line);
     Status readUnicode(std::string& line);
+    Status failTooLong();
 
     std::unique_ptr<ByteReader> m_source;
     std::vector<char> m_buffer;
@@ -85,6 +96,7 @@ private:
     bool m_unicode = false;
     bool m_sourceEnded = false;
     bool m_failed = false;
+    bool m_tooLong = false;
     long m_errorCode = 0;
 };
 

@@ -154,6 +154,11 @@ HRESULT AccessFrame::reportError(LONG messageId, std::string_view argument) cons
     return reportAccessError(messageId, m_progId, argument);
 }
 
+HRESULT AccessFrame::reportTooLarge(long code) const
+{
+    return araccess::reportTooLarge(m_progId, code);
+}
+
 HRESULT AccessFrame::reportSystemError(int err) const
 {
     return araccess::reportSystemError(err, m_progId);

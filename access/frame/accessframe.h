@@ -117,6 +117,8 @@ public:
     HRESULT reportSystemError(int err) const;
     // msgErrorWritingFile, its text followed by the system's text of `err` when that is not 0.
     HRESULT reportWriteError(int err) const;
+    // araccess::reportTooLarge with the frame's ProgID.
+    HRESULT reportTooLarge(long code) const;
     // 0x80040000 + the message id of a URL service error, with its text.
     HRESULT reportInetError(HRESULT inetError) const;
     std::u16string_view progId() const { return m_progId; }

@@ -287,6 +287,14 @@ HRESULT reportAccessError(LONG id, std::u16string_view source, std::string_view 
                                accessMessage(id, argument), source);
 }
 
+HRESULT reportTooLarge(std::u16string_view source, long code)
+{
+    return reportAccessFailure(moduleError(static_cast<std::uint32_t>(msgFileReadingError)),
+                               accessMessage(msgFileReadingError, std::to_string(code)) +
+                                   u"The file is too large or damaged.",
+                               source);
+}
+
 HRESULT reportSystemError(int err, std::u16string_view source)
 {
     return reportAccessFailure(moduleError(plat::fs::systemErrorCode(err)),

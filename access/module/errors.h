@@ -81,6 +81,11 @@ std::optional<std::string> text(LONG id);
 void reload();
 } // namespace satellite
 
+// Reports message 126, "File Reading Error. Error Code - %ld. ", with `code`, followed by the
+// sentence that says the file is too large or damaged: a reader that refuses a line, a record or
+// a picture no real tree has, rather than take the memory it would claim.
+HRESULT reportTooLarge(std::u16string_view source, long code);
+
 // Reports an errno as 0x80040000 + its system error code (plat::fs::systemErrorCode: ENOENT 2,
 // EACCES 5, ENOSPC 112, ..., anything else 31) with the system's text.
 HRESULT reportSystemError(int err, std::u16string_view source);

@@ -115,6 +115,12 @@ PayloadError PayloadReader::readImages(const ImageHandler& onImage)
         if (!readU32(dataBytes, error))
             return error;
         const std::uint64_t dataAt = m_container.payloadOffset();
+        if (dataBytes > kMaxImageBytes) {
+            error.status = PayloadStatus::TooLarge;
+            error.offset = dataAt - 4;
+            error.containerError = static_cast<int>(ContainerStatus::MemoryError);
+            return error;
+        }
         data.clear();
         while (data.size() < dataBytes) {
             const std::size_t piece =
@@ -144,7 +150,7 @@ bool PayloadWriter::writeBytes(std::string_view bytes)
 
 bool PayloadWriter::writeImage(std::u16string_view name, std::string_view data)
 {
-    if (data.size() > UINT32_MAX || (name.size() + 1) * 2 > kMaxImageNameBytes)
+    if (data.size() > kMaxImageBytes || (name.size() + 1) * 2 > kMaxImageNameBytes)
         return false;
     std::string raw;
     raw.reserve((name.size() + 1) * 2);

@@ -30,6 +30,9 @@ inline constexpr std::uint32_t kRecordTree = 1;
 // The longest image name, in bytes with its NUL: names are image keys, so this is far beyond any
 // real one, yet it keeps a damaged length from asking for gigabytes.
 inline constexpr std::uint32_t kMaxImageNameBytes = 1u << 20;
+// The largest image record: a picture file of a real tree is far smaller, and a record that
+// claims more is taken for a damaged or hostile file before its bytes are held in memory.
+inline constexpr std::uint32_t kMaxImageBytes = std::uint32_t(64) << 20;
 // Image data is read in pieces of this size, so a length field alone never makes a large
 // allocation: memory grows only with bytes that are really there.
 inline constexpr std::size_t kImageReadPiece = 65536;
@@ -46,6 +49,9 @@ enum class PayloadStatus {
     ReadError,
     // A record type other than 3 before the tree's 1: a later format, "upgrade to open".
     UnknownType,
+    // An image record longer than kMaxImageBytes: "File Reading Error" with the container's
+    // "insufficient memory" and the sentence that the file is too large or damaged.
+    TooLarge,
 };
 
 // Where and why reading the records stopped.
@@ -98,8 +104,8 @@ public:
         : m_container(container)
     {}
     // An image record named `name` (written in UTF-16LE with a NUL added) holding `data`. A name
-    // over kMaxImageNameBytes is refused (false) before anything is written: no reader would
-    // take it.
+    // over kMaxImageNameBytes or data over kMaxImageBytes is refused (false) before anything is
+    // written: no reader would take it.
     bool writeImage(std::u16string_view name, std::string_view data);
     // Type 1: what is written next is the tree's ARV text.
     bool writeTreeStart();

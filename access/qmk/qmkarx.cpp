@@ -37,6 +37,10 @@ public:
         return m_container.read(data, size);
     }
     long errorCode() const override { return m_container.errorNumber(); }
+    long tooLongCode() const override
+    {
+        return static_cast<long>(qmk::ContainerStatus::MemoryError);
+    }
 
 private:
     qmk::ContainerReader& m_container;
@@ -111,6 +115,8 @@ HRESULT reportPayloadError(const AccessFrame& frame, const qmk::PayloadError& e)
         return frame.reportError(msgFileReadingError, std::to_string(e.containerError));
     case qmk::PayloadStatus::UnknownType:
         return frame.reportError(msgUpgradeNeeded);
+    case qmk::PayloadStatus::TooLarge:
+        return frame.reportTooLarge(e.containerError);
     }
     return E_UNEXPECTED;
 }

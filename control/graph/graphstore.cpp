@@ -247,6 +247,11 @@ void GraphStore::clear()
         freeLink(links.head());
     while (nodes.head())
         freeNode(nodes.head());
+    // A cleared graph numbers its nodes and links as a new one does: the order of ids is the
+    // order of links under a node and of the text written from them, so a tree read into a
+    // cleared control must get the ids it would get in a new one.
+    nodes.restart();
+    links.restart();
     root = rootLink = 0;
     ++reachGeneration;
     added.clear();

@@ -98,6 +98,30 @@ public:
         }
     }
 
+    // Once every record is freed: hands ids out again from 1 upwards, as a new table does,
+    // instead of in the order they were freed. The blocks stay; reserved ids stay reserved.
+    void restart()
+    {
+        if (m_count != 0)
+            return;
+        m_freeHead = m_freeTail = 0;
+        for (LONG id = 1; id <= capacity(); ++id) {
+            if (m_reserved.count(id)) {
+                setState(id, State::ReservedFree);
+                continue;
+            }
+            setState(id, State::Free);
+            Record& r = (*this)[id];
+            r.prev = m_freeTail;
+            r.next = 0;
+            if (m_freeTail)
+                (*this)[m_freeTail].next = id;
+            else
+                m_freeHead = id;
+            m_freeTail = id;
+        }
+    }
+
     // Reservation: the id is not handed out by allocate() until unreserve().
     void reserve(LONG id)
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/imaging/imaging.h"
 
+#include <cstdint>
 #include <utility>
 
 #include <QBuffer>
@@ -17,8 +18,67 @@ namespace plat::imaging {
 
 namespace {
 
-// Above this many pixels an image is refused before anything is allocated.
-constexpr qint64 kMaxPixels = qint64(1) << 28;
+// Above this many pixels (64 megapixels, 256 MiB decoded) an image is refused before anything
+// is allocated: no picture of a tree needs more.
+constexpr qint64 kMaxPixels = qint64(1) << 26;
+
+// A picture may claim this many pixels whatever its file's size (2048 x 2048)...
+constexpr qint64 kFreePixels = qint64(1) << 22;
+// ...and beyond them at most this many for every byte of its file: a higher ratio than any real
+// picture reaches (a PNG of one colour comes near it), but a few bytes that claim a huge picture
+// do not pass.
+constexpr qint64 kMaxPixelsPerByte = 1024;
+
+// What a picture adds to a document's pixel budget for every byte of its file.
+constexpr qint64 kBudgetPixelsPerByte = 16;
+
+std::uint32_t u32At(QByteArrayView b, qsizetype at)
+{
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+std::uint16_t u16At(QByteArrayView b, qsizetype at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
+}
+
+// Whether a BMP file holds the pixels its header claims. A BMP with uncompressed rows stores
+// every pixel, so one whose rows are missing is damaged; the decoder would still make the whole
+// picture (a few header bytes that claim 8000 x 4000 pixels cost 128 MiB). The last row may lack
+// its padding, as some writers leave it off.
+bool bmpHoldsItsPixels(QByteArrayView b)
+{
+    if (b.size() < 26)
+        return false;
+    const qint64 offset = u32At(b, 10);
+    const std::uint32_t headerSize = u32At(b, 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 bits = 0;
+    if (headerSize == 12) {
+        width = u16At(b, 18);
+        height = u16At(b, 20);
+        bits = u16At(b, 24);
+    } else {
+        if (b.size() < 34)
+            return false;
+        width = std::int32_t(u32At(b, 18));
+        height = std::int32_t(u32At(b, 22));
+        bits = u16At(b, 28);
+        // Run-length and embedded JPEG or PNG data: its size says nothing about the picture's.
+        const std::uint32_t compression = u32At(b, 30);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return true;
+    }
+    if (height < 0)
+        height = -height;
+    if (width <= 0 || height <= 0 || bits <= 0 || width > kMaxPixels || height > kMaxPixels)
+        return false;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    const qint64 lastRow = (width * bits + 7) / 8;
+    return offset + rowBytes * (height - 1) + lastRow <= b.size();
+}
 
 // Points `reader` at `bytes` (read in place through `data` and `buffer`); false when they are no
 // image of a supported format.
@@ -33,8 +93,10 @@ bool openReader(QByteArrayView bytes, QBuffer& buffer, QImageReader& reader, QBy
     reader.setDevice(&buffer);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    return format == "bmp" || format == "png" || format == "jpeg" || format == "jpg" ||
-           format == "gif" || format == "ico";
+    if (format == "bmp")
+        return bmpHoldsItsPixels(bytes);
+    return format == "png" || format == "jpeg" || format == "jpg" || format == "gif" ||
+           format == "ico";
 }
 
 int depthOf(QImage::Format format)
@@ -100,6 +162,9 @@ ImagingStatus readImageInfo(QByteArrayView bytes, ImageInfo* info)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return ImagingStatus::NotAnImage;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > kFreePixels && pixels > kMaxPixelsPerByte * qint64(bytes.size()))
+        return ImagingStatus::NotAnImage;
     info->width = size.width();
     info->height = size.height();
     info->bitsPerPixel = depthOf(reader.imageFormat());
@@ -132,6 +197,9 @@ ImagingStatus loadImage(QByteArrayView bytes, ImageDescriptor* image)
     QImageReader reader;
     QByteArray data;
     if (!openReader(bytes, buffer, reader, data))
+        return ImagingStatus::DecodeFailed;
+    // The prepared size bounds what the decoder may make.
+    if (reader.size() != QSize(image->m_width, image->m_height))
         return ImagingStatus::DecodeFailed;
     QImage decoded;
     if (!reader.read(&decoded) || decoded.width() != image->m_width ||
@@ -223,6 +291,17 @@ SaveOutcome saveJpeg(const QString& path, const ImageDescriptor& image, int qual
     if (!r.ok())
         return {ImagingStatus::WriteFailed, r.error};
     return {};
+}
+
+bool PixelBudget::take(const ImageInfo& info, qsizetype encodedBytes)
+{
+    const qint64 pixels = qint64(info.width) * info.height;
+    const qint64 allowed = m_allowed + kBudgetPixelsPerByte * qint64(encodedBytes);
+    if (pixels <= 0 || m_used + pixels > allowed)
+        return false;
+    m_allowed = allowed;
+    m_used += pixels;
+    return true;
 }
 
 bool DecodeImageBytes(QByteArrayView bytes, ImageDescriptor* image)

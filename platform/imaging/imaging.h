@@ -92,10 +92,12 @@ private:
 };
 
 // Reads the header of the image file `bytes` (its whole contents). NotAnImage for bytes of no
-// supported format or whose size cannot be read.
+// supported format or whose size cannot be read, for a BMP whose uncompressed rows are not all
+// there, and for a picture over 4 megapixels that claims more than 1024 pixels for every byte
+// of its file (a damaged or hostile file: no real picture compresses that far).
 ImagingStatus readImageInfo(QByteArrayView bytes, ImageInfo* info);
 // Prepares `image` (freed first) for an image of that size and depth. BadSize for a width or
-// height below 1, an image above 2^28 pixels or an unsupported depth.
+// height below 1, an image above 2^26 pixels (64 megapixels) or an unsupported depth.
 ImagingStatus prepareImage(ImageDescriptor* image, int width, int height, int bitsPerPixel);
 // Decodes `bytes` into the prepared `image`. NotPrepared when it is not prepared, DecodeFailed
 // when the data is damaged or of another size than prepared.
@@ -113,6 +115,21 @@ ImagingStatus saveJpeg(const QString& path, const ImageDescriptor& image, int qu
 // The same with options, answering the errno of a failed save as well.
 SaveOutcome saveJpeg(const QString& path, const ImageDescriptor& image, int quality,
                      const SaveOptions& options);
+
+// The pixels a document may decode in all: a fixed allowance (256 megapixels) and 16 pixels for
+// every byte of picture file taken, so that the many real pictures of a large tree fit while a
+// few small files that claim huge pictures (a solid colour compresses to almost nothing) do not
+// take the machine's memory. One budget serves one document's read.
+class PixelBudget {
+public:
+    // Counts a picture of `info`'s size decoded from a file of `encodedBytes` bytes; false, and
+    // nothing counted, when it would pass the budget.
+    bool take(const ImageInfo& info, qsizetype encodedBytes);
+
+private:
+    qint64 m_used = 0;
+    qint64 m_allowed = qint64(256) << 20;
+};
 
 // Reads the information, prepares `image` and loads the bytes into it, stopping at the first
 // failure; true only when all three succeed. On failure `image` holds no image.

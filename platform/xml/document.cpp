@@ -14,6 +14,7 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/text/ascii.h"
 #include "platform/text/utf.h"
@@ -187,6 +188,24 @@ void keepError(LoadResult& result, const xmlError* error)
     result.column = error->int2;
 }
 
+namespace {
+
+// Ten times the document, and a mebibyte whatever its size.
+constexpr std::size_t kExpansionFactor = 10;
+constexpr std::size_t kExpansionAllowance = std::size_t(1) << 20;
+
+} // namespace
+
+std::size_t expansionBudget(std::size_t documentBytes)
+{
+    return documentBytes * kExpansionFactor + kExpansionAllowance;
+}
+
+std::size_t expansionCost(const xmlEntity* entity)
+{
+    return (entity && entity->length > 0 ? static_cast<std::size_t>(entity->length) : 0) + 1;
+}
+
 } // namespace internal
 
 namespace {
@@ -341,6 +360,81 @@ LoadResult Document::loadStream(std::istream& in)
 
 namespace {
 
+// The text the entity references of `doc` stand for, counted until it passes `budget`. The
+// document keeps its references as they are and expands them only when a text is read, which
+// reads them again each time: this is what such reads of the whole document would make. Each
+// entity's own expansion is counted once and remembered, so the count is linear in the tree.
+class ReferenceCount {
+public:
+    explicit ReferenceCount(std::size_t budget)
+        : m_budget(budget)
+    {}
+
+    // True when the references of the whole document stay within the budget.
+    bool fits(xmlDocPtr doc) { return addList(doc->children); }
+
+private:
+    bool add(std::size_t n)
+    {
+        m_total += n;
+        return m_total <= m_budget;
+    }
+
+    // A node list and everything below it, attributes included.
+    bool addList(xmlNodePtr first)
+    {
+        for (xmlNodePtr n = first; n; n = n->next) {
+            if (n->type == XML_ENTITY_REF_NODE) {
+                if (!add(entitySize(reinterpret_cast<xmlEntityPtr>(n->children))))
+                    return false;
+                continue;
+            }
+            if (n->type == XML_ELEMENT_NODE)
+                for (xmlAttrPtr a = n->properties; a; a = a->next)
+                    if (!addList(a->children))
+                        return false;
+            if (n->type != XML_ENTITY_DECL && n->type != XML_DTD_NODE && !addList(n->children))
+                return false;
+        }
+        return true;
+    }
+
+    // What one reference to `entity` expands to (its text when the parser kept no nodes of it).
+    std::size_t entitySize(xmlEntityPtr entity)
+    {
+        if (!entity || entity->type != XML_ENTITY_DECL)
+            return 1;
+        if (const auto known = m_sizes.find(entity); known != m_sizes.end())
+            return known->second;
+        // An entity met again while its size is being counted is a loop the parser has refused
+        // already; it counts as its text.
+        m_sizes[entity] = internal::expansionCost(entity);
+        std::size_t size = 1;
+        for (xmlNodePtr n = entity->children; n && size <= m_budget; n = n->next)
+            size += nodeSize(n);
+        if (!entity->children)
+            size = internal::expansionCost(entity);
+        m_sizes[entity] = size;
+        return size;
+    }
+
+    std::size_t nodeSize(xmlNodePtr node)
+    {
+        if (node->type == XML_ENTITY_REF_NODE)
+            return entitySize(reinterpret_cast<xmlEntityPtr>(node->children));
+        std::size_t size = node->content ? std::strlen(reinterpret_cast<const char*>(node->content))
+                                         : 0;
+        if (node->type == XML_ELEMENT_NODE)
+            for (xmlNodePtr c = node->children; c && size <= m_budget; c = c->next)
+                size += nodeSize(c);
+        return size;
+    }
+
+    std::size_t m_budget;
+    std::size_t m_total = 0;
+    std::unordered_map<xmlEntityPtr, std::size_t> m_sizes;
+};
+
 // The DOM builder needs the context as its user data, so the result rides in `_private`.
 void keepFirstError(void* data, xmlErrorPtr error)
 {
@@ -377,6 +471,11 @@ LoadResult Document::loadBytes(std::string_view bytes)
         decoded.utf8() ? "UTF-8" : nullptr, internal::parseOptions(decoded.utf8()));
     const bool wellFormed = doc && ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
+    if (wellFormed && result.status == Status::Ok &&
+        !ReferenceCount(internal::expansionBudget(decoded.bytes().size())).fits(doc)) {
+        result.status = Status::NotWellFormed;
+        result.message = internal::kExpansionRefused;
+    }
     if (!wellFormed || result.status != Status::Ok) {
         if (doc)
             xmlFreeDoc(doc);

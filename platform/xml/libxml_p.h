@@ -3,6 +3,9 @@
 // the parse options and the first error of a parse. Not part of the layer's interface.
 #pragma once
 
+#include <cstddef>
+
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -20,5 +23,16 @@ int parseOptions(bool utf8);
 
 // Records `error` in `result` when it is the first error of the parse (warnings are ignored).
 void keepError(LoadResult& result, const xmlError* error);
+
+// The most text the entity references of a document of `documentBytes` bytes may expand to, in
+// bytes: a small multiple of its size, with room for the small documents whose few entities are
+// all they hold. No real document comes near it; a document whose references expand beyond it is
+// refused as ill-formed before the expansion takes the machine's memory and time.
+std::size_t expansionBudget(std::size_t documentBytes);
+// What one reference to `entity` costs against that budget: its replacement text, and a byte for
+// the reference itself, so that references to empty entities are bounded too.
+std::size_t expansionCost(const xmlEntity* entity);
+// The message of the refusal.
+inline constexpr const char* kExpansionRefused = "entity references expand beyond the document's limit";
 
 } // namespace plat::xml::internal

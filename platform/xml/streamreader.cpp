@@ -5,6 +5,7 @@
 // copyElement() build a small tree of events already parsed and of those that follow.
 #include "platform/xml/streamreader.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
@@ -54,6 +55,9 @@ struct StreamReader::Impl {
     bool parsed = false; // the last block went in
     LoadResult error;
     int level = 0;
+    // What the entity references of this pass have expanded to so far, against the budget.
+    std::size_t expanded = 0;
+    std::size_t budget = 0;
 
     std::vector<Event> events;
     std::vector<AttributeRecord> records;
@@ -84,6 +88,7 @@ struct StreamReader::Impl {
         sax.comment = nullptr;
         sax.processingInstruction = nullptr;
         sax.reference = nullptr;
+        sax.getEntity = &onGetEntity;
         sax.serror = &onError;
         sax.error = nullptr;
         sax.warning = nullptr;
@@ -131,6 +136,31 @@ struct StreamReader::Impl {
 
     static void onError(void* ctx, xmlErrorPtr e) { internal::keepError(self(ctx)->error, e); }
 
+    // Every reference the parser expands asks for its entity here first, the references inside
+    // an entity's text again each time that text is expanded: the sum of what they cost is the
+    // text the document expands to. Past the budget the parse stops before the text is made.
+    static xmlEntityPtr onGetEntity(void* ctx, const xmlChar* name)
+    {
+        auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+        Impl* d = self(ctx);
+        if (d->error.status != Status::Ok)
+            return nullptr;
+        xmlEntityPtr entity = xmlSAX2GetEntity(ctx, name);
+        if (!entity || entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
+            return entity;
+        d->expanded += internal::expansionCost(entity);
+        if (d->expanded <= d->budget)
+            return entity;
+        d->error.status = Status::NotWellFormed;
+        d->error.message = internal::kExpansionRefused;
+        d->error.line = xmlSAX2GetLineNumber(d->ctxt);
+        d->error.column = xmlSAX2GetColumnNumber(d->ctxt);
+        xmlStopParser(parser);
+        if (parser != d->ctxt)
+            xmlStopParser(d->ctxt);
+        return nullptr;
+    }
+
     void close()
     {
         if (ctxt) {
@@ -150,6 +180,8 @@ struct StreamReader::Impl {
         fed = 0;
         parsed = false;
         level = 0;
+        expanded = 0;
+        budget = internal::expansionBudget(bytes.bytes().size());
         events.clear();
         records.clear();
         arena.clear();

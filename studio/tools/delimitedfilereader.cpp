@@ -16,6 +16,9 @@ namespace qm::studio {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+// The longest line read, in bytes of the file. A line of a real delimited file is far shorter;
+// a longer one is taken for a damaged or wrong file ("File too large") before it fills memory.
+constexpr std::size_t kMaxLineBytes = std::size_t(8) << 20;
 
 [[noreturn]] void throwFileError(int err, const std::string& path)
 {
@@ -147,6 +150,8 @@ bool DelimitedFileReader::nextRawLine(std::size_t& begin, std::size_t& end)
             return true;
         }
         scanned = i - m_pos;
+        if (scanned > kMaxLineBytes)
+            throwFileError(EFBIG, m_path);
         if (!fill()) {
             if (m_pos == m_end)
                 return false;

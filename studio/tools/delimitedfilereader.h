@@ -35,7 +35,8 @@ public:
     void Open(const std::string& path, int mode, Text text = DetectMark);
     // Reads the next line and splits it; false at the end of the file (or when none is open).
     // Lines end at CR LF, LF or a lone CR; a NUL ends the line's text. Malformed UTF-8 or UTF-16
-    // reads as U+FFFD. Throws plat::appfw::FileException when reading fails.
+    // reads as U+FFFD. Throws plat::appfw::FileException when reading fails, and with EFBIG
+    // ("File too large") for a line over 8 MiB, which no real file has.
     bool ReadLine();
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     // Field `i` (0-based) of the current line; valid until the next line is read. An index

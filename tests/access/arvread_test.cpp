@@ -310,3 +310,43 @@ TEST_F(ArvTest, UnboundObjectFailsWithoutTouchingAnything)
 
 } // namespace
 } // namespace araccess::test
+
+namespace araccess::test {
+namespace {
+
+// Trees the fuzzer found to read differently into a control that had held a tree than into a
+// new one: the first parent of a shared node, the expanded link and the links' order followed
+// the ids the cleared graph handed out again in the order it had freed them. Read, written, read
+// and written again in one control, each is the same text both times, and the control describes
+// itself as a new control that read it does.
+TEST_F(ArvTest, ATreeReadsIntoAControlThatHeldOthersAsIntoANewOne)
+{
+    const std::string trees[] = {
+        arv("", "0,1,,,\r\n1,2,,,\r\n", "", "Root,,,,,,,,,,\r\nSoups&comma stews,,,,,,,,,,\r\n"
+                                          "Lentil,,,,,,,,,,\r\n"),
+        arv("colormap=ff0000,00ff00\r\n", "0,1,,,\r\n0,2,,,\r\n1,3,0,5,x\r\n2,3,,,\r\n",
+            "3,http://h/sub.arv?a=1&comma b,18\r\n",
+            "Root,a&comma b,tag,,,0,,,,,\r\nA,,,,0.25,1,folder,photo,second,,\r\n"
+            "B,,,0,,,,,,,\r\nShared,,,,,,,,,,\r\n"),
+        arv("", "2,1,,,\r\n0,2,,,\r\n0,1,,,\r\n"),
+    };
+    for (const std::string& tree : trees) {
+        SCOPED_TRACE(tree);
+        put("tree.arv", tree);
+        ASSERT_EQ(read(file("tree.arv")), S_OK);
+        ASSERT_EQ(write(file("first.arv")), S_OK);
+        ASSERT_EQ(read(file("first.arv")), S_OK);
+        ASSERT_EQ(write(file("second.arv")), S_OK);
+        EXPECT_EQ(contents("second.arv"), contents("first.arv"));
+
+        qmtest::TestControl fresh;
+        ASSERT_TRUE(fresh.ok());
+        ComPtr<ArvArx> access = makeAccess(fresh);
+        ASSERT_EQ(access->ReadURL(Bstr::fromUtf8(file("tree.arv")), 0, 0), S_OK);
+        ASSERT_EQ(read(file("tree.arv")), S_OK);
+        EXPECT_EQ(describe(*m_control), describe(fresh));
+    }
+}
+
+} // namespace
+} // namespace araccess::test

@@ -121,6 +121,35 @@ TEST(LineStream, AFailureBeatsTheEndOfData)
     EXPECT_EQ(s.errorCode(), 77);
 }
 
+// A line no tree has (more than kMaxLineBytes of source) stops the stream with the source's
+// code for running out of memory; the lines before it are handed out, and the longest line
+// allowed still reads, in either encoding.
+TEST(LineStream, ALineTooLongForATreeFailsTheStream)
+{
+    // The longest line, its carriage return included.
+    const std::string longest(kMaxLineBytes - 1, 'x');
+    Lines got = readAll("a\r\n" + longest + "\r\nb", 1 << 20);
+    ASSERT_EQ(got.lines.size(), 3u);
+    EXPECT_TRUE(got.lines[1] == longest);
+    EXPECT_EQ(got.lines[2], "b");
+    EXPECT_EQ(got.last, LineStream::Status::End);
+
+    const std::string tooLong(kMaxLineBytes + 1, 'x');
+    for (const std::string& bytes :
+         {"a\r\n" + tooLong + "\r\nb", "a\r\n" + tooLong,
+          utf16(u"a\r\n" + std::u16string(kMaxLineBytes / 2 + 1, u'x'))}) {
+        LineStream s(std::make_unique<PieceReader>(bytes, 1 << 16), true);
+        std::string line;
+        EXPECT_EQ(s.readLine(line), LineStream::Status::Line);
+        EXPECT_EQ(line, "a");
+        EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
+        EXPECT_TRUE(s.lineTooLong());
+        // The base class's code: the system's "not enough memory".
+        EXPECT_EQ(s.errorCode(), 8);
+        EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
+    }
+}
+
 TEST(LineStream, OpensOnlyWhatCanBeOpened)
 {
     int err = 0;

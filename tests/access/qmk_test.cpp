@@ -609,9 +609,14 @@ TEST(QmkPayload, MalformedRecordsStopWithTheirStatusAndOffset)
          PayloadStatus::Malformed, 8 + name.size(), 0, 0},
         {"short data", good.substr(0, good.size() - 1), PayloadStatus::ReadError, 12 + name.size(),
          -3, 0},
+        // A length no picture has is refused at the length, before a byte of data is held.
         {"data length 4 GB",
          u32(3) + u32(static_cast<std::uint32_t>(name.size())) + name + u32(0xFFFFFFFF) + "ab",
-         PayloadStatus::ReadError, 12 + name.size(), -3, 0},
+         PayloadStatus::TooLarge, 8 + name.size(), -4, 0},
+        {"data length over 64 MiB",
+         u32(3) + u32(static_cast<std::uint32_t>(name.size())) + name + u32((64u << 20) + 1) +
+             "ab",
+         PayloadStatus::TooLarge, 8 + name.size(), -4, 0},
         {"two records, then the tree", good + good + u32(1) + "ARV", PayloadStatus::Ok, 0, 0, 2},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: any bytes as an ARV text file, read by ArvArx into a real control (offscreen).
-// Whatever reads must write, and what was written must read back.
+// Whatever reads must write, what was written must read back, and what read back must write
+// as the same text again, whatever the control held before.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "access/arv/arvarx.h"
@@ -16,6 +21,12 @@ plat::com::ComPtr<araccess::ArvArx>& theAccess()
 {
     static auto* access = new plat::com::ComPtr<araccess::ArvArx>;
     return *access;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const fuzzcontrol::Scratch& files()
@@ -46,8 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (access->ReadURL(input, 0, 0) == S_OK) {
         if (access->WriteFile(output, 0, 0) != S_OK)
             __builtin_trap();
+        const std::string written = readFile(f.output);
         if (access->ReadURL(output, 0, 0) != S_OK)
             __builtin_trap();
+        // The control was cleared by the read and has read every input before this one: what it
+        // read back must write as the same text, as it would in a new control.
+        if (access->WriteFile(output, 0, 0) != S_OK || readFile(f.output) != written) {
+            std::fprintf(stderr, "the written tree reads back different:\n%s\n----\n%s\n",
+                         written.c_str(), readFile(f.output).c_str());
+            __builtin_trap();
+        }
     }
     plat::com::clearErrorInfo();
     return 0;

@@ -130,9 +130,10 @@ TEST(Imaging, StepsFailAlone)
 {
     const QByteArray png = encode(sample(), "png");
     ImageInfo info;
-    // The headers alone give the size, but the pixels are missing.
-    const QByteArray header = encode(sample(), "bmp").left(54);
-    ASSERT_EQ(readImageInfo(header, &info), ImagingStatus::Ok);
+    // The whole file gives the size; the headers alone, whose pixels are missing, do not load.
+    const QByteArray bmp = encode(sample(), "bmp");
+    const QByteArray header = bmp.left(54);
+    ASSERT_EQ(readImageInfo(bmp, &info), ImagingStatus::Ok);
     ImageDescriptor image;
     ASSERT_EQ(prepareImage(&image, info.width, info.height, info.bitsPerPixel), ImagingStatus::Ok);
     EXPECT_EQ(loadImage(header, &image), ImagingStatus::DecodeFailed);
@@ -148,6 +149,67 @@ TEST(Imaging, StepsFailAlone)
     ASSERT_EQ(prepareImage(&wrongSize, 4, 2, 32), ImagingStatus::Ok);
     EXPECT_EQ(loadImage(png, &wrongSize), ImagingStatus::DecodeFailed);
     EXPECT_FALSE(wrongSize.hasImage());
+}
+
+// The header of a BMP of width x height at `bits` per pixel with `compression`, its palette and
+// `data`; the size fields claim the whole picture.
+QByteArray bmpFile(int width, int height, int bits, int compression, const QByteArray& data)
+{
+    const auto u32 = [](quint32 v) {
+        return QByteArray(1, char(v)) + char(v >> 8) + char(v >> 16) + char(v >> 24);
+    };
+    const int paletteBytes = bits <= 8 ? 4 << bits : 0;
+    const quint32 offset = 54 + paletteBytes;
+    const quint32 rows = quint32((width * bits + 31) / 32 * 4 * height);
+    QByteArray h = "BM" + u32(offset + rows) + u32(0) + u32(offset) + u32(40) + u32(width) +
+                   u32(height) + QByteArray("\x01\x00", 2) + char(bits) + char(0) +
+                   u32(compression) + u32(rows) + u32(0) + u32(0) + u32(0) + u32(0);
+    return h + QByteArray(paletteBytes, '\0') + data;
+}
+
+// Headers that claim a picture the file does not hold are refused before any pixel is made:
+// rows of an uncompressed BMP that are missing, a huge picture from a few bytes, a picture over
+// 64 megapixels. What a real file claims still reads.
+TEST(Imaging, PicturesTheFileCannotHoldAreRefusedBeforeDecoding)
+{
+    ImageInfo info;
+    // Rows of 41 pixels: 123 bytes, padded to 124.
+    const QByteArray full = bmpFile(41, 30, 24, 0, QByteArray(124 * 30, '\x7f'));
+    EXPECT_EQ(readImageInfo(full, &info), ImagingStatus::Ok);
+    // Some writers leave off the padding of the last row.
+    EXPECT_EQ(readImageInfo(full.chopped(1), &info), ImagingStatus::Ok);
+    EXPECT_EQ(readImageInfo(full.chopped(2), &info), ImagingStatus::NotAnImage);
+    EXPECT_EQ(readImageInfo(bmpFile(8000, 4000, 24, 0, {}), &info), ImagingStatus::NotAnImage);
+    // Run-length data that ends the picture at once: 32 megapixels from a kilobyte.
+    EXPECT_EQ(readImageInfo(bmpFile(8000, 4000, 8, 1, QByteArray("\x00\x01", 2)), &info),
+              ImagingStatus::NotAnImage);
+    // A small one of the same kind is a picture.
+    EXPECT_EQ(readImageInfo(bmpFile(300, 200, 8, 1, QByteArray("\x00\x01", 2)), &info),
+              ImagingStatus::Ok);
+    EXPECT_EQ(info.width, 300);
+
+    ImageDescriptor image;
+    EXPECT_EQ(prepareImage(&image, 8192, 8192, 32), ImagingStatus::Ok);
+    EXPECT_EQ(prepareImage(&image, 8193, 8192, 32), ImagingStatus::BadSize);
+}
+
+// A document's budget takes the pictures a real tree has, many small and a few large, and
+// refuses the pictures that would take it beyond its allowance.
+TEST(Imaging, ADocumentsPixelBudgetGrowsWithThePicturesFiles)
+{
+    PixelBudget thumbnails;
+    // 10,000 thumbnails of 200 x 200 in files of 3 KB: 400 megapixels.
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_TRUE(thumbnails.take({200, 200, 24}, 3000)) << i;
+
+    PixelBudget bombs;
+    // Pictures of 8000 x 8000 in files of 64 KB: the allowance takes four.
+    int taken = 0;
+    while (taken < 64 && bombs.take({8000, 8000, 32}, 65536))
+        ++taken;
+    EXPECT_EQ(taken, 4);
+    // A small picture still fits.
+    EXPECT_TRUE(bombs.take({32, 32, 24}, 500));
 }
 
 TEST(Imaging, CopyHasItsOwnBitmapAndOutlivesTheSource)

@@ -195,6 +195,40 @@ TEST(XmlDocument, EntityExpansionIsBounded)
     EXPECT_TRUE(doc.root().isNull());
 }
 
+// Many references to one large entity: each is within the parser's own bounds, but the
+// document would expand a thousandfold. A document may expand to ten times its size (and a
+// mebibyte); past that it is refused as ill-formed, in text and in attributes. Entities used as
+// real documents use them still expand, and the predefined ones and character references are
+// no expansion at all.
+TEST(XmlDocument, ADocumentMayNotExpandFarBeyondItsSize)
+{
+    const auto tree = [](std::size_t entityBytes, int references, bool inAttribute) {
+        std::string refs;
+        for (int i = 0; i < references; ++i)
+            refs += "&big;";
+        return "<!DOCTYPE a [<!ENTITY big \"" + std::string(entityBytes, 'x') + "\">]>" +
+               (inAttribute ? "<a t=\"" + refs + "\"/>" : "<a>" + refs + "</a>");
+    };
+    for (bool inAttribute : {false, true}) {
+        Document doc;
+        const LoadResult r = doc.loadBytes(tree(100000, 1000, inAttribute));
+        EXPECT_EQ(r.status, Status::NotWellFormed) << inAttribute;
+        EXPECT_TRUE(doc.root().isNull());
+
+        ASSERT_TRUE(doc.loadBytes(tree(1000, 500, inAttribute))) << inAttribute;
+        const std::string text =
+            inAttribute ? doc.root().attribute("t").value_or("") : doc.root().text();
+        EXPECT_EQ(text.size(), 500000u);
+    }
+    std::string plain = "<a t=\"&amp;&#65;\">";
+    for (int i = 0; i < 100000; ++i)
+        plain += "&lt;&#x42;";
+    Document doc;
+    ASSERT_TRUE(doc.loadBytes(plain + "</a>"));
+    EXPECT_EQ(doc.root().text().size(), 200000u);
+    EXPECT_EQ(doc.root().attribute("t"), std::optional<std::string>("&A"));
+}
+
 TEST(XmlDocument, FilesAndStreams)
 {
     qmtest::ScratchDir dir;

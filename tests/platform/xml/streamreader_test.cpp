@@ -234,4 +234,37 @@ TEST(XmlStreamReader, ExternalResourcesAndExpansionBounds)
     EXPECT_NE(text.find("error"), std::string::npos) << text.substr(0, 200);
 }
 
+// A thousand references to one entity of 100 KB expand a document of 100 KB to 100 MB: each
+// pass stops with the parser's error, in text and in attributes, where the expansion passes ten
+// times the document's size; a document within that reads, pass after pass.
+TEST(XmlStreamReader, ADocumentMayNotExpandFarBeyondItsSize)
+{
+    const auto tree = [](std::size_t entityBytes, int references, bool inAttribute) {
+        std::string refs;
+        for (int i = 0; i < references; ++i)
+            refs += "&big;";
+        return "<!DOCTYPE a [<!ENTITY big \"" + std::string(entityBytes, 'x') + "\">]>" +
+               (inAttribute ? "<a t=\"" + refs + "\"><b/></a>" : "<a>" + refs + "<b/></a>");
+    };
+    for (bool inAttribute : {false, true}) {
+        const DocumentBytes bomb = decodeDocument(tree(100000, 1000, inAttribute));
+        StreamReader r(bomb);
+        for (int round = 0; round < 2; ++round) {
+            const std::string text = pass(r);
+            EXPECT_NE(text.find("error"), std::string::npos) << text.substr(0, 200);
+            EXPECT_EQ(r.error().status, Status::NotWellFormed);
+            EXPECT_GT(r.error().line, 0);
+            r.restart();
+        }
+        const DocumentBytes fine = decodeDocument(tree(1000, 500, inAttribute));
+        StreamReader f(fine);
+        for (int round = 0; round < 2; ++round) {
+            const std::string text = pass(f);
+            EXPECT_NE(text.find("+b@1 -b@1"), std::string::npos) << text.substr(0, 200);
+            EXPECT_EQ(text.find("error"), std::string::npos) << text.substr(0, 200);
+            f.restart();
+        }
+    }
+}
+
 } // namespace
