@@ -102,10 +102,7 @@ protected:
         checkHr(doc->graph()->get_ChildCount(n, &count));
         return count;
     }
-    LONG nodeCount()
-    {
-        return 1 + childCount(r) + childCount(a) + childCount(b);
-    }
+    LONG nodeCount() { return 1 + childCount(r) + childCount(a) + childCount(b); }
     NodeId current()
     {
         NodeId node = 0, parent = 0;
@@ -194,12 +191,12 @@ TEST_F(FirstUse, KeysTypedIntoFindAndReplaceEditItsBoxAndNeverTheTree)
     };
     const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
     const Step steps[] = {
-        {Qt::Key_Home, none, "apple", ""},     {Qt::Key_Delete, none, "pple", ""},
-        {Qt::Key_End, none, "pple", ""},       {Qt::Key_Backspace, none, "ppl", ""},
-        {Qt::Key_Left, none, "ppl", ""},       {Qt::Key_Right, none, "ppl", ""},
-        {Qt::Key_A, ctrl, "ppl", "ppl"},       {Qt::Key_C, ctrl, "ppl", "ppl"},
-        {Qt::Key_X, ctrl, "", ""},             {Qt::Key_Z, ctrl, "ppl", "ppl"},
-        {Qt::Key_End, none, "ppl", ""},        {Qt::Key_V, ctrl, "pplppl", ""},
+        {Qt::Key_Home, none, "apple", ""}, {Qt::Key_Delete, none, "pple", ""},
+        {Qt::Key_End, none, "pple", ""},   {Qt::Key_Backspace, none, "ppl", ""},
+        {Qt::Key_Left, none, "ppl", ""},   {Qt::Key_Right, none, "ppl", ""},
+        {Qt::Key_A, ctrl, "ppl", "ppl"},   {Qt::Key_C, ctrl, "ppl", "ppl"},
+        {Qt::Key_X, ctrl, "", ""},         {Qt::Key_Z, ctrl, "ppl", "ppl"},
+        {Qt::Key_End, none, "ppl", ""},    {Qt::Key_V, ctrl, "pplppl", ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
@@ -244,8 +241,8 @@ TEST_F(FirstUse, EditingKeysInAPalettePopupNeverReachTheTree)
     QWidget* window = popup->window();
     QApplication::setActiveWindow(window);
     window->setFocus();
-    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Home, Qt::Key_End,
-                        Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Home, Qt::Key_End, Qt::Key_Left,
+                        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QTest::keyClick(focus, key);
     }
