@@ -141,22 +141,21 @@ bool CQuillmapStudioApp::initInstance()
     }
     installPaths() = *paths;
 
-    // The colours and images chosen last.
-    m_recentColors->LoadRecentColors(profile());
-    m_recentImages->LoadRecentImages(profile());
-
-    // The settings: the defaults, then what the registry holds.
+    // The settings: the defaults, then what the registry holds; then the images and colours
+    // chosen last.
     settings() = StudioSettings{};
     readSettings(settings());
+    m_recentImages->LoadRecentImages(profile());
+    m_recentColors->LoadRecentColors(profile());
+
+    // Every web address the studio opens goes through one browser access.
+    m_browserAccess = std::make_unique<qm::CBrowserAccess>();
 
     // The document template: documents, their frames and views.
     addDocTemplate(std::make_unique<plat::appfw::MultiDocTemplate>(
         kDocType, plat::appfw::loadString(kDocType),
         [] { return std::make_unique<CQuillmapDoc>(); }, [] { return new CChildFrame; },
         [] { return new CQuillmapView; }));
-
-    // Every web address the studio opens goes through one browser access.
-    m_browserAccess = std::make_unique<qm::CBrowserAccess>();
 
     // The main frame.
     auto frame = std::make_unique<CMainFrame>();

@@ -85,6 +85,13 @@ CQuillmapDoc::CQuillmapDoc()
         kCmdEditRedo, [this] { OnEditRedo(); },
         [this](plat::appfw::CmdUI& ui) { OnUpdateEditRedo(ui); });
     onCommand(kCmdSendMail, [this] { OnSendMail(); });
+    // Find and Replace works on a document, so it is on only while one is open; Replace
+    // (Ctrl+H) opens the same window.
+    for (unsigned find : {kCmdFind, kCmdReplace})
+        onCommand(find, [] {
+            if (CMainFrame* frame = mainFrame())
+                frame->OnFind();
+        });
     registerEditCommands();
     onCommand(kCmdExportXml, [this] { OnExportXml(); });
     onCommand(kCmdPublish, [this] { OnPublish(); });

@@ -67,6 +67,7 @@ inline constexpr unsigned kCmdSendMail = 57612;
 inline constexpr unsigned kCmdEditUndo = 57643;
 inline constexpr unsigned kCmdEditRedo = 57644;
 inline constexpr unsigned kCmdFind = 57636;
+inline constexpr unsigned kCmdReplace = 57641;
 inline constexpr unsigned kCmdRemoveDuplicate = 32823;
 inline constexpr unsigned kCmdExportXml = 32822;
 inline constexpr unsigned kCmdPublish = 32793;

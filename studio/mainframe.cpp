@@ -44,8 +44,6 @@ constexpr unsigned kCaptionPropertiesTitle = 201;
 constexpr unsigned kGlobalPropertiesTitle = 202;
 constexpr int kNodeTextField = 1046;
 constexpr int kCaptionTextField = 1156;
-// Replace (Ctrl+H) opens Find and Replace too.
-constexpr unsigned kCmdReplace = 57641;
 
 namespace {
 
@@ -107,9 +105,6 @@ CMainFrame::CMainFrame()
                 ui.setCheck(bar && !bar->isHidden() ? 1 : 0);
             });
     }
-    // Find and Replace is always on; Replace (Ctrl+H) opens the same window.
-    onCommand(kCmdFind, [this] { OnFind(); });
-    onCommand(kCmdReplace, [this] { OnFind(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -304,13 +299,15 @@ void CMainFrame::OnFind()
 
 void CMainFrame::UpdatePanes(int kind)
 {
+    // The selection or the tree changed: the toolbar's buttons and the status bar follow at
+    // once, not at the next key or button (the control reports a click after the button's
+    // release, when the release's own pass has run).
+    requestUpdateUI();
     if (m_panesHeld > 0) {
         if (kind >= 0 && kind < 32)
             m_heldKinds |= 1u << kind;
         return;
     }
-    if (kind == 1 && m_find)
-        m_find->Refresh();
     if (kind == 0) {
         if (m_captionPane)
             m_captionPane->Refresh();
@@ -319,6 +316,8 @@ void CMainFrame::UpdatePanes(int kind)
     }
     if ((kind == 0 || kind == 1) && m_nodePane)
         m_nodePane->Refresh();
+    if (kind == 1 && m_find)
+        m_find->Refresh();
     if (kind == 2 && m_colorPopup)
         m_colorPopup->Refresh(2);
     else if (kind == 3 && m_imagePopup)

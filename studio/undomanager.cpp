@@ -35,6 +35,23 @@ CArX& boundControl(CQuillmapDoc& doc)
     return *control;
 }
 
+// Whether the view's anchor stands in the tree now under the parent it was shown through. An
+// anchor shown as the root never does: it stands for whatever root the tree has once the
+// records are through.
+bool anchorStandsUnderItsParent(const ViewState& view, CArX& control)
+{
+    if (view.parent.vt == VT_EMPTY)
+        return false;
+    Variant shownUnder;
+    if (FAILED(plat::com::VariantChangeType(&shownUnder, view.parent, 0, VT_I4)) ||
+        shownUnder.lVal == 0)
+        return false;
+    const auto graph = control.GetGraph().as<arbrix::IArGraph>();
+    arbrix::LinkId link = 0;
+    return graph && SUCCEEDED(graph->GetLinkBetween(shownUnder.lVal, view.node, &link)) &&
+           link != 0;
+}
+
 } // namespace
 
 Variant& sharedAnimationSteps()
@@ -104,16 +121,30 @@ void UndoStep::Append(std::unique_ptr<UndoRecord> record)
 
 void UndoStep::Undo(CQuillmapDoc& doc)
 {
+    CArX& control = boundControl(doc);
+    // The view goes back first, so the records' changes play in the view of before the edit.
+    // An anchor the edit took out of the tree can only be shown once the records brought it
+    // back, and a root anchor means the root the records leave.
+    const bool viewFirst = anchorStandsUnderItsParent(m_view, control);
+    if (viewFirst)
+        m_view.Restore(control, true);
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
         (*it)->Revert(doc);
-    restore(doc);
+    if (!viewFirst)
+        m_view.Restore(control, true);
+    doc.SetCurrentNode(m_currentNode, m_currentParent, true, true);
 }
 
 void UndoStep::Redo(CQuillmapDoc& doc)
 {
-    restore(doc);
+    CArX& control = boundControl(doc);
+    m_view.Restore(control, true);
+    doc.SetCurrentNode(m_currentNode, m_currentParent, true, true);
     for (const auto& record : m_records)
         record->Apply(doc);
+    // A property record writes its value without drawing it: the view shows what the tree
+    // holds now, not what it held before the records ran.
+    control.Refresh(Variant(true));
 }
 
 void UndoStep::RevertAll(CQuillmapDoc& doc)
@@ -129,12 +160,6 @@ void UndoStep::dropLast()
 {
     if (!m_records.empty())
         m_records.pop_back();
-}
-
-void UndoStep::restore(CQuillmapDoc& doc)
-{
-    m_view.Restore(boundControl(doc), true);
-    doc.SetCurrentNode(m_currentNode, m_currentParent, true, true);
 }
 
 // ---- UndoManager

@@ -92,12 +92,12 @@ public:
     void SaveState(CQuillmapDoc& doc);
     // Adds `record` at the end.
     void Append(std::unique_ptr<UndoRecord> record);
-    // Takes the records back, last first, then moves the view back (animated) and makes the
-    // saved node current again. The records go first: the saved anchor may be a node the edit
-    // removed.
+    // Moves the view back (animated), takes the records back, last first, then makes the saved
+    // node current again. When the saved anchor is a node the edit removed, or the root, the
+    // view moves back after the records, which bring the anchor back.
     void Undo(CQuillmapDoc& doc);
-    // Moves the view back (animated), makes the saved node current, then applies the records,
-    // first first.
+    // Moves the view back (animated), makes the saved node current, applies the records, first
+    // first, and redraws the tree as they left it.
     void Redo(CQuillmapDoc& doc);
     // Takes back and deletes the records, last first. A record whose Revert throws is deleted
     // all the same; the exception leaves the records before it in the step.
@@ -106,8 +106,6 @@ public:
     void dropLast();
 
 private:
-    void restore(CQuillmapDoc& doc);
-
     std::vector<std::unique_ptr<UndoRecord>> m_records;
     unsigned m_undoLabelId;
     unsigned m_redoLabelId;

@@ -149,6 +149,7 @@ void CQuillmapView::onMouseDown(LONG button, LONG /*shift*/, LONG x, LONG y)
     m_releaseNode = 0;
     m_releaseParent = 0;
     m_doubleClick = false;
+    m_buttonsDown |= button;
     if (button != kLeftButton)
         return;
     m_pressX = x;
@@ -192,6 +193,8 @@ void CQuillmapView::startNodeDrag()
         CQuillmapView* view;
         ~Restore()
         {
+            // The drag took the button's release.
+            view->m_buttonsDown &= ~kLeftButton;
             view->m_pressNode = 0;
             view->m_pressParent = 0;
             view->m_internalMove = false;
@@ -208,6 +211,16 @@ void CQuillmapView::startNodeDrag()
 
 void CQuillmapView::onMouseUp(LONG button, LONG shift, LONG x, LONG y)
 {
+    // A left release whose press the control did not report (a drag begun outside the disc,
+    // the second release of a double-click) is no click. A right release opens the menu
+    // wherever its press was: the view's corners outside the disc are its empty space too.
+    const bool pressedHere = (m_buttonsDown & button) != 0;
+    m_buttonsDown &= ~button;
+    if (button == kLeftButton && !pressedHere) {
+        m_doubleClick = false;
+        m_moved = false;
+        return;
+    }
     if (m_doubleClick) {
         m_doubleClick = false;
         return;

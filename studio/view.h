@@ -90,6 +90,7 @@ private:
     LONG m_pressY = -1;
     bool m_moved = false;
     bool m_doubleClick = false;
+    LONG m_buttonsDown = 0; // the buttons whose press the control reported, until their release
     arbrix::NodeId m_releaseNode = 0;
     arbrix::NodeId m_releaseParent = 0;
     arbrix::NodeId m_pressNode = 0;

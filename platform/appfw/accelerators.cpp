@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -51,6 +52,11 @@ unsigned AcceleratorTranslator::tableFor(const QWidget* receiver) const
                 return pane.table;
         if (m_mainWindow && w == m_mainWindow)
             return m_table ? m_table() : 0;
+        // A window of its own (a modeless dialog, a tool window) handles its keys as a dialog
+        // does, so Delete or Ctrl+A in its edit box never reaches the tree; a bar floating out
+        // of the frame is still the frame's.
+        if (w->isWindow() && !qobject_cast<const QDockWidget*>(w))
+            return 0;
     }
     return 0;
 }
@@ -117,8 +123,11 @@ bool AcceleratorTranslator::eventFilter(QObject* watched, QEvent* event)
     if (command == 0)
         return false;
     event->accept();
-    if (type == QEvent::KeyPress)
+    if (type == QEvent::KeyPress) {
         m_router.execute(command); // runs only when its update-UI enables it
+        if (m_afterCommand)
+            m_afterCommand();
+    }
     return true;
 }
 

@@ -10,10 +10,13 @@
 // A key of the table is always taken (its ShortcutOverride accepted), so an edit widget never
 // sees Ctrl+Z, Ctrl+Y or Ctrl+A; its command runs only when its update-UI enables it. A key the
 // table lacks passes on, so with table 208 Ctrl+C stays with the edit box. While a modal dialog
-// or a pop-up menu is open no key is translated.
+// or a pop-up menu is open no key is translated, and a modeless window of the main window that
+// is not a registered pane (a find dialog, say) keeps all its keys, as a dialog does; a docking
+// bar floating out of the frame is still the frame's.
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -57,6 +60,8 @@ public:
 
     // Turns translation off and on (a modal loop of the owner's, say).
     void setEnabled(bool on) { m_enabled = on; }
+    // Runs `after` after every command a key ran (the frame's update-UI pass, say).
+    void setAfterCommand(std::function<void()> after) { m_afterCommand = std::move(after); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +78,7 @@ private:
     TableFunction m_table;
     const ResourceTable* m_resources;
     std::vector<Pane> m_panes;
+    std::function<void()> m_afterCommand;
     bool m_enabled = true;
 };
 

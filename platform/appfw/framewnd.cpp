@@ -180,6 +180,8 @@ bool FrameWnd::loadFrame(unsigned resourceId, unsigned style)
     installMenu(resourceId);
     m_accelerators = std::make_unique<AcceleratorTranslator>(
         this, m_router, [this] { return acceleratorTableId(); });
+    // The buttons and panes follow what a key's command changed.
+    m_accelerators->setAfterCommand([this] { requestUpdateUI(); });
     // The program's message filter sees every event before the accelerators do.
     if (Application* app = Application::instance())
         app->raiseMessageFilter();

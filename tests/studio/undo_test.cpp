@@ -11,6 +11,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/qmk/qmkarx.h"
@@ -172,6 +173,30 @@ private:
     When m_when;
     std::function<void()> m_raise;
     bool m_applied = false;
+};
+
+// Notes where the view is anchored and which node is current each time it is applied or
+// reverted.
+class WitnessRecord : public UndoRecord {
+public:
+    explicit WitnessRecord(std::vector<std::pair<NodeId, NodeId>>& seen)
+        : m_seen(seen)
+    {}
+    void Apply(CQuillmapDoc& doc) override { note(doc); }
+    void Revert(CQuillmapDoc& doc) override { note(doc); }
+
+private:
+    void note(CQuillmapDoc& doc)
+    {
+        NodeId anchor = 0, node = 0, parent = 0;
+        float x = 0, y = 0;
+        double stretch = 0;
+        Variant shownUnder;
+        doc.arx()->GetViewState(&anchor, &x, &y, &stretch, &shownUnder);
+        doc.GetCurrentNode(node, parent);
+        m_seen.emplace_back(anchor, node);
+    }
+    std::vector<std::pair<NodeId, NodeId>>& m_seen;
 };
 
 class AccessClasses {
@@ -350,6 +375,38 @@ TEST_F(StudioUndoTest, UndoAndRedoBringBackTreeViewAndCurrentNode)
     EXPECT_EQ(node, m_b);
     EXPECT_EQ(item(qm::studio::kCmdEditUndo), u"&Undo Add Child\tCtrl+Z");
     EXPECT_EQ(item(qm::studio::kCmdEditRedo), u"&Redo\tCtrl+Y(off)");
+    EXPECT_TRUE(boxes().isEmpty());
+}
+
+// Undo puts the view back first, then reverts the records, then makes the node of before
+// current again; Redo puts the view back and the node current, then applies the records.
+TEST_F(StudioUndoTest, UndoRestoresTheViewBeforeTheRecordsAndTheNodeAfterThem)
+{
+    const View start = view();
+    m_doc->arx()->SetViewState(m_a, start.x + 30, start.y - 20, 1.5, Variant(LONG(m_root)));
+    m_doc->SetCurrentNode(m_b, m_root, true, true);
+    std::vector<std::pair<NodeId, NodeId>> seen;
+    std::vector<std::unique_ptr<UndoRecord>> records;
+    records.push_back(std::make_unique<WitnessRecord>(seen));
+    records.push_back(std::make_unique<MoveViewRecord>(m_b, m_root));
+    step(std::move(records));
+    m_doc->SetCurrentNode(m_a, m_root, true, true); // the command's own choice
+    seen.clear();
+
+    undo().Undo();
+    // (anchor, current) while the witness is reverted: the view is back on A, the command's
+    // node is still current.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(m_a, m_a));
+    NodeId node = 0, parent = 0;
+    m_doc->GetCurrentNode(node, parent);
+    EXPECT_EQ(node, m_b);
+
+    m_doc->SetCurrentNode(m_a, m_root, true, true);
+    undo().Redo();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::make_pair(m_a, m_b));
+    EXPECT_EQ(view().node, m_b); // the records ran last
     EXPECT_TRUE(boxes().isEmpty());
 }
 

@@ -4,6 +4,8 @@
 // the root's place, printing, and the spotlight bar.
 #include "viewer/view.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -315,6 +317,38 @@ TEST_F(ViewerViewTest, SpotlightingMarksTextOrSecondTextAndClears)
     for (NodeId n : {root(), m_plain, m_relative, m_absolute, m_mail, m_file})
         EXPECT_EQ(spotlightFlag(n) & 64, 0) << n;
     EXPECT_EQ(doc()->StatusText().value_or(QString()), u"6 nodes");
+}
+
+// The keys a person edits the spotlight box with edit the box: those the frame's table holds
+// (the clipboard keys and Undo) reach it through their commands, the others directly.
+TEST_F(ViewerViewTest, TheSpotlightBoxTakesItsEditingKeys)
+{
+    QLineEdit* box = frame()->spotlightBar()->edit();
+    frame()->show();
+    QApplication::setActiveWindow(frame());
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("xABCx"));
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        const char* selected;
+    } steps[] = {
+        {Qt::Key_Home, none, "xABCx", ""}, {Qt::Key_Delete, none, "ABCx", ""},
+        {Qt::Key_End, none, "ABCx", ""},   {Qt::Key_Backspace, none, "ABC", ""},
+        {Qt::Key_Left, none, "ABC", ""},   {Qt::Key_A, ctrl, "ABC", "ABC"},
+        {Qt::Key_C, ctrl, "ABC", "ABC"},   {Qt::Key_X, ctrl, "", ""},
+        {Qt::Key_Z, ctrl, "ABC", "ABC"},   {Qt::Key_End, none, "ABC", ""},
+        {Qt::Key_V, ctrl, "ABCABC", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        QTest::keyClick(box, step.key, step.modifiers);
+        EXPECT_EQ(box->text(), QString::fromLatin1(step.text));
+        EXPECT_EQ(box->selectedText(), QString::fromLatin1(step.selected));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ABC"));
 }
 
 TEST_F(ViewerViewTest, LongAndShortTexts)

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QTest>
@@ -18,7 +20,8 @@ using namespace plat::appfw;
 
 namespace {
 
-constexpr unsigned kNew = 57600, kUndo = 57643, kSelectAll = 57642, kCopy = 57634;
+constexpr unsigned kNew = 57600, kUndo = 57643, kSelectAll = 57642, kCopy = 57634,
+                   kDeleteBranch = 32789;
 
 class Handlers : public CommandTarget {
 public:
@@ -26,7 +29,7 @@ public:
     bool undoEnabled = true;
     Handlers()
     {
-        for (unsigned id : {kNew, kSelectAll, kCopy})
+        for (unsigned id : {kNew, kSelectAll, kCopy, kDeleteBranch})
             onCommand(id, [this, id] { ran.push_back(id); });
         onCommand(
             kUndo, [this] { ran.push_back(kUndo); }, [this](CmdUI& ui) { ui.enable(undoEnabled); });
@@ -53,6 +56,7 @@ struct Fixture {
                                   {Qt::Key_Z, ctrl, kUndo},
                                   {Qt::Key_A, ctrl, kSelectAll},
                                   {Qt::Key_C, ctrl, kCopy},
+                                  {Qt::Key_Delete, Qt::NoModifier, kDeleteBranch},
                                   {Qt::Key_Tab, Qt::ShiftModifier, kNew}});
         res.addAccelerators(208, {{Qt::Key_Z, ctrl, kUndo}}); // no clipboard keys
         keys.registerPane(&pane);
@@ -126,4 +130,36 @@ TEST(Accelerators, TheMainTableFollowsTheActiveDocument)
     EXPECT_EQ(f.keys.tableFor(&stray), 0u);
     EXPECT_EQ(f.keys.tableFor(f.paneEdit), 208u);
     EXPECT_EQ(f.keys.commandFor(115, Qt::Key_Z, Qt::ControlModifier | Qt::KeypadModifier), kUndo);
+}
+
+// A modeless dialog of the main window handles its own keys, as a dialog does: what its edit
+// box uses never runs one of the frame's commands. A bar floating out of the frame is still the
+// frame's.
+TEST(Accelerators, AModelessDialogKeepsItsKeysForItsControls)
+{
+    Fixture f;
+    f.main.show();
+    QDialog dialog(&f.main);
+    auto* edit = new QLineEdit(&dialog);
+    Fixture::typeInto(edit, QStringLiteral("hello"));
+
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), QStringLiteral("ello"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("ello"));
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ello"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("hello"));
+    QTest::keyClick(edit, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(f.handlers.ran.empty());
+    EXPECT_EQ(f.keys.tableFor(edit), 0u);
+
+    QDockWidget bar(&f.main);
+    auto* barEdit = new QLineEdit(&bar);
+    bar.setWidget(barEdit);
+    bar.setFloating(true);
+    ASSERT_TRUE(bar.isWindow());
+    EXPECT_EQ(f.keys.tableFor(barEdit), 115u);
 }
