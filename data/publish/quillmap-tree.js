@@ -51,8 +51,6 @@ var HEADER_SIZE = 12;
 /* zlib's numbers for the container's error states, as the reader's messages show them. */
 var DATA_ERROR = -3;
 var TRUNCATED = -5;
-/* The size of the reader's output pieces: an error shows once the last piece is made. */
-var PIECE = 16384;
 
 function descramble(bytes, seed)
 {
@@ -446,6 +444,20 @@ function ansiText(bytes, from, to)
     }
     return out + latin(bytes, run, to);
 }
+/* UTF-16LE bytes as text; a lone byte at the end is no character. */
+function unicodeText(bytes, from, to)
+{
+    var out = "";
+    var units = [];
+    for (var i = from; i + 1 < to; i += 2) {
+        units.push(bytes[i] | (bytes[i + 1] << 8));
+        if (units.length === 8192) {
+            out += String.fromCharCode.apply(null, units);
+            units = [];
+        }
+    }
+    return out + String.fromCharCode.apply(null, units);
+}
 function latin(bytes, from, to)
 {
     var out = "";
@@ -459,30 +471,29 @@ function u32(bytes, at)
     return (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
 }
 
-/* Reads the image records; answers the offset of the tree's text. */
+/* Reads the image records; answers where the tree's text starts and whether it is UTF-16LE (the
+ * payload then starts with FF FE). A type, a length or a name that is cut short makes the file
+ * invalid however the stream ended; only image data cut short is a reading error. */
 function readRecords(payload, status, images)
 {
     var size = payload.length;
-    /* A stream that failed outranks what the records make of it, once the reader has seen it
-     * fail: at the latest with the last piece of output. */
-    function fail(id, at)
+    function fail(id)
     {
-        if (status !== 0 && size - at < PIECE)
-            throw new QuillmapError(126, String(status));
         throw new QuillmapError(id);
     }
     function cut()
     {
         throw new QuillmapError(126, String(status !== 0 ? status : DATA_ERROR));
     }
-    var pos = 0;
+    var unicode = size >= 2 && payload[0] === 0xFF && payload[1] === 0xFE;
+    var pos = unicode ? 2 : 0;
     for (;;) {
         if (size - pos < 4)
             fail(121, size);
         var type = u32(payload, pos);
         pos += 4;
         if (type === 1)
-            return pos;
+            return {at : pos, unicode : unicode};
         if (type !== 3)
             fail(173, pos);
         if (size - pos < 4)
@@ -516,9 +527,9 @@ function readRecords(payload, status, images)
 
 /* The tree's lines, as the module's line stream gives them: a line ends at LF, a CR before it
  * goes; a stream that failed fails the line it cuts. */
-function Lines(bytes, from, status)
+function Lines(bytes, from, status, unicode)
 {
-    this.text = ansiText(bytes, from, bytes.length);
+    this.text = unicode ? unicodeText(bytes, from, bytes.length) : ansiText(bytes, from, bytes.length);
     this.pos = 0;
     this.status = status;
     this.failed = false;
@@ -897,8 +908,8 @@ async function readContainer(file, options)
     var opened =
         await openContainer(file instanceof Uint8Array ? file : new Uint8Array(file), inflater);
     var images = [];
-    var textAt = readRecords(opened.payload, opened.status, images);
-    var tree = readTree(new Lines(opened.payload, textAt, opened.status));
+    var text = readRecords(opened.payload, opened.status, images);
+    var tree = readTree(new Lines(opened.payload, text.at, opened.status, text.unicode));
     tree.images = images;
     return shape(tree);
 }
