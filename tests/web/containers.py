@@ -120,7 +120,12 @@ def bad_containers(sample):
         ("short data", container(u32(3) + u32(4) + name + u32(10) + b"abc")),
         ("type 2", container(u32(2) + ARV)),
         ("type 2 after a record", container(image_record("icons\\k", b"abc") + u32(2) + ARV)),
-        ("UTF-16 text", container(b"\xFF\xFE" + u32(1) + ARV)),
+        ("UTF-16 mark before code-page text", container(b"\xFF\xFE" + u32(1) + ARV)),
+        ("UTF-16 tree", container(
+            b"\xFF\xFE" + image_record("icons\\k", b"abc") + u32(1) +
+            ("ARV=1.0\r\n[nodes]\r\n\u0395\u03bb\u03bb\u03ac\u03b4\u03b1,,,,,,,,,,\r\n"
+             "\u4e2d\u6587 \u0436 \U0001F600,,,,,,,,,,\r\n[links]\r\n0,1,,,\r\n"
+             "[externalnodes]\r\n").encode("utf-16-le"))),
         ("no ARV header", container(u32(1) + b"ARV=2.0\r\n[nodes]\r\n")),
         ("missing [links]", container(u32(1) + b"ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\n")),
         ("unknown key", container(u32(1) + b"ARV=1.0\r\nfoo=1\r\n[nodes]\r\n")),
