@@ -35,8 +35,9 @@ public:
     // failed. Flags bit 0 then empties the subtree. The text is in the ANSI code page, byte for
     // byte as every reader of the format takes it, unless CharEncoding is "UTF-16" (any case) or
     // a text holds a character the code page lacks: then the payload starts with FF FE and the
-    // text is UTF-16LE, so that no character is lost (the host is then asked for the images'
-    // bytes a second time). An empty CharEncoding becomes "iso-8859-1".
+    // text is UTF-16LE, so that no character is lost (a text found not to fit while the code
+    // page is being written makes the host answer for the images' bytes a second time). An empty
+    // CharEncoding becomes "iso-8859-1".
     HRESULT WriteFile(const plat::com::Bstr& FilePath, LONG ExternalRoot, LONG Flags) override;
     // Not offered by containers: E_NOTIMPL.
     HRESULT CheckFormatTag(const plat::com::Bstr& URL, plat::com::Bstr* Tag) override;

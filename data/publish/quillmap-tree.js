@@ -74,8 +74,6 @@ var HEADER_SIZE = 12;
 /* zlib's numbers for the container's error states, as the reader's messages show them. */
 var DATA_ERROR = -3;
 var TRUNCATED = -5;
-/* The size of the reader's output pieces: an error shows once the last piece is made. */
-var PIECE = 16384;
 
 function descramble(bytes, seed)
 {
@@ -547,12 +545,8 @@ function hasByteOrderMark(bytes, at)
 function readRecords(payload, status, images, pos)
 {
     var size = payload.length;
-    /* A stream that failed outranks what the records make of it, once the reader has seen it
-     * fail: at the latest with the last piece of output. */
-    function fail(id, at)
+    function fail(id)
     {
-        if (status !== 0 && size - at < PIECE)
-            throw new QuillmapError(126, String(status));
         throw new QuillmapError(id);
     }
     function cut()
@@ -561,23 +555,23 @@ function readRecords(payload, status, images, pos)
     }
     for (;;) {
         if (size - pos < 4)
-            fail(121, size);
+            fail(121);
         var type = u32(payload, pos);
         pos += 4;
         if (type === 1)
-            return pos;
+            return {at : pos, unicode : unicode};
         if (type !== 3)
-            fail(173, pos);
+            fail(173);
         if (size - pos < 4)
-            fail(121, size);
+            fail(121);
         var nameBytes = u32(payload, pos);
         pos += 4;
         if (nameBytes < 2 || nameBytes % 2 || nameBytes > 1 << 20)
-            fail(121, pos);
+            fail(121);
         if (size - pos < nameBytes)
-            fail(121, size);
+            fail(121);
         if (payload[pos + nameBytes - 2] || payload[pos + nameBytes - 1])
-            fail(121, pos + nameBytes);
+            fail(121);
         var name = "";
         for (var i = 0; i + 1 < nameBytes; i += 2) {
             var unit = payload[pos + i] | (payload[pos + i + 1] << 8);
@@ -587,7 +581,7 @@ function readRecords(payload, status, images, pos)
         }
         pos += nameBytes;
         if (size - pos < 4)
-            fail(121, size);
+            fail(121);
         var dataBytes = u32(payload, pos);
         pos += 4;
         if (size - pos < dataBytes)

@@ -122,6 +122,12 @@ def bad_containers(sample):
         ("type 2 after a record", container(image_record("icons\\k", b"abc") + u32(2) + ARV)),
         # A payload in UTF-16 begins with the mark FF FE; what follows must still be records.
         ("UTF-16 mark, then type 2", container(b"\xFF\xFE" + u32(2) + ARV)),
+        ("UTF-16 mark before code-page text", container(b"\xFF\xFE" + u32(1) + ARV)),
+        ("UTF-16 tree", container(
+            b"\xFF\xFE" + image_record("icons\\k", b"abc") + u32(1) +
+            ("ARV=1.0\r\n[nodes]\r\n\u0395\u03bb\u03bb\u03ac\u03b4\u03b1,,,,,,,,,,\r\n"
+             "\u4e2d\u6587 \u0436 \U0001F600,,,,,,,,,,\r\n[links]\r\n0,1,,,\r\n"
+             "[externalnodes]\r\n").encode("utf-16-le"))),
         ("no ARV header", container(u32(1) + b"ARV=2.0\r\n[nodes]\r\n")),
         ("missing [links]", container(u32(1) + b"ARV=1.0\r\n[nodes]\r\nR,,,,,,,,,,\r\n")),
         ("unknown key", container(u32(1) + b"ARV=1.0\r\nfoo=1\r\n[nodes]\r\n")),
