@@ -457,7 +457,8 @@ TEST_F(QmkArxTest, FailedSavesKeepThePreviousFileAndTheSubtree)
              qmtest::FileSizeLimit limit(1000);
              return write(target, soups, 1);
          },
-         hr(0x800400AE), "Error writing the file."},
+         // The module's message with the system's reason after it.
+         hr(0x800400AE), "Error writing the file. File too large"},
         {"host without bits",
          [&] {
              const Bytes keep = m_bits["unused.gif"];
