@@ -133,6 +133,8 @@ bool DelimitedFileReader::nextRawLine(std::size_t& begin, std::size_t& end)
             while (i + 2 <= m_end && at(i) != '\n' && at(i) != '\r')
                 i += 2;
         }
+        if (i - m_pos > kMaxLineBytes)
+            throwFileError(EFBIG, m_path);
         if (i + unit <= m_end) {
             std::size_t after = i + unit;
             if (at(i) == '\r') {
@@ -150,8 +152,6 @@ bool DelimitedFileReader::nextRawLine(std::size_t& begin, std::size_t& end)
             return true;
         }
         scanned = i - m_pos;
-        if (scanned > kMaxLineBytes)
-            throwFileError(EFBIG, m_path);
         if (!fill()) {
             if (m_pos == m_end)
                 return false;

@@ -40,8 +40,8 @@ TEST_F(GraphStoreTest, ClearFreesEverythingAndMakesANewRoot)
     ASSERT_EQ(graph->Clear(), S_OK);
     NodeId newRoot = 0;
     graph->get_Root(&newRoot);
-    // Nodes 1..5 were freed in order, so the new root takes 5.
-    EXPECT_EQ(newRoot, 5);
+    // A cleared graph numbers as a new one does: the new root takes 1 again.
+    EXPECT_EQ(newRoot, 1);
     LONG count = -1;
     ComPtr<IArGraphNodes> nodes;
     graph->get_Nodes(nodes.put());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -170,6 +171,27 @@ TEST_F(DelimitedReader, AFileThatCannotBeReadThrowsWithItsPath)
             EXPECT_NE(e.errnoValue(), 0);
         }
         EXPECT_FALSE(reader.ReadLine());
+    }
+}
+
+// A line over 8 MiB, which no real file has, stops the read with "File too large" after the
+// lines before it, rather than fill memory; the longest line allowed reads.
+TEST_F(DelimitedReader, ALineTooLongForAnyFileThrowsFileTooLarge)
+{
+    const std::string longest(std::size_t(8) << 20, 'x');
+    EXPECT_EQ(read("a\n" + longest + "\nb", T), (std::vector<Line>{{"a"}, {longest}, {"b"}}));
+
+    const std::string path = file("a\n" + longest + "yy\nb");
+    DelimitedFileReader reader;
+    reader.Open(path, T);
+    ASSERT_TRUE(reader.ReadLine());
+    EXPECT_EQ(reader.Field(0), "a");
+    try {
+        reader.ReadLine();
+        ADD_FAILURE() << "no exception";
+    } catch (const plat::appfw::FileException& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_EQ(e.errnoValue(), EFBIG);
     }
 }
 
