@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "arbrix/typelib.h"
 #include "hostcommon/browseraccess.h"
 #include "hostcommon/mail.h"
 #include "hostcommon/registryutils.h"
@@ -87,6 +88,14 @@ QString registeredLibrary(const char* serverKey, const char* fallback)
         library.isEmpty())
         library = QString::fromUtf8(fallback);
     return library;
+}
+
+// Whether the control's class object can be had, from this process or a registered module.
+bool controlClassServed()
+{
+    plat::com::ComPtr<IUnknown> factory;
+    return SUCCEEDED(plat::com::CoGetClassObject(arbrix::CLSID_ArX, CLSCTX_INPROC_SERVER,
+                                                 IUnknown::iid, factory.putVoid()));
 }
 
 // The file version of a component's library in string 130's form; empty when it cannot be read.
@@ -238,6 +247,12 @@ bool CDrifterApp::initInstance()
     // The file type: "Quillmap.Document" for ".qmk", opened and printed by this program.
     registerTreeFileType(*docTemplates().front(), QStringLiteral("quillmap-viewer"),
                          loadString(kIdsAppTitle));
+
+    // Without the control module no window can be made, and the framework would say only that
+    // the document failed to open: when its class cannot be served, the module check names what
+    // is missing, as before a read.
+    if (!controlClassServed() && !CheckRequiredModules())
+        return false;
 
     // The main window with an empty document; its creation shows the splash.
     if (!docTemplates().front()->openDocumentFile(QString(), false) || !mainWindow())

@@ -206,6 +206,25 @@ TEST(ViewerStart, SettingsAndCountersAreKeptUnderTheProgramsKey)
               world.library().chopped(1).toStdString());
 }
 
+// Started with no control module installed: the one message names the module, not a document.
+TEST(ViewerModules, AMissingControlModuleIsNamedAtStartAndNoWindowIsMade)
+{
+    qmtest::ScratchDir scratch;
+    qmtest::DesktopFolders desktop{scratch.path()};
+    plat::appfw::RecordingPresenter presenter;
+    plat::appfw::PresenterOverride use{&presenter};
+    const QString gone = QString::fromStdString((scratch.path() / "gone/libarbrix.so").string());
+    qmtest::registerServer(qmtest::kControlClsid, gone);
+    Args args({QStringLiteral("--no-splash"), kSample});
+    CDrifterApp app(args.argc, args.argv());
+    EXPECT_FALSE(app.initInstance());
+    EXPECT_EQ(qmtest::boxTexts(presenter),
+              QStringList{QStringLiteral("Can't find the required ") + gone +
+                          QStringLiteral(".  Try re-installing Quillmap Viewer.")});
+    EXPECT_EQ(app.mainWindow(), nullptr);
+    app.exitInstance();
+}
+
 TEST(ViewerModules, AModuleTooOldShowsMessage112AndTheViewerCloses)
 {
     ViewerWorld world;
