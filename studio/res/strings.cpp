@@ -101,6 +101,14 @@ constexpr StringEntry kMessages[] = {
     {335, "The number must be between 1 and 1638."},
     {338, "This is not a valid number."},
     {20084, "The operation failed. Internal Application Error."},
+    // The colour pop-up's titles, by the button that opens it.
+    {300, "Select Node Color"},
+    {251, "Select Text Color"},
+    {252, "Select Link Color"},
+    {253, "Select Quantity Color"},
+    {254, "Select Caption Color"},
+    {255, "Select Highlight Color"},
+    {257, "Select Background Color"},
     // Find and Replace.
     {262, "Select Replace Color"},
     {263, "Select Find Color"},

@@ -39,13 +39,14 @@ public:
                         " " + std::to_string(closed - WM_APP) + " " +
                         std::to_string(noImageCaptionId));
     }
-    void SetCurrent(COLORREF colour) override
+    void SetCurrent(COLORREF colour, bool noValue) override
     {
-        calls.push_back("SetCurrent " + plat::gdi::RecordingCanvas::colour(colour));
+        calls.push_back("SetCurrent " + plat::gdi::RecordingCanvas::colour(colour) +
+                        (noValue ? " none" : ""));
     }
-    void SetCurrent(const QString& name) override
+    void SetCurrent(const QString& name, bool noValue) override
     {
-        calls.push_back("SetCurrent \"" + name.toStdString() + "\"");
+        calls.push_back("SetCurrent \"" + name.toStdString() + "\"" + (noValue ? " none" : ""));
     }
     void Close() override
     {
