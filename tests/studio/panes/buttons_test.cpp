@@ -161,9 +161,9 @@ TEST(ColorButton, OpensItsPopupAndNotifiesOncePerChoice)
     EXPECT_FALSE(button->differs());
 
     popup.calls.clear();
-    button->SetColor(RGB(9, 9, 9), true, true); // open: marked
+    button->SetColor(RGB(9, 9, 9), true, true); // open: told, and told the nodes differ
     button->SetColor(RGB(9, 9, 9), true, false);
-    EXPECT_EQ(popup.calls, std::vector<std::string>{"SetCurrent 090909"});
+    EXPECT_EQ(popup.calls, std::vector<std::string>{"SetCurrent 090909 none"});
 
     // A second click closes the pop-up and raises the button.
     popup.calls.clear();
