@@ -348,8 +348,9 @@ public:
     // ---- the clipboard
     // Puts the subtrees of `nodes` on the clipboard as the studio's private block (with their
     // images, and text, HTML, links and a picture for other programs); with `cut` each subtree
-    // is removed in the open step.
-    void CopyToClipboard(const std::vector<arbrix::NodeId>& nodes, bool cut);
+    // is removed in the open step, but only once the block is on the clipboard. False (nothing
+    // removed) when the clipboard cannot be opened or the block cannot be put there.
+    bool CopyToClipboard(const std::vector<arbrix::NodeId>& nodes, bool cut);
     // Pastes the clipboard's best format under the current node, or beside it with `asSibling`.
     void PasteFromClipboard(bool asSibling);
     // Pastes one private block: its images, then one record per subtree. A block whose lengths

@@ -204,7 +204,7 @@ private:
 
 } // namespace
 
-void CQuillmapDoc::CopyToClipboard(const std::vector<NodeId>& nodes, bool cut)
+bool CQuillmapDoc::CopyToClipboard(const std::vector<NodeId>& nodes, bool cut)
 {
     arbrix::IArGraph2* graph = need(m_graph);
     // The packer collects the images the written nodes use while the snapshots are written.
@@ -261,12 +261,15 @@ void CQuillmapDoc::CopyToClipboard(const std::vector<NodeId>& nodes, bool cut)
         }
     }
 
-    // The clipboard holds the copy before a cut removes anything.
+    // The clipboard holds the copy before a cut removes anything: a branch whose copy did not
+    // reach the clipboard stays in the tree.
     CQuillmapView* view = views().empty() ? nullptr : dynamic_cast<CQuillmapView*>(views().front());
+    bool placed = false;
     if (OpenClipboard(view ? view->hwnd() : nullptr)) {
         EmptyClipboard();
         if (HGLOBAL handle = newBlock(block)) {
-            if (!SetClipboardData(formats().studio, reinterpret_cast<HANDLE>(handle)))
+            placed = SetClipboardData(formats().studio, reinterpret_cast<HANDLE>(handle)) != 0;
+            if (!placed)
                 GlobalFree(handle);
         }
         plat::ole::setClipboardMimeData(QStringLiteral("text/plain"), foreign.text());
@@ -278,8 +281,8 @@ void CQuillmapDoc::CopyToClipboard(const std::vector<NodeId>& nodes, bool cut)
         CloseClipboard();
     }
 
-    if (!cut)
-        return;
+    if (!cut || !placed)
+        return placed;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         NodeId root = 0;
         check(graph->get_Root(&root));
@@ -288,6 +291,7 @@ void CQuillmapDoc::CopyToClipboard(const std::vector<NodeId>& nodes, bool cut)
         else
             m_undo->AddRecord(std::make_unique<DeleteBranchRecord>(nodes[i], snapshots.take(i)));
     }
+    return true;
 }
 
 bool CQuillmapDoc::ownsStudioClipboard() const

@@ -332,9 +332,11 @@ void CQuillmapDoc::OnEditCut()
     PrepareRemoval(survivor, survivorParent);
     m_copied = CollectTopmostSelection();
     m_undo->BeginStep(183, 184);
-    CopyToClipboard(m_copied, true);
-    m_undo->AddRecord(std::make_unique<SelectNodeRecord>(survivor, survivorParent));
+    // Without its copy on the clipboard nothing is cut, and the step stays empty (no trace).
+    const bool cut = CopyToClipboard(m_copied, true);
     m_copied.clear();
+    if (cut)
+        m_undo->AddRecord(std::make_unique<SelectNodeRecord>(survivor, survivorParent));
 }
 
 void CQuillmapDoc::OnEditCopy()

@@ -320,12 +320,11 @@ void CQuillmapDoc::visitUses(arbrix::NodeId node, arbrix::NodeId parent, bool ma
         check(data->get_QuantityColor(node, &color));
         UseColor(color);
     }
-    if (parent) {
-        arbrix::LinkId link = 0;
-        check(need(m_graph)->GetLinkBetween(parent, node, &link));
-        check(data->get_LinkColor(link, &color));
-        UseColor(color);
-    }
+    // Every occurrence has a link, the root's too (from parent 0), and its colour is used.
+    arbrix::LinkId link = 0;
+    check(need(m_graph)->GetLinkBetween(parent, node, &link));
+    check(data->get_LinkColor(link, &color));
+    UseColor(color);
     if (main) {
         useNodeImage(node, true);
         useNodeImage(node, false);

@@ -200,14 +200,19 @@ bool CQuillmapDoc::GetSelectionProperties(NodeProperties& record)
                 merge(n, record.fillColor, color, d[NodeProperties::FillColor]);
                 check(data->get_TextColor(node, &color));
                 merge(n, record.textColor, color, d[NodeProperties::TextColor]);
-                // Every link to a parent counts; the first one met gives the value.
+                // The first link met gives the value. The links of the first node are one
+                // value to the pane (its colour button sets them all), so only a further node's
+                // links can differ from it.
                 arbrix::NodeId parent = 0;
                 check(graph->get_FirstParent(node, &parent));
                 while (parent) {
                     arbrix::LinkId link = 0;
                     check(graph->GetLinkBetween(parent, node, &link));
                     check(data->get_LinkColor(link, &color));
-                    merge(linkSeen ? 2 : 1, record.linkColor, color, d[NodeProperties::LinkColor]);
+                    if (!linkSeen)
+                        record.linkColor = color;
+                    else if (n > 1 && color != record.linkColor)
+                        d[NodeProperties::LinkColor] = true;
                     linkSeen = true;
                     check(graph->get_NextParent(node, parent, &parent));
                 }

@@ -234,21 +234,25 @@ void CQuillmapDoc::OnSelectBranch()
     if (!selected)
         return;
     arbrix::IArGraph2* graph = need(m_graph);
-    // A node reached twice (several parents, or a cycle) is walked once.
+    // Depth first: each child joins the selection, then its own children, so the selection's
+    // order (which F2 and F6 read from its end) is the branch's reading order. A node reached
+    // twice (several parents, or a cycle) is walked once.
     std::set<NodeId> seen;
     ForEachSelectedNode(
         [&](NodeId top) {
-            std::vector<NodeId> stack{top};
+            if (!seen.insert(top).second)
+                return;
+            std::vector<NodeId> stack;
+            const std::vector<NodeId> first = childrenOf(graph, top);
+            stack.assign(first.rbegin(), first.rend());
             while (!stack.empty()) {
                 const NodeId node = stack.back();
                 stack.pop_back();
                 if (!seen.insert(node).second)
                     continue;
+                check(selected->put_IsItem(node, VARIANT_TRUE));
                 const std::vector<NodeId> children = childrenOf(graph, node);
-                for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                    check(selected->put_IsItem(*it, VARIANT_TRUE));
-                    stack.push_back(*it);
-                }
+                stack.insert(stack.end(), children.rbegin(), children.rend());
             }
         },
         false);

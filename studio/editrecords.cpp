@@ -300,9 +300,9 @@ void AddChildRecord::GetReference(CQuillmapDoc& doc, NodeId& node, NodeId& paren
     node = m_parent;
     if (!m_hasReferenceParent) {
         // The parent through which the childless parent is shown: its only one, else the first
-        // that shows it expanded, else the first (the link must come from somewhere).
+        // that shows it expanded, else none: no link above it is the one the user sees.
         const std::vector<NodeId> parents = parentsOf(doc, m_parent);
-        m_referenceParent = parents.empty() ? 0 : parents.front();
+        m_referenceParent = parents.size() == 1 ? parents.front() : 0;
         if (parents.size() > 1) {
             for (NodeId p : parents) {
                 if (controlOf(doc).GetExpanded(m_parent, Variant(LONG(p)))) {
@@ -324,10 +324,15 @@ void AddChildRecord::Capture(CQuillmapDoc& doc)
     NodeId parent = 0;
     GetReference(doc, node, parent);
     arbrix::IArDataStandard* data = dataOf(doc);
-    const arbrix::LinkId link = linkBetween(doc, parent, node);
-    check(data->get_LinkColor(link, &m_linkColor));
-    check(data->get_LinkStyle(link, &m_linkStyle));
-    check(data->get_LinkThickness(link, &m_linkThickness));
+    // A node shown under none of its parents has no link to copy: the new link keeps the
+    // control's own attributes. The root always has its link (from parent 0).
+    m_copiesLink = parent != 0 || node == rootOf(doc);
+    if (m_copiesLink) {
+        const arbrix::LinkId link = linkBetween(doc, parent, node);
+        check(data->get_LinkColor(link, &m_linkColor));
+        check(data->get_LinkStyle(link, &m_linkStyle));
+        check(data->get_LinkThickness(link, &m_linkThickness));
+    }
     check(data->get_FillColor(node, &m_fillColor));
     if (parent == 0)
         m_fillColor = kDefaultFill;
@@ -354,8 +359,11 @@ void AddChildRecord::CreateNode(CQuillmapDoc& doc)
 
 void AddChildRecord::ApplyLink(CQuillmapDoc& doc)
 {
-    putLinkAttributes(doc, linkBetween(doc, m_parent, m_node), m_linkColor, m_linkStyle,
-                      m_linkThickness);
+    const arbrix::LinkId link = linkBetween(doc, m_parent, m_node);
+    if (m_copiesLink)
+        putLinkAttributes(doc, link, m_linkColor, m_linkStyle, m_linkThickness);
+    else
+        m_linkColor = linkColor(doc, link);
     doc.UseColor(m_linkColor);
 }
 

@@ -140,6 +140,9 @@ protected:
     OLE_COLOR m_linkColor = 0;
     LONG m_linkStyle = 0;
     LONG m_linkThickness = 0;
+    // Whether the reference node's link gave the link attributes (else the new link keeps its
+    // own).
+    bool m_copiesLink = true;
     bool m_captured = false;
 };
 

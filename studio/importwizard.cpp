@@ -163,8 +163,10 @@ bool CImportFilePage::onWizardNext()
                 {std::int64_t(i + 1), QString::fromUtf8(field.data(), qsizetype(field.size()))}));
         }
     } catch (const plat::appfw::FileException& e) {
+        // The reason, then the file it is about.
         const int err = e.errnoValue();
-        plat::appfw::messageBox(QString::fromStdString(plat::fs::systemErrorText(err)),
+        plat::appfw::messageBox(QString::fromStdString(plat::fs::systemErrorText(err)) +
+                                    QStringLiteral("\n") + path,
                                 plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
         return false;
     }

@@ -38,6 +38,22 @@ constexpr LONG kNodeClickHits = 0x6E;
 // The longest tool-tip text, in characters.
 constexpr std::size_t kMaxToolTipChars = 1023;
 
+// The hover highlight follows the pointer: once the pointer has left the window, no node is
+// under it. A drop target's highlight is left alone (a drag leaves by its own event).
+void clearHoverHighlight(ArX& arx)
+{
+    LONG style = 0;
+    if (FAILED(arx.get_Style(&style)) || (style & arHighlighting) == 0)
+        return;
+    Variant parent(LONG(0));
+    NodeId node = 0;
+    if (FAILED(arx.get_DropHighlight(&parent, &node)) || node == 0)
+        return;
+    Variant none(LONG(0));
+    if (SUCCEEDED(arx.put_DropHighlight(&none, 0)))
+        arx.ShowDuplicateNodes(node, VARIANT_FALSE, Variant::missing());
+}
+
 ArXInput::WaitTimerFactory& timerFactory()
 {
     static ArXInput::WaitTimerFactory factory;
@@ -466,6 +482,7 @@ bool ArXInput::handleEvent(QEvent* event)
         // The tip belongs to a point inside the window.
         if (m_control.m_toolTip)
             plat::ui::sendMessage(m_control.m_toolTip->hwnd(), TTM_POP, 0, 0);
+        clearHoverHighlight(m_control);
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && !isMouseEvent(type))

@@ -72,7 +72,10 @@ Application::Application(int& argc, char** argv, const QString& appName)
         m_ownedQt = std::make_unique<GuardedApplication>(argc, argv);
         m_qt = m_ownedQt.get();
     }
-    QGuiApplication::setApplicationDisplayName(appName);
+    // Boxes are titled with the name; Qt is not given it as a display name, which a window
+    // system adds to every title ("Quillmap Studio - x.qmk — Quillmap Studio"): the frames
+    // name the program themselves.
+    setProgramName(appName);
     m_profile = std::make_unique<Profile>();
     m_filter = std::make_unique<MessageFilter>(this);
     if (m_qt)

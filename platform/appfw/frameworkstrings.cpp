@@ -27,6 +27,7 @@ void addFrameworkStrings(ResourceTable& table)
         {IDS_FW_UNKNOWN_OPTION, "Unknown option: %1"},
         {IDS_FW_MISSING_OPERAND, "The option %1 lacks its arguments."},
         {IDS_FW_EXTRA_ARGUMENT, "Unexpected argument: %1"},
+        {IDS_FW_NO_PRINTER, "No printer was found. The pages can be saved as a PDF file instead."},
         // The lock-key panes of a status bar (ids 59137-59139) show these texts and are as wide as
         // them.
         {59137, "CAP"},

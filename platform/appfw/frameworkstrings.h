@@ -24,6 +24,8 @@ inline constexpr unsigned IDS_FW_UNKNOWN_ERROR = 0xF111;   // "Unknown error (%d
 inline constexpr unsigned IDS_FW_UNKNOWN_OPTION = 0xF120;  // "Unknown option: %1"
 inline constexpr unsigned IDS_FW_MISSING_OPERAND = 0xF121; // "The option %1 lacks its arguments."
 inline constexpr unsigned IDS_FW_EXTRA_ARGUMENT = 0xF122;  // "Unexpected argument: %1"
+// "No printer was found. The pages can be saved as a PDF file instead."
+inline constexpr unsigned IDS_FW_NO_PRINTER = 0xF130;
 
 // Adds the texts above to `table` (frameworkResources() does this once).
 void addFrameworkStrings(ResourceTable& table);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QStyle>
 
 #include "platform/appfw/actions.h"
 #include "platform/appfw/application.h"
@@ -137,6 +138,8 @@ void MDIFrame::addChildFrame(MDIChildFrame* child)
 {
     m_mdiArea->addSubWindow(child);
     m_children.emplace_back(child);
+    // Maximising or restoring a child changes what the title says.
+    connect(child, &QMdiSubWindow::windowStateChanged, this, [this] { onUpdateFrameTitle(); });
 }
 
 void MDIFrame::removeChildFrame(MDIChildFrame* child)
@@ -147,6 +150,38 @@ void MDIFrame::removeChildFrame(MDIChildFrame* child)
     if (m_mdiArea->subWindowList().contains(child))
         m_mdiArea->removeSubWindow(child);
     childFramesChanged();
+}
+
+void MDIFrame::placeNewChild(MDIChildFrame* child)
+{
+    bool maximise = m_lastClosedMaximized;
+    int others = 0;
+    for (MDIChildFrame* c : childFrames()) {
+        if (c == child || !c->isVisible())
+            continue;
+        if (others++ == 0)
+            maximise = false; // the windows open now decide, not the one closed before
+        if (c->isMaximized())
+            maximise = true;
+    }
+    if (maximise) {
+        child->setWindowState(child->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QSize area = m_mdiArea->viewport()->size();
+    const int step = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    const int offset = (others % 8) * step;
+    child->setGeometry(offset, offset, std::max(area.width() * 3 / 4, 200),
+                       std::max(area.height() * 3 / 4, 150));
+}
+
+void MDIFrame::onUpdateFrameTitle()
+{
+    MDIChildFrame* child = activeChild();
+    if ((frameStyle() & FWS_ADDTOTITLE) && child && child->isMaximized())
+        setWindowTitle(frameTitle());
+    else
+        FrameWnd::onUpdateFrameTitle();
 }
 
 void MDIFrame::childFramesChanged()
@@ -259,8 +294,20 @@ void MDIChildFrame::closeEvent(QCloseEvent* event)
         m_view->setDocument(nullptr);
     if (doc && doc->views().empty() && !doc->isClosing())
         doc->onCloseDocument();
-    if (main)
+    if (main) {
+        main->m_lastClosedMaximized = isMaximized();
         main->removeChildFrame(this);
+    }
+}
+
+void MDIChildFrame::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (MDIFrame* main = mainFrame())
+            main->placeNewChild(this);
+    }
+    QMdiSubWindow::showEvent(event);
 }
 
 } // namespace plat::appfw

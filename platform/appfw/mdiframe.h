@@ -55,6 +55,13 @@ public:
     std::vector<CommandTarget*> commandRoute() const override;
     // Called by the child frames when they open, activate or close.
     void childFramesChanged();
+    // Sizes a child frame showing for the first time: maximised when the others are, or when
+    // the last one closed was; otherwise three quarters of the area, cascaded below the others.
+    void placeNewChild(MDIChildFrame* child);
+    // "<frame title> - <document title>" with FWS_ADDTOTITLE and an active document, but only the
+    // frame title while the active child is maximised: the area then adds " - [<document
+    // title>]" itself, and the document is named once.
+    void onUpdateFrameTitle() override;
 
 protected:
     // The Window menu gets the list of the children before its items update.
@@ -62,6 +69,7 @@ protected:
     void closeDocumentWindows() override;
 
 private:
+    friend class MDIChildFrame;
     void updateWindowMenu(QMenu* menu);
     void activateChildAt(int index);
     bool hasChildren() const;
@@ -70,6 +78,8 @@ private:
     std::vector<QPointer<MDIChildFrame>> m_children;
     std::vector<QPointer<QAction>> m_windowList;
     QPointer<View> m_activeView;
+    // Whether the child frame closed last was maximised.
+    bool m_lastClosedMaximized = false;
 };
 
 // A document window: a sub-window of the main frame's area holding one view.
@@ -95,10 +105,13 @@ public:
 protected:
     // Closing the document's last view asks saveModified() first; a cancel keeps the window.
     void closeEvent(QCloseEvent* event) override;
+    // The first show takes the main frame's size for a new document window.
+    void showEvent(QShowEvent* event) override;
 
 private:
     View* m_view = nullptr;
     MultiDocTemplate* m_template = nullptr;
+    bool m_placed = false;
 };
 
 } // namespace plat::appfw

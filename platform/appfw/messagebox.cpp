@@ -32,9 +32,16 @@ QWidget* activeWindow()
     return window;
 }
 
+QString& programNameSet()
+{
+    static QString name;
+    return name;
+}
+
 QString programName()
 {
-    return QGuiApplication::applicationDisplayName();
+    const QString& set = programNameSet();
+    return set.isEmpty() ? QGuiApplication::applicationDisplayName() : set;
 }
 
 class SystemPresenter final : public Presenter {
@@ -116,9 +123,15 @@ public:
             if (initial.isDir()) {
                 dialog.setDirectory(initial.absoluteFilePath());
             } else {
-                dialog.setDirectory(initial.absolutePath());
+                // A bare name proposed for a save goes in the folder used last.
+                dialog.setDirectory(request.initialPath.contains(u'/') || m_lastFolder.isEmpty()
+                                        ? initial.absolutePath()
+                                        : m_lastFolder);
                 dialog.selectFile(initial.fileName());
             }
+        } else if (!m_lastFolder.isEmpty()) {
+            // Without a path of its own a dialog opens where the user went last.
+            dialog.setDirectory(m_lastFolder);
         }
         for (;;) {
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -129,6 +142,7 @@ public:
                            MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
+            m_lastFolder = QFileInfo(path).absolutePath();
             return path;
         }
     }
@@ -136,11 +150,17 @@ public:
     std::optional<QString> folderDialog(QWidget* parent, const QString& title,
                                         const QString& start) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+        const QString folder = QFileDialog::getExistingDirectory(
+            parent, title, start.isEmpty() ? m_lastFolder : start);
         if (folder.isEmpty())
             return std::nullopt;
+        m_lastFolder = folder;
         return folder;
     }
+
+private:
+    // The folder of the last file or folder chosen in one of the dialogs, this run.
+    QString m_lastFolder;
 };
 
 Presenter* g_override = nullptr;
@@ -199,6 +219,11 @@ std::optional<QString> RecordingPresenter::folderDialog(QWidget*, const QString&
     std::optional<QString> answer = fileAnswers.front();
     fileAnswers.erase(fileAnswers.begin());
     return answer;
+}
+
+void setProgramName(const QString& name)
+{
+    programNameSet() = name;
 }
 
 int messageBox(const QString& text, unsigned flags)

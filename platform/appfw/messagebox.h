@@ -95,6 +95,10 @@ public:
                                         const QString& start) override;
 };
 
+// The program's name that message boxes take as their title (the application sets it); until
+// it is set, Qt's application display name.
+void setProgramName(const QString& name);
+
 // A message box titled with the program's name, owned by the active window.
 int messageBox(const QString& text, unsigned flags = MB_OK);
 // The same with string `id` (loadString).

@@ -15,6 +15,7 @@
 
 #include "platform/appfw/application.h"
 #include "platform/appfw/mdiframe.h"
+#include "platform/appfw/frameworkstrings.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/view.h"
 #include "platform/fs/atomicfile.h"
@@ -170,7 +171,9 @@ bool printView(View& view, PrintJob job, const QString& printerName)
         if (!printer.isValid())
             return false;
     } else if (job != PrintJob::Preview && !dialogs.hasPrinter()) {
-        // No printer: the job becomes a PDF file.
+        // No printer: the job becomes a PDF file, and the user is told why a save dialog
+        // stands where the print dialog would.
+        messageBox(IDS_FW_NO_PRINTER, MB_OK | MB_ICONINFORMATION);
         FileDialogRequest request;
         request.mode = FileDialogRequest::Mode::Save;
         request.defaultExtension = QStringLiteral(".pdf");

@@ -162,7 +162,7 @@ void CColorButton::SetColor(COLORREF colour, bool differs, bool notifyPopup)
     setDiffers(differs);
     if (notifyPopup && isOpen()) {
         if (PalettePopup* p = popup(); p && p->IsOpenFor(hwnd()))
-            p->SetCurrent(colour);
+            p->SetCurrent(colour, differs);
     }
     if (button())
         button()->update();
@@ -171,7 +171,7 @@ void CColorButton::SetColor(COLORREF colour, bool differs, bool notifyPopup)
 void CColorButton::openPopup(PalettePopup& p)
 {
     p.Open(hwnd(), button(), m_titleId, WM_COLORCHOSEN, WM_COLORPOPUPCLOSED);
-    p.SetCurrent(m_color);
+    p.SetCurrent(m_color, differs());
 }
 
 void CColorButton::drawValue(Canvas& dc, const RECT& inner) const

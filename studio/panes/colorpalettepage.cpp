@@ -43,10 +43,10 @@ COLORREF ColorPalettePage::cellColor(int index) const
     return m_shown->at(index).color;
 }
 
-void ColorPalettePage::SetCurrent(COLORREF colour)
+void ColorPalettePage::SetCurrent(COLORREF colour, bool noValue)
 {
     m_current = colour;
-    setNoValue(false);
+    setNoValue(noValue);
     markValue();
 }
 

@@ -40,7 +40,7 @@ public:
     // The palette file of tab `index` (2 and up), empty for the others.
     QString tabPath(int index) const;
 
-    void SetCurrent(COLORREF colour) override;
+    void SetCurrent(COLORREF colour, bool noValue = false) override;
     void DrawCell(int index, plat::gdi::Canvas& dc, const RECT& rect) override;
     void FillTabs(int first) override;
     void LoadTab(int index) override;

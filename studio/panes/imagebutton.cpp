@@ -36,7 +36,7 @@ void CImageButton::SetImage(const qm::studio::CImageEntry* entry, bool differs, 
     setDiffers(differs);
     if (notifyPopup && isOpen()) {
         if (PalettePopup* p = popup(); p && p->IsOpenFor(hwnd()))
-            p->SetCurrent(m_name);
+            p->SetCurrent(m_name, differs);
     }
     if (button())
         button()->update();
@@ -47,8 +47,9 @@ void CImageButton::openPopup(PalettePopup& p)
     const bool icon = m_kind == kIconImage;
     p.Open(hwnd(), button(), icon ? kSelectIconTitle : kSelectThumbnailTitle, WM_IMAGECHOSEN,
            WM_IMAGEPOPUPCLOSED, icon ? kNoIconCaption : kNoThumbnailCaption);
-    if (!m_name.isEmpty())
-        p.SetCurrent(m_name);
+    // Nodes that differ mark nothing; one image is marked when there is one.
+    if (differs() || !m_name.isEmpty())
+        p.SetCurrent(m_name, differs());
 }
 
 void CImageButton::drawValue(plat::gdi::Canvas& dc, const RECT& inner) const

@@ -56,10 +56,10 @@ void CImagePalettePane::initWindow()
         QObject::connect(button, &QPushButton::clicked, button, [this] { NoImage(); });
 }
 
-void CImagePalettePane::SetCurrent(const QString& imageName)
+void CImagePalettePane::SetCurrent(const QString& imageName, bool noValue)
 {
     m_name = imageName;
-    setNoValue(false);
+    setNoValue(noValue);
     markValue();
 }
 

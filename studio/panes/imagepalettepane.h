@@ -38,7 +38,7 @@ public:
     // Opens as the base does; the No Image button takes string `noImageCaptionId`.
     void Open(HWND holder, QWidget* anchor, unsigned titleId, UINT choiceMessage,
               UINT closedMessage, unsigned noImageCaptionId = 0) override;
-    void SetCurrent(const QString& imageName) override;
+    void SetCurrent(const QString& imageName, bool noValue = false) override;
     using CPalettePane::SetCurrent;
 
     const QString& currentName() const { return m_name; }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/color.h"
 #include "platform/gdi/objects.h"
+#include "studio/panes/placement.h"
 
 namespace qm::panes {
 
@@ -202,9 +205,22 @@ QRect PaletteTabs::displayRect() const
     return QRect(2, top + 2, std::max(width() - 4, 0), std::max(height() - top - 4, 0));
 }
 
-void PaletteTabs::resizeEvent(QResizeEvent*)
+void PaletteTabs::layoutBar()
 {
     m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
+}
+
+void PaletteTabs::resizeEvent(QResizeEvent*)
+{
+    layoutBar();
+}
+
+bool PaletteTabs::event(QEvent* event)
+{
+    // The bar asks for a new layout when its tabs or font change its height.
+    if (event->type() == QEvent::LayoutRequest)
+        layoutBar();
+    return QWidget::event(event);
 }
 
 void PaletteTabs::paintEvent(QPaintEvent*)
@@ -222,8 +238,9 @@ void PaletteTabs::paintEvent(QPaintEvent*)
 
 class CPalettePane::Window : public cdxCDynamicDialog {
 public:
+    // A size grip in the corner, and no full redraw while an edge is dragged.
     Window(CPalettePane& pane, unsigned templateId, QWidget* parent)
-        : cdxCDynamicDialog(templateId, parent)
+        : cdxCDynamicDialog(templateId, parent, kFreedomBoth, kLayoutSizeIcon | kLayoutNoFlicker)
         , m_pane(pane)
     {
         setWindowFlags(Qt::Tool);
@@ -312,7 +329,7 @@ void CPalettePane::buildWindow()
     m_window->create();
 }
 
-void CPalettePane::Open(HWND holder, QWidget*, unsigned titleId, UINT choiceMessage,
+void CPalettePane::Open(HWND holder, QWidget* anchor, unsigned titleId, UINT choiceMessage,
                         UINT closedMessage, unsigned)
 {
     if (m_holder && m_holder != holder)
@@ -323,13 +340,31 @@ void CPalettePane::Open(HWND holder, QWidget*, unsigned titleId, UINT choiceMess
     if (!m_window)
         buildWindow();
     m_window->setWindowTitle(plat::appfw::loadString(titleId));
+    placeBeside(anchor);
     m_window->show();
+    // Shown, the window has its frame: the frame, not only the client area, goes beside.
+    placeBeside(anchor);
     m_window->raise();
 }
 
-void CPalettePane::SetCurrent(COLORREF) {}
+void CPalettePane::placeBeside(QWidget* anchor)
+{
+    if (!m_window || !anchor)
+        return;
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    QRect area;
+    if (const QScreen* screen = QGuiApplication::screenAt(button.center()))
+        area = screen->availableGeometry();
+    else if (const QScreen* screen = anchor->screen())
+        area = screen->availableGeometry();
+    // A window's position is its frame's.
+    const QRect frame = m_window->isVisible() ? m_window->frameGeometry() : m_window->geometry();
+    m_window->move(besideRect(frame.size(), button, area).topLeft());
+}
 
-void CPalettePane::SetCurrent(const QString&) {}
+void CPalettePane::SetCurrent(COLORREF, bool) {}
+
+void CPalettePane::SetCurrent(const QString&, bool) {}
 
 void CPalettePane::Close()
 {
@@ -403,6 +438,10 @@ void CPalettePane::addTab(const QString& text)
         m_selecting = true;
         m_tabs->tabBar()->addTab(text);
         m_selecting = false;
+        // The first tab gives the row its height: without it the row would stay empty until
+        // the window is resized, and the grid would cover the tabs.
+        m_tabs->layoutBar();
+        placeGrid();
     }
 }
 

@@ -92,9 +92,12 @@ public:
     QTabBar* tabBar() const { return m_bar; }
     // The display area below the tabs, in the control's coordinates.
     QRect displayRect() const;
+    // Lays the row of tabs across the top at its height now (which the first tab sets).
+    void layoutBar();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -114,8 +117,8 @@ public:
     // PalettePopup
     void Open(HWND holder, QWidget* anchor, unsigned titleId, UINT choiceMessage,
               UINT closedMessage, unsigned noImageCaptionId = 0) override;
-    void SetCurrent(COLORREF colour) override;
-    void SetCurrent(const QString& imageName) override;
+    void SetCurrent(COLORREF colour, bool noValue = false) override;
+    void SetCurrent(const QString& imageName, bool noValue = false) override;
     void Close() override;
     bool IsOpenFor(HWND holder) const override;
 
@@ -171,6 +174,8 @@ protected:
 private:
     void closeRequest();
     void placeGrid();
+    // Moves the window beside `anchor` (the button that opened it), keeping its size.
+    void placeBeside(QWidget* anchor);
     void buildWindow();
 
     unsigned m_templateId;

@@ -87,9 +87,10 @@ public:
     virtual void Open(HWND holder, QWidget* anchor, unsigned titleId, UINT choiceMessage,
                       UINT closedMessage, unsigned noImageCaptionId = 0) = 0;
     // Marks the colour (colour pop-up) or the image of that name (image pop-up) as current;
-    // the other kind ignores it.
-    virtual void SetCurrent(COLORREF colour) = 0;
-    virtual void SetCurrent(const QString& imageName) = 0;
+    // the other kind ignores it. With `noValue` (the selected nodes differ) no swatch is marked
+    // and the tab showing stays.
+    virtual void SetCurrent(COLORREF colour, bool noValue = false) = 0;
+    virtual void SetCurrent(const QString& imageName, bool noValue = false) = 0;
     // Closes the pop-up; it posts its holder the closed message. Nothing when it is closed.
     virtual void Close() = 0;
     // Whether it is open for `holder`.

@@ -130,6 +130,24 @@ QRect centredRect(QSize size, const QRect& ownerRect)
     return r.adjusted(-(growX / 2), -(growY / 2), growX - growX / 2, growY - growY / 2);
 }
 
+QRect besideRect(QSize size, const QRect& anchor, const QRect& area)
+{
+    QRect r(QPoint(anchor.right() + 1, anchor.top()), size);
+    if (area.isEmpty())
+        return r;
+    if (r.right() > area.right() && anchor.left() - size.width() >= area.left())
+        r.moveRight(anchor.left() - 1);
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    return r;
+}
+
 void centrePlacement(QWidget* window, const QWidget* owner)
 {
     if (!window)

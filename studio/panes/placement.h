@@ -46,5 +46,9 @@ bool restorePlacement(const plat::appfw::Profile& profile, const QString& key, Q
 void centrePlacement(QWidget* window, const QWidget* owner);
 // The rectangle centrePlacement gives a window of `size` over `ownerRect`.
 QRect centredRect(QSize size, const QRect& ownerRect);
+// Where a pop-up of `size` opens beside the button at `anchor` (screen coordinates): right of
+// it and level with its top, else left of it when the right side of `area` (the work area; empty:
+// no limit) has no room; moved up and in as far as needed to stay inside `area`.
+QRect besideRect(QSize size, const QRect& anchor, const QRect& area);
 
 } // namespace qm::panes

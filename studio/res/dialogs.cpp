@@ -155,13 +155,12 @@ DialogTemplate publishDestinationPage()
     d.cy = 168;
     d.style = kChildPageStyle;
     DialogControl folder =
-        dialogControl(Kind::RadioButton, 1030, "&Copy the files to a Windows accessible directory",
-                      7, 7, 262, 10);
+        dialogControl(Kind::RadioButton, 1030, "&Copy the files to a folder", 7, 7, 262, 10);
     folder.group = true;
     d.controls.push_back(folder);
     d.controls.push_back(
         dialogControl(Kind::RadioButton, 1031, "Copy the files using &FTP", 7, 46, 262, 10));
-    d.controls.push_back(dialogLabel(-1, "&Directory:", 19, 24, 80, 10));
+    d.controls.push_back(dialogLabel(-1, "&Folder:", 19, 24, 80, 10));
     DialogControl directory = dialogControl(Kind::Edit, 1040, {}, 100, 22, 144, 12);
     directory.style = ES_AUTOHSCROLL;
     d.controls.push_back(directory);

@@ -113,6 +113,14 @@ constexpr StringEntry kMessages[] = {
     {20152, "This link opens a file on this computer:\n%1\nDo you want to open it?"},
     {20153, "This link names a program, and programs are never started from a link:\n%1"},
     {20154, "The file this link names does not exist:\n%1"},
+    // The colour pop-up's titles, by the button that opens it.
+    {300, "Select Node Color"},
+    {251, "Select Text Color"},
+    {252, "Select Link Color"},
+    {253, "Select Quantity Color"},
+    {254, "Select Caption Color"},
+    {255, "Select Highlight Color"},
+    {257, "Select Background Color"},
     // Find and Replace.
     {262, "Select Replace Color"},
     {263, "Select Find Color"},

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -697,8 +699,41 @@ std::optional<FindReplaceDialog::Pair> FindReplaceDialog::step(NodeId node, Node
 
 void FindReplaceDialog::centre(NodeId node, NodeId parent)
 {
-    if (CArX* arx = m_doc->arx(); arx && arx->isBound())
-        arx->CenterNode(node, Variant(SHORT(0)), Variant(LONG(parent)));
+    CArX* arx = m_doc->arx();
+    if (!arx || !arx->isBound())
+        return;
+    arx->CenterNode(node, Variant(SHORT(0)), Variant(LONG(parent)));
+    // The hit now stands in the middle of the view, where this dialog may well stand too: the
+    // dialog steps off it, as find dialogs do.
+    QWidget* view = arx->widget();
+    if (!isVisible() || !view)
+        return;
+    float x = 0, y = 0;
+    bool shown = false;
+    arx->GetNodePosition(node, &x, &y, &shown, Variant(LONG(parent)));
+    if (!shown)
+        return;
+    moveOffPoint(view->mapToGlobal(QPoint(int(x), int(y))));
+}
+
+void FindReplaceDialog::moveOffPoint(QPoint hit)
+{
+    // A node's height around the hit stays clear.
+    constexpr int kClearance = 32;
+    const QRect frame = frameGeometry();
+    const QRect spot(hit - QPoint(kClearance, kClearance), QSize(2 * kClearance, 2 * kClearance));
+    if (!frame.intersects(spot))
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(hit);
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QRect placed = frame;
+    placed.moveBottom(spot.top() - 1); // above the hit, where it fits
+    if (!area.isEmpty() && placed.top() < area.top()) {
+        placed.moveTop(spot.bottom() + 1); // else below it
+        if (placed.bottom() > area.bottom())
+            return; // no room either way: it stays
+    }
+    move(pos() + (placed.topLeft() - frame.topLeft()));
 }
 
 bool FindReplaceDialog::walkToHit(bool colors)

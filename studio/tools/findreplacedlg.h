@@ -180,7 +180,10 @@ private:
     bool walkToHit(bool colors);
     void noMatch();
     void refreshOrNoMatch(bool any);
+    // Centres the hit in the view and moves this dialog off it.
     void centre(arbrix::NodeId node, arbrix::NodeId parent);
+    // Moves the dialog above (else below) `hit`, a point on the screen, when it covers it.
+    void moveOffPoint(QPoint hit);
 
     CMainFrame* m_frame = nullptr;
     CQuillmapDoc* m_doc = nullptr;

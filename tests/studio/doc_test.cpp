@@ -336,6 +336,12 @@ TEST_F(StudioDocTest, StatusPaneCountsNodesAndSelection)
 TEST_F(StudioDocTest, SavedTreeReopensEqualWithItsImages)
 {
     buildTree(m_doc);
+    // The root's own link (from parent 0) in a colour nothing else uses.
+    arbrix::LinkId rootLink = 0;
+    ASSERT_EQ(m_doc->graph()->GetLinkBetween(0, root(m_doc), &rootLink), S_OK);
+    ASSERT_EQ(m_doc->data()->put_LinkColor(rootLink, 0x02ABCDEF), S_OK);
+    m_doc->RecountUses();
+    EXPECT_EQ(m_doc->ColorUses(0x02ABCDEF), 1); // the root's occurrence counts its link
     const std::string before = describe(m_doc);
     markEdited(m_doc);
     ASSERT_TRUE(m_doc->isModified());

@@ -27,6 +27,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/ole/clipboard.h"
+#include "studio/editrecords.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/undomanager.h"
 #include "tests/studio/studiosession.h"
@@ -265,6 +266,90 @@ TEST_F(StudioEditingTest, UndoItemNamesTheStepAndPasteAsDuplicateFollowsTheCopie
     EXPECT_FALSE(enabled(32787));
 }
 
+// A cut whose copy cannot reach the clipboard removes nothing: the branch is not lost.
+TEST_F(StudioEditingTest, CutKeepsTheBranchWhenTheClipboardCannotBeOpened)
+{
+    const NodeId a = add(root, "a");
+    add(a, "a1");
+    const QString before = dump();
+    const QString undo = s.item(57643);
+    doc->SetCurrentNode(a, root, true, true);
+    // Another window holds the clipboard open.
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(std::uintptr_t(0x5150))));
+    run(57635);
+    CloseClipboard();
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(s.item(57643), undo); // no step
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(current(), std::make_pair(a, root));
+    // Once it is free, the same cut goes through.
+    ASSERT_TRUE(run(57635));
+    EXPECT_EQ(children(root), std::vector<NodeId>{});
+    EXPECT_FALSE(clipboardBlock().isEmpty());
+}
+
+// A child made under a childless node of several parents copies the link above the node from
+// the parent that shows it unfolded; when none does, the node is shown under no parent in
+// particular: the new link keeps the control's own attributes and the fill is the default.
+TEST_F(StudioEditingTest, AddChildUnderALeafOfTwoParentsCopiesOnlyALinkThatShowsIt)
+{
+    const NodeId p = add(root, "p");
+    const NodeId q = add(root, "q");
+    const NodeId m = add(p, "m");
+    arbrix::LinkId fromQ = 0, fromP = 0;
+    checkHr(graph->AddLink(q, m, &fromQ));
+    checkHr(graph->GetLinkBetween(p, m, &fromP));
+    checkHr(data->put_LinkColor(fromP, 0x020000FF));
+    checkHr(data->put_LinkColor(fromQ, 0x0200FF00));
+    checkHr(data->put_FillColor(m, 0x02FF0000));
+    // The link a new child gets from the control.
+    const NodeId plain = add(root, "plain");
+    OLE_COLOR plainLink = 0;
+    arbrix::LinkId l = 0;
+    checkHr(graph->GetLinkBetween(root, plain, &l));
+    checkHr(data->get_LinkColor(l, &plainLink));
+    checkHr(graph->CommitEdits());
+    doc->RecountUses();
+
+    struct Row {
+        const char* what;
+        NodeId unfoldedUnder; // 0: folded under both parents
+        OLE_COLOR link, fill;
+    } rows[] = {
+        {"unfolded under q", q, 0x0200FF00, 0x02FF0000},
+        {"folded under both", 0, plainLink, 0x02000000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (NodeId parent : {p, q}) {
+            doc->arx()->SetExpanded(m, Variant(LONG(parent)), parent == row.unfoldedUnder);
+            ASSERT_EQ(doc->arx()->GetExpanded(m, Variant(LONG(parent))),
+                      parent == row.unfoldedUnder);
+        }
+        // The record itself: Add Child unfolds the node in its context first, the paste
+        // parsers' and drop actions' records do not.
+        doc->SetCurrentNode(m, q, true, true);
+        doc->undoManager().BeginStep(187, 188);
+        doc->undoManager().AddRecord(std::make_unique<qm::studio::AddChildRecord>(m));
+        const std::vector<NodeId> made = children(m);
+        ASSERT_EQ(made.size(), 1u);
+        OLE_COLOR link = 0, fill = 0;
+        checkHr(graph->GetLinkBetween(m, made[0], &l));
+        checkHr(data->get_LinkColor(l, &link));
+        checkHr(data->get_FillColor(made[0], &fill));
+        EXPECT_EQ(link, row.link);
+        EXPECT_EQ(fill, row.fill);
+        // Undo, redo and undo again give the same node and leave the counts as they were.
+        const auto uses = doc->colorUses();
+        ASSERT_TRUE(run(57643));
+        ASSERT_TRUE(run(57644));
+        EXPECT_EQ(children(m), made);
+        EXPECT_EQ(doc->colorUses(), uses);
+        ASSERT_TRUE(run(57643));
+        EXPECT_TRUE(children(m).empty());
+    }
+}
+
 // ---- the private block
 
 TEST_F(StudioEditingTest, ALeafCopiesAsOneSnapshotWithoutImages)
@@ -429,6 +514,24 @@ TEST_F(StudioEditingTest, NavigationKeysMoveTheCurrentPairAndTheSelection)
     run(32782);
     EXPECT_EQ(current(), std::make_pair(root, NodeId(0)));
     EXPECT_EQ(doc->GetSelectionCount(), 1);
+}
+
+TEST_F(StudioEditingTest, SelectBranchAddsEachChildThenItsChildren)
+{
+    // A: B (D), C (E). The selection reads as the branch does, so F6 and F2, which take the
+    // node selected last, act on E.
+    const NodeId a = add(root, "A");
+    const NodeId b = add(a, "B");
+    const NodeId c = add(a, "C");
+    const NodeId d = add(b, "D");
+    const NodeId e = add(c, "E");
+    doc->SetCurrentNode(a, root, true, true);
+    ASSERT_TRUE(run(32777));
+    std::vector<NodeId> order;
+    doc->ForEachSelectedNode([&](NodeId n) { order.push_back(n); }, false);
+    EXPECT_EQ(order, (std::vector<NodeId>{a, b, d, c, e}));
+    EXPECT_EQ(doc->GetLastSelectedNode(), e);
+    EXPECT_EQ(current(), std::make_pair(a, root)); // the current node stays
 }
 
 TEST_F(StudioEditingTest, ShiftClickSelectsTheSiblingsBetween)

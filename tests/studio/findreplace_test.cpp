@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "arbrix/data.h"
+#include "hostcommon/arx.h"
 #include "arbrix/graph.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/com/variant.h"
@@ -354,6 +355,36 @@ TEST_F(Find, ButtonsFollowTheTickedBoxes)
     for (QCheckBox* box : {dlg->colorPage()->nodeColorBox})
         QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(dlg->item(1)->isEnabled());
+}
+
+// Find Next shows the hit in the middle of the view; a dialog standing there moves off it.
+TEST_F(Find, FindNextMovesTheDialogOffTheHit)
+{
+    s.frame->resize(900, 700);
+    s.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.frame));
+    QWidget* view = doc->arx()->widget();
+    ASSERT_NE(view, nullptr);
+    // The dialog over the middle of the view, where the hit will be.
+    const QPoint middle = view->mapToGlobal(view->rect().center());
+    dlg->move(middle - QPoint(dlg->frameGeometry().width() / 2, dlg->frameGeometry().height() / 2));
+    ASSERT_TRUE(dlg->frameGeometry().contains(middle));
+    dlg->tabs()->SelectTab(0);
+    dlg->textPage()->findEdit->clear();
+    QTest::keyClicks(dlg->textPage()->findEdit, QStringLiteral("Cherry"));
+    QTest::mouseClick(static_cast<QPushButton*>(dlg->item(1)), Qt::LeftButton);
+    ASSERT_TRUE(doc->IsSelected(e));
+    NodeId node = 0, parent = 0;
+    doc->GetCurrentNode(node, parent);
+    float x = 0, y = 0;
+    bool shown = false;
+    doc->arx()->GetNodePosition(e, &x, &y, &shown, Variant(LONG(parent)));
+    ASSERT_TRUE(shown);
+    const QPoint hit = view->mapToGlobal(QPoint(int(x), int(y)));
+    EXPECT_FALSE(dlg->frameGeometry().contains(hit))
+        << hit.x() << "," << hit.y() << " under " << dlg->frameGeometry().top() << "-"
+        << dlg->frameGeometry().bottom();
+    EXPECT_TRUE(dlg->isVisible());
 }
 
 TEST_F(Find, EscapeAndCloseHideKeepingTheSearch)

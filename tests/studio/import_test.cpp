@@ -861,7 +861,9 @@ TEST_F(StudioImportWizardTest, RefusalsKeepThePageAndCancelChangesNothing)
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 8);
     EXPECT_EQ(shown[0], plat::appfw::loadString(256));
-    EXPECT_EQ(shown[1], missing);
+    // A file that cannot be opened is named under the reason.
+    EXPECT_EQ(shown[1], missing + QStringLiteral("\n") + q(dir / "missing.csv"));
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("\n") + q(dir))) << shown[2].toStdString();
     EXPECT_EQ(shown[3], plat::appfw::loadString(249));
     EXPECT_EQ(shown[4], plat::appfw::loadString(325));
     EXPECT_EQ(shown[5], plat::appfw::loadString(326));

@@ -484,6 +484,24 @@ TEST_F(Props, SelectionRecordFlagsOnlyWhatDiffers)
     ASSERT_TRUE(doc->GetSelectionProperties(record));
     EXPECT_TRUE(record.differs[NodeProperties::LinkColor]);
 
+    // X alone, its links from A and B in two colours, is one node: nothing differs, and the
+    // link from its first parent gives the colour. Beside A, whose link has neither, it differs.
+    arbrix::LinkId fromA = 0, fromB = 0;
+    checkHr(doc->graph()->GetLinkBetween(a, x, &fromA));
+    checkHr(doc->graph()->GetLinkBetween(b, x, &fromB));
+    checkHr(doc->data()->put_LinkColor(fromA, 0x00112233));
+    checkHr(doc->data()->put_LinkColor(fromB, 0x00332211));
+    select({x});
+    ASSERT_TRUE(doc->GetSelectionProperties(record));
+    OLE_COLOR firstLink = 0;
+    checkHr(doc->data()->get_LinkColor(fromA, &firstLink));
+    EXPECT_EQ(record.linkColor, firstLink);
+    for (int v = 0; v < NodeProperties::ValueCount; ++v)
+        EXPECT_FALSE(record.differs[std::size_t(v)]) << v;
+    select({x, a});
+    ASSERT_TRUE(doc->GetSelectionProperties(record));
+    EXPECT_TRUE(record.differs[NodeProperties::LinkColor]);
+
     clearSelection();
     ASSERT_TRUE(doc->GetSelectionProperties(record));
     EXPECT_EQ(record.count, 0);

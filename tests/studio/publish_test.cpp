@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -360,6 +361,13 @@ TEST_F(PublishTest, SavesBeforePublishing)
     const qm::studio::StudioSettings before = qm::studio::settings();
     publish([&](CPublishWizardDlg& w) {
         choose(w, false, 1, 1);
+        // The page speaks of folders, as this platform does.
+        EXPECT_EQ(button(w.destinationPage(), 1030)->text(),
+                  QStringLiteral("&Copy the files to a folder"));
+        QStringList labels;
+        for (const QLabel* l : w.destinationPage().findChildren<QLabel*>())
+            labels << l->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("&Folder:"))) << labels.join(u'|').toStdString();
         button(w.destinationPage(), 1030)->click();
         field(w.destinationPage(), 1040)->setText(QStringLiteral("/elsewhere"));
         field(w.destinationPage(), 1038)->setText(QStringLiteral("pw"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <QFile>
+#include <QUrl>
 
 #include "access/qmk/bytestreams.h"
 #include "access/qmk/containerwriter.h"
@@ -18,6 +19,7 @@
 #include "arbrix/graph.h"
 #include "hostcommon/arx.h"
 #include "platform/appfw/commands.h"
+#include "platform/appfw/resources.h"
 #include "platform/com/variant.h"
 #include "tests/viewer/docviewfixture.h"
 #include "viewer/mainframe.h"
@@ -294,6 +296,24 @@ TEST_F(ViewerDocTest, SendAndSaveAsNeedAFileAndSendAttachesIt)
         << request.arguments[2].toStdString();
     EXPECT_TRUE(request.arguments[2].contains(u"&body=")) << request.arguments[2].toStdString();
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'|').toStdString();
+}
+
+// Without a mail program that takes attachments the body names the file, set off from the text
+// that follows by two blanks.
+TEST_F(ViewerDocTest, SendWithoutAttachingNamesTheFileBeforeTheBody)
+{
+    std::filesystem::create_directory(file("nomailer").toStdString());
+    qmtest::EnvVar path("PATH", file("nomailer").toStdString());
+    writeSample(file("tree.qmk"));
+    ASSERT_EQ(open(file("tree.qmk")), doc());
+    ASSERT_TRUE(frame()->router().execute(qm::viewer::kCmdSendToFriend));
+    ASSERT_EQ(m_launcher.requests.size(), 1u);
+    const QString url = m_launcher.requests[0].target;
+    const qsizetype at = url.indexOf(u"&body=");
+    ASSERT_GE(at, 0) << url.toStdString();
+    const QString body = QUrl::fromPercentEncoding(url.mid(at + 6).toLatin1());
+    EXPECT_EQ(body, QStringLiteral("[Don't forget to attach tree.qmk].  ") +
+                        plat::appfw::loadString(133));
 }
 
 } // namespace

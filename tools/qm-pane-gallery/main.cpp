@@ -50,8 +50,8 @@ using plat::appfw::DialogControl;
 class StayOpenPopup : public PalettePopup {
 public:
     void Open(HWND holder, QWidget*, unsigned, UINT, UINT, unsigned) override { m_holder = holder; }
-    void SetCurrent(COLORREF) override {}
-    void SetCurrent(const QString&) override {}
+    void SetCurrent(COLORREF, bool) override {}
+    void SetCurrent(const QString&, bool) override {}
     void Close() override { m_holder = nullptr; }
     bool IsOpenFor(HWND holder) const override { return m_holder && m_holder == holder; }
 

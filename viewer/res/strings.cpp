@@ -54,7 +54,7 @@ constexpr StringEntry kMessages[] = {
     {128, "https://www.quillmap.example/products/"},
     {129, "Quillmap Viewer Version %1"},
     {130, "%1!d!.%2!d!.%3!d!.%4!d!"},
-    {131, "[Don't forget to attach %1]."},
+    {131, "[Don't forget to attach %1].  "},
     {132, "Quick tip:  Single-click on a node to center it in the window."},
     {133, "I think you'll like this information map. Download the free Quillmap Viewer at "
           "https://www.quillmap.example/viewer/download/."},

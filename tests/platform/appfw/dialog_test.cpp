@@ -2,9 +2,16 @@
 // Dialog faces from layouts, dialogs and data exchange.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -397,4 +405,62 @@ TEST(Dialog, DoModalAnswersTheButtonThatEndedIt)
     }
     Dialog missing(31999u);
     EXPECT_EQ(missing.doModal(), -1);
+}
+
+// The system's file dialogs, used as a person does: a folder, a file, then Open.
+// A dialog asked without a path of its own opens in the folder chosen last.
+TEST(SystemFileDialogs, OpenInTheFolderUsedLast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString folder = QDir(dir.filePath(QStringLiteral("sub"))).absolutePath();
+    QFile file(folder + QStringLiteral("/x.tst"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Acts on the dialog once it shows.
+    std::function<void(QFileDialog&)> pending;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !pending)
+            return;
+        std::exchange(pending, nullptr)(*dialog);
+    });
+    poll.start();
+    const auto onDialog = [&](std::function<void(QFileDialog&)> act) { pending = std::move(act); };
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.fileMustExist = true;
+    onDialog([&](QFileDialog& dialog) {
+        // The user goes to the folder, picks the file and presses Open.
+        dialog.setDirectory(folder);
+        dialog.selectFile(QStringLiteral("x.tst"));
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* open = box->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+        if (dialog.isVisible())
+            dialog.reject(); // never left hanging
+    });
+    EXPECT_EQ(presenter().fileDialog(nullptr, request), folder + QStringLiteral("/x.tst"));
+
+    QString opened;
+    onDialog([&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    EXPECT_EQ(presenter().fileDialog(nullptr, request), std::nullopt);
+    EXPECT_EQ(opened, folder);
+    // A save proposing a bare name proposes it there too.
+    request.mode = FileDialogRequest::Mode::Save;
+    request.initialPath = QStringLiteral("Untitled1.tst");
+    onDialog([&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    EXPECT_EQ(presenter().fileDialog(nullptr, request), std::nullopt);
+    EXPECT_EQ(opened, folder);
 }

@@ -22,6 +22,7 @@
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/document.h"
 #include "platform/appfw/formview.h"
+#include "platform/appfw/frameworkstrings.h"
 #include "platform/appfw/mdiframe.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/printing.h"
@@ -289,6 +290,37 @@ TEST_F(Frames, NewAndCloseSwapTheMenusAndTheTitle)
     EXPECT_TRUE(app->docTemplates().front()->documents().empty());
 }
 
+// A document window opens large in a large frame; one maximised stays so for the next document,
+// and the frame's title names the document once either way.
+TEST_F(Frames, DocumentWindowsFillTheFrameAndKeepBeingMaximised)
+{
+    frame->resize(1200, 900);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_NEW));
+    MDIChildFrame* first = frame->activeChild();
+    ASSERT_NE(first, nullptr);
+    const QSize area = frame->mdiArea()->viewport()->size();
+    EXPECT_GE(first->width(), area.width() * 3 / 4);
+    EXPECT_GE(first->height(), area.height() * 3 / 4);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Test App - Untitled1"));
+
+    first->showMaximized();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Test App - [Untitled1]"));
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_NEW)); // beside a maximised one
+    EXPECT_TRUE(frame->activeChild()->isMaximized());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Test App - [Untitled2]"));
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_CLOSE));
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_CLOSE));
+    ASSERT_TRUE(frame->childFrames().empty());
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_NEW)); // after the maximised one closed
+    EXPECT_TRUE(frame->activeChild()->isMaximized());
+    frame->activeChild()->showNormal();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Test App - Untitled3"));
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_CLOSE));
+    ASSERT_TRUE(frame->executeCommand(ID_FILE_NEW));
+    EXPECT_FALSE(frame->activeChild()->isMaximized());
+}
+
 TEST_F(Frames, OpeningAnOpenPathActivatesItAndAFailureLeavesNothing)
 {
     const QString a = writeFile(QStringLiteral("a.tst"), "alpha");
@@ -471,6 +503,9 @@ TEST_F(Frames, PrintingWithoutAPrinterWritesAPdf)
     PrintPresenterOverride usePrinting(&printing);
 
     ASSERT_TRUE(frame->executeCommand(ID_FILE_PRINT));
+    // The user learns first that there is no printer.
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, loadString(IDS_FW_NO_PRINTER));
     ASSERT_EQ(rec.fileRequests.size(), 1u);
     EXPECT_EQ(rec.fileRequests[0].defaultExtension, QStringLiteral(".pdf"));
     EXPECT_EQ(printing.printDialogs, 0);

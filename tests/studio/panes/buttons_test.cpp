@@ -39,13 +39,14 @@ public:
                         " " + std::to_string(closed - WM_APP) + " " +
                         std::to_string(noImageCaptionId));
     }
-    void SetCurrent(COLORREF colour) override
+    void SetCurrent(COLORREF colour, bool noValue) override
     {
-        calls.push_back("SetCurrent " + plat::gdi::RecordingCanvas::colour(colour));
+        calls.push_back("SetCurrent " + plat::gdi::RecordingCanvas::colour(colour) +
+                        (noValue ? " none" : ""));
     }
-    void SetCurrent(const QString& name) override
+    void SetCurrent(const QString& name, bool noValue) override
     {
-        calls.push_back("SetCurrent \"" + name.toStdString() + "\"");
+        calls.push_back("SetCurrent \"" + name.toStdString() + "\"" + (noValue ? " none" : ""));
     }
     void Close() override
     {
@@ -160,9 +161,9 @@ TEST(ColorButton, OpensItsPopupAndNotifiesOncePerChoice)
     EXPECT_FALSE(button->differs());
 
     popup.calls.clear();
-    button->SetColor(RGB(9, 9, 9), true, true); // open: marked
+    button->SetColor(RGB(9, 9, 9), true, true); // open: told, and told the nodes differ
     button->SetColor(RGB(9, 9, 9), true, false);
-    EXPECT_EQ(popup.calls, std::vector<std::string>{"SetCurrent 090909"});
+    EXPECT_EQ(popup.calls, std::vector<std::string>{"SetCurrent 090909 none"});
 
     // A second click closes the pop-up and raises the button.
     popup.calls.clear();

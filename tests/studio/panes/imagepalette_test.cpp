@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/appfw/document.h"
 #include "platform/appfw/messagebox.h"
@@ -231,6 +232,32 @@ TEST_F(ImagePopupTest, AButtonKeepsDrawingItsChoiceAfterTheTabReloads)
     const QImage face = icon->button()->grab().toImage();
     EXPECT_GT(qRed(face.pixel(20, 20)), 200);
     EXPECT_LT(qGreen(face.pixel(20, 20)), 60);
+}
+
+// Nodes whose icons differ: the open pop-up marks nothing and stays on its tab.
+TEST_F(ImagePopupTest, DifferingNodesMarkNothingAndKeepTheTab)
+{
+    CImagePalettePane pane(&frame, sources());
+    pane.SetDocument(&document);
+    QWidget dialog;
+    auto* icon = new CImageButton(new QPushButton(&dialog), 1176, kIconImage);
+    icon->setPalettePopup(&pane);
+    icon->button()->setGeometry(0, 0, 40, 40);
+    dialog.show();
+    QTest::mouseClick(icon->button(), Qt::LeftButton);
+    ASSERT_TRUE(pane.IsOpenFor(icon->hwnd()));
+    pane.tabs()->tabBar()->setCurrentIndex(4);
+    click(pane.grid(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.grid()->marked(), 1);
+
+    // The first selected node's icon is one only This File holds.
+    icon->SetImage(documentImages.GetAt(0), true, true);
+    EXPECT_EQ(pane.currentTab(), 4);
+    EXPECT_EQ(pane.grid()->marked(), -1);
+    icon->SetImage(documentImages.GetAt(0), false, true);
+    EXPECT_EQ(pane.currentTab(), 0);
+    EXPECT_EQ(pane.grid()->marked(), 0);
 }
 
 TEST_F(ImagePopupTest, BrowseLeadsRecentAndNoImageClears)

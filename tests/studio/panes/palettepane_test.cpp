@@ -362,6 +362,43 @@ TEST_F(ColorPopupTest, TheButtonsOpenCloseAndHandItOver)
     EXPECT_EQ(node->color(), 0x02FF0000u);
 }
 
+// Nodes whose colours differ have no one colour: the open pop-up marks no swatch and stays on
+// the tab the user chose, even where This File holds the colour the button keeps.
+TEST_F(ColorPopupTest, DifferingNodesMarkNothingAndKeepTheTab)
+{
+    ColorPalettePage page(&frame, sources());
+    page.SetDocument(&document);
+    QWidget dialog;
+    auto* node = new CColorButton(new QPushButton(&dialog), 1174, 300);
+    node->setPalettePopup(&page);
+    node->button()->setGeometry(0, 0, 40, 20);
+    dialog.show();
+    node->SetColor(0x020000FF, false, false);
+    QTest::mouseClick(node->button(), Qt::LeftButton);
+    ASSERT_TRUE(page.IsOpenFor(node->hwnd()));
+    page.tabs()->tabBar()->setCurrentIndex(4);
+    EXPECT_EQ(page.grid()->marked(), 0);
+
+    // The selection changes to nodes that differ; the button keeps the first node's colour,
+    // which only This File holds.
+    node->SetColor(0x00445566, true, true);
+    EXPECT_EQ(page.currentTab(), 4);
+    EXPECT_EQ(page.tabs()->tabBar()->currentIndex(), 4);
+    EXPECT_EQ(page.grid()->marked(), -1);
+    page.Refresh(1);
+    EXPECT_EQ(page.grid()->marked(), -1);
+    // Reopened from the button while they still differ: still nothing marked.
+    QTest::mouseClick(node->button(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(node->button(), Qt::LeftButton);
+    ASSERT_TRUE(page.IsOpenFor(node->hwnd()));
+    EXPECT_EQ(page.grid()->marked(), -1);
+    // One colour again: it is marked.
+    node->SetColor(0x00445566, false, true);
+    EXPECT_EQ(page.currentTab(), 0);
+    EXPECT_EQ(page.grid()->marked(), 1);
+}
+
 TEST_F(ColorPopupTest, AnUnreadablePaletteShowsItsPathAndAnEmptyGrid)
 {
     ColorPalettePage page(&frame, sources());

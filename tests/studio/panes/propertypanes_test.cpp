@@ -11,13 +11,16 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "arbrix/graph.h"
+#include "arbrix/typelib.h"
 #include "control/ctl/arxinput.h"
 #include "platform/com/variant.h"
 #include "platform/gdi/fontsource.h"
@@ -334,6 +337,79 @@ TEST_F(Panes, ColourAndImageChoicesAreOneStepPerPressAndDrag)
     EXPECT_EQ(selected().thumbnail, QStringLiteral("dot.png")) << boxes().join(u'|').toStdString();
     EXPECT_EQ(undoText(), QStringLiteral("&Undo Change Thumbnail\tCtrl+Z"));
     EXPECT_EQ(node->imageButton(1177)->imageName(), QStringLiteral("dot.png"));
+}
+
+// Each colour button opens the pop-up beside itself, titled for what it colours, with a size
+// grip in its corner and its row of tabs drawn from the start.
+TEST_F(Panes, EachColourButtonOpensItsTitledPopupBesideIt)
+{
+    qm::panes::ColorPalettePage* popup = frame->colorPalettePopup();
+    ASSERT_NE(popup, nullptr);
+    const struct {
+        qm::panes::CColorButton* button;
+        const char* title;
+    } rows[] = {
+        {node->colorButton(1174), "Select Node Color"},
+        {node->colorButton(1175), "Select Text Color"},
+        {node->colorButton(1173), "Select Link Color"},
+        {node->colorButton(1181), "Select Quantity Color"},
+        {global->colorButton(1203), "Select Highlight Color"},
+        {global->colorButton(1204), "Select Background Color"},
+        {caption->colorButton(), "Select Caption Color"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        ASSERT_NE(row.button, nullptr);
+        QPushButton* push = row.button->button();
+        ASSERT_TRUE(push->isVisible());
+        QTest::mouseClick(push, Qt::LeftButton);
+        ASSERT_TRUE(popup->IsOpenFor(row.button->hwnd()));
+        qm::panes::cdxCDynamicDialog* window = popup->window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle().toStdString(), row.title);
+        // Beside the button: level with its top, against its right or left side.
+        const QRect at(push->mapToGlobal(QPoint(0, 0)), push->size());
+        const QRect placed = window->frameGeometry();
+        EXPECT_TRUE(placed.left() == at.right() + 1 || placed.right() == at.left() - 1)
+            << placed.left() << "-" << placed.right() << " beside " << at.left() << "-"
+            << at.right();
+        EXPECT_LE(placed.top(), at.top()); // level with it, or moved up to stay on the screen
+        EXPECT_GT(placed.bottom(), at.top());
+        EXPECT_TRUE(window->screen()->availableGeometry().contains(placed));
+        EXPECT_FALSE(placed.intersects(at));
+        // The grip, and the tabs above the grid.
+        ASSERT_NE(window->sizeGrip(), nullptr);
+        EXPECT_TRUE(window->sizeGrip()->isVisible());
+        QTabBar* tabs = popup->tabs()->tabBar();
+        EXPECT_GT(tabs->height(), 0);
+        EXPECT_GE(tabs->count(), 2);
+        EXPECT_TRUE(tabs->tabRect(0).intersects(tabs->rect()));
+        EXPECT_GE(popup->grid()->geometry().top(),
+                  popup->tabs()->mapTo(window, QPoint(0, tabs->height())).y());
+        QTest::mouseClick(push, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(popup->window(), nullptr);
+    }
+}
+
+// The hover frame follows the pointer over the tree and goes when the pointer leaves the view.
+TEST_F(Panes, TheHoverFrameGoesWhenThePointerLeavesTheView)
+{
+    auto* view = dynamic_cast<qm::studio::CQuillmapView*>(frame->activeView());
+    ASSERT_NE(view, nullptr);
+    view->arx().SetStyle(view->arx().GetStyle() | arbrix::arHighlighting);
+    view->arx().Refresh(Variant(true));
+    float x = 0, y = 0;
+    bool visible = false;
+    view->arx().GetNodePosition(b, &x, &y, &visible, Variant(LONG(s.root())));
+    ASSERT_TRUE(visible);
+    QWidget* w = control();
+    QTest::mouseMove(w, QPoint(int(x), int(y)));
+    Variant parent;
+    EXPECT_EQ(NodeId(view->arx().GetDropHighlight(&parent)), b);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+    EXPECT_EQ(NodeId(view->arx().GetDropHighlight(&parent)), NodeId(0));
 }
 
 TEST_F(Panes, TheNodePaneFollowsTheSelectionAndTheDocument)
