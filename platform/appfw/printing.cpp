@@ -171,9 +171,10 @@ bool printView(View& view, PrintJob job, const QString& printerName)
         if (!printer.isValid())
             return false;
     } else if (job != PrintJob::Preview && !dialogs.hasPrinter()) {
-        // No printer: the job becomes a PDF file, and the user is told why a save dialog
-        // stands where the print dialog would.
-        messageBox(IDS_FW_NO_PRINTER, MB_OK | MB_ICONINFORMATION);
+        // No printer: the job becomes a PDF file. Asked through File > Print, the user is told
+        // why a save dialog stands where the print dialog would.
+        if (job == PrintJob::Dialog)
+            messageBox(IDS_FW_NO_PRINTER, MB_OK | MB_ICONINFORMATION);
         FileDialogRequest request;
         request.mode = FileDialogRequest::Mode::Save;
         request.defaultExtension = QStringLiteral(".pdf");
