@@ -559,7 +559,7 @@ function readRecords(payload, status, images, pos)
         var type = u32(payload, pos);
         pos += 4;
         if (type === 1)
-            return {at : pos, unicode : unicode};
+            return pos;
         if (type !== 3)
             fail(173);
         if (size - pos < 4)
