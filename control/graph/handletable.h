@@ -111,14 +111,7 @@ public:
                 continue;
             }
             setState(id, State::Free);
-            Record& r = (*this)[id];
-            r.prev = m_freeTail;
-            r.next = 0;
-            if (m_freeTail)
-                (*this)[m_freeTail].next = id;
-            else
-                m_freeHead = id;
-            m_freeTail = id;
+            appendFree(id);
         }
     }
 
@@ -178,15 +171,21 @@ private:
                 setState(id, State::ReservedFree);
                 continue;
             }
-            Record& r = (*this)[id];
-            r.prev = m_freeTail;
-            r.next = 0;
-            if (m_freeTail)
-                (*this)[m_freeTail].next = id;
-            else
-                m_freeHead = id;
-            m_freeTail = id;
+            appendFree(id);
         }
+    }
+
+    // Puts a free id at the tail of the free list, so ids go out in rising order.
+    void appendFree(LONG id)
+    {
+        Record& r = (*this)[id];
+        r.prev = m_freeTail;
+        r.next = 0;
+        if (m_freeTail)
+            (*this)[m_freeTail].next = id;
+        else
+            m_freeHead = id;
+        m_freeTail = id;
     }
 
     void pushFreeHead(LONG id)
