@@ -82,8 +82,20 @@ bool ArvWriter::NodeIndex::add(NodeId id, LONG position)
     // stray large id never makes a large table.
     const auto size = m_table.size();
     if (id > 0 && static_cast<std::size_t>(id) >= size &&
-        static_cast<std::size_t>(id) <= 2 * size + 65536)
+        static_cast<std::size_t>(id) <= 2 * size + 65536) {
         m_table.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, size * 3 / 2), -1);
+        // The ids the map took while the table was short move into it: an id the table covers
+        // is looked up there alone, so one left in the map would be lost to the links and met
+        // as new again.
+        for (auto it = m_others.begin(); it != m_others.end();) {
+            if (it->first > 0 && static_cast<std::size_t>(it->first) < m_table.size()) {
+                m_table[static_cast<std::size_t>(it->first)] = it->second;
+                it = m_others.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     if (id > 0 && static_cast<std::size_t>(id) < m_table.size()) {
         LONG& slot = m_table[static_cast<std::size_t>(id)];
         if (slot >= 0)

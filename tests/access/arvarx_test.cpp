@@ -70,6 +70,38 @@ TEST_F(ArvTest, RoundTripKeepsEveryAttributeInBothEncodings)
     }
 }
 
+// Node ids far apart, in the order the writer meets them: children of the root far beyond the
+// ids met so far (as a node added last to a large tree), then ids that stretch the writer's
+// index of positions past them. Each node is written once, every link names both its nodes,
+// and the tree reads back as it was.
+TEST_F(ArvTest, NodeIdsFarApartKeepEveryLink)
+{
+    auto graph = m_control->graph.as<arbrix::IArGraph2>();
+    ASSERT_TRUE(graph);
+    m_control->data->put_Text(root(), Bstr(u"Root"));
+    NodeId made = 0;
+    for (NodeId id : {140000, 130000, 60000, 150000}) {
+        ASSERT_EQ(graph->AddChildWithId(root(), id, Variant(), &made), S_OK);
+        m_control->data->put_Text(id, Bstr::fromUtf8("n" + std::to_string(id)));
+    }
+    ASSERT_EQ(graph->AddChildWithId(60000, 130000, Variant(), &made), S_OK);
+    // A read expands each link in turn: the later parent shows the clone.
+    m_control->arx->put_Expanded(130000, Variant(LONG(60000)), VARIANT_TRUE);
+    m_control->graph->CommitEdits();
+    ASSERT_EQ(write(file("far.arv")), S_OK);
+    const std::string text = contents("far.arv");
+    EXPECT_EQ(text.substr(text.find("[nodes]")),
+              "[nodes]\r\nRoot,,,,,,,,,,\r\nn140000,,,,,,,,,,\r\nn130000,,,,,,,,,,\r\n"
+              "n60000,,,,,,,,,,\r\nn150000,,,,,,,,,,\r\n"
+              "[links]\r\n0,1,,,\r\n0,2,,,\r\n0,3,,,\r\n0,4,,,\r\n3,2,,,\r\n"
+              "[externalnodes]\r\n");
+
+    qmtest::TestControl target;
+    ComPtr<ArvArx> reader = makeAccess(target);
+    ASSERT_EQ(reader->ReadURL(Bstr::fromUtf8(file("far.arv")), 0, 0), S_OK);
+    EXPECT_EQ(describe(target), describe(*m_control));
+}
+
 // The file the writer makes reads back the same from a file whose lines end in LF alone, from
 // one in UTF-16, and through a file URL.
 TEST_F(ArvTest, EveryEncodingAndRoadReadsTheSameTree)
