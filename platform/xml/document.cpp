@@ -6,6 +6,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -204,6 +206,170 @@ std::size_t expansionBudget(std::size_t documentBytes)
 std::size_t expansionCost(const xmlEntity* entity)
 {
     return (entity && entity->length > 0 ? static_cast<std::size_t>(entity->length) : 0) + 1;
+}
+
+namespace {
+
+// Where the text `end` closes, from `at` on: just past it, or the end of `text`.
+std::size_t skipPast(std::string_view text, std::size_t at, std::string_view end)
+{
+    const std::size_t found = text.find(end, at);
+    return found == std::string_view::npos ? text.size() : found + end.size();
+}
+
+// An entity's literal text with its character references replaced, as its declaration replaces
+// them: a reference may spell the markup the entity brings where it is used. Characters beyond
+// ASCII play no part in the markup and stand as a letter.
+std::string replaceCharacterReferences(std::string_view literal)
+{
+    std::string out;
+    out.reserve(literal.size());
+    for (std::size_t i = 0; i < literal.size();) {
+        const std::size_t semicolon =
+            literal.compare(i, 2, "&#") == 0 ? literal.find(';', i) : std::string_view::npos;
+        if (semicolon == std::string_view::npos) {
+            out.push_back(literal[i++]);
+            continue;
+        }
+        const bool hex = i + 2 < literal.size() && literal[i + 2] == 'x';
+        unsigned long value = 0;
+        for (std::size_t k = i + (hex ? 3 : 2); k < semicolon && value < 0x80; ++k) {
+            const auto d = static_cast<unsigned char>(literal[k]);
+            const unsigned long digit = std::isdigit(d)             ? d - '0'
+                                        : hex && std::isxdigit(d) ? std::tolower(d) - 'a' + 10
+                                                                    : 0x80;
+            value = value * (hex ? 16 : 10) + digit;
+        }
+        out.push_back(value < 0x80 ? static_cast<char>(value) : 'x');
+        i = semicolon + 1;
+    }
+    return out;
+}
+
+class AttributeCount {
+public:
+    explicit AttributeCount(std::size_t limit)
+        : m_limit(limit)
+    {}
+
+    // Whether a start tag of `text` (a document, or an entity's text `nesting` entities deep)
+    // holds more attributes than the limit: the '=' signs outside quoted values, one for each
+    // attribute of a well-formed tag. Comments, character data sections, processing
+    // instructions and end tags are passed over.
+    bool exceeded(std::string_view text, int nesting)
+    {
+        for (std::size_t i = text.find('<'); i < text.size(); i = text.find('<', i)) {
+            ++i;
+            if (text.compare(i, 3, "!--") == 0) {
+                i = skipPast(text, i + 3, "-->");
+            } else if (text.compare(i, 8, "![CDATA[") == 0) {
+                i = skipPast(text, i + 8, "]]>");
+            } else if (text.compare(i, 1, "?") == 0) {
+                i = skipPast(text, i + 1, "?>");
+            } else if (text.compare(i, 1, "/") == 0) {
+                i = skipPast(text, i, ">");
+            } else if (text.compare(i, 1, "!") == 0) {
+                if (declarationsExceed(text, i, nesting))
+                    return true;
+            } else {
+                if (nesting == 0)
+                    m_at = i - 1;
+                std::size_t count = 0;
+                for (char quote = 0; i < text.size() && (quote || text[i] != '>'); ++i) {
+                    const char c = text[i];
+                    if (quote)
+                        quote = c == quote ? 0 : quote;
+                    else if (c == '"' || c == '\'')
+                        quote = c;
+                    else if (c == '=' && ++count > m_limit)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    // The document type declaration from `i` on, which `i` passes: each entity's text is
+    // scanned as the markup it becomes, and the attributes that lists declare with a default
+    // (the parser adds those to elements) count against the limit together.
+    bool declarationsExceed(std::string_view text, std::size_t& i, int nesting)
+    {
+        bool inList = false;
+        int brackets = 0;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = text.find(c, i + 1);
+                if (close == std::string_view::npos) {
+                    i = text.size();
+                    return false;
+                }
+                if (nesting == 0)
+                    m_at = i;
+                if (inList && ++m_defaults > m_limit)
+                    return true;
+                const std::string_view literal = text.substr(i + 1, close - i - 1);
+                if (nesting < kNesting &&
+                    exceeded(literal.find('&') == std::string_view::npos
+                                 ? std::string(literal)
+                                 : replaceCharacterReferences(literal),
+                             nesting + 1))
+                    return true;
+                i = close;
+            } else if (text.compare(i, 4, "<!--") == 0) {
+                i = skipPast(text, i + 4, "-->") - 1;
+            } else if (text.compare(i, 2, "<?") == 0) {
+                i = skipPast(text, i + 2, "?>") - 1;
+            } else if (c == '<') {
+                inList = text.compare(i, 9, "<!ATTLIST") == 0;
+            } else if (c == '#') {
+                if (nesting == 0)
+                    m_at = i;
+                if (inList && ++m_defaults > m_limit)
+                    return true;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>') {
+                inList = false;
+                if (brackets <= 0) {
+                    ++i;
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+
+public:
+    // Where in the document the last element or declaration looked at begins.
+    std::size_t at() const { return m_at; }
+
+private:
+    // Entities declared inside an entity's text are not declarations: no deeper look is needed.
+    static constexpr int kNesting = 2;
+    std::size_t m_limit;
+    std::size_t m_defaults = 0;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
+bool tooManyAttributes(std::string_view bytes, LoadResult& result)
+{
+    AttributeCount count(kMaxAttributes);
+    if (!count.exceeded(bytes, 0))
+        return false;
+    const std::string_view before = bytes.substr(0, count.at());
+    const std::size_t lineStart = before.rfind('\n');
+    result.status = Status::NotWellFormed;
+    result.message = kTooManyAttributes;
+    result.line = static_cast<int>(std::count(before.begin(), before.end(), '\n') + 1);
+    result.column = static_cast<int>(
+        before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1);
+    return true;
 }
 
 } // namespace internal
@@ -457,6 +623,9 @@ LoadResult Document::loadBytes(std::string_view bytes)
         result.message = "document too large";
         return result;
     }
+
+    if (internal::tooManyAttributes(decoded.bytes(), result))
+        return result;
 
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {

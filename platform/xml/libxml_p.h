@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -34,5 +35,16 @@ std::size_t expansionBudget(std::size_t documentBytes);
 std::size_t expansionCost(const xmlEntity* entity);
 // The message of the refusal.
 inline constexpr const char* kExpansionRefused = "entity references expand beyond the document's limit";
+
+// The most attributes an element may have, with those an attribute list declares with a
+// default. No real element comes near it; the parser's check for repeated names costs the
+// square of an element's attributes, so a document beyond it is refused as ill-formed before
+// it is parsed.
+inline constexpr std::size_t kMaxAttributes = 1000;
+// Whether an element of the document `bytes` (in an encoding that keeps ASCII as it is) would
+// have more attributes than kMaxAttributes, its entities' text included; if so, `result` says
+// so, with the line and column where the element or declaration begins.
+bool tooManyAttributes(std::string_view bytes, LoadResult& result);
+inline constexpr const char* kTooManyAttributes = "an element has more attributes than allowed";
 
 } // namespace plat::xml::internal

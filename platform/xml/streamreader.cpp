@@ -193,6 +193,11 @@ struct StreamReader::Impl {
             fail(Status::OutOfMemory, "document too large");
             return;
         }
+        if (internal::tooManyAttributes(bytes.bytes(), error)) {
+            finished = true;
+            finishedToken = Token::Error;
+            return;
+        }
         ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
         if (!ctxt) {
             fail(Status::OutOfMemory, "out of memory");

@@ -229,6 +229,48 @@ TEST(XmlDocument, ADocumentMayNotExpandFarBeyondItsSize)
     EXPECT_EQ(doc.root().attribute("t"), std::optional<std::string>("&A"));
 }
 
+// An element's attributes are bounded before the parser sees them (its check for repeated
+// names costs the square of their number): a thousand load, one more is refused as ill-formed,
+// whether written in the element, brought by an entity spelled with character references, or
+// declared with defaults. Signs inside values, comments and other markup count for nothing.
+TEST(XmlDocument, AnElementMayNotHaveMoreThanAThousandAttributes)
+{
+    const auto attributes = [](int n, const std::string& quote) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += " a" + std::to_string(i) + "=" + quote + "=" + quote;
+        return out;
+    };
+    const auto defaults = [](int n) {
+        std::string out = "<!ATTLIST a";
+        for (int i = 0; i < n; ++i)
+            out += " d" + std::to_string(i) + " CDATA #IMPLIED";
+        return out + ">";
+    };
+    const std::string noise = "<!-- = = = --><?pi a=b c=d?><![CDATA[<x a=1 b=2>]]>";
+    struct Case {
+        int attributes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1000, "<a" + attributes(1000, "\"") + ">" + noise + "</a>"},
+        {1001, "<a" + attributes(1001, "'") + "/>"},
+        {1000, "<!DOCTYPE a [<!ENTITY e '&#60;b" + attributes(1000, "\"") + "/>'>]><a>&e;</a>"},
+        {1001, "<!DOCTYPE a [<!ENTITY e '&#x3C;b" + attributes(1001, "\"") + "/>'>]><a>&e;</a>"},
+        {1000, "<!DOCTYPE a [" + defaults(1000) + "]><a/>"},
+        {1001, "<!DOCTYPE a [" + defaults(1001) + "]><a/>"},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        const LoadResult r = doc.loadBytes(c.text);
+        EXPECT_EQ(r.status, c.attributes > 1000 ? Status::NotWellFormed : Status::Ok)
+            << c.text.substr(0, 80) << " " << r.message;
+        EXPECT_EQ(doc.root().isNull(), c.attributes > 1000);
+        if (c.attributes > 1000)
+            EXPECT_GT(r.line, 0);
+    }
+}
+
 TEST(XmlDocument, FilesAndStreams)
 {
     qmtest::ScratchDir dir;

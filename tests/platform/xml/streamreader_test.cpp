@@ -267,4 +267,24 @@ TEST(XmlStreamReader, ADocumentMayNotExpandFarBeyondItsSize)
     }
 }
 
+// The stream reads an element of a thousand attributes and refuses one of more before the
+// parser spends the square of their number on it.
+TEST(XmlStreamReader, AnElementMayNotHaveMoreThanAThousandAttributes)
+{
+    for (int n : {1000, 1001}) {
+        std::string text = "<a><b";
+        for (int i = 0; i < n; ++i)
+            text += " a" + std::to_string(i) + "='v'";
+        const DocumentBytes bytes = decodeDocument(text + "/></a>");
+        StreamReader r(bytes);
+        const std::string read = pass(r);
+        if (n == 1000) {
+            EXPECT_TRUE(read.ends_with("-b@1 -a@0 done")) << read.substr(read.size() - 80);
+        } else {
+            EXPECT_EQ(read, "error 1:4");
+            EXPECT_EQ(r.error().status, Status::NotWellFormed);
+        }
+    }
+}
+
 } // namespace
