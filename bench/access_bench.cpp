@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/qmk/containerreader.h"
@@ -152,6 +153,74 @@ void BM_QmkReadChain(benchmark::State& state)
     readSample(state, Shape::Chain);
 }
 BENCHMARK(BM_QmkReadChain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// What a dump of the read tree asks of every link: whether the child is expanded under its
+// parent, each question walking toward the root unless an earlier walk is remembered. The
+// container is read into a fresh control outside the timing; the chain must take no longer than
+// a small factor of the bushy tree.
+void askExpanded(benchmark::State& state, Shape shape)
+{
+    const auto nodes = static_cast<LONG>(state.range(0));
+    Sample* s = sample(state, nodes, shape);
+    if (!s)
+        return;
+    const Bstr path = Bstr::fromUtf8(s->path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto control = std::make_unique<qmtest::TestControl>();
+        auto access = boundAccess(*control);
+        if (access->ReadURL(path, 0, 0) != S_OK) {
+            state.SkipWithError("ReadURL failed");
+            break;
+        }
+        std::vector<std::pair<arbrix::NodeId, arbrix::NodeId>> links;
+        std::vector<arbrix::NodeId> queue;
+        arbrix::NodeId root = 0;
+        control->graph->get_Root(&root);
+        queue.push_back(root);
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            arbrix::NodeId child = 0;
+            control->graph->get_FirstChild(queue[head], &child);
+            while (child) {
+                links.emplace_back(queue[head], child);
+                queue.push_back(child);
+                control->graph->get_NextChild(queue[head], child, &child);
+            }
+        }
+        std::size_t expanded = 0;
+        state.ResumeTiming();
+
+        for (const auto& [parent, child] : links) {
+            VARIANT_BOOL value = VARIANT_FALSE;
+            control->arx->get_Expanded(child, plat::com::Variant(LONG(parent)), &value);
+            expanded += value ? 1 : 0;
+        }
+
+        state.PauseTiming();
+        benchmark::DoNotOptimize(expanded);
+        access = nullptr;
+        control.reset();
+        plat::com::clearErrorInfo();
+        state.ResumeTiming();
+    }
+    setNodesPerSecond(state, nodes);
+}
+
+void BM_ExpandedEveryLink(benchmark::State& state)
+{
+    askExpanded(state, Shape::Bushy);
+}
+BENCHMARK(BM_ExpandedEveryLink)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandedEveryLinkChain(benchmark::State& state)
+{
+    askExpanded(state, Shape::Chain);
+}
+BENCHMARK(BM_ExpandedEveryLinkChain)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_QmkWrite(benchmark::State& state)
 {

@@ -193,6 +193,7 @@ HRESULT ArGraph::addViewSlots(ArViewTree* view, IArNodeInfo* walkerInfo)
     if (index < 0 || index >= static_cast<int>(m_views.size()) ||
         index >= static_cast<int>(m_store.views.size()))
         return fail(arFail);
+    m_store.shapeChanged();
     internal::ViewSlots& slots = m_store.views[static_cast<std::size_t>(index)];
     slots.nodes.cover(m_store.nodes.capacity());
     slots.links.cover(m_store.links.capacity());
@@ -222,6 +223,7 @@ HRESULT ArGraph::removeViewSlots(ArViewTree* view)
     int index = view->index();
     if (index < 0 || index >= static_cast<int>(m_views.size()))
         return fail(arFail);
+    m_store.shapeChanged();
     internal::ViewSlots& slots = m_store.views[static_cast<std::size_t>(index)];
     if (slots.walkerInfo)
         for (LONG l = m_store.links.head(); l; l = m_store.links[l].next)

@@ -429,6 +429,7 @@ HRESULT ArGraph::RemoveLink(LinkId link)
     if (r.flags & kLinkRemoved)
         return S_OK; // already waiting for the commit
     r.flags |= kLinkRemoved;
+    m_store.shapeChanged();
     r.pendingPos = m_store.removed.append(link);
     return S_OK;
 }
@@ -834,6 +835,7 @@ HRESULT ArGraph::CommitEdits()
         if (r.pendingPos != pos || !(r.flags & kLinkNew))
             continue;
         r.flags &= ~(kLinkToggled | kLinkNew | kLinkRemoved);
+        m_store.shapeChanged();
         r.pendingPos = 0;
         touched = true;
     }

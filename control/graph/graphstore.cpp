@@ -23,6 +23,7 @@ void GraphStore::coverViews()
 
 HRESULT GraphStore::createNode(LONG* id, LONG at)
 {
+    shapeChanged();
     *id = 0;
     LONG n = 0;
     if (at) {
@@ -50,6 +51,7 @@ HRESULT GraphStore::createNode(LONG* id, LONG at)
 
 HRESULT GraphStore::createLink(LONG* id)
 {
+    shapeChanged();
     *id = 0;
     LONG l = links.allocate();
     coverViews();
@@ -84,6 +86,7 @@ HRESULT GraphStore::createLink(LONG* id)
 
 void GraphStore::freeNode(LONG id)
 {
+    shapeChanged();
     NodeRecord* n = node(id);
     if (!n)
         return;
@@ -96,6 +99,7 @@ void GraphStore::freeNode(LONG id)
 
 void GraphStore::freeLink(LONG id)
 {
+    shapeChanged();
     LinkRecord* l = link(id);
     if (!l)
         return;
@@ -109,6 +113,7 @@ void GraphStore::freeLink(LONG id)
 
 void GraphStore::appendChild(LONG parent, LONG l)
 {
+    childLinkChanged(l);
     NodeRecord& p = nodes[parent];
     LinkRecord& r = links[l];
     ++p.childCount;
@@ -125,6 +130,7 @@ void GraphStore::appendChild(LONG parent, LONG l)
 
 void GraphStore::insertChildBefore(LONG l, LONG sibling)
 {
+    childLinkChanged(l);
     LinkRecord& s = links[sibling];
     NodeRecord& p = nodes[s.from];
     LinkRecord& r = links[l];
@@ -140,6 +146,7 @@ void GraphStore::insertChildBefore(LONG l, LONG sibling)
 
 void GraphStore::unlinkChild(LONG l)
 {
+    shapeChanged();
     LinkRecord& r = links[l];
     NodeRecord* p = node(r.from);
     if (!p)
@@ -159,6 +166,7 @@ void GraphStore::unlinkChild(LONG l)
 
 void GraphStore::appendParent(LONG child, LONG l)
 {
+    shapeChanged();
     NodeRecord& c = nodes[child];
     LinkRecord& r = links[l];
     ++c.parentCount;
@@ -178,6 +186,7 @@ void GraphStore::appendParent(LONG child, LONG l)
 
 void GraphStore::insertParentBefore(LONG l, LONG sibling)
 {
+    shapeChanged();
     LinkRecord& s = links[sibling];
     NodeRecord& c = nodes[s.to];
     LinkRecord& r = links[l];
@@ -193,6 +202,7 @@ void GraphStore::insertParentBefore(LONG l, LONG sibling)
 
 void GraphStore::unlinkParent(LONG l)
 {
+    shapeChanged();
     LinkRecord& r = links[l];
     NodeRecord* c = node(r.to);
     if (!c)
@@ -223,6 +233,7 @@ LONG GraphStore::findLink(LONG from, LONG to)
 
 HRESULT GraphStore::createRoot(LONG at)
 {
+    shapeChanged();
     LONG l = 0;
     HRESULT hr = createLink(&l);
     if (FAILED(hr))
@@ -243,6 +254,7 @@ HRESULT GraphStore::createRoot(LONG at)
 
 void GraphStore::clear()
 {
+    shapeChanged();
     while (links.head())
         freeLink(links.head());
     while (nodes.head())
@@ -254,6 +266,7 @@ void GraphStore::clear()
     links.restart();
     root = rootLink = 0;
     ++reachGeneration;
+    ++cycleGeneration;
     added.clear();
     removed.clear();
 }

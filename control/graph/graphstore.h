@@ -175,6 +175,22 @@ public:
     LONG downStampCounter = 0;
     LONG upStampCounter = 1;
     LONG reachGeneration = 1;
+    // Counts the changes to what a view tree's walk toward the root reads: links made, freed or
+    // moved, parent lists, the views' expansion and the removed mark. A view keeps what such
+    // walks found while the count stays.
+    LONG shapeGeneration = 1;
+    // Counts the links put under a node to a node that has children, the only links that can
+    // close a cycle: a view keeps which nodes lie on cycles while the count stays.
+    LONG cycleGeneration = 1;
+    void shapeChanged() { ++shapeGeneration; }
+    // `link` joins a child list: its node's children might lead back to the new parent.
+    void childLinkChanged(LONG link)
+    {
+        shapeChanged();
+        const LONG to = links[link].to;
+        if (!nodes.isValid(to) || nodes[to].firstChild != 0 || links[link].from == to)
+            ++cycleGeneration;
+    }
     plat::com::ComPtr<IArNodeInfo> dataInfo;
 
     NodeRecord* node(LONG id) { return nodes.find(id); }

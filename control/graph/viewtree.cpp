@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "control/graph/viewtree.h"
 
+#include <algorithm>
+
 #include "control/graph/argraph.h"
 #include "control/graph/graphcollections.h"
 #include "control/module/errors.h"
@@ -54,6 +56,8 @@ LONG& ArViewTree::ownFlags(LONG link)
 
 void ArViewTree::setFlags(LONG link, LONG mask, bool set)
 {
+    if (mask & (kLinkExpanded | kLinkRemoved))
+        store()->shapeChanged();
     LONG& mine = ownFlags(link);
     LONG& shared = store()->links[link].flags;
     LONG own = mask & kPerViewMask;
@@ -237,6 +241,7 @@ HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)
     } else {
         entry.expanded = 0;
     }
+    s->shapeChanged();
     return S_OK;
 }
 
@@ -263,11 +268,25 @@ HRESULT ArViewTree::FindVisibleNode(LONG treeNode, LONG* visible)
     *visible = 0;
     if (!validLink(treeNode))
         return E_HANDLE;
+    WalkMemo walk;
+    if (cyclesKnown() && rememberedWalk(treeNode, walk)) {
+        // The walk may take one step for every link and two more.
+        if (!walk.reached || walk.steps > store()->links.count() + 2)
+            return E_HANDLE;
+        *visible = walk.chosen ? walk.chosen : treeNode;
+        return S_OK;
+    }
+    return walkToRoot(treeNode, visible);
+}
+
+HRESULT ArViewTree::walkToRoot(LONG treeNode, LONG* visible)
+{
     GraphStore* s = store();
     LONG stamp = ++s->downStampCounter;
     *visible = treeNode;
     LONG cur = treeNode;
     for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
+        ++m_walkDebt;
         if (cur == s->rootLink)
             return S_OK;
         // `cur` is a valid link: the tree node asked about, then parents met on the way.
@@ -300,6 +319,150 @@ HRESULT ArViewTree::FindVisibleNode(LONG treeNode, LONG* visible)
     }
     *visible = 0;
     return E_HANDLE;
+}
+
+// A walk meets a parent it passed before only by going round a cycle of the graph: from a node
+// off every cycle, it chooses the node's first parent link whatever it met before.
+bool ArViewTree::rememberedWalk(LONG treeNode, WalkMemo& result)
+{
+    GraphStore* s = store();
+    if (m_walksShape != s->shapeGeneration) {
+        m_walksShape = s->shapeGeneration;
+        if (++m_walksGen <= 0) {
+            m_walksGen = 1;
+            m_walks.clear();
+        }
+    }
+    const auto capacity = static_cast<std::size_t>(s->links.capacity());
+    if (m_walks.size() <= capacity)
+        m_walks.resize(capacity + 1);
+    // More steps than links means the walk goes round for ever.
+    constexpr LONG kEndless = 0x7fffffff;
+    const auto limit = static_cast<std::size_t>(s->links.count()) + 2;
+    const LONG gen = m_walksGen;
+    m_walkPath.clear();
+    LONG cur = treeNode;
+    WalkMemo found{gen, 0, 1, false};
+    for (;;) {
+        const WalkMemo& known = m_walks[static_cast<std::size_t>(cur)];
+        if (known.gen == gen) {
+            found = known;
+            break;
+        }
+        if (cur == s->rootLink) {
+            found.reached = true;
+            break;
+        }
+        if (m_walkPath.size() > limit) {
+            found.steps = kEndless;
+            break;
+        }
+        if (const LONG parent = expandedParent(*s, cur)) {
+            m_walkPath.emplace_back(cur, 0);
+            cur = parent;
+            continue;
+        }
+        const LONG p = s->links[cur].from;
+        if (!s->nodes.isValid(p))
+            break;
+        if (static_cast<std::size_t>(p) < m_onCycle.size() && m_onCycle[static_cast<std::size_t>(p)])
+            return false;
+        const LONG first = s->nodes[p].firstParent;
+        if (!first)
+            break;
+        m_walkPath.emplace_back(cur, first);
+        cur = first;
+    }
+    m_walks[static_cast<std::size_t>(cur)] = found;
+    for (std::size_t i = m_walkPath.size(); i-- > 0;) {
+        const auto [link, chosen] = m_walkPath[i];
+        found.chosen = found.chosen ? found.chosen : chosen;
+        found.steps = found.steps == kEndless ? kEndless : found.steps + 1;
+        m_walks[static_cast<std::size_t>(link)] = found;
+    }
+    result = found;
+    return true;
+}
+
+bool ArViewTree::cyclesKnown()
+{
+    GraphStore* s = store();
+    if (m_cyclesRisk == s->cycleGeneration)
+        return true;
+    // Finding the cycles takes a pass over the whole graph: it is made once the walks made
+    // without it have cost as much, so a few short walks between edits never pay for it.
+    if (m_walkDebt < static_cast<std::size_t>(s->nodes.count()) +
+                         static_cast<std::size_t>(s->links.count()))
+        return false;
+    findCycles();
+    m_cyclesRisk = s->cycleGeneration;
+    m_walkDebt = 0;
+    return true;
+}
+
+// The strongly connected components of the graph's nodes along child links (Tarjan's, without
+// recursion, for trees of any depth): a node is on a cycle when its component holds more than
+// it alone, or it is its own parent.
+void ArViewTree::findCycles()
+{
+    GraphStore* s = store();
+    const auto size = static_cast<std::size_t>(s->nodes.capacity()) + 1;
+    m_onCycle.assign(size, 0);
+    std::vector<LONG> order(size, 0);
+    std::vector<LONG> low(size, 0);
+    std::vector<char> stacked(size, 0);
+    std::vector<LONG> stack;
+    std::vector<std::pair<LONG, LONG>> calls; // node, its next child link to follow
+    LONG counter = 0;
+    auto visit = [&](LONG n) {
+        order[static_cast<std::size_t>(n)] = low[static_cast<std::size_t>(n)] = ++counter;
+        stack.push_back(n);
+        stacked[static_cast<std::size_t>(n)] = 1;
+        calls.emplace_back(n, s->nodes[n].firstChild);
+    };
+    for (LONG start = s->nodes.head(); start; start = s->nodes[start].next) {
+        if (order[static_cast<std::size_t>(start)])
+            continue;
+        visit(start);
+        while (!calls.empty()) {
+            const LONG v = calls.back().first;
+            const LONG l = calls.back().second;
+            const auto vi = static_cast<std::size_t>(v);
+            if (l) {
+                calls.back().second = s->links[l].nextSibling;
+                const LONG w = s->links[l].to;
+                if (w == v) {
+                    m_onCycle[vi] = 1;
+                } else if (s->nodes.isValid(w)) {
+                    const auto wi = static_cast<std::size_t>(w);
+                    if (!order[wi])
+                        visit(w);
+                    else if (stacked[wi])
+                        low[vi] = std::min(low[vi], order[wi]);
+                }
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty()) {
+                const auto ui = static_cast<std::size_t>(calls.back().first);
+                low[ui] = std::min(low[ui], low[vi]);
+            }
+            if (low[vi] != order[vi])
+                continue;
+            const std::size_t top = stack.size();
+            std::size_t first = top;
+            do
+                --first;
+            while (stack[first] != v);
+            for (std::size_t i = first; i < top; ++i) {
+                const auto wi = static_cast<std::size_t>(stack[i]);
+                stacked[wi] = 0;
+                if (top - first > 1)
+                    m_onCycle[wi] = 1;
+            }
+            stack.resize(first);
+        }
+    }
 }
 
 HRESULT ArViewTree::VisibleAncestor(LONG treeNode, LONG* ancestor)

@@ -4,6 +4,10 @@
 // the show-edits switch. Created by the graph (IArGraphViews::CreateView).
 #pragma once
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "control/interfaces/nodeflags.h"
 #include "control/interfaces/viewevents.h"
 #include "control/interfaces/viewtree.h"
@@ -63,10 +67,19 @@ public:
     {
         m_graph = graph;
         m_index = index;
+        forgetWalks();
     }
-    void detachGraph() { m_graph = nullptr; }
+    void detachGraph()
+    {
+        m_graph = nullptr;
+        forgetWalks();
+    }
     int index() const { return m_index; }
-    void setIndex(int index) { m_index = index; }
+    void setIndex(int index)
+    {
+        m_index = index;
+        forgetWalks();
+    }
     IArNodeInfo* walkerInfo() const { return m_walkerInfo.get(); }
     void beginCommit();
     void endCommit();
@@ -97,6 +110,32 @@ private:
     // that is not removed), 0 when there is none.
     LONG expandedParent(const internal::GraphStore& s, LONG treeNode) const;
     bool cycleCheckPasses(LONG treeNode);
+    // The walk of FindVisibleNode from `treeNode` toward the root, one step at a time; it adds
+    // its steps to m_walkDebt.
+    HRESULT walkToRoot(LONG treeNode, LONG* visible);
+
+    // What FindVisibleNode's walk from a tree node finds: whether it reaches the root, the last
+    // parent it chose on the way where a node was not expanded (0 for none), and its steps.
+    struct WalkMemo {
+        LONG gen = 0; // m_walksGen when found
+        LONG chosen = 0;
+        LONG steps = 0;
+        bool reached = false;
+    };
+    // The walk from `treeNode` as remembered, finishing and remembering what is not known yet;
+    // false when the walk meets a choice at a node on a cycle, which a remembered answer cannot
+    // stand for.
+    bool rememberedWalk(LONG treeNode, WalkMemo& result);
+    // Whether m_onCycle holds for the graph as it is, finding the cycles again once the walks
+    // made without them have cost about as much as finding them.
+    bool cyclesKnown();
+    void findCycles();
+    void forgetWalks()
+    {
+        m_walksShape = 0;
+        m_cyclesRisk = 0;
+        m_walkDebt = 0;
+    }
     LONG stateCode(LONG link);
     LONG walkChanged(LONG fromPos, bool startOfB, LONG* state, bool first);
 
@@ -111,6 +150,18 @@ private:
     // ShowCloneNodes' lists, kept between calls: every link that goes at a commit asks for it.
     std::vector<LONG> m_clones;
     std::vector<LONG> m_cloneStack;
+    // Walks toward the root, remembered by link id while the graph's shape count stays
+    // m_walksShape: a tree read whole asks about every node, and a deep chain would walk its
+    // depth for each. A walk's choices at a node off every cycle depend on nothing the walk met
+    // before, so what it found from a link holds wherever a later walk reaches that link.
+    std::vector<WalkMemo> m_walks;
+    LONG m_walksGen = 0;
+    LONG m_walksShape = 0;
+    std::vector<std::pair<LONG, LONG>> m_walkPath; // link, parent chosen there (0: expanded)
+    // Nodes on a cycle of the graph by id, found while the store's cycle count was m_cyclesRisk.
+    std::vector<char> m_onCycle;
+    LONG m_cyclesRisk = 0;
+    std::size_t m_walkDebt = 0;
 };
 
 } // namespace arbrix

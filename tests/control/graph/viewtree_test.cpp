@@ -2,6 +2,10 @@
 // View trees: per-view expansion of clones, the lists of changes, show edits, node state.
 #include "tests/control/graph/graphfixture.h"
 
+#include <random>
+#include <set>
+#include <utility>
+
 #include "control/interfaces/viewevents.h"
 #include "control/interfaces/viewtree.h"
 
@@ -271,6 +275,124 @@ TEST_F(ViewTreeTest, SecondViewCopiesTheFirstViewsState)
     ASSERT_EQ(second->Disconnect(), S_OK);
     EXPECT_EQ(secondWalker->live, 0);
     EXPECT_EQ(graph->IsValidNode(a), S_OK);
+}
+
+// FindVisibleNode's walk as first written: from scratch every time, one step after another,
+// with the parents chosen on the way kept so that a cycle is not gone round twice.
+std::pair<HRESULT, LONG> walkedVisible(ArGraph& graph, IArViewTree& tree, LONG treeNode)
+{
+    const internal::GraphStore& s = graph.store();
+    std::set<LONG> chosenFrom;
+    LONG visible = treeNode;
+    LONG cur = treeNode;
+    for (LONG guard = s.links.count() + 1; guard >= 0; --guard) {
+        if (cur == s.rootLink)
+            return {S_OK, visible};
+        LONG parent = 0;
+        if (tree.ParentTreeNode(cur, &parent) == S_OK) {
+            cur = parent;
+            continue;
+        }
+        const LONG p = s.links[cur].from;
+        LONG chosen = 0;
+        for (LONG l = s.nodes.isValid(p) ? s.nodes[p].firstParent : 0; l; l = s.links[l].nextParent)
+            if (s.links[l].from == 0 || chosenFrom.insert(s.links[l].from).second) {
+                chosen = l;
+                break;
+            }
+        if (!chosen)
+            return {E_HANDLE, 0};
+        cur = visible = chosen;
+    }
+    return {E_HANDLE, 0};
+}
+
+// Random graphs with clones and cycles under random expansion, reordered parents, links added,
+// moved and removed: after every edit each tree node is asked for several times (so remembered
+// walks answer), and every answer is the one a walk from scratch gives.
+TEST_F(ViewTreeTest, VisibleNodesAreWhatAWalkFromScratchFinds)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](const std::vector<LONG>& from) {
+            return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+        };
+        std::vector<LONG> nodes{root};
+        for (int i = 0; i < 40; ++i)
+            nodes.push_back(add(pick(nodes)));
+        for (int i = 0; i < 15; ++i) {
+            LinkId l = 0;
+            graph->AddLink(pick(nodes), pick(nodes), &l);
+        }
+        plat::com::clearErrorInfo();
+        for (int round = 0; round < 40; ++round) {
+            std::vector<LONG> links;
+            const auto& s = graph->store();
+            for (LONG l = s.links.head(); l; l = s.links[l].next)
+                links.push_back(l);
+            const LONG l = pick(links);
+            const LONG from = s.links[l].from;
+            const LONG to = s.links[l].to;
+            LinkId made = 0;
+            switch (round % 7) {
+            case 0:
+            case 1:
+                tree->ExpandNode(l, true);
+                break;
+            case 2:
+                tree->ExpandNode(l, false);
+                break;
+            case 3:
+                if (s.nodes.isValid(to) && s.nodes[to].firstParent != l && from)
+                    graph->MoveParent(to, from, s.links[s.nodes[to].firstParent].from);
+                break;
+            case 4:
+                graph->AddLink(pick(nodes), pick(nodes), &made);
+                break;
+            case 5:
+                graph->MoveLink(l, pick(nodes));
+                break;
+            case 6:
+                graph->RemoveLink(l);
+                if (round % 2)
+                    graph->CommitEdits();
+                break;
+            }
+            plat::com::clearErrorInfo();
+            for (int ask = 0; ask < 3; ++ask)
+                for (LONG t = s.links.head(); t; t = s.links[t].next) {
+                    LONG visible = -1;
+                    const HRESULT h = tree->FindVisibleNode(t, &visible);
+                    ASSERT_EQ(std::make_pair(h, visible), walkedVisible(*graph, *tree, t))
+                        << "round " << round << " link " << t;
+                }
+        }
+        commit();
+    }
+}
+
+// A chain as deep as a large tree, collapsed half-way: every tree node's answer comes from one
+// walk up the chain, not one for each node.
+TEST_F(ViewTreeTest, EveryNodeOfADeepChainIsFoundInOneWalk)
+{
+    HangGuard guard("EveryNodeOfADeepChainIsFoundInOneWalk", std::chrono::seconds(60));
+    constexpr int kDepth = 100000;
+    std::vector<LONG> chain{graph->store().rootLink};
+    NodeId last = root;
+    for (int i = 0; i < kDepth; ++i) {
+        const NodeId next = add(last);
+        chain.push_back(between(last, next));
+        last = next;
+    }
+    commit();
+    ASSERT_EQ(tree->ExpandNode(chain[kDepth / 2], false), S_OK);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        LONG visible = 0;
+        ASSERT_EQ(tree->FindVisibleNode(chain[i], &visible), S_OK);
+        // Below the collapsed node, the collapsed one stands for them all.
+        ASSERT_EQ(visible, chain[std::min(i, std::size_t(kDepth / 2))]) << i;
+    }
 }
 
 } // namespace
