@@ -22,7 +22,7 @@
 #include "platform/com/object.h"
 #include "bench/benchsupport.h"
 #include "bench/heapcount.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

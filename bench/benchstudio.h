@@ -28,7 +28,7 @@
 #include "studio/app.h"
 #include "studio/doc.h"
 #include "studio/settings.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace qmbench {
 

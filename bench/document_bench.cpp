@@ -31,7 +31,7 @@
 #include "studio/app.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "studio/pastedata.h"
 #include "studio/settings.h"
 #include "studio/undomanager.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include <QRect>
 #include <QString>
 
+#include "arbrix/typelib.h"
 #include "hostcommon/arxdrivers.h"
 #include "platform/appfw/dataexchange.h"
 #include "platform/gdi/gdi.h"
@@ -43,7 +44,7 @@ namespace qm {
 class CArX : public plat::appfw::BindableControl, private DispatchDriver {
 public:
     // The control's class.
-    static constexpr CLSID kClassId = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
+    static constexpr CLSID kClassId = arbrix::CLSID_ArX;
     // Window style bits Create honours: without kStyleVisible the control starts hidden.
     static constexpr DWORD kStyleChild = 0x40000000;
     static constexpr DWORD kStyleVisible = 0x10000000;

@@ -54,10 +54,7 @@ using plat::appfw::loadString;
 // The program's name before its string table is loaded (string 57344 holds the same).
 const QString kAppTitle = QStringLiteral("Corvane Quillmap Viewer");
 
-// Where the component classes name their library files, and the oldest versions that serve.
-constexpr char kControlServerKey[] =
-    "CLSID\\{E21EE2E3-E606-11D2-814A-00C04F6D8726}\\InprocServer32";
-constexpr char kAccessServerKey[] = "CLSID\\{2C6278F7-350A-11D5-AA4B-005056D87634}\\InprocServer32";
+// The components' usual library files, and the oldest versions that serve.
 constexpr char kControlFileName[] = "libarbrix.so";
 constexpr char kAccessFileName[] = "libaraccessarx.so";
 constexpr Version kControlMinimum = {2, 1, 0, 35};
@@ -81,10 +78,11 @@ QString settingsSection()
 }
 
 // The library file registered for a component class, or its usual name when none is.
-QString registeredLibrary(const char* serverKey, const char* fallback)
+QString registeredLibrary(const CLSID& component, const char* fallback)
 {
+    const std::string serverKey = "CLSID\\" + plat::com::formatGuid(component) + "\\InprocServer32";
     QString library;
-    if (qm::ReadClassesRootDefault(serverKey, library) != plat::registry::ERROR_SUCCESS ||
+    if (qm::ReadClassesRootDefault(serverKey.c_str(), library) != plat::registry::ERROR_SUCCESS ||
         library.isEmpty())
         library = QString::fromUtf8(fallback);
     return library;
@@ -99,10 +97,10 @@ bool controlClassServed()
 }
 
 // The file version of a component's library in string 130's form; empty when it cannot be read.
-QString componentVersion(const char* serverKey, const char* fallback)
+QString componentVersion(const CLSID& component, const char* fallback)
 {
     QString version;
-    qm::GetComponentVersionText(registeredLibrary(serverKey, fallback), version, kIdsVersionFormat);
+    qm::GetComponentVersionText(registeredLibrary(component, fallback), version, kIdsVersionFormat);
     return version;
 }
 
@@ -392,11 +390,11 @@ bool CDrifterApp::CheckRequiredModules()
     // Plain boxes, without an icon.
     const ComponentVersionMessages messages{kIdsVersionFormat, kIdsModuleMissing, kIdsModuleTooOld,
                                             plat::appfw::MB_OK};
-    if (!CheckComponentVersion(registeredLibrary(kControlServerKey, kControlFileName),
+    if (!CheckComponentVersion(registeredLibrary(arbrix::CLSID_ArX, kControlFileName),
                                kControlMinimum, messages))
         return false;
-    return CheckComponentVersion(registeredLibrary(kAccessServerKey, kAccessFileName),
-                                 kAccessMinimum, messages);
+    return CheckComponentVersion(registeredLibrary(kQmkArxClass, kAccessFileName), kAccessMinimum,
+                                 messages);
 }
 
 void CDrifterApp::PostQuit()
@@ -527,7 +525,7 @@ void CDrifterApp::OnUpdateLibraryTree(plat::appfw::CmdUI& ui)
 void CDrifterApp::OnFeedback()
 {
     const QString self = FormatFileVersion(GetModuleVersion(), kIdsVersionFormat);
-    const QString control = componentVersion(kControlServerKey, kControlFileName);
+    const QString control = componentVersion(arbrix::CLSID_ArX, kControlFileName);
 
     // The access object stands for its module while the versions are read; a module that
     // cannot make it ends the command (the router reports the error).
@@ -537,7 +535,7 @@ void CDrifterApp::OnFeedback()
         IUnknown::iid, access.putVoid());
     if (FAILED(hr) && hr != E_NOINTERFACE)
         throw plat::appfw::ComError(hr);
-    const QString accessVersion = componentVersion(kAccessServerKey, kAccessFileName);
+    const QString accessVersion = componentVersion(kQmkArxClass, kAccessFileName);
 
     const QString to = loadString(kIdsSupportAddress);
     const QString subject = plat::appfw::formatMessage(loadString(kIdsFeedbackSubject), {self});

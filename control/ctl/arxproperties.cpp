@@ -49,6 +49,29 @@ VARIANT_BOOL vbool(bool b)
     return b ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+// A getter's answer: E_POINTER for a null out-pointer, else `value` in it and S_OK.
+template <class T, class V>
+HRESULT answer(T* out, V&& value)
+{
+    if (!out)
+        return E_POINTER;
+    *out = std::forward<V>(value);
+    return S_OK;
+}
+
+// A component's interface `I` in `out`, null when there is none; `missing` answers when the
+// control has no such component.
+template <class I, class C, class Missing>
+HRESULT componentInterface(const ComPtr<C>& component, I** out, Missing missing)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!component)
+        return missing();
+    return component->QueryInterface(I::iid, reinterpret_cast<void**>(out));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- colours and styles
@@ -170,10 +193,7 @@ HRESULT ArX::put_TextSizeMode(LONG Value)
 #define QM_STORED_LONG(Name, member)                                                               \
     HRESULT ArX::get_##Name(LONG* Value)                                                           \
     {                                                                                              \
-        if (!Value)                                                                                \
-            return E_POINTER;                                                                      \
-        *Value = member;                                                                           \
-        return S_OK;                                                                               \
+        return answer(Value, member);                                                              \
     }                                                                                              \
     HRESULT ArX::put_##Name(LONG Value)                                                            \
     {                                                                                              \
@@ -189,10 +209,7 @@ QM_STORED_LONG(OLEDropMode, m_oleDropMode)
 #define QM_STORED_BOOL(Name, member)                                                               \
     HRESULT ArX::get_##Name(VARIANT_BOOL* Value)                                                   \
     {                                                                                              \
-        if (!Value)                                                                                \
-            return E_POINTER;                                                                      \
-        *Value = vbool(member);                                                                    \
-        return S_OK;                                                                               \
+        return answer(Value, vbool(member));                                                       \
     }                                                                                              \
     HRESULT ArX::put_##Name(VARIANT_BOOL Value)                                                    \
     {                                                                                              \
@@ -209,10 +226,7 @@ QM_STORED_BOOL(HideSelection, m_hideSelection)
 
 HRESULT ArX::get_BorderStyle(LONG* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_borderStyle;
-    return S_OK;
+    return answer(Value, m_borderStyle);
 }
 
 HRESULT ArX::put_BorderStyle(LONG Value)
@@ -225,10 +239,7 @@ HRESULT ArX::put_BorderStyle(LONG Value)
 
 HRESULT ArX::get_PathSeparator(Bstr* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_pathSeparator;
-    return S_OK;
+    return answer(Value, m_pathSeparator);
 }
 
 HRESULT ArX::put_PathSeparator(const Bstr& Value)
@@ -239,10 +250,7 @@ HRESULT ArX::put_PathSeparator(const Bstr& Value)
 
 HRESULT ArX::get_AnimationSpeed(double* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_animationSpeed;
-    return S_OK;
+    return answer(Value, m_animationSpeed);
 }
 
 HRESULT ArX::put_AnimationSpeed(double Value)
@@ -255,10 +263,7 @@ HRESULT ArX::put_AnimationSpeed(double Value)
 
 HRESULT ArX::get_StretchFactor(double* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_stretch;
-    return S_OK;
+    return answer(Value, m_stretch);
 }
 
 HRESULT ArX::put_StretchFactor(double Value)
@@ -352,10 +357,7 @@ HRESULT ArX::put_Font(IFontDisp* Value)
 
 HRESULT ArX::get_Window(ULONGLONG* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_window ? reinterpret_cast<ULONGLONG>(m_window->hwnd()) : 0;
-    return S_OK;
+    return answer(Value, m_window ? reinterpret_cast<ULONGLONG>(m_window->hwnd()) : 0);
 }
 
 HRESULT ArX::get_MouseIcon(IPictureDisp** Value)
@@ -378,10 +380,7 @@ HRESULT ArX::putref_MouseIcon(IPictureDisp* Value)
 
 HRESULT ArX::get_MousePointer(LONG* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_mousePointer;
-    return S_OK;
+    return answer(Value, m_mousePointer);
 }
 
 HRESULT ArX::put_MousePointer(LONG Value)
@@ -409,10 +408,7 @@ HRESULT ArX::put_MousePointer(LONG Value)
 
 HRESULT ArX::get_ToolTips(VARIANT_BOOL* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = vbool(m_toolTips);
-    return S_OK;
+    return answer(Value, vbool(m_toolTips));
 }
 
 HRESULT ArX::put_ToolTips(VARIANT_BOOL Value)
@@ -430,24 +426,14 @@ HRESULT ArX::put_ToolTips(VARIANT_BOOL Value)
 
 HRESULT ArX::get_Data(IArDataStandard** Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = nullptr;
-    const auto& data = m_components.wiring().dataDispatch;
-    if (!data)
-        return notInitialized();
-    return data->QueryInterface(IArDataStandard::iid, reinterpret_cast<void**>(Value));
+    return componentInterface(m_components.wiring().dataDispatch, Value,
+                              [this] { return notInitialized(); });
 }
 
 HRESULT ArX::get_Graph(IArGraph** Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = nullptr;
-    const auto& graph = m_components.wiring().graphDispatch;
-    if (!graph)
-        return notInitialized();
-    return graph->QueryInterface(IArGraph::iid, reinterpret_cast<void**>(Value));
+    return componentInterface(m_components.wiring().graphDispatch, Value,
+                              [this] { return notInitialized(); });
 }
 
 HRESULT ArX::putref_Graph(IDispatch* Value)
@@ -478,21 +464,13 @@ HRESULT ArX::putref_Graph(IDispatch* Value)
 
 HRESULT ArX::get_Painter(IArPainterStandard** Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = nullptr;
-    const auto& painter = m_components.wiring().painter;
-    if (!painter)
-        return notInitialized();
-    return painter->QueryInterface(IArPainterStandard::iid, reinterpret_cast<void**>(Value));
+    return componentInterface(m_components.wiring().painter, Value,
+                              [this] { return notInitialized(); });
 }
 
 HRESULT ArX::get_DataLocator(Bstr* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_components.dataLocator();
-    return S_OK;
+    return answer(Value, m_components.dataLocator());
 }
 
 HRESULT ArX::put_DataLocator(const Bstr& Value)
@@ -511,10 +489,7 @@ HRESULT ArX::put_DataLocator(const Bstr& Value)
 
 HRESULT ArX::getClass(ArXComponents::Kind kind, Bstr* value) const
 {
-    if (!value)
-        return E_POINTER;
-    *value = m_components.classText(kind);
-    return S_OK;
+    return answer(value, m_components.classText(kind));
 }
 
 HRESULT ArX::putClass(ArXComponents::Kind kind, const Bstr& value)
@@ -543,10 +518,7 @@ QM_CLASS_PROPERTY(Walker, Walker)
 #define QM_HOST_PROPERTY(Name, kind)                                                               \
     HRESULT ArX::get_##Name##Host(Bstr* Value)                                                     \
     {                                                                                              \
-        if (!Value)                                                                                \
-            return E_POINTER;                                                                      \
-        *Value = m_components.host(ArXComponents::kind);                                           \
-        return S_OK;                                                                               \
+        return answer(Value, m_components.host(ArXComponents::kind));                              \
     }                                                                                              \
     HRESULT ArX::put_##Name##Host(const Bstr& Value)                                               \
     {                                                                                              \
@@ -565,10 +537,7 @@ QM_HOST_PROPERTY(Walker, Walker)
 
 HRESULT ArX::get_LayoutStyle(LONG* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_layoutStyle;
-    return S_OK;
+    return answer(Value, m_layoutStyle);
 }
 
 HRESULT ArX::put_LayoutStyle(LONG Value)
@@ -665,10 +634,7 @@ HRESULT ArX::put_LayoutFirstToLast(VARIANT_BOOL Value)
 
 HRESULT ArX::get_UIMode(LONG* Value)
 {
-    if (!Value)
-        return E_POINTER;
-    *Value = m_uiMode;
-    return S_OK;
+    return answer(Value, m_uiMode);
 }
 
 HRESULT ArX::put_UIMode(LONG Value)
@@ -703,10 +669,7 @@ HRESULT ArX::InteractionAdd(LONG Action, LONG TriggerEvent, LONG KeyState)
 
 HRESULT ArX::ReinitializeComponents(VARIANT_BOOL* Reinitialized)
 {
-    if (!Reinitialized)
-        return E_POINTER;
-    *Reinitialized = VARIANT_FALSE;
-    return S_OK;
+    return answer(Reinitialized, VARIANT_FALSE);
 }
 
 } // namespace arbrix

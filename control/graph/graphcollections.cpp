@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "control/graph/graphcollections.h"
 
+#include <type_traits>
+
 #include "control/graph/argraph.h"
 #include "control/module/errors.h"
 #include "platform/com/enumvariant.h"
@@ -21,6 +23,28 @@ std::string keyText(const Bstr& b)
 bool isKeyType(const Variant& key)
 {
     return key.vt == VT_BSTR || key.vt == VT_EMPTY || key.vt == VT_ERROR;
+}
+
+// The preamble of the records' getters: E_POINTER for a null `out`; else `out` holds `empty`, and
+// a collection made without a graph (or left by it) answers an error. S_OK to go on.
+template <class T>
+HRESULT beginGet(T* out, std::type_identity_t<T> empty, const ArGraph* graph, const IID& iid)
+{
+    if (!out)
+        return E_POINTER;
+    *out = empty;
+    if (!graph)
+        return reportModuleError(arObjectImproperlyInitialized, iid, kInstallationSource);
+    return S_OK;
+}
+
+// Whether `node` may join a node list: an error when the list has no graph to ask, else the
+// graph's answer for the node.
+HRESULT checkNode(IArNodeFlags* flags, LONG node, const IID& iid)
+{
+    if (!flags)
+        return reportModuleError(arObjectImproperlyInitialized, iid, kInstallationSource);
+    return flags->IsValidNode(node);
 }
 
 // The 0-based position `index` names, or -1 when it is not a position.
@@ -56,12 +80,8 @@ long findIn(const Items& items, const Variant& index)
 template <class Interface, bool Links>
 HRESULT GraphRecords<Interface, Links>::get__NewEnum(IUnknown** enumerator)
 {
-    if (!enumerator)
-        return E_POINTER;
-    *enumerator = nullptr;
-    if (!m_graph)
-        return reportModuleError(arObjectImproperlyInitialized, Interface::iid,
-                                 kInstallationSource);
+    if (HRESULT h = beginGet(enumerator, nullptr, m_graph, Interface::iid); h != S_OK)
+        return h;
     // The ids alone: a graph of 10^6 nodes is a snapshot of 4 MB, not of a million values.
     std::vector<LONG> items;
     auto& store = m_graph->store();
@@ -83,12 +103,8 @@ HRESULT GraphRecords<Interface, Links>::get__NewEnum(IUnknown** enumerator)
 template <class Interface, bool Links>
 HRESULT GraphRecords<Interface, Links>::get_ControlDefault(LONG* id)
 {
-    if (!id)
-        return E_POINTER;
-    *id = 0;
-    if (!m_graph)
-        return reportModuleError(arObjectImproperlyInitialized, Interface::iid,
-                                 kInstallationSource);
+    if (HRESULT h = beginGet(id, 0, m_graph, Interface::iid); h != S_OK)
+        return h;
     auto& store = m_graph->store();
     *id = Links ? store.links.head() : store.nodes.head();
     return S_OK;
@@ -97,12 +113,8 @@ HRESULT GraphRecords<Interface, Links>::get_ControlDefault(LONG* id)
 template <class Interface, bool Links>
 HRESULT GraphRecords<Interface, Links>::get_Count(LONG* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    if (!m_graph)
-        return reportModuleError(arObjectImproperlyInitialized, Interface::iid,
-                                 kInstallationSource);
+    if (HRESULT h = beginGet(count, 0, m_graph, Interface::iid); h != S_OK)
+        return h;
     auto& store = m_graph->store();
     *count = Links ? store.links.count() : store.nodes.count();
     return S_OK;
@@ -111,12 +123,8 @@ HRESULT GraphRecords<Interface, Links>::get_Count(LONG* count)
 template <class Interface, bool Links>
 HRESULT GraphRecords<Interface, Links>::get_IsItem(LONG id, VARIANT_BOOL* isItem)
 {
-    if (!isItem)
-        return E_POINTER;
-    *isItem = VARIANT_FALSE;
-    if (!m_graph)
-        return reportModuleError(arObjectImproperlyInitialized, Interface::iid,
-                                 kInstallationSource);
+    if (HRESULT h = beginGet(isItem, VARIANT_FALSE, m_graph, Interface::iid); h != S_OK)
+        return h;
     auto& store = m_graph->store();
     bool valid = Links ? store.links.isValid(id) : store.nodes.isValid(id);
     *isItem = valid ? VARIANT_TRUE : VARIANT_FALSE;
@@ -126,12 +134,8 @@ HRESULT GraphRecords<Interface, Links>::get_IsItem(LONG id, VARIANT_BOOL* isItem
 template <class Interface, bool Links>
 HRESULT GraphRecords<Interface, Links>::get_Item(LONG index, LONG* id)
 {
-    if (!id)
-        return E_POINTER;
-    *id = 0;
-    if (!m_graph)
-        return reportModuleError(arObjectImproperlyInitialized, Interface::iid,
-                                 kInstallationSource);
+    if (HRESULT h = beginGet(id, 0, m_graph, Interface::iid); h != S_OK)
+        return h;
     auto& store = m_graph->store();
     LONG cur = Links ? store.links.head() : store.nodes.head();
     for (LONG i = 0; cur && i < index; ++i)
@@ -199,9 +203,7 @@ HRESULT KeyedNodes<Interface, MemberFlag>::Add(NodeId node, const Variant& key)
 {
     if (!isKeyType(key))
         return fail(arTypeMismatch);
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, Interface::iid);
     if (FAILED(hr))
         return hr;
     removeNode(node);
@@ -265,9 +267,7 @@ HRESULT KeyedNodes<Interface, MemberFlag>::put_ControlDefault(NodeId node)
 {
     // Replaces the last item's node the way Item put does, so the member flags and the lookup
     // by node stay in step with the list.
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, Interface::iid);
     if (FAILED(hr))
         return hr;
     if (m_items.empty())
@@ -292,9 +292,7 @@ HRESULT KeyedNodes<Interface, MemberFlag>::get_IsItem(NodeId node, VARIANT_BOOL*
     if (!isItem)
         return E_POINTER;
     *isItem = VARIANT_FALSE;
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, Interface::iid);
     if (FAILED(hr))
         return hr;
     *isItem = m_positions.count(node) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -304,9 +302,7 @@ HRESULT KeyedNodes<Interface, MemberFlag>::get_IsItem(NodeId node, VARIANT_BOOL*
 template <class Interface, LONG MemberFlag>
 HRESULT KeyedNodes<Interface, MemberFlag>::put_IsItem(NodeId node, VARIANT_BOOL isItem)
 {
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, Interface::iid);
     if (FAILED(hr))
         return hr;
     bool member = m_positions.count(node) != 0;
@@ -335,9 +331,7 @@ HRESULT KeyedNodes<Interface, MemberFlag>::put_Item(const Variant& index, NodeId
     long pos = find(index);
     if (pos < 0)
         return fail(arBadIndex);
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, Interface::iid);
     if (FAILED(hr))
         return hr;
     if (m_positions.count(node))
@@ -405,9 +399,7 @@ HRESULT ArSurrogateNodes::Add(NodeId node, const Bstr& externalURL, LONG externF
 {
     if (!isKeyType(key))
         return fail(arTypeMismatch);
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, IID_IArSurrogateNodes);
     if (FAILED(hr))
         return hr;
     LONG flags = 0;
@@ -488,9 +480,7 @@ HRESULT ArSurrogateNodes::get_IsItem(NodeId node, VARIANT_BOOL* isItem)
     if (!isItem)
         return E_POINTER;
     *isItem = VARIANT_FALSE;
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, IID_IArSurrogateNodes);
     if (FAILED(hr))
         return hr;
     *isItem = findNode(node) >= 0 ? VARIANT_TRUE : VARIANT_FALSE;
@@ -513,9 +503,7 @@ HRESULT ArSurrogateNodes::put_Item(const Variant& index, NodeId node)
     long pos = find(index);
     if (pos < 0)
         return fail(arBadIndex);
-    if (!m_flags)
-        return fail(arObjectImproperlyInitialized);
-    HRESULT hr = m_flags->IsValidNode(node);
+    HRESULT hr = checkNode(m_flags, node, IID_IArSurrogateNodes);
     if (FAILED(hr))
         return hr;
     if (findNode(node) >= 0)

@@ -19,6 +19,16 @@ constexpr HRESULT kRefusedMainParent = hr(0x80044005);
 constexpr HRESULT kRefusedCycle = hr(0x80040423);
 constexpr LONG kStateMask = 0x139fcf;
 constexpr LONG kRootState = 0x200;
+
+// The preamble of the queries about one tree node: E_POINTER for a null `out`; else `out` cleared,
+// and S_FALSE for a link the view does not hold. S_OK to go on.
+HRESULT beginQuery(LONG* out, bool linkHeld)
+{
+    if (!out)
+        return E_POINTER;
+    *out = 0;
+    return linkHeld ? S_OK : S_FALSE;
+}
 } // namespace
 
 ArViewTree::ArViewTree()
@@ -252,11 +262,8 @@ HRESULT ArViewTree::ExpandPath(LONG)
 
 HRESULT ArViewTree::ParentTreeNode(LONG treeNode, LONG* parent)
 {
-    if (!parent)
-        return E_POINTER;
-    *parent = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(parent, validLink(treeNode)); h != S_OK)
+        return h;
     *parent = expandedParent(*store(), treeNode);
     return *parent ? S_OK : S_FALSE;
 }
@@ -534,11 +541,8 @@ HRESULT ArViewTree::GetExpandState(LONG treeNode, BYTE* expanded, BYTE* leaf)
 HRESULT ArViewTree::neighbour(LONG treeNode, bool child, bool forward, LONG* out, BYTE* expanded,
                               BYTE* leaf)
 {
-    if (!out)
-        return E_POINTER;
-    *out = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(out, validLink(treeNode)); h != S_OK)
+        return h;
     GraphStore* s = store();
     const auto& from = s->links[treeNode];
     LONG l = child ? (forward ? s->nodes[from.to].firstChild : s->nodes[from.to].lastChild)
@@ -582,11 +586,8 @@ HRESULT answer(LONG value, LONG* out)
 
 HRESULT ArViewTree::FirstParentLink(LONG treeNode, LONG* link)
 {
-    if (!link)
-        return E_POINTER;
-    *link = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(link, validLink(treeNode)); h != S_OK)
+        return h;
     GraphStore* s = store();
     LONG p = s->links[treeNode].from;
     return answer(s->nodes.isValid(p) ? s->nodes[p].firstParent : 0, link);
@@ -594,11 +595,8 @@ HRESULT ArViewTree::FirstParentLink(LONG treeNode, LONG* link)
 
 HRESULT ArViewTree::LastParentLink(LONG treeNode, LONG* link)
 {
-    if (!link)
-        return E_POINTER;
-    *link = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(link, validLink(treeNode)); h != S_OK)
+        return h;
     GraphStore* s = store();
     LONG p = s->links[treeNode].from;
     return answer(s->nodes.isValid(p) ? s->nodes[p].lastParent : 0, link);
@@ -606,31 +604,22 @@ HRESULT ArViewTree::LastParentLink(LONG treeNode, LONG* link)
 
 HRESULT ArViewTree::NextClone(LONG treeNode, LONG* clone)
 {
-    if (!clone)
-        return E_POINTER;
-    *clone = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(clone, validLink(treeNode)); h != S_OK)
+        return h;
     return answer(store()->links[treeNode].nextParent, clone);
 }
 
 HRESULT ArViewTree::PrevClone(LONG treeNode, LONG* clone)
 {
-    if (!clone)
-        return E_POINTER;
-    *clone = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(clone, validLink(treeNode)); h != S_OK)
+        return h;
     return answer(store()->links[treeNode].prevParent, clone);
 }
 
 HRESULT ArViewTree::VisibleChildCount(LONG treeNode, LONG* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(count, validLink(treeNode)); h != S_OK)
+        return h;
     GraphStore* s = store();
     const NodeRecord& n = s->nodes[s->links[treeNode].to];
     LONG c = n.childCount;
@@ -644,11 +633,8 @@ HRESULT ArViewTree::VisibleChildCount(LONG treeNode, LONG* count)
 
 HRESULT ArViewTree::ExpandedChildCount(LONG treeNode, LONG* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(count, validLink(treeNode)); h != S_OK)
+        return h;
     if (!(flagsOf(treeNode) & kLinkExpanded))
         return S_OK;
     GraphStore* s = store();
@@ -676,11 +662,8 @@ HRESULT ArViewTree::GetNodeCount(LONG* count)
 
 HRESULT ArViewTree::ParentLinkCount(LONG treeNode, LONG* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(count, validLink(treeNode)); h != S_OK)
+        return h;
     GraphStore* s = store();
     LONG p = s->links[treeNode].from;
     *count = s->nodes.isValid(p) ? s->nodes[p].parentCount : 0;
@@ -689,11 +672,8 @@ HRESULT ArViewTree::ParentLinkCount(LONG treeNode, LONG* count)
 
 HRESULT ArViewTree::CloneCount(LONG treeNode, LONG* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    if (!validLink(treeNode))
-        return S_FALSE;
+    if (HRESULT h = beginQuery(count, validLink(treeNode)); h != S_OK)
+        return h;
     GraphStore* s = store();
     *count = s->nodes[s->links[treeNode].to].parentCount;
     return S_OK;

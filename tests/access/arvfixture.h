@@ -24,7 +24,7 @@
 #include "platform/ole/font.h"
 #include "platform/text/numbers.h"
 #include "tests/platform/scratch.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace araccess::test {
 

@@ -29,7 +29,7 @@
 #include "platform/com/object.h"
 #include "platform/imaging/imaging.h"
 #include "platform/text/utf.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

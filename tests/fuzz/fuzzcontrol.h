@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace fuzzcontrol {
 

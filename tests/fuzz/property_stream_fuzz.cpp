@@ -13,7 +13,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/persist.h"
 #include "platform/com/stream.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ole/embeddedcontrol.h"
 #include "tests/platform/scratch.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

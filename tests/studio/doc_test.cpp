@@ -51,7 +51,7 @@
 #include "studio/undomanager.h"
 #include "tests/platform/scratch.h"
 #include "tests/studio/studiofixture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

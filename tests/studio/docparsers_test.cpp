@@ -30,7 +30,7 @@
 #include "studio/doc.h"
 #include "studio/undomanager.h"
 #include "tests/studio/studiofixture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

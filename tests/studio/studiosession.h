@@ -20,7 +20,7 @@
 #include "studio/doc.h"
 #include "studio/settings.h"
 #include "tests/studio/studiofixture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace qmtest {
 

@@ -31,7 +31,7 @@
 #include "studio/mainframe.h"
 #include "studio/res/resources.h"
 #include "tests/studio/studiofixture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/com/comptr.h"
 #include "platform/shell/launcher.h"
 #include "tests/platform/scratch.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 #include "tests/support/desktopworld.h"
 
 namespace plat::com {

@@ -22,7 +22,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 #include "platform/gdi/picture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 #include "tools/qm-library/convert.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/launcher.h"
 #include "tests/platform/scratch.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 #include "tests/support/desktopworld.h"
 
 namespace plat::com {

@@ -11,20 +11,6 @@ namespace qm::container {
 
 namespace {
 
-// A whole decimal number in [lo, hi]; no sign, no spaces, no trailing text.
-bool parseNumber(const std::string& text, long lo, long hi, long* value)
-{
-    if (text.empty() || text[0] == '+' || text[0] == '-')
-        return false;
-    long v = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || ptr != end || v < lo || v > hi)
-        return false;
-    *value = v;
-    return true;
-}
-
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -65,78 +51,45 @@ std::string usage()
 ParseResult parseOptions(const std::vector<std::string>& args)
 {
     ParseResult r;
-    auto fail = [&r](std::string message) {
-        r.error = std::move(message);
-        return r;
-    };
+    Options& o = r.options;
     bool generated = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        if (name == "--help" || name == "-h") {
-            r.options.help = true;
-            continue;
-        }
-        if (name != "--nodes" && name != "--branching" && name != "--file" && name != "--size" &&
-            name != "--set" && name != "--screenshot" && name != "--print" &&
-            name != "--template" && name != "--click")
-            return fail("unknown option '" + name + "'");
-        if (i + 1 >= args.size())
-            return fail("option " + name + " needs a value");
-        const std::string& value = args[++i];
-        long n = 0;
-        if (name == "--nodes") {
-            if (!parseNumber(value, 1, kMaxNodes, &n))
-                return fail("--nodes wants a whole number from 1 to " + std::to_string(kMaxNodes) +
-                            ", not '" + value + "'");
-            r.options.nodes = int(n);
-            generated = true;
-        } else if (name == "--branching") {
-            if (!parseNumber(value, 1, kMaxNodes, &n))
-                return fail("--branching wants a whole number of at least 1, not '" + value + "'");
-            r.options.branching = int(n);
-            generated = true;
-        } else if (name == "--file") {
-            if (value.empty())
-                return fail("--file wants a file name");
-            r.options.file = value;
-        } else if (name == "--size") {
-            auto x = value.find('x');
-            long w = 0, h = 0;
-            if (x == std::string::npos || !parseNumber(value.substr(0, x), 1, kMaxSide, &w) ||
-                !parseNumber(value.substr(x + 1), 1, kMaxSide, &h))
-                return fail("--size wants WIDTHxHEIGHT in pixels, each from 1 to " +
-                            std::to_string(kMaxSide) + ", not '" + value + "'");
-            r.options.width = int(w);
-            r.options.height = int(h);
-        } else if (name == "--set") {
-            auto eq = value.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return fail("--set wants Name=Value, not '" + value + "'");
-            r.options.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
-        } else if (name == "--template") {
-            if (value.empty())
-                return fail("--template wants a file name");
-            r.options.templateFile = value;
-        } else if (name == "--click") {
-            auto comma = value.find(',');
-            long x = 0, y = 0;
-            if (comma == std::string::npos ||
-                !parseNumber(value.substr(0, comma), 0, kMaxSide, &x) ||
-                !parseNumber(value.substr(comma + 1), 0, kMaxSide, &y))
-                return fail("--click wants X,Y in pixels, not '" + value + "'");
-            r.options.clicks.emplace_back(int(x), int(y));
-        } else if (name == "--screenshot") {
-            if (value.empty())
-                return fail("--screenshot wants a file name");
-            r.options.screenshot = value;
-        } else {
-            if (value.empty())
-                return fail("--print wants a file name");
-            r.options.print = value;
-        }
-    }
-    if (generated && r.options.file)
-        return fail("--file shows the file's tree: it does not go with --nodes or --branching");
+    r.error = tools::walkOptions(
+        args,
+        {"--nodes", "--branching", "--file", "--size", "--set", "--screenshot", "--print",
+         "--template", "--click"},
+        o.help, [&](const std::string& name, const std::string& value) -> std::string {
+            std::string error;
+            if (tools::takeShapeOption(name, value, o, error)) {
+                generated = generated || name != "--size";
+                return error;
+            }
+            if (name == "--set") {
+                auto eq = value.find('=');
+                if (eq == std::string::npos || eq == 0)
+                    return "--set wants Name=Value, not '" + value + "'";
+                o.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            } else if (name == "--click") {
+                auto comma = value.find(',');
+                long x = 0, y = 0;
+                if (comma == std::string::npos ||
+                    !tools::parseNumber(value.substr(0, comma), 0, kMaxSide, &x) ||
+                    !tools::parseNumber(value.substr(comma + 1), 0, kMaxSide, &y))
+                    return "--click wants X,Y in pixels, not '" + value + "'";
+                o.clicks.emplace_back(int(x), int(y));
+            } else {
+                // The rest name files.
+                if (value.empty())
+                    return name + " wants a file name";
+                auto& field = name == "--file"         ? o.file
+                              : name == "--template"   ? o.templateFile
+                              : name == "--screenshot" ? o.screenshot
+                                                       : o.print;
+                field = value;
+            }
+            return {};
+        });
+    if (r.error.empty() && generated && o.file)
+        r.error = "--file shows the file's tree: it does not go with --nodes or --branching";
     return r;
 }
 

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "platform/com/variant.h"
+#include "tools/support/options.h"
 
 namespace qm::container {
 
-struct Options {
-    int nodes = 200;
-    int branching = 4;
+using tools::kMaxNodes;
+using tools::kMaxSide;
+
+// What qm-container shows and does; the generated tree and the window size come from TreeShape.
+struct Options : tools::TreeShape {
     std::optional<std::string> file; // a data tree file read through DataLocator, instead
-    int width = 800;
-    int height = 600;
     std::vector<std::pair<std::string, std::string>> sets; // --set Name=Value, in order
     std::optional<std::string> screenshot;                 // a PNG to write, then exit
     std::optional<std::string> print;                      // a PDF page to print, then exit
@@ -27,10 +28,6 @@ struct Options {
     std::vector<std::pair<int, int>> clicks; // --click X,Y: left clicks before any output
     bool help = false;
 };
-
-// Bounds that keep a mistyped number from asking for gigabytes.
-inline constexpr int kMaxNodes = 5'000'000;
-inline constexpr int kMaxSide = 16384;
 
 struct ParseResult {
     Options options;

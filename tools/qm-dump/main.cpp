@@ -37,7 +37,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 #include "platform/gdi/picture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 #include "tools/qm-dump/dump.h"
 #include "tools/qm-dump/options.h"
 

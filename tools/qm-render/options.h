@@ -7,21 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/support/options.h"
+
 namespace qm::render {
 
-struct Options {
-    int nodes = 200;
-    int branching = 4;
+using tools::kMaxNodes;
+using tools::kMaxSide;
+
+// What qm-render draws and writes; the generated tree and the picture size come from TreeShape.
+struct Options : tools::TreeShape {
     std::optional<long> centre; // a graph node id; none: the root
-    int width = 800;
-    int height = 600;
     std::string out = "render.png";
     bool help = false;
 };
-
-// Bounds that keep a mistyped number from asking for gigabytes.
-inline constexpr int kMaxNodes = 5'000'000;
-inline constexpr int kMaxSide = 16384;
 
 struct ParseResult {
     Options options;

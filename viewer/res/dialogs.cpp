@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "arbrix/typelib.h"
+
 extern const unsigned char viewerFormStream[];
 extern const std::size_t viewerFormStream_size;
 
@@ -25,9 +27,6 @@ using plat::appfw::kModalBoxStyle;
 using Kind = DialogControl::Kind;
 
 constexpr int IDOK = 1;
-
-// The tree-view control's class.
-constexpr CLSID kControlClass = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
 
 // The about box over bitmap 139: the version and copyright texts, two links and OK.
 DialogTemplate aboutBox()
@@ -61,7 +60,7 @@ DialogTemplate viewForm()
     d.cy = 232;
     d.style = kFormViewStyle;
     DialogControl tree = dialogControl(Kind::ActiveX, kControlId, {}, 0, 0, 320, 232);
-    tree.clsid = kControlClass;
+    tree.clsid = arbrix::CLSID_ArX;
     // The control's properties as the form was saved with it (data/control-viewer.stream).
     tree.initData.assign(viewerFormStream, viewerFormStream + viewerFormStream_size);
     d.controls.push_back(tree);

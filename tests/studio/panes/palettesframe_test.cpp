@@ -33,7 +33,7 @@
 #include "studio/tools/imagecollection.h"
 #include "studio/undomanager.h"
 #include "tests/studio/studiofixture.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

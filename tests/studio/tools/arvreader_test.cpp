@@ -22,7 +22,7 @@
 #include "platform/com/variant.h"
 #include "platform/gdi/picture.h"
 #include "platform/ole/globalstream.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

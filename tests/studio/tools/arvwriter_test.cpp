@@ -15,7 +15,7 @@
 #include "platform/ole/globalstream.h"
 #include "platform/text/utf16le.h"
 #include "platform/text/windows1252.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace {
 

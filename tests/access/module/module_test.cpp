@@ -20,7 +20,7 @@
 #include "platform/com/typeinfo.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/scratch.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace araccess::test {
 namespace {

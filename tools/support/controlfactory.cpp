@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 #include "control/ctl/arx.h"
 #include "control/data/datastandard.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/geometry/armath.h"
-#include "tests/control/mathfixture.h"
+#include "tests/control/geometry/mathfixture.h"
 
 using namespace arbrix;
 using arbrix::test::TreeSpec;
@@ -146,9 +146,10 @@ TEST_F(MapFixture, MapRectSetsTheVisibleAndPaintableDisks)
     EXPECT_EQ(dot.cy, 1);
 }
 
-// One drawing pass worked out by an independent script (tests/control/geometry_layout_map_ref.py):
-// per node what GetNodeGeometry answers (paintable, x, y, and the room's x, y, w, h when
-// paintable), and per link from its parent the box of the link's arc.
+// One drawing pass worked out by an independent script
+// (tests/control/geometry/geometry_layout_map_ref.py): per node what GetNodeGeometry answers
+// (paintable, x, y, and the room's x, y, w, h when paintable), and per link from its parent the
+// box of the link's arc.
 struct MapCase {
     int anchor;
     float x, y;
@@ -157,7 +158,7 @@ struct MapCase {
     float links[10][4];
 };
 const MapCase kMapCases[] = {
-#include "tests/control/geometry_layout_map_table.inc"
+#include "tests/control/geometry/geometry_layout_map_table.inc"
 };
 
 TEST_F(MapFixture, DrawingPassMatchesFiguresWorkedOutIndependently)

@@ -20,7 +20,7 @@
 #include "platform/text/windows1252.h"
 #include "tests/access/arvfixture.h"
 #include "tests/platform/scratch.h"
-#include "tests/support/controlfactory.h"
+#include "tools/support/controlfactory.h"
 
 namespace araccess::test {
 namespace {

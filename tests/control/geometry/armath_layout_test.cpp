@@ -8,7 +8,7 @@
 
 #include "control/geometry/armath.h"
 #include "platform/com/errorinfo.h"
-#include "tests/control/mathfixture.h"
+#include "tests/control/geometry/mathfixture.h"
 
 using namespace arbrix;
 using arbrix::test::MathFixture;
@@ -51,9 +51,10 @@ struct LayoutCase {
     std::vector<NodeFigures> nodes; // in the tree's order
 };
 
-// Worked out by an independent script (tests/control/geometry_layout_ref.py) from the formulas.
+// Worked out by an independent script (tests/control/geometry/geometry_layout_ref.py) from the
+// formulas.
 const LayoutCase kLayoutCases[] = {
-#include "tests/control/geometry_layout_table.inc"
+#include "tests/control/geometry/geometry_layout_table.inc"
 };
 
 TEST_F(MathFixture, LaysOutSmallTreesInEveryStyle)
