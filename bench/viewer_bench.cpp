@@ -8,10 +8,11 @@
 // Each run starts quillmap-viewer (no splash) on the file with a registry, data folder and runtime
 // folder of its own, grabs the screen every few milliseconds and stops the clock at the first
 // grab that differs from the empty screen ("first frame"); "settled" is the first grab equal to
-// the one before it after that. Its resident size is read then ("rss_MB"), and the larger tree's
-// run reports the memory each further node costs ("bytes_per_node": the difference of the two
-// sizes over the difference of the node counts). Targets: 0.5 s and 2.5 s to the first frame,
-// 400 bytes a node.
+// the one before it after that. Its resident size is read then ("rss_MB"), with the highest it
+// reached on the way ("peak_rss_MB"), and the larger tree's run reports the memory each further
+// node costs ("bytes_per_node", "peak_bytes_per_node": the difference of the two sizes over the
+// difference of the node counts). Targets at 10^6 nodes: 1.0 s to the first frame, a peak of
+// 300 MiB.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -27,17 +28,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "access/qmk/qmkarx.h"
-#include "bench/benchsupport.h"
 #include "bench/screenstart.h"
-#include "platform/com/bstr.h"
-#include "platform/com/errorinfo.h"
-#include "platform/com/object.h"
-#include "tools/support/controlfactory.h"
+#include "bench/treestart.h"
 
 namespace {
-
-using plat::com::Bstr;
 
 const QString kBin = QStringLiteral(QM_BINARY_DIR);
 
@@ -59,26 +53,6 @@ struct Setup {
     std::map<LONG, QString> trees; // by node count
     bool ok = false;
 };
-
-// A container of `nodes` nodes, four children a node, each with a short text.
-bool writeTree(const QString& path, LONG nodes)
-{
-    qmtest::TestControl control;
-    if (!control.ok())
-        return false;
-    const std::vector<arbrix::NodeId> ids =
-        qmbench::addBreadthFirstTree(control.graph.get(), nodes);
-    if (ids.empty())
-        return false;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        control.data->put_Text(ids[i], Bstr::fromUtf8("N" + std::to_string(i)));
-    control.graph->CommitEdits();
-    auto access = plat::com::makeObject<araccess::QmkArx>();
-    const bool written = access->putref_Ar(control.dispatch()) == S_OK &&
-                         access->WriteFile(Bstr::fromUtf8(path.toStdString()), 0, 0) == S_OK;
-    plat::com::clearErrorInfo();
-    return written;
-}
 
 Setup* setup(benchmark::State& state)
 {
@@ -103,7 +77,7 @@ Setup* setup(benchmark::State& state)
     }
     for (LONG nodes : {100000, 1000000}) {
         const QString path = root + QStringLiteral("/tree-%1.qmk").arg(nodes);
-        if (!writeTree(path, nodes)) {
+        if (!qmbench::writeTreeContainer(path, nodes)) {
             state.SkipWithError("the tree could not be written");
             return nullptr;
         }
@@ -113,19 +87,8 @@ Setup* setup(benchmark::State& state)
     return s.get();
 }
 
-// The resident size of process `pid` in bytes; 0 when it cannot be read.
-double residentBytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() * 1024;
-    return 0;
-}
-
 std::map<LONG, double> g_resident; // the last run's resident size by node count
+std::map<LONG, double> g_peak;     // and its peak resident size
 
 void BM_ViewerStartWithTree(benchmark::State& state)
 {
@@ -142,6 +105,7 @@ void BM_ViewerStartWithTree(benchmark::State& state)
     const QImage empty = qmbench::grabScreen();
     double settledTotal = 0;
     double resident = 0;
+    double peak = 0;
     for (auto _ : state) {
         QProcess viewer;
         viewer.setProcessEnvironment(s->env);
@@ -155,15 +119,21 @@ void BM_ViewerStartWithTree(benchmark::State& state)
         }
         state.SetIterationTime(times.first);
         settledTotal += times.settled;
-        resident = residentBytes(viewer.processId());
+        resident = qmbench::processMemory(viewer.processId(), "VmRSS");
+        peak = qmbench::processMemory(viewer.processId(), "VmHWM");
         qmbench::endStart(viewer, empty);
     }
     g_resident[nodes] = resident;
+    g_peak[nodes] = peak;
     state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
     state.counters["rss_MB"] = benchmark::Counter(resident / (1024.0 * 1024.0));
-    if (nodes == 1000000 && g_resident.count(100000) && g_resident[100000] > 0 && resident > 0)
+    state.counters["peak_rss_MB"] = benchmark::Counter(peak / (1024.0 * 1024.0));
+    if (nodes == 1000000 && g_resident.count(100000) && g_resident[100000] > 0 && resident > 0) {
         state.counters["bytes_per_node"] =
             benchmark::Counter((resident - g_resident[100000]) / double(1000000 - 100000));
+        state.counters["peak_bytes_per_node"] =
+            benchmark::Counter((peak - g_peak[100000]) / double(1000000 - 100000));
+    }
 }
 BENCHMARK(BM_ViewerStartWithTree)
     ->Arg(100000)

@@ -3,6 +3,8 @@
 // ReadURL answers, the error information and events, and the tree it leaves.
 #include "tests/access/arvfixture.h"
 
+#include "arbrix/graphevents.h"
+
 namespace araccess::test {
 namespace {
 
@@ -197,6 +199,48 @@ TEST_F(ArvTest, OrphansBelowANodeAreCountedAndGoWithTheHolder)
     EXPECT_EQ(m_events, (std::vector<std::string>{"ErrorReadingARV 125 <null> 2 Orphan Nodes are "
                                                   "found in the ARV file. <empty> -1"}));
     EXPECT_EQ(shape(*m_control), "Top;Top>X;Top>Other;Top>Other;Top>Other;Top>Other;Top>Other;X>B");
+}
+
+// The records no link brings to the root go at the end of the read, each reported to the
+// graph's listeners while it can still be read, in the order the file lists them: a child before
+// its parent, a cycle, a record whose parent is another orphan. The first report is the
+// temporary node the reader held them under, as it always was.
+TEST_F(ArvTest, OrphansAreReportedOnceEachInFileOrderWhileReadable)
+{
+    std::vector<std::string> orphaned;
+    auto sink = plat::com::makeObject<plat::com::EventSink>(
+        arbrix::kArGraphEventsTable,
+        [&](const plat::com::DispEntry& e, std::span<Variant* const> args) -> HRESULT {
+            if (e.dispid != arbrix::dispidNodeOrphaned || args.empty())
+                return S_OK;
+            const Variant* v = args[0];
+            const NodeId node = v->vt == (VT_BYREF | VT_I4) ? *v->plVal : v->lVal;
+            Bstr text;
+            LONG children = -1;
+            m_control->data->get_Text(node, &text);
+            if (text.empty()) {
+                orphaned.push_back("-");
+                return S_OK;
+            }
+            m_control->graph->get_ChildCount(node, &children);
+            orphaned.push_back(text.toUtf8() + "(" + std::to_string(children) + ")");
+            return S_OK;
+        });
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(m_control->graph.as<IConnectionPointContainer>()->FindConnectionPoint(
+                  arbrix::IID_IArGraphEvents, point.put()),
+              S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink->identity(), &cookie), S_OK);
+    put("in.arv", arv("", "0,1,,,\r\n3,2,,,\r\n4,5,,,\r\n5,4,,,\r\n6,7,,,\r\n1,6,,,\r\n", "",
+                      "R,,,,,,,,,,\r\nA,,,,,,,,,,\r\nB,,,,,,,,,,\r\nC,,,,,,,,,,\r\n"
+                      "D,,,,,,,,,,\r\nE,,,,,,,,,,\r\nF,,,,,,,,,,\r\nG,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv")), S_OK);
+    point->Unadvise(cookie);
+    EXPECT_EQ(orphaned, (std::vector<std::string>{"-", "B(0)", "C(0)", "D(1)", "E(0)"}));
+    EXPECT_EQ(m_events, (std::vector<std::string>{"ErrorReadingARV 125 <null> 4 Orphan Nodes are "
+                                                  "found in the ARV file. <empty> -1"}));
+    EXPECT_EQ(shape(*m_control), "R;R>A;A>F;F>G");
 }
 
 // Reading as a new subtree hangs the file's root from a new child; below a node that is not the

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// The authoring program opening a tree from its command line, measured from outside as a user
+// sees it: from starting the process with a container of 10^5 or 10^6 nodes (short texts) to
+// its first painted frame and to the frame settling on the X display, and what the process then
+// holds in memory. Run it under Xvfb:
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/studio_open_bench
+//
+// Each run starts quillmap-studio (no splash) with a registry, data folder and runtime folder of
+// its own. Its resident size is read once the frame settled ("rss_MB"), with the highest it
+// reached on the way ("peak_rss_MB"); the larger tree's run reports the memory each further node
+// costs ("bytes_per_node", "peak_bytes_per_node": the difference of the two sizes over the
+// difference of the node counts). Targets at 10^6 nodes: 1.2 s, a peak of 300 MiB.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include "bench/screenstart.h"
+#include "bench/treestart.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(QM_BINARY_DIR);
+
+// The trees are made with a real control, which needs widgets.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "studio_open_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
+
+struct Setup {
+    QTemporaryDir scratch;
+    QProcessEnvironment env;
+    std::map<LONG, QString> trees; // by node count
+    bool ok = false;
+};
+
+Setup* setup(benchmark::State& state)
+{
+    static std::unique_ptr<Setup> s;
+    if (s)
+        return s->ok ? s.get() : nullptr;
+    s = std::make_unique<Setup>();
+    const QString root = s->scratch.path();
+    for (const char* sub : {"registry", "data", "config", "run"})
+        QDir().mkpath(root + u'/' + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s->env = QProcessEnvironment::systemEnvironment();
+    s->env.insert(QStringLiteral("QUILLMAP_REGISTRY_DIR"), root + QStringLiteral("/registry"));
+    s->env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    s->env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    s->env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    s->env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!qmbench::registerModules(
+            s->env, kBin,
+            {QStringLiteral("--studio-install"), QStringLiteral(QM_SOURCE_DIR "/data")})) {
+        state.SkipWithError("the modules could not be registered");
+        return nullptr;
+    }
+    for (LONG nodes : {100000, 1000000}) {
+        const QString path = root + QStringLiteral("/tree-%1.qmk").arg(nodes);
+        if (!qmbench::writeTreeContainer(path, nodes)) {
+            state.SkipWithError("the tree could not be written");
+            return nullptr;
+        }
+        s->trees[nodes] = path;
+    }
+    s->ok = true;
+    return s.get();
+}
+
+std::map<LONG, double> g_resident; // the last run's resident size by node count
+std::map<LONG, double> g_peak;     // and its peak resident size
+
+void BM_StudioOpenTree(benchmark::State& state)
+{
+    ensureApplication();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        state.SkipWithError("run under an X display (xvfb-run)");
+        return;
+    }
+    Setup* s = setup(state);
+    if (!s)
+        return;
+    const LONG nodes = LONG(state.range(0));
+    const QImage empty = qmbench::grabScreen();
+    double settledTotal = 0;
+    double resident = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        QProcess studio;
+        studio.setProcessEnvironment(s->env);
+        const qmbench::StartTimes times =
+            qmbench::measureStart(studio, kBin + QStringLiteral("/bin/quillmap-studio"),
+                                  {s->trees[nodes], QStringLiteral("--no-splash")}, empty, 60000);
+        if (times.first < 0) {
+            qmbench::endStart(studio, empty);
+            state.SkipWithError("no window appeared");
+            return;
+        }
+        state.SetIterationTime(times.first);
+        settledTotal += times.settled;
+        resident = qmbench::processMemory(studio.processId(), "VmRSS");
+        peak = qmbench::processMemory(studio.processId(), "VmHWM");
+        qmbench::endStart(studio, empty);
+    }
+    g_resident[nodes] = resident;
+    g_peak[nodes] = peak;
+    state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
+    state.counters["rss_MB"] = benchmark::Counter(resident / (1024.0 * 1024.0));
+    state.counters["peak_rss_MB"] = benchmark::Counter(peak / (1024.0 * 1024.0));
+    if (nodes == 1000000 && g_resident.count(100000) && g_resident[100000] > 0 && resident > 0) {
+        state.counters["bytes_per_node"] =
+            benchmark::Counter((resident - g_resident[100000]) / double(1000000 - 100000));
+        state.counters["peak_bytes_per_node"] =
+            benchmark::Counter((peak - g_peak[100000]) / double(1000000 - 100000));
+    }
+}
+BENCHMARK(BM_StudioOpenTree)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
