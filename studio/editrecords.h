@@ -261,9 +261,9 @@ private:
 };
 
 // The lone root gives way to its only child, which becomes the root with its whole branch under
-// the same ids, as an import into a new document ends. The branch is kept in memory, its nodes'
-// and links' values exactly as they stood, expanded or not; Revert brings the root back above
-// the child.
+// the same ids, as an import into a new document ends. The branch is kept in memory as its
+// snapshot text would keep it and built again from there, so the tree is the one a snapshot
+// written and read back gives, without the text; Revert brings the root back above the child.
 class RootGivesWayRecord : public UndoRecord {
 public:
     RootGivesWayRecord();
