@@ -6,6 +6,7 @@
 //   QString url = doc->GetNodeUrl(node);          // "" when the node has none
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -373,7 +374,11 @@ public:
     const CaptionProperties& GetCaptionProperties(bool* ok = nullptr);
     const GlobalProperties& GetGlobalProperties(bool* ok = nullptr);
     // Resets `record` and merges every selected node into it; false (record reset) on failure.
+    // A node selected after the last call is merged alone (see m_selectionProperties).
     bool GetSelectionProperties(NodeProperties& record);
+    // The tree's nodes or links changed (a record applied or taken back, the uses counted
+    // again, a node orphaned): the merged selection properties are read afresh.
+    void NoteTreeChanged() { ++m_treeChanges; }
 
     // The setters. Each opens one undo step (or, with `continueStep` 1 while its own step is
     // still the open one, takes that step's records back and records into it, so that a gesture
@@ -477,7 +482,28 @@ private:
     void removePicture(const QString& key);
     bool hasPicture(const QString& key);
 
+    // The selection properties as last merged, so that selecting nodes one at a time (each
+    // selection refreshing the node pane) costs one merge each instead of a read of the whole
+    // selection each. The next read merges `added` alone when, since the last read, no tree
+    // change was noted and the selection changed only by SetCurrentNode adding `added` at its
+    // end; any other read merges the whole selection.
+    struct SelectionProperties {
+        bool valid = false;
+        std::uint64_t treeChanges = 0;
+        LONG count = 0;
+        arbrix::NodeId added = 0;
+        bool linkSeen = false;
+        NodeProperties record;
+    };
+    // Merges `node`, the record's next node, into `cache.record`.
+    void mergeNodeProperties(SelectionProperties& cache, arbrix::NodeId node);
+    // SetCurrentNode is about to add `node` at the selection's end (or to change it otherwise:
+    // `node` 0).
+    void noteSelectionChange(arbrix::NodeId node);
+
     std::unique_ptr<UndoManager> m_undo;
+    SelectionProperties m_selectionProperties;
+    std::uint64_t m_treeChanges = 0;
     arbrix::NodeId m_currentNode = 0;
     arbrix::NodeId m_currentParent = 0;
     std::vector<arbrix::NodeId> m_copied;

@@ -591,7 +591,7 @@ void CQuillmapDoc::RecordImport(NodeId target, NodeId parent, LONG childCount, L
             }
         }
         if (loneRoot) {
-            m_undo->AddRecord(std::make_unique<DeleteRootNodeRecord>());
+            m_undo->AddRecord(std::make_unique<RootGivesWayRecord>());
             m_undo->AddRecord(std::make_unique<SelectNodeRecord>(survivor, survivorParent));
         }
     }

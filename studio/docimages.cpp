@@ -333,6 +333,8 @@ void CQuillmapDoc::visitUses(arbrix::NodeId node, arbrix::NodeId parent, bool ma
 
 void CQuillmapDoc::CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent)
 {
+    // Counting may give a node's image its stored name.
+    NoteTreeChanged();
     arbrix::IArGraph2* graph = need(m_graph);
     if (node == 0) {
         check(graph->get_Root(&node));
@@ -379,6 +381,7 @@ void CQuillmapDoc::CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent)
 
 void CQuillmapDoc::NodeOrphaned(arbrix::NodeId node)
 {
+    NoteTreeChanged();
     if (!m_data || !m_graph)
         return;
     arbrix::IArDataStandard* data = m_data.get();

@@ -168,59 +168,80 @@ const GlobalProperties& CQuillmapDoc::GetGlobalProperties(bool* ok)
     return record;
 }
 
+void CQuillmapDoc::mergeNodeProperties(SelectionProperties& cache, arbrix::NodeId node)
+{
+    arbrix::IArDataStandard* data = need(m_data);
+    arbrix::IArGraph2* graph = need(m_graph);
+    NodeProperties& record = cache.record;
+    const LONG n = ++record.count;
+    auto& d = record.differs;
+    Bstr s;
+    check(data->get_Text(node, &s));
+    merge(n, record.text, qstr(s), d[NodeProperties::Text]);
+    check(data->get_ToolTipText(node, &s));
+    merge(n, record.toolTip, qstr(s), d[NodeProperties::ToolTip]);
+    check(data->get_Tag(node, &s));
+    merge(n, record.url, qstr(s), d[NodeProperties::Url]);
+    Variant image;
+    check(data->get_Thumbnail(node, &image));
+    merge(n, record.thumbnail, imageKeyText(image), d[NodeProperties::Thumbnail]);
+    image = Variant();
+    check(data->get_Icon(node, &image));
+    merge(n, record.icon, imageKeyText(image), d[NodeProperties::Icon]);
+    double quantity = 0;
+    check(data->get_QuantityValue(node, &quantity));
+    merge(n, record.quantity, quantity, d[NodeProperties::Quantity]);
+    OLE_COLOR color = 0;
+    check(data->get_FillColor(node, &color));
+    merge(n, record.fillColor, color, d[NodeProperties::FillColor]);
+    check(data->get_TextColor(node, &color));
+    merge(n, record.textColor, color, d[NodeProperties::TextColor]);
+    // The first link met gives the value. The links of the first node are one value to the pane
+    // (its colour button sets them all), so only a further node's links can differ from it.
+    arbrix::NodeId parent = 0;
+    check(graph->get_FirstParent(node, &parent));
+    while (parent) {
+        arbrix::LinkId link = 0;
+        check(graph->GetLinkBetween(parent, node, &link));
+        check(data->get_LinkColor(link, &color));
+        if (!cache.linkSeen)
+            record.linkColor = color;
+        else if (n > 1 && color != record.linkColor)
+            d[NodeProperties::LinkColor] = true;
+        cache.linkSeen = true;
+        check(graph->get_NextParent(node, parent, &parent));
+    }
+    check(data->get_QuantityColor(node, &color));
+    merge(n, record.quantityColor, color, d[NodeProperties::QuantityColor]);
+}
+
 bool CQuillmapDoc::GetSelectionProperties(NodeProperties& record)
 {
     record.Reset();
+    SelectionProperties& cache = m_selectionProperties;
     try {
-        arbrix::IArDataStandard* data = need(m_data);
-        arbrix::IArGraph2* graph = need(m_graph);
-        bool linkSeen = false;
-        ForEachSelectedNode(
-            [&](arbrix::NodeId node) {
-                const LONG n = ++record.count;
-                auto& d = record.differs;
-                Bstr s;
-                check(data->get_Text(node, &s));
-                merge(n, record.text, qstr(s), d[NodeProperties::Text]);
-                check(data->get_ToolTipText(node, &s));
-                merge(n, record.toolTip, qstr(s), d[NodeProperties::ToolTip]);
-                check(data->get_Tag(node, &s));
-                merge(n, record.url, qstr(s), d[NodeProperties::Url]);
-                Variant image;
-                check(data->get_Thumbnail(node, &image));
-                merge(n, record.thumbnail, imageKeyText(image), d[NodeProperties::Thumbnail]);
-                image = Variant();
-                check(data->get_Icon(node, &image));
-                merge(n, record.icon, imageKeyText(image), d[NodeProperties::Icon]);
-                double quantity = 0;
-                check(data->get_QuantityValue(node, &quantity));
-                merge(n, record.quantity, quantity, d[NodeProperties::Quantity]);
-                OLE_COLOR color = 0;
-                check(data->get_FillColor(node, &color));
-                merge(n, record.fillColor, color, d[NodeProperties::FillColor]);
-                check(data->get_TextColor(node, &color));
-                merge(n, record.textColor, color, d[NodeProperties::TextColor]);
-                // The first link met gives the value. The links of the first node are one
-                // value to the pane (its colour button sets them all), so only a further node's
-                // links can differ from it.
-                arbrix::NodeId parent = 0;
-                check(graph->get_FirstParent(node, &parent));
-                while (parent) {
-                    arbrix::LinkId link = 0;
-                    check(graph->GetLinkBetween(parent, node, &link));
-                    check(data->get_LinkColor(link, &color));
-                    if (!linkSeen)
-                        record.linkColor = color;
-                    else if (n > 1 && color != record.linkColor)
-                        d[NodeProperties::LinkColor] = true;
-                    linkSeen = true;
-                    check(graph->get_NextParent(node, parent, &parent));
-                }
-                check(data->get_QuantityColor(node, &color));
-                merge(n, record.quantityColor, color, d[NodeProperties::QuantityColor]);
-            },
-            false);
+        const LONG count = GetSelectionCount();
+        // A node added since the last read is merged alone onto that read's record; any other
+        // read merges every selected node again.
+        if (cache.valid && cache.treeChanges == m_treeChanges && cache.added != 0 &&
+            count == cache.count + 1 && GetLastSelectedNode() == cache.added) {
+            cache.valid = false;
+            mergeNodeProperties(cache, cache.added);
+            cache.count = count;
+            cache.added = 0;
+            cache.valid = true;
+            record = cache.record;
+            return true;
+        }
+        cache = SelectionProperties();
+        ForEachSelectedNode([&](arbrix::NodeId node) { mergeNodeProperties(cache, node); },
+                            false);
+        cache.count = cache.record.count;
+        cache.treeChanges = m_treeChanges;
+        cache.valid = true;
+        record = cache.record;
     } catch (...) {
+        cache = SelectionProperties();
         plat::com::clearErrorInfo();
         record.Reset();
         return false;

@@ -10,6 +10,7 @@
 #include "hostcommon/arx.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/messagebox.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
 #include "studio/docinternal.h"
 
@@ -65,9 +66,16 @@ void CQuillmapDoc::SetCurrentNode(NodeId node, NodeId parent, bool clearSelectio
 {
     const bool hadCurrent = m_currentNode != 0;
     if (auto selected = selectionOf(m_arx)) {
-        if (clearSelection)
+        if (clearSelection) {
+            noteSelectionChange(0);
             check(selected->Clear());
+        }
         if (node) {
+            VARIANT_BOOL member = VARIANT_FALSE;
+            if (!clearSelection && FAILED(selected->get_IsItem(node, &member)))
+                plat::com::clearErrorInfo();
+            if (member == VARIANT_FALSE)
+                noteSelectionChange(node);
             check(selected->put_IsItem(node, VARIANT_TRUE));
             if (hadCurrent && refresh)
                 m_arx->EnsureVisible(node, parentContext(parent));
@@ -78,6 +86,17 @@ void CQuillmapDoc::SetCurrentNode(NodeId node, NodeId parent, bool clearSelectio
     UpdatePanes();
     if (refresh && m_arx && m_arx->isBound())
         m_arx->Refresh(Variant(true));
+}
+
+void CQuillmapDoc::noteSelectionChange(NodeId node)
+{
+    SelectionProperties& cache = m_selectionProperties;
+    // Only one node added at the end of the selection the cache describes keeps it: the next
+    // read merges that node alone.
+    if (node != 0 && cache.valid && cache.added == 0 && GetSelectionCount() == cache.count)
+        cache.added = node;
+    else
+        cache.valid = false;
 }
 
 void CQuillmapDoc::GetCurrentNode(NodeId& node, NodeId& parent) const
@@ -98,6 +117,7 @@ void CQuillmapDoc::Deselect(NodeId node)
     auto selected = selectionOf(m_arx);
     if (!selected)
         return;
+    noteSelectionChange(0);
     check(selected->put_IsItem(node, VARIANT_FALSE));
     if (node != m_currentNode) {
         m_arx->Refresh(Variant(true));
@@ -115,6 +135,7 @@ void CQuillmapDoc::ExtendSelectionTo(NodeId node, NodeId parent)
         SetCurrentNode(node, parent, false, true);
         return;
     }
+    noteSelectionChange(0);
     NodeId root = 0;
     check(m_graph->get_Root(&root));
     if (m_currentParent == root && m_arx->GetLayoutStyle() == 0) {
@@ -174,8 +195,10 @@ void CQuillmapDoc::ForEachSelectedNode(const std::function<void(NodeId)>& visit,
     std::vector<NodeId> nodes(static_cast<std::size_t>(count));
     for (LONG i = 0; i < count; ++i)
         check(selected->get_Item(Variant(i), &nodes[static_cast<std::size_t>(i)]));
-    if (clearSelection)
+    if (clearSelection) {
+        noteSelectionChange(0);
         check(selected->Clear());
+    }
     for (NodeId node : nodes)
         visit(node);
 }
@@ -193,6 +216,7 @@ void CQuillmapDoc::OnSelectChildren(bool keepSelection)
     if (!selected)
         return;
     arbrix::IArGraph2* graph = need(m_graph);
+    noteSelectionChange(0);
     ForEachSelectedNode(
         [&](NodeId node) {
             for (NodeId child : childrenOf(graph, node))
@@ -234,6 +258,7 @@ void CQuillmapDoc::OnSelectBranch()
     if (!selected)
         return;
     arbrix::IArGraph2* graph = need(m_graph);
+    noteSelectionChange(0);
     // Depth first: each child joins the selection, then its own children, so the selection's
     // order (which F2 and F6 read from its end) is the branch's reading order. A node reached
     // twice (several parents, or a cycle) is walked once.

@@ -4,11 +4,16 @@
 // adds and takes out, and lets the control animate its change.
 #include "studio/editrecords.h"
 
+#include <algorithm>
+
+#include "arbrix/arx.h"
+#include "arbrix/collections.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
 #include "hostcommon/arx.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/com/errorinfo.h"
+#include "platform/text/numbers.h"
 #include "studio/doc.h"
 #include "studio/docinternal.h"
 
@@ -803,6 +808,317 @@ void DeleteRootNodeRecord::Revert(CQuillmapDoc& doc)
     doc.RecountUses();
     doc.ReadArvSnapshot(m_firstChild, m_snapshot.get(), true);
     restoreParentOrders(doc, m_parentOrders);
+}
+
+// ---- RootGivesWayRecord
+
+// A branch as its snapshot text keeps it (see arvsnapshot.h): its nodes breadth first from its
+// top with their values, and its links, each node's to its children in order, with theirs.
+// Values are held as the text holds them, so that building the branch from here gives the tree
+// a snapshot read back gives: colours as they show, quantities to two decimals, a dotted link
+// with thickness 0, client data and image keys as text.
+struct RootGivesWayRecord::Branch {
+    struct Node {
+        NodeId id = 0;
+        std::u16string text;
+        std::u16string toolTip;
+        std::u16string tag;
+        std::u16string text2;
+        std::u16string thumbnail;
+        std::u16string icon;
+        std::u16string clientData;
+        OLE_COLOR fillColor = 0;
+        OLE_COLOR textColor = 0;
+        OLE_COLOR quantityColor = 0;
+        // Negative: none written (a quantity of 0).
+        double quantity = -1;
+    };
+    struct Link {
+        NodeId parent = 0;
+        NodeId child = 0;
+        // The child's place in `nodes` when this link is the one that reaches it first, else -1.
+        std::ptrdiff_t made = -1;
+        OLE_COLOR color = 0;
+        // 0: dotted.
+        LONG thickness = 0;
+        std::u16string clientData;
+    };
+    struct Surrogate {
+        NodeId node = 0;
+        Bstr url;
+        LONG flags = 0;
+    };
+    std::vector<Node> nodes;
+    std::vector<Link> links;
+    std::vector<Surrogate> surrogates;
+    internal::ParentOrders parentOrders;
+};
+
+namespace {
+
+// A value as snapshot text writes it: empty for none.
+std::u16string variantText(const Variant& value)
+{
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return {};
+    if (value.vt == VT_BSTR)
+        return std::u16string(value.bstrVal.view());
+    Variant text;
+    if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)) || text.vt != VT_BSTR)
+        return {};
+    return std::u16string(text.bstrVal.view());
+}
+
+arbrix::IArSurrogateNodes* surrogatesOf(CQuillmapDoc& doc,
+                                        plat::com::ComPtr<arbrix::IArSurrogateNodes>& held)
+{
+    arbrix::IArX* arx = doc.SnapshotControl();
+    if (!arx)
+        throw plat::appfw::ComError(E_POINTER);
+    check(arx->get_SurrogateNodes(held.put()));
+    if (!held)
+        throw plat::appfw::ComError(E_POINTER);
+    return held.get();
+}
+
+void captureBranch(CQuillmapDoc& doc, NodeId top, RootGivesWayRecord::Branch& branch)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    arbrix::IArDataStandard* data = dataOf(doc);
+    using Branch = RootGivesWayRecord::Branch;
+    // Which ids the branch holds (ids are small positive numbers).
+    std::vector<bool> held;
+    auto holds = [&](NodeId id) { return id > 0 && std::size_t(id) < held.size() && held[id]; };
+    auto addNode = [&](NodeId id) {
+        if (id <= 0)
+            throw plat::appfw::ComError(E_FAIL);
+        if (std::size_t(id) >= held.size())
+            held.resize(std::max<std::size_t>(2 * held.size(), std::size_t(id) + 1));
+        held[std::size_t(id)] = true;
+        Branch::Node& node = branch.nodes.emplace_back();
+        node.id = id;
+        Bstr text;
+        for (auto [get, field] :
+             {std::pair{&arbrix::IArDataStandard::get_Text, &node.text},
+              std::pair{&arbrix::IArDataStandard::get_ToolTipText, &node.toolTip},
+              std::pair{&arbrix::IArDataStandard::get_Tag, &node.tag},
+              std::pair{&arbrix::IArDataStandard::get_Text2, &node.text2}}) {
+            check((data->*get)(id, &text));
+            field->assign(text.view());
+        }
+        check(data->get_FillColor(id, &node.fillColor));
+        check(data->get_TextColor(id, &node.textColor));
+        check(data->get_QuantityColor(id, &node.quantityColor));
+        double quantity = 0;
+        check(data->get_QuantityValue(id, &quantity));
+        if (quantity > 0)
+            node.quantity = plat::text::parseDouble(plat::text::formatFixed(quantity, 2)).value;
+        Variant value;
+        check(data->get_Thumbnail(id, &value));
+        node.thumbnail = variantText(value);
+        value = Variant();
+        check(data->get_Icon(id, &value));
+        node.icon = variantText(value);
+        value = Variant();
+        check(data->get_ClientNodeData(id, &value));
+        node.clientData = variantText(value);
+        // The ids stay out of reuse, so that the branch comes back under them.
+        check(graph->ReserveNodeId(id));
+    };
+    // Room for the whole tree's records at once (the branch is most of it where it gives way).
+    plat::com::ComPtr<arbrix::IArGraphNodes> all;
+    check(graph->get_Nodes(all.put()));
+    LONG nodes = 0;
+    if (all)
+        check(all->get_Count(&nodes));
+    branch.nodes.reserve(std::size_t(std::max<LONG>(nodes, 1)));
+    branch.links.reserve(std::size_t(std::max<LONG>(nodes, 1)));
+    addNode(top);
+    for (std::size_t next = 0; next < branch.nodes.size(); ++next) {
+        const NodeId parent = branch.nodes[next].id;
+        NodeId child = 0;
+        check(graph->get_FirstChild(parent, &child));
+        while (child) {
+            Branch::Link& link = branch.links.emplace_back();
+            link.parent = parent;
+            link.child = child;
+            if (!holds(child)) {
+                link.made = std::ptrdiff_t(branch.nodes.size());
+                addNode(child);
+            }
+            const arbrix::LinkId id = linkBetween(doc, parent, child);
+            check(data->get_LinkColor(id, &link.color));
+            LONG style = arbrix::arSolid;
+            check(data->get_LinkStyle(id, &style));
+            if (style != arbrix::arDotted)
+                check(data->get_LinkThickness(id, &link.thickness));
+            Variant value;
+            check(data->get_ClientLinkData(id, &value));
+            link.clientData = variantText(value);
+            check(graph->get_NextChild(parent, child, &child));
+        }
+    }
+    plat::com::ComPtr<arbrix::IArSurrogateNodes> list;
+    arbrix::IArSurrogateNodes* surrogates = surrogatesOf(doc, list);
+    LONG count = 0;
+    check(surrogates->get_Count(&count));
+    for (LONG pos = 0; pos < count; ++pos) {
+        Branch::Surrogate entry;
+        check(surrogates->get_Item(Variant(pos), &entry.node));
+        if (!holds(entry.node))
+            continue;
+        check(surrogates->get_ExternalURL(entry.node, &entry.url));
+        check(surrogates->get_ExternalFlags(entry.node, &entry.flags));
+        branch.surrogates.push_back(std::move(entry));
+    }
+    branch.parentOrders = captureParentOrders(doc, top);
+}
+
+// Builds the captured branch again under its ids below its top, which stands alone, as reading
+// its snapshot text back does: each node's values put as the text gives them (the top's replace
+// its own, whose colours give up their use), each link shown expanded in turn, and the colours
+// and images counted as they come back.
+void rebuildBranch(CQuillmapDoc& doc, const RootGivesWayRecord::Branch& branch)
+{
+    using Branch = RootGivesWayRecord::Branch;
+    arbrix::IArGraph2* graph = graphOf(doc);
+    arbrix::IArDataStandard* data = dataOf(doc);
+    arbrix::IArX* arx = doc.SnapshotControl();
+    if (!arx || branch.nodes.empty())
+        throw plat::appfw::ComError(E_POINTER);
+    using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
+    using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+    using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
+    using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
+    auto putNode = [&](const Branch::Node& node, bool existing) {
+        const NodeId id = node.id;
+        check(graph->ReserveNodeId(id));
+        auto color = [&](ColorGet get, ColorPut put, OLE_COLOR value) {
+            if (existing) {
+                OLE_COLOR old = 0;
+                check((data->*get)(id, &old));
+                doc.ReleaseColor(old);
+            }
+            check((data->*put)(id, value));
+            doc.UseColor(value);
+        };
+        auto image = [&](ImageGet get, ImagePut put, const std::u16string& key) {
+            if (key.empty())
+                return;
+            if (existing) {
+                Variant old;
+                check((data->*get)(id, &old));
+                if (const std::u16string oldKey = variantText(old); !oldKey.empty())
+                    doc.arvReleaseImage(oldKey);
+            }
+            check((data->*put)(id, Variant(Bstr(doc.arvUseImage(key)))));
+        };
+        check(data->put_Text(id, Bstr(std::u16string_view(node.text))));
+        check(data->put_ToolTipText(id, Bstr(std::u16string_view(node.toolTip))));
+        check(data->put_Tag(id, Bstr(std::u16string_view(node.tag))));
+        color(&arbrix::IArDataStandard::get_FillColor, &arbrix::IArDataStandard::put_FillColor,
+              node.fillColor);
+        if (node.quantity >= 0)
+            check(data->put_QuantityValue(id, node.quantity));
+        image(&arbrix::IArDataStandard::get_Thumbnail, &arbrix::IArDataStandard::put_Thumbnail,
+              node.thumbnail);
+        image(&arbrix::IArDataStandard::get_Icon, &arbrix::IArDataStandard::put_Icon, node.icon);
+        color(&arbrix::IArDataStandard::get_TextColor, &arbrix::IArDataStandard::put_TextColor,
+              node.textColor);
+        color(&arbrix::IArDataStandard::get_QuantityColor,
+              &arbrix::IArDataStandard::put_QuantityColor, node.quantityColor);
+        check(data->put_Text2(id, Bstr(std::u16string_view(node.text2))));
+        if (!node.clientData.empty())
+            check(data->put_ClientNodeData(id, Variant(Bstr(node.clientData))));
+    };
+    putNode(branch.nodes.front(), true);
+    for (const Branch::Link& link : branch.links) {
+        arbrix::LinkId id = 0;
+        if (link.made >= 0) {
+            NodeId made = 0;
+            check(graph->AddChildWithId(link.parent, link.child, Variant(), &made));
+            if (made != link.child)
+                throw plat::appfw::ComError(E_FAIL);
+            putNode(branch.nodes[std::size_t(link.made)], false);
+            id = linkBetween(doc, link.parent, link.child);
+        } else {
+            check(graph->AddLink(link.parent, link.child, &id));
+        }
+        // A link that closes a cycle cannot be shown expanded: it stays folded.
+        if (const HRESULT shown =
+                arx->put_Expanded(link.child, Variant(LONG(link.parent)), VARIANT_TRUE);
+            (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
+            plat::com::ErrorRecord ignored;
+            plat::com::takeErrorInfo(ignored);
+        } else {
+            check(shown);
+        }
+        check(data->put_LinkColor(id, link.color));
+        doc.UseColor(link.color);
+        if (link.thickness == 0) {
+            check(data->put_LinkStyle(id, arbrix::arDotted));
+        } else {
+            check(data->put_LinkStyle(id, arbrix::arSolid));
+            check(data->put_LinkThickness(id, link.thickness));
+        }
+        if (!link.clientData.empty())
+            check(data->put_ClientLinkData(id, Variant(Bstr(link.clientData))));
+    }
+    if (!branch.surrogates.empty()) {
+        plat::com::ComPtr<arbrix::IArSurrogateNodes> list;
+        arbrix::IArSurrogateNodes* surrogates = surrogatesOf(doc, list);
+        for (const auto& entry : branch.surrogates)
+            check(surrogates->Add(entry.node, entry.url, entry.flags, Variant()));
+    }
+    commit(doc);
+    restoreParentOrders(doc, branch.parentOrders);
+}
+
+} // namespace
+
+RootGivesWayRecord::RootGivesWayRecord() = default;
+RootGivesWayRecord::~RootGivesWayRecord() = default;
+
+void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    if (!m_branch) {
+        m_root = rootOf(doc);
+        check(graph->get_FirstChild(m_root, &m_child));
+        // A lone root has nothing to take its place.
+        if (m_child == 0)
+            throw plat::appfw::ComError(E_INVALIDARG);
+        m_properties = captureNode(doc, m_root);
+        check(dataOf(doc)->get_UseGlobals(m_root, 0, &m_globals));
+        m_link = captureLink(doc, m_root, m_child);
+        auto branch = std::make_unique<Branch>();
+        captureBranch(doc, m_child, *branch);
+        m_branch = std::move(branch);
+    }
+    check(graph->ReserveNodeId(m_root));
+    check(graph->ResetToRoot(m_child));
+    doc.RecountUses();
+    rebuildBranch(doc, *m_branch);
+}
+
+void RootGivesWayRecord::Revert(CQuillmapDoc& doc)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    check(graph->ResetToRoot(m_root));
+    check(graph->ReserveNodeId(m_root));
+    // The root's images are counted (their pictures made again where needed) before the walk
+    // starts the counts afresh from what the tree holds.
+    restoreNode(doc, m_root, m_properties);
+    // Putting the colours back made them the root's own: those that followed the globals
+    // follow them again.
+    if (m_globals != 0)
+        check(dataOf(doc)->put_UseGlobals(m_root, 0, m_globals));
+    LinkCapture link = m_link;
+    link.nextSibling = 0;
+    link.nextParent = 0;
+    readdLink(doc, link);
+    doc.RecountUses();
+    rebuildBranch(doc, *m_branch);
 }
 
 // ---- DeleteBranchRecord

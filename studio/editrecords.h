@@ -260,6 +260,30 @@ private:
     internal::ParentOrders m_parentOrders;
 };
 
+// The lone root gives way to its only child, which becomes the root with its whole branch under
+// the same ids, as an import into a new document ends. The branch is kept in memory as its
+// snapshot text would keep it and built again from there, so the tree is the one a snapshot
+// written and read back gives, without the text; Revert brings the root back above the child.
+class RootGivesWayRecord : public UndoRecord {
+public:
+    RootGivesWayRecord();
+    ~RootGivesWayRecord() override;
+
+    void Apply(CQuillmapDoc& doc) override;
+    void Revert(CQuillmapDoc& doc) override;
+
+    struct Branch;
+
+private:
+    NodeId m_root = 0;
+    NodeId m_child = 0;
+    internal::LinkCapture m_link;
+    internal::NodeCapture m_properties;
+    // Which of the root's colours follow the globals.
+    LONG m_globals = 0;
+    std::unique_ptr<Branch> m_branch;
+};
+
 // ---- selection, removal and links
 
 // Makes `node` (shown under `parent`; parent 0: whatever node is the root then) the current

@@ -128,6 +128,7 @@ void UndoStep::Undo(CQuillmapDoc& doc)
     const bool viewFirst = anchorStandsUnderItsParent(m_view, control);
     if (viewFirst)
         m_view.Restore(control, true);
+    doc.NoteTreeChanged();
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
         (*it)->Revert(doc);
     if (!viewFirst)
@@ -140,6 +141,7 @@ void UndoStep::Redo(CQuillmapDoc& doc)
     CArX& control = boundControl(doc);
     m_view.Restore(control, true);
     doc.SetCurrentNode(m_currentNode, m_currentParent, true, true);
+    doc.NoteTreeChanged();
     for (const auto& record : m_records)
         record->Apply(doc);
     // A property record writes its value without drawing it: the view shows what the tree
@@ -152,6 +154,7 @@ void UndoStep::RevertAll(CQuillmapDoc& doc)
     while (!m_records.empty()) {
         const std::unique_ptr<UndoRecord> record = std::move(m_records.back());
         m_records.pop_back();
+        doc.NoteTreeChanged();
         record->Revert(doc);
     }
 }
@@ -250,6 +253,7 @@ void UndoManager::AddRecord(std::unique_ptr<UndoRecord> record)
     try {
         if (m_applyCheck)
             m_applyCheck();
+        m_doc->NoteTreeChanged();
         added->Apply(*m_doc);
     } catch (...) {
         // The failed record is not taken back: what it did before it failed is unknown.

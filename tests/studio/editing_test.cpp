@@ -711,6 +711,88 @@ TEST_F(StudioEditingTest, AChildlessRootTakesChildrenAndAnImportReplacesALoneRoo
     EXPECT_EQ(qmtest::snapshotDump(other->SnapshotControl(), true), imported);
 }
 
+// The lone root giving way to an import's top node, kept in memory, leaves the tree, the colour
+// uses and, after Undo and Redo, the trees a snapshot written and read back leaves (everything
+// the control shows, ids included): compared on
+// the same branch (shared node, dotted and thick links, client data, a quantity that is not in
+// hundredths, an icon, a surrogate) in two new documents.
+TEST_F(StudioEditingTest, ARootGivingWayLeavesWhatItsSnapshotReadBackLeaves)
+{
+    struct Result {
+        QString after, undone, redone;
+        std::map<OLE_COLOR, int> uses, undoneUses;
+    };
+    auto runOn = [&](std::unique_ptr<qm::studio::UndoRecord> record) {
+        auto* d = dynamic_cast<CQuillmapDoc*>(
+            s.app.docTemplates().front()->openDocumentFile(QString()));
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return Result();
+        EXPECT_EQ(d->AddImageBytes(QStringLiteral("icon.png"), imageBytes(Qt::green), {}),
+                  QStringLiteral("icon.png"));
+        arbrix::IArGraph2* g = d->graph();
+        arbrix::IArDataStandard* v = d->data();
+        NodeId lone = 0;
+        checkHr(g->get_Root(&lone));
+        auto make = [&](NodeId parent, const char16_t* text) {
+            NodeId n = 0;
+            checkHr(g->AddChild(parent, Variant(), &n));
+            checkHr(v->put_Text(n, Bstr(text)));
+            return n;
+        };
+        const NodeId top = make(lone, u"top, with a comma\r\nand a line");
+        const NodeId a = make(top, u"a");
+        const NodeId b = make(top, u"b");
+        const NodeId x = make(a, u"x");
+        arbrix::LinkId link = 0;
+        checkHr(g->AddLink(b, x, &link));
+        checkHr(g->GetLinkBetween(top, a, &link));
+        checkHr(v->put_LinkThickness(link, 3));
+        checkHr(v->put_LinkColor(link, 0x00102030));
+        checkHr(v->put_ClientLinkData(link, Variant(LONG(17))));
+        checkHr(g->GetLinkBetween(top, b, &link));
+        checkHr(v->put_LinkStyle(link, arbrix::arDotted));
+        checkHr(v->put_QuantityValue(top, 1.0 / 3));
+        checkHr(v->put_FillColor(top, 0x00445566));
+        checkHr(v->put_ToolTipText(a, Bstr(u"tip")));
+        checkHr(v->put_Tag(b, Bstr(u"b.html")));
+        checkHr(v->put_ClientNodeData(b, Variant(LONG(5))));
+        checkHr(v->put_Icon(x, Variant(Bstr(u"icon.png"))));
+        ComPtr<arbrix::IArSurrogateNodes> surrogates;
+        checkHr(d->SnapshotControl()->get_SurrogateNodes(surrogates.put()));
+        checkHr(surrogates->Add(make(b, u"far"), Bstr(u"other.qmk"), 2, Variant()));
+        checkHr(g->CommitEdits());
+        d->RecountUses();
+        qm::studio::UndoManager& undo = d->undoManager();
+        undo.BeginStep(179, 180);
+        undo.AddRecord(std::move(record));
+        // Everything the control shows of the tree, ids included.
+        auto all = [&] {
+            return QString::fromUtf8(
+                QJsonDocument(qm::dump::describeControl(d->SnapshotControl(), true)).toJson());
+        };
+        Result r;
+        r.after = all();
+        r.uses = d->colorUses();
+        undo.Undo();
+        r.undone = all();
+        r.undoneUses = d->colorUses();
+        undo.Redo();
+        r.redone = all();
+        return r;
+    };
+    const Result read = runOn(std::make_unique<qm::studio::DeleteRootNodeRecord>());
+    const Result kept = runOn(std::make_unique<qm::studio::RootGivesWayRecord>());
+    ASSERT_FALSE(read.after.isEmpty());
+    EXPECT_TRUE(read.after.contains(QStringLiteral("top, with a comma")));
+    EXPECT_EQ(kept.after, read.after);
+    EXPECT_EQ(kept.uses, read.uses);
+    EXPECT_EQ(kept.undone, read.undone);
+    EXPECT_EQ(kept.undoneUses, read.undoneUses);
+    EXPECT_EQ(kept.redone, read.redone);
+    EXPECT_EQ(kept.redone, kept.after);
+}
+
 TEST_F(StudioEditingTest, EveryEditOfATreeUndoesAndRedoesToItsState)
 {
     ASSERT_EQ(doc->AddImageBytes(QStringLiteral("solo.png"), imageBytes(Qt::green), {}),

@@ -508,6 +508,67 @@ TEST_F(Props, SelectionRecordFlagsOnlyWhatDiffers)
     EXPECT_EQ(record.fillColor, plat::gdi::GetSysColor(COLOR_BTNFACE));
 }
 
+// Nodes selected one at a time are merged one at a time (the node pane reads the record at each
+// selection): each such read gives what a read of the whole selection gives, also across a step
+// that changed selected nodes and its undo.
+TEST_F(Props, SelectionRecordOfNodesAddedOneAtATimeIsTheWholeSelections)
+{
+    using V = NodeProperties;
+    auto read = [&] {
+        NodeProperties record;
+        EXPECT_TRUE(doc->GetSelectionProperties(record));
+        return record;
+    };
+    // The record after adding `n`, checked against a second read, which merges every node.
+    auto add = [&](NodeId n) {
+        doc->SetCurrentNode(n, doc->GetDisplayedParent(n), false, false);
+        const NodeProperties added = read();
+        const NodeProperties whole = read();
+        EXPECT_EQ(added.count, whole.count);
+        EXPECT_EQ(added.text, whole.text);
+        EXPECT_EQ(added.fillColor, whole.fillColor);
+        EXPECT_EQ(added.linkColor, whole.linkColor);
+        EXPECT_EQ(added.differs, whole.differs);
+        return added;
+    };
+    arbrix::LinkId fromB = 0;
+    checkHr(doc->graph()->GetLinkBetween(b, x, &fromB));
+    checkHr(doc->data()->put_LinkColor(fromB, 0x00332211));
+
+    doc->SetCurrentNode(d, c, true, false);
+    read();
+    NodeProperties record = add(x);
+    EXPECT_EQ(record.count, 2);
+    EXPECT_EQ(record.text, QStringLiteral("D"));
+    EXPECT_TRUE(record.differs[V::Text]);
+    EXPECT_TRUE(record.differs[V::LinkColor]);
+    EXPECT_FALSE(record.differs[V::FillColor]);
+
+    // A step between two selections changes the nodes already merged.
+    doc->SetNodeFillColor(kRed, 0);
+    record = add(a);
+    EXPECT_EQ(record.count, 3);
+    EXPECT_EQ(record.fillColor & 0x00FFFFFF, kRed);
+    EXPECT_TRUE(record.differs[V::FillColor]);
+
+    // The undo selects its step's node (X) alone; the others join again one at a time.
+    doc->OnEditUndo();
+    ASSERT_EQ(doc->GetSelectionCount(), 1);
+    read();
+    add(d);
+    record = add(a);
+    EXPECT_EQ(record.count, 3);
+    EXPECT_NE(record.fillColor & 0x00FFFFFF, kRed);
+    EXPECT_FALSE(record.differs[V::FillColor]);
+
+    // Adding a node already selected changes nothing; a node taken out is no longer merged.
+    record = add(x);
+    EXPECT_EQ(record.count, 3);
+    doc->Deselect(a);
+    EXPECT_EQ(read().count, 2);
+    EXPECT_EQ(add(c).count, 3);
+}
+
 // A gesture is one step from the value before it; a stale continue flag never takes back
 // another setter's step, nor a step that an Undo closed.
 TEST_F(Props, ContinueTakesBackOnlyItsOwnOpenStep)
