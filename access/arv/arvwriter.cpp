@@ -27,8 +27,22 @@ namespace {
 
 void appendText(std::string& out, const Bstr& text)
 {
-    if (!text.empty())
-        arv::appendEscaped(out, text.toUtf8());
+    const std::u16string_view view = text.view();
+    if (view.empty())
+        return;
+    // Nearly every text is plain ASCII with nothing to escape: its characters are its bytes.
+    // Any other goes through UTF-8 and the escapes.
+    const std::size_t start = out.size();
+    out.resize(start + view.size());
+    char* to = out.data() + start;
+    for (const char16_t c : view) {
+        if (c >= 0x80 || c == u',' || c == u'\r' || c == u'\n') {
+            out.resize(start);
+            arv::appendEscaped(out, text.toUtf8());
+            return;
+        }
+        *to++ = static_cast<char>(c);
+    }
 }
 
 // A value as text: an image key or position, or client data. A value that does not convert is

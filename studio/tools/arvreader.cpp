@@ -29,15 +29,16 @@ using plat::com::Variant;
 
 namespace {
 
-[[noreturn]] void fail(std::uint32_t code)
+[[noreturn]] void fail(SnapshotFault fault)
 {
-    throw CQMMemException(code);
+    throw CQMMemException(fault);
 }
 
-void check(HRESULT hr)
+// A failed control or stream call: its code is the low 16 bits of the HRESULT.
+void checkHr(HRESULT hr)
 {
     if (FAILED(hr))
-        fail(static_cast<std::uint32_t>(hr) & 0xFFFFu);
+        throw CQMMemException(static_cast<std::uint32_t>(hr) & 0xFFFFu);
 }
 
 bool startsWith(std::u16string_view line, std::u16string_view head)
@@ -94,7 +95,7 @@ Bstr fieldText(std::u16string_view field)
 std::u16string readText(IStream* stream)
 {
     MemoryTextStream text(stream);
-    check(text.OpenRead());
+    checkHr(text.OpenRead());
     const bool utf16 = text.isUtf16();
     // Windows-1252 by table: one lookup a byte.
     static const std::array<char16_t, 256> ansi = [] {
@@ -116,7 +117,7 @@ std::u16string readText(IStream* stream)
     int pending = -1; // the first byte of a UTF-16 unit split between two reads
     for (;;) {
         ULONG got = 0;
-        check(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
+        checkHr(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
         if (got == 0)
             return out;
         const unsigned char* bytes = buf.data();
@@ -180,7 +181,7 @@ private:
 CArvReader::Snapshot CArvReader::parse(IStream* stream)
 {
     if (stream == nullptr)
-        fail(2);
+        fail(SnapshotFault::NoSource);
     Snapshot snapshot;
     snapshot.m_text = std::make_unique<const std::u16string>(readText(stream));
     const std::u16string_view text = *snapshot.m_text;
@@ -200,16 +201,16 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
     // An empty line, or the end of the text, where more is expected.
     auto expect = [&] {
         if (!lines.next(line) || line.empty())
-            fail(1);
+            fail(SnapshotFault::MissingLine);
     };
     if (!lines.next(line) || !startsWith(line, arv::kHeader))
-        fail(3);
+        fail(SnapshotFault::BadHeader);
     for (expect(); !startsWith(line, arv::kNodesSection); expect()) {
         const std::size_t eq = line.find(arv::kKeyValueSeparator);
         if (eq == std::u16string_view::npos || eq == 0)
-            fail(3);
+            fail(SnapshotFault::BadHeader);
         if (line.find(arv::kKeyValueSeparator, eq + 1) != std::u16string_view::npos)
-            fail(4);
+            fail(SnapshotFault::ExtraSeparator);
         const std::u16string key = arv::unescapeField(line.substr(0, eq));
         const std::u16string value = arv::unescapeField(line.substr(eq + 1));
         if (value.empty() || key != arv::kColorMapKey)
@@ -226,7 +227,7 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
         snapshot.links.push_back(record(line));
     while (lines.next(line)) {
         if (line.empty())
-            fail(1);
+            fail(SnapshotFault::MissingLine);
         snapshot.externals.push_back(record(line));
     }
     return snapshot;
@@ -235,17 +236,17 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
 void CArvReader::bind()
 {
     if (m_document == nullptr)
-        fail(2);
+        fail(SnapshotFault::NoSource);
     m_arx = m_document->arvControl();
     if (!m_arx)
-        check(E_POINTER);
-    check(m_arx->get_Data(m_data.put()));
+        checkHr(E_POINTER);
+    checkHr(m_arx->get_Data(m_data.put()));
     ComPtr<arbrix::IArGraph> graph;
-    check(m_arx->get_Graph(graph.put()));
-    check(graph.queryInterface(m_graph));
-    check(m_arx->get_SurrogateNodes(m_surrogates.put()));
+    checkHr(m_arx->get_Graph(graph.put()));
+    checkHr(graph.queryInterface(m_graph));
+    checkHr(m_arx->get_SurrogateNodes(m_surrogates.put()));
     if (!m_data || !m_graph || !m_surrogates)
-        check(E_POINTER);
+        checkHr(E_POINTER);
 }
 
 std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
@@ -264,11 +265,15 @@ std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
 void CArvReader::ReadFromStream(IStream* stream, NodeId target)
 {
     if (stream == nullptr || m_document == nullptr)
-        fail(2);
+        fail(SnapshotFault::NoSource);
     const Snapshot snapshot = parse(stream);
     bind();
-    m_colors = snapshot.colors;
+    check(snapshot);
+    apply(snapshot, target);
+}
 
+void CArvReader::check(const Snapshot& snapshot) const
+{
     // Every id a link or external node names must be known before anything changes.
     // The ids the node records define, sorted, each once.
     std::vector<std::int32_t> defined;
@@ -290,338 +295,418 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
         const bool ok = known(toLong(record[arv::kLinkParent])) &&
                         (record.size() > arv::kLinkChild && known(toLong(record[arv::kLinkChild])));
         if (!ok)
-            fail(m_keptIds ? 7 : 6);
+            fail(m_keptIds ? SnapshotFault::UnknownKeptLinkEnd : SnapshotFault::UnknownLinkEnd);
     }
     if (!m_keptIds) {
         for (const auto& record : snapshot.externals)
             if (!isDefined(toLong(record[arv::kExternalId])))
-                fail(5);
+                fail(SnapshotFault::UnknownExternal);
+    }
+}
+
+// One application of a checked snapshot to the control: every change it makes is noted with
+// what undoes it, so that a failed control call leaves the control and the document's use
+// counts as they were.
+class CArvReader::Apply {
+public:
+    Apply(CArvReader& reader, const Snapshot& snapshot)
+        : m_reader(reader)
+        , m_snapshot(snapshot)
+        , m_doc(*reader.m_document)
+        , m_data(reader.m_data.get())
+        , m_graph(reader.m_graph.get())
+    {
+        // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
+        m_undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size());
+        m_idMap.reserve(reader.m_keptIds ? 1 : snapshot.nodes.size());
     }
 
-    if (target == 0) {
-        check(m_graph->Clear());
-        check(m_graph->get_Root(&target));
+    void run(NodeId target)
+    {
+        if (target == 0) {
+            checkHr(m_graph->Clear());
+            checkHr(m_graph->get_Root(&target));
+        }
+        try {
+            nodes(target);
+            links();
+            externals();
+            dropHolder();
+            checkHr(m_graph->CommitEdits());
+        } catch (...) {
+            rollback();
+            throw;
+        }
     }
 
+private:
+    using Record = Snapshot::Record;
+
+    void nodes(NodeId target);
+    void fields(NodeId node, Record record, bool existing);
+    void links();
+    void link(Record record);
+    void externals();
+    void dropHolder();
+    void rollback();
+    // The node a link or external record names.
+    NodeId nodeOf(std::u16string_view field) const;
+
+    void useColor(OLE_COLOR c)
+    {
+        m_doc.arvUseColor(c);
+        m_undo.emplace_back([doc = &m_doc, c] { doc->arvReleaseColor(c); });
+    }
+    void releaseColor(OLE_COLOR c)
+    {
+        m_doc.arvReleaseColor(c);
+        m_undo.emplace_back([doc = &m_doc, c] { doc->arvUseColor(c); });
+    }
+    std::u16string useImage(const std::u16string& key)
+    {
+        std::u16string used = m_doc.arvUseImage(key);
+        m_undo.emplace_back([doc = &m_doc, used] { doc->arvReleaseImage(used); });
+        return used;
+    }
+    void releaseImage(const std::u16string& key)
+    {
+        m_doc.arvReleaseImage(key);
+        m_undo.emplace_back([doc = &m_doc, key] { doc->arvUseImage(key); });
+    }
+
+    CArvReader& m_reader;
+    const Snapshot& m_snapshot;
+    ArvReaderDocument& m_doc;
+    arbrix::IArDataStandard* m_data;
+    arbrix::IArGraph2* m_graph;
     // What undoes each change made so far, run last first when a control call fails.
-    std::vector<std::function<void()>> undo;
-    // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
-    undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size());
+    std::vector<std::function<void()>> m_undo;
     // With fresh ids, the node each record id became: filled by the node records and sorted
     // before the links look ids up in it; of records sharing an id, the last one counts.
-    std::vector<std::pair<std::int32_t, NodeId>> idMap;
-    idMap.reserve(m_keptIds ? 1 : snapshot.nodes.size());
-    NodeId holder = 0;
-    auto nodeOf = [&](std::u16string_view field) {
-        const std::int32_t id = toLong(field);
-        if (m_keptIds)
-            return static_cast<NodeId>(id);
-        const auto it = std::lower_bound(
-            idMap.begin(), idMap.end(), id,
-            [](const std::pair<std::int32_t, NodeId>& e, std::int32_t v) { return e.first < v; });
-        return it == idMap.end() || it->first != id ? NodeId(0) : it->second;
+    std::vector<std::pair<std::int32_t, NodeId>> m_idMap;
+    NodeId m_holder = 0;
+    std::vector<NodeId> m_created; // the holder first
+};
+
+void CArvReader::apply(const Snapshot& snapshot, NodeId target)
+{
+    m_colors = snapshot.colors;
+    Apply(*this, snapshot).run(target);
+}
+
+NodeId CArvReader::Apply::nodeOf(std::u16string_view field) const
+{
+    const std::int32_t id = toLong(field);
+    if (m_reader.m_keptIds)
+        return static_cast<NodeId>(id);
+    const auto it = std::lower_bound(
+        m_idMap.begin(), m_idMap.end(), id,
+        [](const std::pair<std::int32_t, NodeId>& e, std::int32_t v) { return e.first < v; });
+    return it == m_idMap.end() || it->first != id ? NodeId(0) : it->second;
+}
+
+void CArvReader::Apply::nodes(NodeId target)
+{
+    const bool kept = m_reader.m_keptIds;
+    bool first = true;
+    for (const auto& record : m_snapshot.nodes) {
+        const std::int32_t id = toLong(record[arv::kNodeId]);
+        if (first) {
+            first = false;
+            m_idMap.emplace_back(id, target);
+            if (m_reader.m_reserve)
+                checkHr(m_graph->ReserveNodeId(target));
+            fields(target, record, true);
+            checkHr(m_reader.m_arx->Refresh(Variant(true)));
+            continue;
+        }
+        if (m_holder == 0) {
+            checkHr(m_graph->AddChild(target, Variant(), &m_holder));
+            m_created.push_back(m_holder);
+        }
+        // A kept id whose node still stands only gains the holder as a further parent: its
+        // fields are put back like the target's, and it is never removed.
+        LONG count = 0;
+        const bool existed =
+            kept && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
+        NodeId node = 0;
+        checkHr(m_graph->AddChildWithId(m_holder, kept ? static_cast<NodeId>(id) : 0, Variant(),
+                                        &node));
+        if (node == 0)
+            continue;
+        if (!existed)
+            m_created.push_back(node);
+        if (!kept)
+            m_idMap.emplace_back(id, node);
+        if (m_reader.m_reserve)
+            checkHr(m_graph->ReserveNodeId(node));
+        fields(node, record, existed);
+    }
+    // Sorted by id, the last of equal ids kept: what assigning each record in turn leaves.
+    std::stable_sort(m_idMap.begin(), m_idMap.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_idMap.erase(m_idMap.begin(),
+                  std::unique(m_idMap.rbegin(), m_idMap.rend(), [](const auto& a, const auto& b) {
+                      return a.first == b.first;
+                  }).base());
+}
+
+// The fields of a record; on a node that existed (the target) the old values are put back on
+// failure and the replaced colours and images give up their use.
+void CArvReader::Apply::fields(NodeId node, Record record, bool existing)
+{
+    arbrix::IArDataStandard* data = m_data;
+    auto& undo = m_undo;
+    // Putting a value back makes it the node's own: which values followed the painter's
+    // globals is put back last, after every field.
+    LONG globals = 0;
+    if (existing && SUCCEEDED(data->get_UseGlobals(node, 0, &globals)) && globals != 0)
+        undo.emplace_back([data, node, globals] { data->put_UseGlobals(node, 0, globals); });
+    auto field = [&](std::size_t i) -> const std::u16string_view* {
+        return i < record.size() ? &record[i] : nullptr;
     };
-    auto useColor = [&](OLE_COLOR c) {
-        m_document->arvUseColor(c);
-        undo.emplace_back([this, c] { m_document->arvReleaseColor(c); });
+    using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
+    using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
+    auto text = [&](std::size_t i, TextGet get, TextPut put) {
+        const std::u16string_view* f = field(i);
+        if (f == nullptr)
+            return;
+        if (existing) {
+            Bstr old;
+            checkHr((data->*get)(node, &old));
+            undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+        }
+        checkHr((data->*put)(node, fieldText(*f)));
     };
-    auto releaseColor = [&](OLE_COLOR c) {
-        m_document->arvReleaseColor(c);
-        undo.emplace_back([this, c] { m_document->arvUseColor(c); });
+    using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
+    using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+    auto colorField = [&](std::size_t i, ColorGet get, ColorPut put) {
+        const std::u16string_view* f = field(i);
+        const std::optional<OLE_COLOR> c =
+            f == nullptr || f->empty() ? std::nullopt : m_reader.color(*f);
+        if (!c)
+            return;
+        if (existing) {
+            OLE_COLOR old = 0;
+            checkHr((data->*get)(node, &old));
+            undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+            releaseColor(old);
+        }
+        checkHr((data->*put)(node, *c));
+        useColor(*c);
     };
-    auto useImage = [&](const std::u16string& key) {
-        std::u16string used = m_document->arvUseImage(key);
-        undo.emplace_back([this, used] { m_document->arvReleaseImage(used); });
-        return used;
-    };
-    auto releaseImage = [&](const std::u16string& key) {
-        m_document->arvReleaseImage(key);
-        undo.emplace_back([this, key] { m_document->arvUseImage(key); });
-    };
+    using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
+    using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
     auto keyOf = [](const Variant& v) {
         return v.vt == VT_BSTR ? std::u16string(v.bstrVal.view()) : std::u16string();
     };
-
-    // The fields of a record; on the target (a node that existed) the old values are put back
-    // on failure and the replaced colours and images give up their use.
-    auto apply = [&](NodeId node, Snapshot::Record record, bool existing) {
-        arbrix::IArDataStandard* data = m_data.get();
-        // Putting a value back makes it the node's own: which values followed the painter's
-        // globals is put back last, after every field.
-        LONG globals = 0;
-        if (existing && SUCCEEDED(data->get_UseGlobals(node, 0, &globals)) && globals != 0)
-            undo.emplace_back([data, node, globals] { data->put_UseGlobals(node, 0, globals); });
-        auto field = [&](std::size_t i) -> const std::u16string_view* {
-            return i < record.size() ? &record[i] : nullptr;
-        };
-        using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
-        using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
-        auto text = [&](std::size_t i, TextGet get, TextPut put) {
-            const std::u16string_view* f = field(i);
-            if (f == nullptr)
-                return;
-            if (existing) {
-                Bstr old;
-                check((data->*get)(node, &old));
-                undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
-            }
-            check((data->*put)(node, fieldText(*f)));
-        };
-        using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
-        using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
-        auto colorField = [&](std::size_t i, ColorGet get, ColorPut put) {
-            const std::u16string_view* f = field(i);
-            const std::optional<OLE_COLOR> c =
-                f == nullptr || f->empty() ? std::nullopt : color(*f);
-            if (!c)
-                return;
-            if (existing) {
-                OLE_COLOR old = 0;
-                check((data->*get)(node, &old));
-                undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
-                releaseColor(old);
-            }
-            check((data->*put)(node, *c));
-            useColor(*c);
-        };
-        using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
-        using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
-        auto image = [&](std::size_t i, ImageGet get, ImagePut put) {
-            const std::u16string_view* f = field(i);
-            if (f == nullptr || f->empty())
-                return;
-            if (existing) {
-                Variant old;
-                check((data->*get)(node, &old));
-                undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
-                if (!keyOf(old).empty())
-                    releaseImage(keyOf(old));
-            }
-            const std::u16string key = useImage(arv::unescapeField(*f));
-            check((data->*put)(node, Variant(Bstr(key))));
-        };
-        text(arv::kNodeText, &arbrix::IArDataStandard::get_Text,
-             &arbrix::IArDataStandard::put_Text);
-        text(arv::kNodeToolTip, &arbrix::IArDataStandard::get_ToolTipText,
-             &arbrix::IArDataStandard::put_ToolTipText);
-        text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
-        colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
-                   &arbrix::IArDataStandard::put_FillColor);
-        if (const std::u16string_view* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
-            if (existing) {
-                double old = 0;
-                check(data->get_QuantityValue(node, &old));
-                undo.emplace_back([data, node, old] { data->put_QuantityValue(node, old); });
-            }
-            check(data->put_QuantityValue(node, parseAscii(*f, [](std::string_view s) {
-                                              return plat::text::parseDouble(s).value;
-                                          })));
+    auto image = [&](std::size_t i, ImageGet get, ImagePut put) {
+        const std::u16string_view* f = field(i);
+        if (f == nullptr || f->empty())
+            return;
+        if (existing) {
+            Variant old;
+            checkHr((data->*get)(node, &old));
+            undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+            if (!keyOf(old).empty())
+                releaseImage(keyOf(old));
         }
-        image(arv::kNodeThumbnail, &arbrix::IArDataStandard::get_Thumbnail,
-              &arbrix::IArDataStandard::put_Thumbnail);
-        image(arv::kNodeIcon, &arbrix::IArDataStandard::get_Icon,
-              &arbrix::IArDataStandard::put_Icon);
-        colorField(arv::kNodeTextColor, &arbrix::IArDataStandard::get_TextColor,
-                   &arbrix::IArDataStandard::put_TextColor);
-        colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
-                   &arbrix::IArDataStandard::put_QuantityColor);
-        text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
-             &arbrix::IArDataStandard::put_Text2);
-        if (const std::u16string_view* f = field(arv::kNodeClientData);
-            f != nullptr && !f->empty()) {
-            if (existing) {
-                Variant old;
-                check(data->get_ClientNodeData(node, &old));
-                undo.emplace_back([data, node, old] { data->put_ClientNodeData(node, old); });
-            }
-            check(data->put_ClientNodeData(node, Variant(fieldText(*f))));
-        }
+        const std::u16string key = useImage(arv::unescapeField(*f));
+        checkHr((data->*put)(node, Variant(Bstr(key))));
     };
-
-    std::vector<NodeId> created; // the holder first
-    try {
-        bool first = true;
-        for (const auto& record : snapshot.nodes) {
-            const std::int32_t id = toLong(record[arv::kNodeId]);
-            if (first) {
-                first = false;
-                idMap.emplace_back(id, target);
-                if (m_reserve)
-                    check(m_graph->ReserveNodeId(target));
-                apply(target, record, true);
-                check(m_arx->Refresh(Variant(true)));
-                continue;
-            }
-            if (holder == 0) {
-                check(m_graph->AddChild(target, Variant(), &holder));
-                created.push_back(holder);
-            }
-            // A kept id whose node still stands only gains the holder as a further parent: its
-            // fields are put back like the target's, and it is never removed.
-            LONG count = 0;
-            const bool existed =
-                m_keptIds && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
-            NodeId node = 0;
-            check(m_graph->AddChildWithId(holder, m_keptIds ? static_cast<NodeId>(id) : 0,
-                                          Variant(), &node));
-            if (node == 0)
-                continue;
-            if (!existed)
-                created.push_back(node);
-            if (!m_keptIds)
-                idMap.emplace_back(id, node);
-            if (m_reserve)
-                check(m_graph->ReserveNodeId(node));
-            apply(node, record, existed);
+    text(arv::kNodeText, &arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text);
+    text(arv::kNodeToolTip, &arbrix::IArDataStandard::get_ToolTipText,
+         &arbrix::IArDataStandard::put_ToolTipText);
+    text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
+    colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
+               &arbrix::IArDataStandard::put_FillColor);
+    if (const std::u16string_view* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
+        if (existing) {
+            double old = 0;
+            checkHr(data->get_QuantityValue(node, &old));
+            undo.emplace_back([data, node, old] { data->put_QuantityValue(node, old); });
         }
-        // Sorted by id, the last of equal ids kept: what assigning each record in turn leaves.
-        std::stable_sort(idMap.begin(), idMap.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        idMap.erase(idMap.begin(),
-                    std::unique(idMap.rbegin(), idMap.rend(), [](const auto& a, const auto& b) {
-                        return a.first == b.first;
-                    }).base());
-        for (const auto& record : snapshot.links) {
-            const NodeId parent = nodeOf(record[arv::kLinkParent]);
-            const NodeId child = nodeOf(record[arv::kLinkChild]);
-            // Expanding a node under its new parent collapses it under the others: a failure
-            // expands it again where it was, once the new link is gone.
-            std::vector<NodeId> expandedUnder;
-            NodeId other = 0;
-            for (HRESULT h = m_graph->get_FirstParent(child, &other); SUCCEEDED(h) && other != 0;
-                 h = m_graph->get_NextParent(child, other, &other)) {
-                VARIANT_BOOL expanded = VARIANT_FALSE;
-                if (other != holder &&
-                    SUCCEEDED(
-                        m_arx->get_Expanded(child, Variant(static_cast<LONG>(other)), &expanded)) &&
-                    expanded != VARIANT_FALSE)
-                    expandedUnder.push_back(other);
-            }
-            arbrix::LinkId link = 0;
-            const HRESULT hr = m_graph->AddLink(parent, child, &link);
-            if ((static_cast<std::uint32_t>(hr) & 0xFFFFu) == 8196)
-                continue;
-            if (FAILED(hr))
-                fail(7);
-            if (!expandedUnder.empty())
-                undo.emplace_back([this, child, expandedUnder] {
-                    for (NodeId p : expandedUnder)
-                        m_arx->put_Expanded(child, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
-                });
-            undo.emplace_back([this, parent, child] {
-                arbrix::LinkId l = 0;
-                if (SUCCEEDED(m_graph->GetLinkBetween(parent, child, &l)))
-                    m_graph->RemoveLink(l);
-            });
-            // A link that closes a cycle cannot be shown expanded: it stays folded.
-            if (const HRESULT shown =
-                    m_arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE);
-                (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
-                plat::com::ErrorRecord ignored;
-                plat::com::takeErrorInfo(ignored);
-            } else {
-                check(shown);
-            }
-            if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
-                if (const std::optional<OLE_COLOR> c = color(record[arv::kLinkColor])) {
-                    check(m_data->put_LinkColor(link, *c));
-                    useColor(*c);
-                }
-            }
-            if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty()) {
-                const std::int32_t thickness = toLong(record[arv::kLinkThickness]);
-                if (thickness == 0) {
-                    check(m_data->put_LinkStyle(link, arbrix::arDotted));
-                } else {
-                    check(m_data->put_LinkStyle(link, arbrix::arSolid));
-                    check(m_data->put_LinkThickness(link, thickness));
-                }
-            }
-            if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())
-                check(m_data->put_ClientLinkData(link,
-                                                 Variant(fieldText(record[arv::kLinkClientData]))));
-        }
-        for (const auto& record : snapshot.externals) {
-            const NodeId node = nodeOf(record[arv::kExternalId]);
-            const std::u16string url = record.size() > arv::kExternalUrl
-                                           ? arv::unescapeField(record[arv::kExternalUrl])
-                                           : std::u16string();
-            const LONG flags =
-                record.size() > arv::kExternalFlags ? toLong(record[arv::kExternalFlags]) : 0;
-            // A standing leaf that already stands for an external tree (a node a kept read
-            // finds in place) takes the address and flags where its entry is, so a failure
-            // can give it back the ones it had.
-            VARIANT_BOOL member = VARIANT_FALSE;
-            LONG childCount = 0;
-            check(m_surrogates->get_IsItem(node, &member));
-            if (member)
-                check(m_graph->get_ChildCount(node, &childCount));
-            if (member && childCount == 0) {
-                Bstr oldUrl;
-                LONG oldFlags = 0;
-                check(m_surrogates->get_ExternalURL(node, &oldUrl));
-                check(m_surrogates->get_ExternalFlags(node, &oldFlags));
-                undo.emplace_back([this, node, oldUrl, oldFlags] {
-                    m_surrogates->put_ExternalURL(node, oldUrl);
-                    m_surrogates->put_ExternalFlags(node, oldFlags);
-                });
-                check(m_surrogates->put_ExternalURL(node, Bstr(url)));
-                check(m_surrogates->put_ExternalFlags(node, flags));
-                continue;
-            }
-            check(m_surrogates->Add(node, Bstr(url), flags, Variant()));
-            // The collection takes numbers as positions: the new entry is found from the end,
-            // where it was put.
-            undo.emplace_back([this, node] {
-                LONG count = 0;
-                m_surrogates->get_Count(&count);
-                for (LONG pos = count - 1; pos >= 0; --pos) {
-                    NodeId at = 0;
-                    if (SUCCEEDED(m_surrogates->get_Item(Variant(pos), &at)) && at == node) {
-                        m_surrogates->Remove(Variant(pos));
-                        break;
-                    }
-                }
-            });
-        }
-        if (holder != 0) {
-            m_document->arvUnadviseGraph();
-            // The holder goes before the one commit: its links, still new, go at once, and the
-            // commit lays the tree out once, without it. They go last to first, before the
-            // holder's own: each node then still finds the root through its parent's holder
-            // link, and telling whether it is an orphan stays short however deep the tree read.
-            NodeId child = 0;
-            for (HRESULT h = m_graph->get_LastChild(holder, &child); SUCCEEDED(h) && child != 0;
-                 h = m_graph->get_PrevChild(holder, child, &child)) {
-                arbrix::LinkId link = 0;
-                if (SUCCEEDED(m_graph->GetLinkBetween(holder, child, &link)) && link != 0)
-                    m_graph->RemoveLink(link);
-            }
-            const HRESULT hr = m_graph->RemoveNode(holder);
-            m_document->arvAdviseGraph();
-            check(hr);
-        }
-        check(m_graph->CommitEdits());
-    } catch (...) {
-        m_document->arvUnadviseGraph();
-        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
-            (*it)();
-        for (auto it = created.rbegin(); it != created.rend(); ++it)
-            m_graph->RemoveNode(*it);
-        m_graph->CommitEdits();
-        m_document->arvAdviseGraph();
-        throw;
+        checkHr(data->put_QuantityValue(node, parseAscii(*f, [](std::string_view s) {
+                                            return plat::text::parseDouble(s).value;
+                                        })));
     }
+    image(arv::kNodeThumbnail, &arbrix::IArDataStandard::get_Thumbnail,
+          &arbrix::IArDataStandard::put_Thumbnail);
+    image(arv::kNodeIcon, &arbrix::IArDataStandard::get_Icon, &arbrix::IArDataStandard::put_Icon);
+    colorField(arv::kNodeTextColor, &arbrix::IArDataStandard::get_TextColor,
+               &arbrix::IArDataStandard::put_TextColor);
+    colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
+               &arbrix::IArDataStandard::put_QuantityColor);
+    text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
+         &arbrix::IArDataStandard::put_Text2);
+    if (const std::u16string_view* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
+        if (existing) {
+            Variant old;
+            checkHr(data->get_ClientNodeData(node, &old));
+            undo.emplace_back([data, node, old] { data->put_ClientNodeData(node, old); });
+        }
+        checkHr(data->put_ClientNodeData(node, Variant(fieldText(*f))));
+    }
+}
+
+void CArvReader::Apply::links()
+{
+    for (const auto& record : m_snapshot.links)
+        link(record);
+}
+
+void CArvReader::Apply::link(Record record)
+{
+    arbrix::IArX* arx = m_reader.m_arx.get();
+    arbrix::IArGraph2* graph = m_graph;
+    const NodeId parent = nodeOf(record[arv::kLinkParent]);
+    const NodeId child = nodeOf(record[arv::kLinkChild]);
+    // Expanding a node under its new parent collapses it under the others: a failure expands
+    // it again where it was, once the new link is gone.
+    std::vector<NodeId> expandedUnder;
+    NodeId other = 0;
+    for (HRESULT h = graph->get_FirstParent(child, &other); SUCCEEDED(h) && other != 0;
+         h = graph->get_NextParent(child, other, &other)) {
+        VARIANT_BOOL expanded = VARIANT_FALSE;
+        if (other != m_holder &&
+            SUCCEEDED(arx->get_Expanded(child, Variant(static_cast<LONG>(other)), &expanded)) &&
+            expanded != VARIANT_FALSE)
+            expandedUnder.push_back(other);
+    }
+    arbrix::LinkId link = 0;
+    const HRESULT hr = graph->AddLink(parent, child, &link);
+    // A link the graph already holds is read once.
+    if ((static_cast<std::uint32_t>(hr) & 0xFFFFu) == 8196)
+        return;
+    if (FAILED(hr))
+        fail(SnapshotFault::UnknownKeptLinkEnd);
+    if (!expandedUnder.empty())
+        m_undo.emplace_back([arx, child, expandedUnder] {
+            for (NodeId p : expandedUnder)
+                arx->put_Expanded(child, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
+        });
+    m_undo.emplace_back([graph, parent, child] {
+        arbrix::LinkId l = 0;
+        if (SUCCEEDED(graph->GetLinkBetween(parent, child, &l)))
+            graph->RemoveLink(l);
+    });
+    // A link that closes a cycle cannot be shown expanded: it stays folded.
+    if (const HRESULT shown =
+            arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE);
+        (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
+        plat::com::ErrorRecord ignored;
+        plat::com::takeErrorInfo(ignored);
+    } else {
+        checkHr(shown);
+    }
+    if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
+        if (const std::optional<OLE_COLOR> c = m_reader.color(record[arv::kLinkColor])) {
+            checkHr(m_data->put_LinkColor(link, *c));
+            useColor(*c);
+        }
+    }
+    if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty()) {
+        const std::int32_t thickness = toLong(record[arv::kLinkThickness]);
+        if (thickness == 0) {
+            checkHr(m_data->put_LinkStyle(link, arbrix::arDotted));
+        } else {
+            checkHr(m_data->put_LinkStyle(link, arbrix::arSolid));
+            checkHr(m_data->put_LinkThickness(link, thickness));
+        }
+    }
+    if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())
+        checkHr(
+            m_data->put_ClientLinkData(link, Variant(fieldText(record[arv::kLinkClientData]))));
+}
+
+void CArvReader::Apply::externals()
+{
+    arbrix::IArSurrogateNodes* surrogates = m_reader.m_surrogates.get();
+    for (const auto& record : m_snapshot.externals) {
+        const NodeId node = nodeOf(record[arv::kExternalId]);
+        const std::u16string url = record.size() > arv::kExternalUrl
+                                       ? arv::unescapeField(record[arv::kExternalUrl])
+                                       : std::u16string();
+        const LONG flags =
+            record.size() > arv::kExternalFlags ? toLong(record[arv::kExternalFlags]) : 0;
+        // A standing leaf that already stands for an external tree (a node a kept read finds in
+        // place) takes the address and flags where its entry is, so a failure can give it back
+        // the ones it had.
+        VARIANT_BOOL member = VARIANT_FALSE;
+        LONG childCount = 0;
+        checkHr(surrogates->get_IsItem(node, &member));
+        if (member)
+            checkHr(m_graph->get_ChildCount(node, &childCount));
+        if (member && childCount == 0) {
+            Bstr oldUrl;
+            LONG oldFlags = 0;
+            checkHr(surrogates->get_ExternalURL(node, &oldUrl));
+            checkHr(surrogates->get_ExternalFlags(node, &oldFlags));
+            m_undo.emplace_back([surrogates, node, oldUrl, oldFlags] {
+                surrogates->put_ExternalURL(node, oldUrl);
+                surrogates->put_ExternalFlags(node, oldFlags);
+            });
+            checkHr(surrogates->put_ExternalURL(node, Bstr(url)));
+            checkHr(surrogates->put_ExternalFlags(node, flags));
+            continue;
+        }
+        checkHr(surrogates->Add(node, Bstr(url), flags, Variant()));
+        // The collection takes numbers as positions: the new entry is found from the end, where
+        // it was put.
+        m_undo.emplace_back([surrogates, node] {
+            LONG count = 0;
+            surrogates->get_Count(&count);
+            for (LONG pos = count - 1; pos >= 0; --pos) {
+                NodeId at = 0;
+                if (SUCCEEDED(surrogates->get_Item(Variant(pos), &at)) && at == node) {
+                    surrogates->Remove(Variant(pos));
+                    break;
+                }
+            }
+        });
+    }
+}
+
+void CArvReader::Apply::dropHolder()
+{
+    if (m_holder == 0)
+        return;
+    m_doc.arvUnadviseGraph();
+    // The holder goes before the one commit: its links, still new, go at once, and the commit
+    // lays the tree out once, without it. They go last to first, before the holder's own: each
+    // node then still finds the root through its parent's holder link, and telling whether it
+    // is an orphan stays short however deep the tree read.
+    NodeId child = 0;
+    for (HRESULT h = m_graph->get_LastChild(m_holder, &child); SUCCEEDED(h) && child != 0;
+         h = m_graph->get_PrevChild(m_holder, child, &child)) {
+        arbrix::LinkId link = 0;
+        if (SUCCEEDED(m_graph->GetLinkBetween(m_holder, child, &link)) && link != 0)
+            m_graph->RemoveLink(link);
+    }
+    const HRESULT hr = m_graph->RemoveNode(m_holder);
+    m_doc.arvAdviseGraph();
+    checkHr(hr);
+}
+
+void CArvReader::Apply::rollback()
+{
+    m_doc.arvUnadviseGraph();
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        (*it)();
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+        m_graph->RemoveNode(*it);
+    m_graph->CommitEdits();
+    m_doc.arvAdviseGraph();
 }
 
 void CArvReader::ReleaseNodeIds(IStream* stream)
 {
     if (stream == nullptr || m_document == nullptr)
-        fail(2);
+        fail(SnapshotFault::NoSource);
     const Snapshot snapshot = parse(stream);
     bind();
     for (const auto& record : snapshot.nodes)
-        check(m_graph->ReleaseNodeId(static_cast<NodeId>(toLong(record[arv::kNodeId]))));
+        checkHr(m_graph->ReleaseNodeId(static_cast<NodeId>(toLong(record[arv::kNodeId]))));
 }
 
 namespace {
@@ -629,7 +714,7 @@ ComPtr<IStream> streamOn(HGLOBAL block)
 {
     ComPtr<IStream> stream;
     if (block == nullptr || FAILED(CreateStreamOnHGlobal(block, FALSE, stream.put())))
-        fail(2);
+        fail(SnapshotFault::NoSource);
     return stream;
 }
 } // namespace

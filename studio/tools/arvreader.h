@@ -68,10 +68,8 @@ public:
     void setReserve(bool reserve) { m_reserve = reserve; }
 
     // Reads the snapshot at the stream's position under `target` (0: clears the tree and fills
-    // its new root). Throws CQMMemException: 2 for no stream or document, 1, 3 and 4 for a text
-    // that breaks the format, 6 (5) for a link (external node) naming an id that no node record
-    // defines with fresh ids, 7 for a link naming an id in neither the text nor the graph with
-    // kept ids, else the low 16 bits of a failed control call.
+    // its new root): parse, check, apply. Throws CQMMemException with a SnapshotFault, else the
+    // low 16 bits of a failed control call.
     void ReadFromStream(IStream* stream, arbrix::NodeId target);
     // Releases the id of every node record (ReleaseNodeId); nothing else is read or changed.
     void ReleaseNodeIds(IStream* stream);
@@ -96,12 +94,20 @@ public:
         std::unique_ptr<const std::u16string> m_text;
         std::vector<std::u16string_view> m_fields; // every record's fields, reserved once
     };
-    // Reads and checks the format of the whole text (1, 3, 4; the low 16 bits of a failed
-    // stream open).
+    // Reads and checks the format of the whole text (MissingLine, BadHeader, ExtraSeparator;
+    // the low 16 bits of a failed stream read).
     static Snapshot parse(IStream* stream);
 
 private:
+    class Apply;
+
     void bind();
+    // Every id a link or external record names is known: defined by a node record, or with kept
+    // ids standing in the graph (UnknownLinkEnd, UnknownKeptLinkEnd, UnknownExternal).
+    void check(const Snapshot& snapshot) const;
+    // Builds the checked snapshot under `target` (0: the cleared tree's root); a failed control
+    // call undoes every change before the exception leaves.
+    void apply(const Snapshot& snapshot, arbrix::NodeId target);
     // The colour a colour index names; none for an index past the table.
     std::optional<OLE_COLOR> color(std::u16string_view field) const;
 

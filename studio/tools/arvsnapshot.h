@@ -118,13 +118,27 @@ inline std::u16string unescapeField(std::u16string_view field)
 
 } // namespace arv
 
-// A failure while writing or reading snapshot text, with its code: 2 for a stream that cannot be
-// used, the low 16 bits of a failed control call's HRESULT, or a code of the reader. Thrown by
-// value.
+// Why a snapshot could not be written or read, other than a failed control call. The values are
+// the codes the exception carries, which callers and stored reports know.
+enum class SnapshotFault : std::uint32_t {
+    MissingLine = 1,        // an empty line, or the end of the text, where more is expected
+    NoSource = 2,           // no stream or document, or a stream that cannot be used
+    BadHeader = 3,          // no header line, or a global line without a key
+    ExtraSeparator = 4,     // a global line with a second '='
+    UnknownExternal = 5,    // fresh ids: an external node that no node record defines
+    UnknownLinkEnd = 6,     // fresh ids: a link naming an id that no node record defines
+    UnknownKeptLinkEnd = 7, // kept ids: a link naming an id in neither the text nor the graph
+};
+
+// A failure while writing or reading snapshot text, with its code: a SnapshotFault, or the low 16
+// bits of a failed control call's HRESULT. Thrown by value.
 class CQMMemException : public plat::appfw::Exception {
 public:
     explicit CQMMemException(std::uint32_t code)
         : m_code(code)
+    {}
+    explicit CQMMemException(SnapshotFault fault)
+        : m_code(static_cast<std::uint32_t>(fault))
     {}
     std::uint32_t code() const { return m_code; }
     const char* what() const noexcept override { return "snapshot exception"; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "studio/tools/arvwriter.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -50,19 +51,98 @@ std::u16string variantText(const Variant& value)
     return std::u16string(text.bstrVal.view());
 }
 
-bool needsUtf16(std::u16string_view text)
-{
-    for (char16_t c : text) {
-        // ASCII and U+00A0..U+00FF are their own Windows-1252 bytes.
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-            continue;
-        if (plat::text::utf16ToAnsiByte(c) < 0)
+// The nodes a walk has met: a table by id for the ids a graph hands out, which run from 1 without
+// large gaps, and a set for any other.
+class NodeSet {
+public:
+    // False when `id` was met before.
+    bool insert(NodeId id)
+    {
+        const auto size = m_table.size();
+        if (id > 0 && static_cast<std::size_t>(id) >= size &&
+            static_cast<std::size_t>(id) <= 2 * size + 65536)
+            m_table.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, size * 3 / 2));
+        if (id > 0 && static_cast<std::size_t>(id) < m_table.size()) {
+            if (m_table[static_cast<std::size_t>(id)])
+                return false;
+            m_table[static_cast<std::size_t>(id)] = true;
             return true;
+        }
+        return m_others.insert(id).second;
     }
-    return false;
-}
+
+private:
+    std::vector<bool> m_table;
+    std::unordered_set<NodeId> m_others;
+};
 
 } // namespace
+
+CArvWriter::Text& CArvWriter::Text::operator+=(std::u16string_view text)
+{
+    std::size_t i = 0;
+    if (!m_wide) {
+        const std::size_t start = m_bytes.size();
+        m_bytes.resize(start + text.size());
+        char* to = m_bytes.data() + start;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            // ASCII and U+00A0..U+00FF are their own Windows-1252 bytes.
+            int b = c;
+            if (c >= 0x80 && (c < 0xA0 || c > 0xFF))
+                b = plat::text::utf16ToAnsiByte(c);
+            if (b < 0)
+                break;
+            *to++ = static_cast<char>(b);
+        }
+        m_bytes.resize(start + i);
+        if (i == text.size())
+            return *this;
+        widen();
+    }
+    m_utf16.append(text.substr(i));
+    return *this;
+}
+
+void CArvWriter::Text::widen()
+{
+    m_utf16.reserve(m_bytes.capacity());
+    m_utf16.resize(m_bytes.size());
+    for (std::size_t i = 0; i < m_bytes.size(); ++i)
+        m_utf16[i] = plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
+    m_bytes = std::string();
+    m_wide = true;
+}
+
+void CArvWriter::Text::clear()
+{
+    m_wide = false;
+    m_bytes = std::string();
+    m_utf16 = std::u16string();
+}
+
+void CArvWriter::Text::reserve(std::size_t characters)
+{
+    if (m_wide)
+        m_utf16.reserve(characters);
+    else
+        m_bytes.reserve(characters);
+}
+
+std::string CArvWriter::Text::encoded(bool utf16) const
+{
+    if (!m_wide && !utf16)
+        return m_bytes;
+    const std::size_t n = m_wide ? m_utf16.size() : m_bytes.size();
+    std::string out(2 * n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c =
+            m_wide ? m_utf16[i] : plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
+        out[2 * i] = static_cast<char>(c & 0xFF);
+        out[2 * i + 1] = static_cast<char>(c >> 8);
+    }
+    return out;
+}
 
 CArvWriter::~CArvWriter() = default;
 
@@ -90,9 +170,9 @@ std::uint32_t CArvWriter::colorIndex(OLE_COLOR color)
     return at->second;
 }
 
-std::vector<NodeId> CArvWriter::children(NodeId node)
+void CArvWriter::children(NodeId node, std::vector<NodeId>& out)
 {
-    std::vector<NodeId> out;
+    out.clear();
     NodeId child = 0;
     checkWalk(m_graph->get_FirstChild(node, &child));
     while (child != 0) {
@@ -101,57 +181,100 @@ std::vector<NodeId> CArvWriter::children(NodeId node)
         checkWalk(m_graph->get_NextChild(node, child, &next));
         child = next;
     }
-    return out;
 }
 
-void CArvWriter::registerNode(NodeId node)
+void CArvWriter::registerNode(NodeId node, NodeFacts& facts)
 {
-    OLE_COLOR color = 0;
-    check(m_data->get_FillColor(node, &color));
-    colorIndex(color);
-    check(m_data->get_TextColor(node, &color));
-    colorIndex(color);
-    check(m_data->get_QuantityColor(node, &color));
-    colorIndex(color);
+    check(m_data->get_FillColor(node, &facts.fill));
+    colorIndex(facts.fill);
+    check(m_data->get_TextColor(node, &facts.text));
+    colorIndex(facts.text);
+    check(m_data->get_QuantityColor(node, &facts.quantity));
+    colorIndex(facts.quantity);
 }
 
-void CArvWriter::collectColors(SnapshotDocument& document)
+void CArvWriter::collect(SnapshotDocument& document)
 {
-    auto handKeys = [&](NodeId node) {
+    // Hands the node's image keys to the document each time a link reaches it.
+    auto key = [&](const Variant& value) -> std::uint32_t {
+        std::u16string text = variantText(value);
+        if (text.empty())
+            return 0;
+        document.AddImageForKey(text);
+        m_keys.push_back(std::move(text));
+        return static_cast<std::uint32_t>(m_keys.size() - 1);
+    };
+    auto handKeys = [&](NodeId node, NodeFacts& facts) {
         Variant value;
         check(m_data->get_Icon(node, &value));
-        if (std::u16string key = variantText(value); !key.empty())
-            document.AddImageForKey(key);
+        facts.icon = key(value);
         value = Variant();
         check(m_data->get_Thumbnail(node, &value));
-        if (std::u16string key = variantText(value); !key.empty())
-            document.AddImageForKey(key);
+        facts.thumbnail = key(value);
     };
-    // Breadth first: the order the node records are written in.
+    // Breadth first: the order the node records are written in. A node met again through a
+    // further parent has its colours in the table already.
     m_order.assign(1, m_root);
-    std::unordered_set<NodeId> visited{m_root};
-    registerNode(m_root);
-    handKeys(m_root);
+    m_facts.assign(1, NodeFacts());
+    m_keys.assign(1, std::u16string());
+    m_links.clear();
+    m_linkStart.clear();
+    NodeSet visited;
+    visited.insert(m_root);
+    registerNode(m_root, m_facts[0]);
+    handKeys(m_root, m_facts[0]);
+    std::vector<NodeId> kids;
+    NodeFacts again;
     for (std::size_t next = 0; next < m_order.size(); ++next) {
         const NodeId node = m_order[next];
-        for (NodeId child : children(node)) {
-            if (visited.insert(child).second)
+        m_linkStart.push_back(m_links.size());
+        children(node, kids);
+        for (NodeId child : kids) {
+            NodeFacts* facts = &again;
+            if (visited.insert(child)) {
                 m_order.push_back(child);
-            registerNode(child);
-            arbrix::LinkId link = 0;
-            check(m_graph->GetLinkBetween(node, child, &link));
-            OLE_COLOR color = 0;
-            check(m_data->get_LinkColor(link, &color));
-            colorIndex(color);
-            handKeys(child);
+                m_facts.emplace_back();
+                facts = &m_facts.back();
+                registerNode(child, *facts);
+            }
+            LinkFacts link;
+            link.child = child;
+            check(m_graph->GetLinkBetween(node, child, &link.link));
+            check(m_data->get_LinkColor(link.link, &link.color));
+            colorIndex(link.color);
+            m_links.push_back(link);
+            handKeys(child, *facts);
         }
     }
+    m_linkStart.push_back(m_links.size());
 }
 
 void CArvWriter::number(std::string_view value)
 {
     for (char c : value)
         m_out += static_cast<char16_t>(static_cast<unsigned char>(c));
+}
+
+void CArvWriter::number(std::uint32_t value)
+{
+    char16_t digits[10];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        m_out += digits[--n];
+}
+
+void CArvWriter::number(std::int32_t value)
+{
+    if (value < 0) {
+        m_out += u'-';
+        number(static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(value)));
+        return;
+    }
+    number(static_cast<std::uint32_t>(value));
 }
 
 void CArvWriter::text(std::u16string_view value)
@@ -164,11 +287,11 @@ void CArvWriter::text(std::u16string_view value)
         m_out += arv::escapeField(value);
 }
 
-void CArvWriter::writeNode(NodeId node)
+void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
 {
     if (m_reserve)
         check(m_graph->ReserveNodeId(node));
-    number(plat::text::formatLong(node));
+    number(static_cast<std::int32_t>(node));
     m_written.push_back(node);
 
     Bstr value;
@@ -181,13 +304,11 @@ void CArvWriter::writeNode(NodeId node)
     check(m_data->get_Tag(node, &value));
     text(value.view());
 
-    auto colorField = [&](HRESULT (arbrix::IArDataStandard::*get)(NodeId, OLE_COLOR*)) {
-        OLE_COLOR color = 0;
-        check((m_data.get()->*get)(node, &color));
+    auto colorField = [&](OLE_COLOR color) {
         m_out += arv::kFieldSeparator;
-        number(std::to_string(colorIndex(color)));
+        number(colorIndex(color));
     };
-    colorField(&arbrix::IArDataStandard::get_FillColor);
+    colorField(facts.fill);
 
     double quantity = 0;
     check(m_data->get_QuantityValue(node, &quantity));
@@ -195,15 +316,11 @@ void CArvWriter::writeNode(NodeId node)
     if (quantity > 0)
         number(plat::text::formatFixed(quantity, 2));
 
-    Variant image;
-    check(m_data->get_Thumbnail(node, &image));
-    text(variantText(image));
-    image = Variant();
-    check(m_data->get_Icon(node, &image));
-    text(variantText(image));
+    text(m_keys[facts.thumbnail]);
+    text(m_keys[facts.icon]);
 
-    colorField(&arbrix::IArDataStandard::get_TextColor);
-    colorField(&arbrix::IArDataStandard::get_QuantityColor);
+    colorField(facts.text);
+    colorField(facts.quantity);
 
     value = Bstr();
     check(m_data->get_Text2(node, &value));
@@ -215,26 +332,22 @@ void CArvWriter::writeNode(NodeId node)
     m_out += m_lineEnd;
 }
 
-void CArvWriter::writeLink(NodeId parent, NodeId child)
+void CArvWriter::writeLink(NodeId parent, const LinkFacts& link)
 {
-    arbrix::LinkId link = 0;
-    check(m_graph->GetLinkBetween(parent, child, &link));
-    number(plat::text::formatLong(parent));
+    number(static_cast<std::int32_t>(parent));
     m_out += arv::kFieldSeparator;
-    number(plat::text::formatLong(child));
-    OLE_COLOR color = 0;
-    check(m_data->get_LinkColor(link, &color));
+    number(static_cast<std::int32_t>(link.child));
     m_out += arv::kFieldSeparator;
-    number(std::to_string(colorIndex(color)));
+    number(colorIndex(link.color));
     LONG style = arbrix::arSolid;
-    check(m_data->get_LinkStyle(link, &style));
+    check(m_data->get_LinkStyle(link.link, &style));
     LONG thickness = 0;
     if (style != arbrix::arDotted)
-        check(m_data->get_LinkThickness(link, &thickness));
+        check(m_data->get_LinkThickness(link.link, &thickness));
     m_out += arv::kFieldSeparator;
-    number(plat::text::formatLong(thickness));
+    number(static_cast<std::int32_t>(thickness));
     Variant data;
-    check(m_data->get_ClientLinkData(link, &data));
+    check(m_data->get_ClientLinkData(link.link, &data));
     text(variantText(data));
     m_out += m_lineEnd;
 }
@@ -275,10 +388,10 @@ void CArvWriter::writeExternalNodes()
 void CArvWriter::WriteToStream(IStream* stream, SnapshotDocument& document, NodeId subtreeRoot)
 {
     if (!stream)
-        throw CQMMemException(2);
+        throw CQMMemException(SnapshotFault::NoSource);
     MemoryTextStream out(stream);
     if (FAILED(out.OpenWrite()))
-        throw CQMMemException(2);
+        throw CQMMemException(SnapshotFault::NoSource);
     bind(document);
     m_root = subtreeRoot;
     if (m_root == 0)
@@ -291,30 +404,36 @@ void CArvWriter::WriteToStream(IStream* stream, SnapshotDocument& document, Node
     m_colorOrder.clear();
     m_written.clear();
 
-    collectColors(document);
+    collect(document);
+    // A record's usual length, so that the text grows once or twice at most.
+    m_out.reserve(64 + 12 * m_colorOrder.size() + 48 * m_order.size() + 24 * m_links.size());
     if (!m_colorOrder.empty()) {
         m_out += arv::kColorMapKey;
         m_out += arv::kKeyValueSeparator;
         for (std::size_t i = 0; i < m_colorOrder.size(); ++i) {
             if (i > 0)
                 m_out += arv::kFieldSeparator;
-            number(std::to_string(m_colorOrder[i]));
+            number(static_cast<std::uint32_t>(m_colorOrder[i]));
         }
         m_out += m_lineEnd;
     }
 
     m_out += arv::kNodesSection;
     m_out += m_lineEnd;
-    for (NodeId node : m_order)
-        writeNode(node);
-    m_order.clear();
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        writeNode(m_order[i], m_facts[i]);
 
     m_out += arv::kLinksSection;
     m_out += m_lineEnd;
-    for (NodeId node : m_written) {
-        for (NodeId child : children(node))
-            writeLink(node, child);
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        for (std::size_t k = m_linkStart[i]; k < m_linkStart[i + 1]; ++k)
+            writeLink(m_order[i], m_links[k]);
     }
+    m_order.clear();
+    m_facts.clear();
+    m_keys.clear();
+    m_links.clear();
+    m_linkStart.clear();
 
     m_out += arv::kExternalNodesSection;
     m_out += m_lineEnd;
@@ -323,22 +442,25 @@ void CArvWriter::WriteToStream(IStream* stream, SnapshotDocument& document, Node
     // Windows-1252 unless a character needs UTF-16; then the whole text is UTF-16, so that
     // nothing is replaced.
     const bool utf16 =
-        plat::text::equalsIgnoringAsciiCase(m_encoding, arv::kUtf16Encoding) || needsUtf16(m_out);
+        plat::text::equalsIgnoringAsciiCase(m_encoding, arv::kUtf16Encoding) || m_out.wide();
     HRESULT hr = S_OK;
     if (utf16)
         hr = out.Write(plat::text::kUtf16leBom.data(), 1, plat::text::kUtf16leBom.size());
-    if (SUCCEEDED(hr))
-        hr = out.writeText(m_out, utf16);
+    if (SUCCEEDED(hr)) {
+        const std::string bytes = m_out.encoded(utf16);
+        m_out.clear();
+        hr = out.Write(bytes.data(), 1, bytes.size());
+    }
     m_out.clear();
     if (FAILED(hr))
-        throw CQMMemException(2);
+        throw CQMMemException(SnapshotFault::NoSource);
 }
 
 HGLOBAL WriteArvSnapshot(SnapshotDocument& document, NodeId node, bool reserve)
 {
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, FALSE, stream.put())))
-        throw CQMMemException(2);
+        throw CQMMemException(SnapshotFault::NoSource);
     CArvWriter writer;
     writer.m_reserve = reserve ? TRUE : FALSE;
     HGLOBAL block = nullptr;
@@ -350,7 +472,7 @@ HGLOBAL WriteArvSnapshot(SnapshotDocument& document, NodeId node, bool reserve)
         throw;
     }
     if (FAILED(GetHGlobalFromStream(stream.get(), &block)))
-        throw CQMMemException(2);
+        throw CQMMemException(SnapshotFault::NoSource);
     return block;
 }
 

@@ -36,12 +36,27 @@ HRESULT TextStream::writeText(std::u16string_view text, bool utf16)
 {
     std::string bytes;
     if (utf16) {
-        bytes = plat::text::encodeUtf16le(text, false);
-    } else {
-        std::size_t lost = 0;
-        bytes = plat::text::utf16ToAnsi(text, lost);
-        if (lost)
-            return E_INVALIDARG;
+        bytes.resize(2 * text.size());
+        char* to = bytes.data();
+        for (const char16_t c : text) {
+            *to++ = static_cast<char>(c & 0xFF);
+            *to++ = static_cast<char>(c >> 8);
+        }
+        return Write(bytes.data(), 1, bytes.size());
+    }
+    // ASCII and U+00A0..U+00FF are their own bytes: a text of only those, as nearly every tree's
+    // is, needs no look-up in the code page.
+    bytes.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x100 || (c >= 0x80 && c < 0xA0)) {
+            std::size_t lost = 0;
+            bytes = plat::text::utf16ToAnsi(text, lost);
+            if (lost)
+                return E_INVALIDARG;
+            break;
+        }
+        bytes[i] = static_cast<char>(c);
     }
     return Write(bytes.data(), 1, bytes.size());
 }
