@@ -155,6 +155,9 @@ QPainter* Canvas::painter()
     if (m_image) {
         m_bits = m_image->bits();
         m_stride = m_image->bytesPerLine();
+        m_width = m_image->width();
+        m_height = m_image->height();
+        m_direct = directPixels();
     }
     return m_painter.get();
 }
@@ -173,6 +176,7 @@ void Canvas::resetClip()
 void Canvas::endPainter()
 {
     m_bits = nullptr;
+    m_direct = false;
     if (m_painter) {
         m_painter->end();
         m_painter.reset();
@@ -492,16 +496,34 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     // are made of many of them. Between calls the painter holds no clip narrower than the image
     // and no transform, and an opaque colour copies the same under every composition the
     // canvas uses for fills, so writing the pixels gives exactly what the painter would.
-    if (!directPixels() || !painter())
+    if (!m_direct && (!directPixels() || !painter()))
         return false;
-    r &= QRect(0, 0, m_image->width(), m_image->height());
-    if (r.isEmpty())
+    int left = 0, top = 0, right = 0, bottom = 0; // clipped to the image, right and bottom out
+    if (r.width() >= 0 && r.height() >= 0) {
+        left = std::max(r.left(), 0);
+        top = std::max(r.top(), 0);
+        right = std::min(r.left() + r.width(), m_width);
+        bottom = std::min(r.top() + r.height(), m_height);
+    } else {
+        r &= QRect(0, 0, m_width, m_height);
+        left = r.left();
+        top = r.top();
+        right = r.left() + r.width();
+        bottom = r.top() + r.height();
+    }
+    if (left >= right || top >= bottom)
         return true;
     const COLORREF rgb = rgbOf(colour);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    uchar* row = m_bits + r.top() * m_stride + qsizetype(r.left()) * 4;
-    for (int y = 0; y < r.height(); ++y, row += m_stride)
-        std::fill_n(reinterpret_cast<quint32*>(row), r.width(), value);
+    const int width = right - left;
+    uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
+    if (width == 1) { // the sides of frames
+        for (int y = top; y < bottom; ++y, row += m_stride)
+            *reinterpret_cast<quint32*>(row) = value;
+        return true;
+    }
+    for (int y = top; y < bottom; ++y, row += m_stride)
+        std::fill_n(reinterpret_cast<quint32*>(row), width, value);
     return true;
 }
 
