@@ -22,6 +22,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
 #include "platform/xml/document.h"
+#include "platform/xml/streamreader.h"
 
 namespace arbrix {
 
@@ -118,11 +119,13 @@ bool mendDocument(std::string_view bytes, std::string* out)
     out->assign("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
     const std::string_view rest = bytes.substr(close + 2);
     out->reserve(out->size() + rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '&' && !startsReference(rest, i + 1))
-            out->append("&amp;");
-        else
-            out->push_back(rest[i]);
+    for (std::size_t i = 0; i < rest.size();) {
+        const std::size_t amp = std::min(rest.find('&', i), rest.size());
+        out->append(rest.substr(i, amp - i));
+        if (amp == rest.size())
+            break;
+        out->append(startsReference(rest, amp + 1) ? "&" : "&amp;");
+        i = amp + 1;
     }
     return true;
 }
@@ -152,10 +155,10 @@ bool parseNumber(std::string_view s, LONG* value)
 }
 
 // "_n" with n at least 1: a node's id in the file.
-bool parseId(const std::optional<std::string>& s, LONG* id)
+bool parseId(const std::optional<std::string_view>& s, LONG* id)
 {
     return s && s->size() > 1 && (*s)[0] == '_' && (*s)[1] >= '0' && (*s)[1] <= '9' &&
-           parseNumber(std::string_view(*s).substr(1), id) && *id >= 1;
+           parseNumber(s->substr(1), id) && *id >= 1;
 }
 
 // "#rrggbb" to a COLORREF.
@@ -178,11 +181,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view lower)
     return a.size() == lower.size() && endsWithIgnoringCase(a, lower);
 }
 
-// Reads an optional attribute through `parse`; false when it is present but malformed.
+// Reads an optional attribute of the reader's element through `parse`; false when it is present
+// but malformed.
 template <class T, class Parse>
-bool optionalValue(const plat::xml::Element& e, const char* name, T* value, Parse parse)
+bool optionalValue(plat::xml::StreamReader& e, const char* name, T* value, Parse parse)
 {
-    const std::optional<std::string> s = e.attribute(name);
+    const std::optional<std::string_view> s = e.attribute(name);
     if (!s)
         return true;
     T v{};
@@ -192,17 +196,14 @@ bool optionalValue(const plat::xml::Element& e, const char* name, T* value, Pars
     return true;
 }
 
-std::optional<std::string> dataBlock(const plat::xml::Element& e)
+std::optional<std::string> copied(const std::optional<std::string_view>& s)
 {
-    const plat::xml::Element block = e.child("data");
-    if (block.isNull())
-        return std::nullopt;
-    return block.text();
+    return s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
 }
 
-bool parseLocator(const plat::xml::Element& e, DataFileLocator* loc)
+bool parseLocator(plat::xml::StreamReader& e, DataFileLocator* loc)
 {
-    const std::optional<std::string> role = e.attribute("ROLE");
+    const std::optional<std::string_view> role = e.attribute("ROLE");
     if (!role || !parseId(e.attribute("IDREF"), &loc->other))
         return false;
     if (equalsIgnoringCase(*role, "parent"))
@@ -220,12 +221,11 @@ bool parseLocator(const plat::xml::Element& e, DataFileLocator* loc)
         !optionalValue(e, "LINKSTYLE", &loc->style, style) ||
         !optionalValue(e, "LINKTHICKNESS", &loc->thickness, parseNumber))
         return false;
-    loc->href = e.attribute("HREF").value_or(std::string());
-    loc->data = dataBlock(e);
+    loc->href = std::string(e.attribute("HREF").value_or(std::string_view()));
     return true;
 }
 
-bool parseNode(const plat::xml::Element& e, DataFileNode* node)
+bool parseNode(plat::xml::StreamReader& e, DataFileNode* node)
 {
     if (!parseId(e.attribute("ID"), &node->id))
         return false;
@@ -241,17 +241,8 @@ bool parseNode(const plat::xml::Element& e, DataFileNode* node)
     if (!optionalValue(e, "IMAGE", &node->image, parseNumber) ||
         !optionalValue(e, "THUMBNAIL", &node->thumbnail, parseNumber))
         return false;
-    node->text = e.attribute("TEXT");
-    node->toolTip = e.attribute("TOOLTIPTEXT");
-    node->data = dataBlock(e);
-    for (const plat::xml::Element& child : e.children()) {
-        if (child.name() != "locator")
-            continue;
-        DataFileLocator loc;
-        if (!parseLocator(child, &loc))
-            return false;
-        node->locators.push_back(std::move(loc));
-    }
+    node->text = copied(e.attribute("TEXT"));
+    node->toolTip = copied(e.attribute("TOOLTIPTEXT"));
     return true;
 }
 
@@ -316,7 +307,14 @@ std::string dataFileColour(COLORREF rgb)
     return out;
 }
 
-DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes)
+DataFileLimits& dataFileLimits()
+{
+    static DataFileLimits limits;
+    return limits;
+}
+
+DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes,
+                             const DataFileLimits& limits)
 {
     nodes->clear();
     if (looksLikeUtf16(bytes))
@@ -324,19 +322,72 @@ DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* 
     std::string mended;
     if (!mendDocument(bytes, &mended))
         return DataFileStatus::BadFormat;
-    plat::xml::Document doc;
-    const plat::xml::LoadResult loaded = doc.loadBytes(mended);
-    if (loaded.status == plat::xml::Status::OutOfMemory)
-        return DataFileStatus::OutOfMemory;
-    if (!loaded || doc.root().name() != "data")
-        return DataFileStatus::BadFormat;
-    for (const plat::xml::Element& e : doc.root().descendants("node")) {
-        DataFileNode node;
-        if (!parseNode(e, &node)) {
-            nodes->clear();
-            return DataFileStatus::BadFormat;
+    const plat::xml::DocumentBytes document = plat::xml::decodeDocument(std::move(mended));
+    // One pass over the elements, no tree: a node element anywhere below the document element
+    // is a node, a locator directly inside one is its link, and the first data element directly
+    // inside either is its data block.
+    struct Open {
+        enum Kind { Other, Node, Locator } kind = Other;
+        std::size_t node = 0;    // Node, Locator: the node's index in `nodes`
+        std::size_t locator = 0; // Locator: its index in the node's locators
+        bool dataSeen = false;
+    };
+    std::vector<Open> open;
+    std::uintmax_t elements = 0;
+    const auto refuse = [&](DataFileStatus status) {
+        nodes->clear();
+        return status;
+    };
+    plat::xml::StreamReader reader(document);
+    for (plat::xml::Token t = reader.next();; t = reader.next()) {
+        if (t == plat::xml::Token::Done)
+            break;
+        if (t == plat::xml::Token::Error)
+            return refuse(reader.error().status == plat::xml::Status::OutOfMemory
+                              ? DataFileStatus::OutOfMemory
+                              : DataFileStatus::BadFormat);
+        if (t == plat::xml::Token::End) {
+            if (!open.empty())
+                open.pop_back();
+            continue;
         }
-        nodes->push_back(std::move(node));
+        if (++elements > limits.elements)
+            return refuse(DataFileStatus::BadFormat);
+        const std::string_view name = reader.name();
+        if (open.empty()) {
+            if (name != "data")
+                return refuse(DataFileStatus::BadFormat);
+            open.push_back({});
+            continue;
+        }
+        Open& parent = open.back();
+        Open here;
+        if (name == "node") {
+            DataFileNode node;
+            if (!parseNode(reader, &node))
+                return refuse(DataFileStatus::BadFormat);
+            here.kind = Open::Node;
+            here.node = nodes->size();
+            nodes->push_back(std::move(node));
+        } else if (name == "locator" && parent.kind == Open::Node) {
+            DataFileLocator loc;
+            if (!parseLocator(reader, &loc))
+                return refuse(DataFileStatus::BadFormat);
+            std::vector<DataFileLocator>& locators = (*nodes)[parent.node].locators;
+            here.kind = Open::Locator;
+            here.node = parent.node;
+            here.locator = locators.size();
+            locators.push_back(std::move(loc));
+        } else if (name == "data" && parent.kind != Open::Other && !parent.dataSeen) {
+            parent.dataSeen = true;
+            const plat::xml::Document block = reader.copyElement();
+            if (block.root().isNull())
+                continue; // the pass answers Error next
+            DataFileNode& owner = (*nodes)[parent.node];
+            (parent.kind == Open::Node ? owner.data : owner.locators[parent.locator].data) =
+                block.root().text();
+        }
+        open.push_back(here);
     }
     return DataFileStatus::Ok;
 }
@@ -388,12 +439,12 @@ enum class LoadFailure { None, NotFound, TooLarge };
 
 // Reads the whole of the regular file at `path` (symbolic links resolved) into `bytes`.
 // Anything else (a device such as /dev/zero, a FIFO, a socket, a folder) is never opened: it
-// answers NotFound as a missing file does. A file beyond kMaxDataFileBytes answers TooLarge,
+// answers NotFound as a missing file does. A file beyond the size bound answers TooLarge,
 // also when it grows past the limit while it is read.
 LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
 {
     namespace fs = std::filesystem;
-    using internal::kMaxDataFileBytes;
+    const std::uintmax_t maxBytes = internal::dataFileLimits().bytes;
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::is_regular_file(status))
@@ -410,23 +461,27 @@ LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
         return result(LoadFailure::NotFound);
-    if (opened.st_size < 0 || static_cast<std::uintmax_t>(opened.st_size) > kMaxDataFileBytes)
+    if (opened.st_size < 0 || static_cast<std::uintmax_t>(opened.st_size) > maxBytes)
         return result(LoadFailure::TooLarge);
-    bytes->clear();
-    bytes->reserve(static_cast<std::size_t>(opened.st_size));
-    char buffer[65536];
+    // Read straight into the string, one byte more than the size found so that a file that
+    // grew since is noticed; the string grows in steps while there is more.
+    std::size_t size = 0;
+    bytes->resize(static_cast<std::size_t>(opened.st_size) + 1);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes->size())
+            bytes->resize(std::min<std::uintmax_t>(maxBytes + 1, bytes->size() * 2 + 65536));
+        const ssize_t n = ::read(fd, bytes->data() + size, bytes->size() - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return result(LoadFailure::NotFound);
         if (n == 0)
             break;
-        if (bytes->size() + static_cast<std::size_t>(n) > kMaxDataFileBytes)
+        size += static_cast<std::size_t>(n);
+        if (size > maxBytes)
             return result(LoadFailure::TooLarge);
-        bytes->append(buffer, static_cast<std::size_t>(n));
     }
+    bytes->resize(size);
     return result(LoadFailure::None);
 }
 

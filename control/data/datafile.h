@@ -56,12 +56,20 @@ enum class DataFileStatus {
     OutOfMemory, // the parser ran out of memory
 };
 
-// The largest data tree file ReadFile takes, the first file and each linked one: 64 MiB. The
-// format holds a few hundred bytes per node, so this is far beyond any real tree; a larger file
-// fails the read as a malformed one does (8204 "XML file format error").
-inline constexpr std::uintmax_t kMaxDataFileBytes = std::uintmax_t{64} << 20;
+// What ReadFile takes, the first file and each linked one alike; a file beyond either bound fails
+// the read as a malformed one does (8204 "XML file format error"). The format holds a few
+// hundred bytes per node and about three elements per node (the node and its locators): the
+// defaults take trees of more than 2 * 10^6 nodes, while a hostile file of tiny elements is
+// stopped before it is held node by node.
+struct DataFileLimits {
+    std::uintmax_t bytes = std::uintmax_t{1} << 30; // 1 GiB
+    std::uintmax_t elements = std::uintmax_t{1} << 23;
+};
+// The bounds the reads use; tests lower them to show what lies past them.
+DataFileLimits& dataFileLimits();
 
-// Parses the bytes of a data tree file into `nodes` (in file order).
-DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes);
+// Parses the bytes of a data tree file into `nodes` (in file order), in one pass without a tree.
+DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes,
+                             const DataFileLimits& limits = dataFileLimits());
 
 } // namespace arbrix::internal

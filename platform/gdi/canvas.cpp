@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
+// The canvas's state and mapping: construction, the selected objects and modes, coordinates,
+// saved states and the painter's set-up (lines and shapes, blits and text live beside it).
 #include "platform/gdi/canvas.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include <QPainterPath>
-#include <QRegion>
 
 #include "platform/gdi/color.h"
 
@@ -155,6 +154,9 @@ QPainter* Canvas::painter()
     if (m_image) {
         m_bits = m_image->bits();
         m_stride = m_image->bytesPerLine();
+        m_width = m_image->width();
+        m_height = m_image->height();
+        m_direct = directPixels();
     }
     return m_painter.get();
 }
@@ -173,6 +175,7 @@ void Canvas::resetClip()
 void Canvas::endPainter()
 {
     m_bits = nullptr;
+    m_direct = false;
     if (m_painter) {
         m_painter->end();
         m_painter.reset();
@@ -492,16 +495,34 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     // are made of many of them. Between calls the painter holds no clip narrower than the image
     // and no transform, and an opaque colour copies the same under every composition the
     // canvas uses for fills, so writing the pixels gives exactly what the painter would.
-    if (!directPixels() || !painter())
+    if (!m_direct && (!directPixels() || !painter()))
         return false;
-    r &= QRect(0, 0, m_image->width(), m_image->height());
-    if (r.isEmpty())
+    int left = 0, top = 0, right = 0, bottom = 0; // clipped to the image, right and bottom out
+    if (r.width() >= 0 && r.height() >= 0) {
+        left = std::max(r.left(), 0);
+        top = std::max(r.top(), 0);
+        right = std::min(r.left() + r.width(), m_width);
+        bottom = std::min(r.top() + r.height(), m_height);
+    } else {
+        r &= QRect(0, 0, m_width, m_height);
+        left = r.left();
+        top = r.top();
+        right = r.left() + r.width();
+        bottom = r.top() + r.height();
+    }
+    if (left >= right || top >= bottom)
         return true;
     const COLORREF rgb = rgbOf(colour);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    uchar* row = m_bits + r.top() * m_stride + qsizetype(r.left()) * 4;
-    for (int y = 0; y < r.height(); ++y, row += m_stride)
-        std::fill_n(reinterpret_cast<quint32*>(row), r.width(), value);
+    const int width = right - left;
+    uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
+    if (width == 1) { // the sides of frames
+        for (int y = top; y < bottom; ++y, row += m_stride)
+            *reinterpret_cast<quint32*>(row) = value;
+        return true;
+    }
+    for (int y = top; y < bottom; ++y, row += m_stride)
+        std::fill_n(reinterpret_cast<quint32*>(row), width, value);
     return true;
 }
 
@@ -595,489 +616,6 @@ void Canvas::applyBrush(QPainter* p, BrushObject* b)
         break;
     }
     }
-}
-
-// ---------------------------------------------------------------- lines and shapes
-
-bool Canvas::moveToEx(int x, int y, POINT* old)
-{
-    if (old)
-        *old = m_state.position;
-    m_state.position = {x, y};
-    return true;
-}
-
-bool Canvas::lineTo(int x, int y)
-{
-    POINT pts[2] = {m_state.position, {x, y}};
-    m_state.position = {x, y};
-    return Canvas::polyline(pts, 2);
-}
-
-bool Canvas::polyline(const POINT* points, int count)
-{
-    if (!points || count < 2)
-        return false;
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    const bool ownEnds = m_image && !m_antialias; // see below
-    applyPen(p, false, ownEnds ? Qt::SquareCap : Qt::FlatCap);
-    if (p->pen().style() == Qt::NoPen)
-        return true;
-    bool thin = p->pen().widthF() == 0.0;
-    if (thin && ownEnds) {
-        // The engine leaves out the last pixel of a flat-capped cosmetic line in its own
-        // drawing order, which is the start pixel for lines it draws backwards. The system
-        // always leaves out the end pixel: draw both ends, then put the end pixel back.
-        QPoint first = toDeviceRounded(points[0].x, points[0].y);
-        QPoint end = toDeviceRounded(points[count - 1].x, points[count - 1].y);
-        bool restore = end != first && m_image->rect().contains(end);
-        QRgb saved = restore ? m_image->pixel(end) : 0;
-        if (count == 2) {
-            p->drawLine(first, end);
-        } else {
-            QPolygon poly(count);
-            for (int i = 0; i < count; ++i)
-                poly[i] = toDeviceRounded(points[i].x, points[i].y);
-            p->drawPolyline(poly);
-        }
-        if (restore)
-            m_image->setPixel(end, saved);
-        return true;
-    }
-    std::vector<QPointF> pts(count);
-    for (int i = 0; i < count; ++i) {
-        QPoint d = toDeviceRounded(points[i].x, points[i].y);
-        pts[i] = thin && !m_antialias ? QPointF(d) : QPointF(d) + QPointF(0.5, 0.5);
-    }
-    p->drawPolyline(pts.data(), count);
-    return true;
-}
-
-bool Canvas::polygon(const POINT* points, int count)
-{
-    if (!points || count < 2)
-        return false;
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    std::vector<QPointF> pts(count);
-    for (int i = 0; i < count; ++i)
-        pts[i] = QPointF(toDeviceRounded(points[i].x, points[i].y));
-    applyPen(p);
-    applyBrush(p, brush());
-    p->drawPolygon(pts.data(), count, Qt::OddEvenFill);
-    return true;
-}
-
-bool Canvas::rectangle(int left, int top, int right, int bottom)
-{
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QRect r = toDeviceRect(left, top, right, bottom);
-    if (r.width() < 1 || r.height() < 1)
-        return true;
-    applyPen(p);
-    // The outline runs through the outermost pixels; the fill of a pen-less rectangle stops one
-    // pixel short of the right and bottom edges, as the system's does.
-    QRectF path(r.x(), r.y(), r.width() - 1, r.height() - 1);
-    if (p->pen().style() == Qt::NoPen) {
-        BrushObject* b = brush();
-        if (b && b->style == BS_SOLID && m_state.rop2 == R2_COPYPEN &&
-            fillSolid(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), b->color))
-            return true;
-        if (b && b->style != BS_NULL) {
-            applyBrush(p, b);
-            p->fillRect(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), p->brush());
-        }
-        return true;
-    }
-    applyBrush(p, brush());
-    p->drawRect(path);
-    return true;
-}
-
-bool Canvas::ellipse(int left, int top, int right, int bottom)
-{
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QRect r = toDeviceRect(left, top, right, bottom);
-    if (r.width() < 1 || r.height() < 1)
-        return true;
-    applyPen(p);
-    applyBrush(p, brush());
-    p->drawEllipse(QRectF(r.x(), r.y(), r.width() - 1, r.height() - 1));
-    return true;
-}
-
-bool Canvas::arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye)
-{
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QRect r = toDeviceRect(left, top, right, bottom);
-    if (r.width() < 1 || r.height() < 1)
-        return true;
-    applyPen(p);
-    if (p->pen().style() == Qt::NoPen)
-        return true;
-    QRectF box(r.x(), r.y(), r.width() - 1, r.height() - 1);
-    if (p->pen().widthF() > 0 || m_antialias)
-        box.translate(0.5, 0.5);
-    QPointF c = box.center();
-    double rx = box.width() / 2, ry = box.height() / 2;
-    // Angles of the rays through the two points, as parameters of the ellipse (y up).
-    auto angleOf = [&](int x, int y) {
-        QPointF d = toDevice(x, y) - c;
-        return std::atan2(-d.y() * rx, d.x() * ry) * 180.0 / M_PI;
-    };
-    double a0 = angleOf(xs, ys);
-    double a1 = angleOf(xe, ye);
-    double span = a1 - a0;
-    while (span <= 0)
-        span += 360.0;
-    QPainterPath path;
-    path.arcMoveTo(box, a0);
-    path.arcTo(box, a0, span);
-    p->setBrush(Qt::NoBrush);
-    p->drawPath(path);
-    return true;
-}
-
-bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
-{
-    auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
-    if (!b)
-        return false;
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QRect r = toDeviceRect(rect.left, rect.top, rect.right, rect.bottom);
-    if (rect.right <= rect.left || (m_state.mapMode == MM_TEXT && rect.bottom <= rect.top))
-        return true;
-    if (b->style == BS_NULL)
-        return true;
-    if (b->style == BS_SOLID && fillSolid(r, b->color))
-        return true;
-    applyRop(p, R2_COPYPEN);
-    if (b->style == BS_SOLID) {
-        p->fillRect(r, qcolor(b->color));
-        return true;
-    }
-    applyBrush(p, b);
-    p->fillRect(r, p->brush());
-    return true;
-}
-
-bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
-{
-    auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
-    if (!b || !points || count < 3)
-        return false;
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QPolygon poly(count);
-    for (int i = 0; i < count; ++i)
-        poly[i] = toDeviceRounded(points[i].x, points[i].y);
-    if (b->style == BS_SOLID && !m_antialias && m_state.rop2 != R2_BLACK &&
-        m_state.rop2 != R2_WHITE && directPixels()) {
-        // Marks of the same shape are filled at many places. An aliased fill of a polygon with
-        // whole-pixel corners moves with it pixel for pixel, so the painter's pixels for the
-        // shape are found once (drawn into a scratch image) and kept as rectangles relative to
-        // the first vertex, then written straight into the image.
-        std::vector<int>& key = m_frameKey;
-        key.clear();
-        key.push_back(-1); // not a frame size: fills and frames share the store
-        key.push_back(-1);
-        const QPoint origin = poly[0];
-        for (const QPoint& q : poly) {
-            key.push_back(q.x() - origin.x());
-            key.push_back(q.y() - origin.y());
-        }
-        auto it = m_frames.find(key);
-        if (it == m_frames.end()) {
-            if (m_frames.size() >= 256)
-                m_frames.clear();
-            const QPolygon shape = poly.translated(-origin);
-            const QRect box = shape.boundingRect().adjusted(-1, -1, 1, 1);
-            QImage scratch(box.size(), QImage::Format_RGB32);
-            scratch.fill(0);
-            {
-                QPainter sp(&scratch);
-                sp.setClipRect(scratch.rect());
-                sp.translate(-box.topLeft());
-                sp.setPen(Qt::NoPen);
-                sp.setBrush(Qt::white);
-                sp.drawPolygon(shape, Qt::OddEvenFill);
-            }
-            std::vector<QRect> spans;
-            for (int y = 0; y < scratch.height(); ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-                for (int x = 0; x < scratch.width();) {
-                    if (qRed(row[x]) == 0) {
-                        ++x;
-                        continue;
-                    }
-                    int end = x;
-                    while (end < scratch.width() && qRed(row[end]) != 0)
-                        ++end;
-                    spans.emplace_back(x + box.x(), y + box.y(), end - x, 1);
-                    x = end;
-                }
-            }
-            it = m_frames.emplace(key, std::move(spans)).first;
-        }
-        for (const QRect& r : it->second)
-            fillSolid(r.translated(origin), b->color);
-        return true;
-    }
-    applyRop(p, R2_COPYPEN);
-    p->setRenderHint(QPainter::Antialiasing, m_antialias);
-    p->setPen(Qt::NoPen);
-    applyBrush(p, b);
-    p->drawPolygon(poly, Qt::OddEvenFill);
-    return true;
-}
-
-bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, int w, int h)
-{
-    auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
-    if (!b || !points || count < 3)
-        return false;
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
-    int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
-    // The frame depends only on the polygon's shape and the frame's size, and callers frame the
-    // same few marks at many places: its rectangles are kept relative to the first vertex. The
-    // key is built in a buffer kept for the purpose, so a frame found costs no allocation.
-    std::vector<int>& key = m_frameKey;
-    key.clear();
-    key.push_back(dw);
-    key.push_back(dh);
-    const QPoint origin = toDeviceRounded(points[0].x, points[0].y);
-    for (int i = 0; i < count; ++i) {
-        QPoint q = toDeviceRounded(points[i].x, points[i].y);
-        key.push_back(q.x() - origin.x());
-        key.push_back(q.y() - origin.y());
-    }
-    auto it = m_frames.find(key);
-    if (it == m_frames.end()) {
-        if (m_frames.size() >= 256)
-            m_frames.clear();
-        QPolygon poly(count);
-        for (int i = 0; i < count; ++i)
-            poly[i] = QPoint(key[std::size_t(2 + 2 * i)], key[std::size_t(3 + 2 * i)]);
-        // The border is the part of the region that a cross of the frame's size, moved over
-        // it, cannot cover without leaving the region.
-        QRegion region(poly, Qt::OddEvenFill);
-        QRegion inner = region & region.translated(dw, 0) & region.translated(-dw, 0) &
-                        region.translated(0, dh) & region.translated(0, -dh);
-        QRegion frame = region - inner;
-        it = m_frames.emplace(key, std::vector<QRect>(frame.begin(), frame.end())).first;
-    }
-    if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE &&
-        directPixels()) {
-        for (const QRect& r : it->second)
-            fillSolid(r.translated(origin), b->color);
-        return true;
-    }
-    applyRop(p, R2_COPYPEN);
-    if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE) {
-        QColor colour = qcolor(b->color);
-        for (const QRect& r : it->second)
-            p->fillRect(r.translated(origin), colour);
-        return true;
-    }
-    applyBrush(p, b);
-    QBrush qb = p->brush();
-    for (const QRect& r : it->second)
-        p->fillRect(r.translated(origin), qb);
-    return true;
-}
-
-bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop)
-{
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QRect r = toDeviceRect(x, y, x + w, y + h);
-    if (r.isEmpty())
-        return true;
-    switch (rop) {
-    case WHITENESS:
-        if (fillSolid(r, RGB(255, 255, 255)))
-            return true;
-        applyRop(p, R2_COPYPEN);
-        p->fillRect(r, Qt::white);
-        return true;
-    case BLACKNESS:
-        if (fillSolid(r, 0))
-            return true;
-        applyRop(p, R2_COPYPEN);
-        p->fillRect(r, Qt::black);
-        return true;
-    case DSTINVERT:
-        applyRop(p, R2_NOT);
-        p->fillRect(r, Qt::white);
-        return true;
-    case PATCOPY:
-    case PATINVERT: {
-        BrushObject* b = brush();
-        if (!b || b->style == BS_NULL)
-            return true;
-        applyRop(p, rop == PATCOPY ? R2_COPYPEN : R2_XORPEN);
-        applyBrush(p, b);
-        p->fillRect(r, p->brush());
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
-                        DWORD rop)
-{
-    if (rop == WHITENESS || rop == BLACKNESS || rop == DSTINVERT || rop == PATCOPY ||
-        rop == PATINVERT)
-        return Canvas::patBlt(x, y, w, h, rop);
-    Canvas* src = fromHdc(source);
-    if (!src || !src->m_image)
-        return false;
-    if (src != this)
-        src->flush();
-    QPoint a = src->toDeviceRounded(sx, sy);
-    QPoint b = src->toDeviceRounded(sx + sw, sy + sh);
-    if (src == this) {
-        flush();
-        QImage copy = m_image->copy();
-        return Canvas::stretchImage(x, y, w, h, copy, a.x(), a.y(), b.x() - a.x(), b.y() - a.y(),
-                                    rop);
-    }
-    return Canvas::stretchImage(x, y, w, h, *src->m_image, a.x(), a.y(), b.x() - a.x(),
-                                b.y() - a.y(), rop);
-}
-
-bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy, int sw,
-                          int sh, DWORD rop)
-{
-    QPainter* p = painter();
-    if (!p || image.isNull())
-        return false;
-    QPoint a = toDeviceRounded(x, y);
-    QPoint b = toDeviceRounded(x + w, y + h);
-    int dw = b.x() - a.x(), dh = b.y() - a.y();
-    if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
-        return true;
-    // Mirroring: a negative extent on one side only flips the image on that axis.
-    bool flipX = (dw < 0) != (sw < 0);
-    bool flipY = (dh < 0) != (sh < 0);
-    QRect target = normalized(a.x(), a.y(), b.x(), b.y());
-    QRect from = normalized(sx, sy, sx + sw, sy + sh);
-    QPainter::CompositionMode mode;
-    switch (rop) {
-    case SRCCOPY:
-        mode = image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                       : QPainter::CompositionMode_Source;
-        break;
-    case SRCINVERT:
-        mode = QPainter::RasterOp_SourceXorDestination;
-        break;
-    case SRCAND:
-        mode = QPainter::RasterOp_SourceAndDestination;
-        break;
-    case SRCPAINT:
-        mode = QPainter::RasterOp_SourceOrDestination;
-        break;
-    case NOTSRCCOPY:
-        mode = QPainter::RasterOp_NotSource;
-        break;
-    default:
-        return false;
-    }
-    p->setCompositionMode(mode);
-    m_composition = int(mode);
-    p->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == 4);
-    if (flipX || flipY) {
-        p->save();
-        p->translate(flipX ? target.left() + target.right() + 1 : 0,
-                     flipY ? target.top() + target.bottom() + 1 : 0);
-        p->scale(flipX ? -1 : 1, flipY ? -1 : 1);
-        p->drawImage(target, image, from);
-        p->restore();
-        m_composition = -1;
-    } else {
-        p->drawImage(target, image, from);
-    }
-    return true;
-}
-
-bool Canvas::drawIconEx(int x, int y, HICON iconHandle, int cx, int cy)
-{
-    auto* icon = GdiObject::fromHandleAs<IconObject>(iconHandle);
-    if (!icon)
-        return false;
-    if (cx <= 0)
-        cx = icon->width();
-    if (cy <= 0)
-        cy = icon->height();
-    if (!icon->argb.isNull())
-        return Canvas::stretchImage(x, y, cx, cy, icon->argb, 0, 0, icon->width(), icon->height(),
-                                    SRCCOPY);
-    return Canvas::stretchImage(x, y, cx, cy, icon->mask, 0, 0, icon->width(), icon->height(),
-                                SRCAND) &&
-           Canvas::stretchImage(x, y, cx, cy, icon->color, 0, 0, icon->width(), icon->height(),
-                                SRCINVERT);
-}
-
-bool Canvas::playMetafile(HMETAFILE metafile, const RECT& rect)
-{
-    auto* mf = GdiObject::fromHandleAs<MetafileObject>(metafile);
-    if (!mf)
-        return false;
-    QPainter* p = painter();
-    if (!p)
-        return false;
-    QRect target = toDeviceRect(rect.left, rect.top, rect.right, rect.bottom);
-    QRect bounds = mf->picture.boundingRect();
-    if (bounds.isEmpty() || target.isEmpty())
-        return true;
-    p->save();
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->translate(target.topLeft());
-    p->scale(double(target.width()) / bounds.width(), double(target.height()) / bounds.height());
-    p->translate(-bounds.topLeft());
-    p->drawPicture(0, 0, mf->picture);
-    p->restore();
-    m_composition = -1;
-    return true;
-}
-
-COLORREF Canvas::setPixel(int x, int y, COLORREF c)
-{
-    QPoint d = toDeviceRounded(x, y);
-    if (!m_image || !m_image->rect().contains(d))
-        return CLR_INVALID;
-    flush();
-    COLORREF rgb = rgbOf(c);
-    m_image->setPixel(d, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
-    return rgb;
-}
-
-COLORREF Canvas::getPixel(int x, int y)
-{
-    QPoint d = toDeviceRounded(x, y);
-    if (!m_image || !m_image->rect().contains(d))
-        return CLR_INVALID;
-    flush();
-    QRgb v = m_image->pixel(d);
-    return RGB(qRed(v), qGreen(v), qBlue(v));
 }
 
 HDC createCompatibleDC(HDC hdc)

@@ -246,6 +246,11 @@ private:
     std::unique_ptr<QPainter> m_painter;
     uchar* m_bits = nullptr; // the image's pixels while the painter is active
     qsizetype m_stride = 0;
+    // While the painter is active on an image the canvas may write itself (directPixels()): its
+    // size, so that the many small fills of a pass need ask the image nothing.
+    bool m_direct = false;
+    int m_width = 0;
+    int m_height = 0;
     bool m_memory = false;
     bool m_antialias = false;
     int m_dpiX = 96;

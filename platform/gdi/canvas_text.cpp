@@ -55,6 +55,7 @@ QFont Canvas::resolveFont(FontObject* fo, LONG deviceHeight)
     fo->ascent = fo->cachedMetrics->ascent();
     fo->descent = fo->cachedMetrics->descent();
     fo->runs.clear();
+    fo->lastRun = nullptr;
     fo->labelBytes = 0;
     return f;
 }
@@ -67,13 +68,19 @@ constexpr std::size_t maxCachedRuns = 16384;
 // stays good only while the texts asked for are already in it.
 FontObject::TextRun& runOf(FontObject* fo, std::string_view text)
 {
-    if (auto it = fo->runs.find(text); it != fo->runs.end())
-        return it->second;
-    if (fo->runs.size() >= maxCachedRuns) {
-        fo->runs.clear();
-        fo->labelBytes = 0;
+    if (fo->lastRun && fo->lastText == text)
+        return *fo->lastRun;
+    auto it = fo->runs.find(text);
+    if (it == fo->runs.end()) {
+        if (fo->runs.size() >= maxCachedRuns) {
+            fo->runs.clear();
+            fo->labelBytes = 0;
+        }
+        it = fo->runs.try_emplace(std::string(text)).first;
     }
-    return fo->runs.try_emplace(std::string(text)).first->second;
+    fo->lastText = it->first;
+    fo->lastRun = &it->second;
+    return it->second;
 }
 
 int advanceOf(FontObject* fo, std::string_view text)

@@ -136,6 +136,10 @@ struct FontObject final : GdiObject {
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, TextRun, TextHash, std::equal_to<>> runs;
+    // The run found last: a text is measured and drawn in turn, so the same one is asked for
+    // several times running. Its key lives in `runs`; both are dropped whenever `runs` empties.
+    std::string_view lastText;
+    TextRun* lastRun = nullptr;
     // Bytes held by the labels of all runs, kept under a cap.
     std::size_t labelBytes = 0;
 };

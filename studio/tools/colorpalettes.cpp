@@ -24,7 +24,7 @@ std::size_t ColorIndex::home(ColorValue key) const
     return static_cast<std::size_t>(h >> m_shift);
 }
 
-ColorEntry* ColorIndex::find(ColorValue key) const
+ColorIndex::Slot* ColorIndex::find(ColorValue key) const
 {
     if (m_slots.empty())
         return nullptr;
@@ -34,7 +34,7 @@ ColorEntry* ColorIndex::find(ColorValue key) const
         if (!s.entry)
             return nullptr;
         if (s.key == key)
-            return s.entry;
+            return const_cast<Slot*>(&s);
     }
 }
 
@@ -57,7 +57,7 @@ void ColorIndex::grow()
     }
 }
 
-void ColorIndex::insert(ColorValue key, ColorEntry* entry)
+ColorIndex::Slot* ColorIndex::insert(ColorValue key, ColorEntry* entry)
 {
     if ((m_size + 1) * 2 > m_slots.size()) // at most half full: short probes
         grow();
@@ -65,8 +65,9 @@ void ColorIndex::insert(ColorValue key, ColorEntry* entry)
     std::size_t i = home(key);
     while (m_slots[i].entry)
         i = (i + 1) & mask;
-    m_slots[i] = Slot{key, entry};
+    m_slots[i] = Slot{key, 0, entry};
     ++m_size;
+    return &m_slots[i];
 }
 
 // Backward-shift deletion: the entries after the hole that may live there move up, so no
@@ -129,9 +130,17 @@ QString ColorPalettes::nameKey(const QString& name)
     return key;
 }
 
+ColorEntry* ColorPalettes::synced(const internal::ColorIndex::Slot* slot)
+{
+    if (!slot)
+        return nullptr;
+    slot->entry->useCount = slot->count;
+    return slot->entry;
+}
+
 ColorEntry* ColorPalettes::Add(ColorValue color, const QString& name)
 {
-    ColorEntry* entry = m_colors.find(color);
+    ColorEntry* entry = synced(m_colors.find(color));
     if (!entry) {
         auto owned = std::make_unique<ColorEntry>();
         entry = owned.get();
@@ -168,40 +177,45 @@ std::optional<ColorValue> ColorPalettes::Lookup(const QString& name) const
 
 ColorEntry* ColorPalettes::Find(ColorValue color) const
 {
-    return m_colors.find(color);
+    return synced(m_colors.find(color));
 }
 
 int ColorPalettes::IndexOf(ColorValue color) const
 {
-    const ColorEntry* entry = m_colors.find(color);
-    if (!entry)
+    const internal::ColorIndex::Slot* slot = m_colors.find(color);
+    if (!slot)
         return -1;
     compact();
-    return static_cast<int>(entry->m_slot);
+    return static_cast<int>(slot->entry->m_slot);
 }
 
 const ColorEntry& ColorPalettes::at(int i) const
 {
     compact();
-    return *m_list[static_cast<std::size_t>(i)];
+    ColorEntry& entry = *m_list[static_cast<std::size_t>(i)];
+    synced(m_colors.find(entry.color));
+    return entry;
 }
 
 int ColorPalettes::AddColorUse(ColorValue color)
 {
-    // The colours of a tree repeat: most uses find their entry at once.
-    if (ColorEntry* entry = m_colors.find(color))
-        return ++entry->useCount;
-    return ++Add(color)->useCount;
+    // The colours of a tree repeat: most uses find their slot at once.
+    if (internal::ColorIndex::Slot* slot = m_colors.find(color))
+        return ++slot->count;
+    Add(color);
+    internal::ColorIndex::Slot* slot = m_colors.find(color);
+    slot->entry->useCount = ++slot->count;
+    return slot->count;
 }
 
 int ColorPalettes::ReleaseColorUse(ColorValue color, bool remove)
 {
-    ColorEntry* entry = m_colors.find(color);
-    if (!entry)
+    internal::ColorIndex::Slot* slot = m_colors.find(color);
+    if (!slot)
         return 0;
-    const int count = --entry->useCount;
+    const int count = --slot->count;
     if (count <= 0 && remove) {
-        removeEntry(entry);
+        removeEntry(slot->entry);
         return 0;
     }
     return count;

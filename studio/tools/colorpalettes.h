@@ -31,7 +31,9 @@ class ColorEntry {
 public:
     ColorValue color = 0;
     QString name;     // as first given, case kept; empty when none
-    int useCount = 0; // uses in the tree (the document's set only)
+    // Uses in the tree (the document's set only), as of the call that handed the entry out
+    // (Add, Find, at): the set counts in its index, which a count touches alone.
+    int useCount = 0;
 
 private:
     friend class ColorPalettes;
@@ -42,19 +44,23 @@ private:
 namespace internal {
 // An open-addressing map from a colour value to its entry (linear probing, deletion by backward
 // shift). The entries belong to the palette set.
+// Each slot keeps its colour's use count beside the entry, so that counting a use touches one
+// slot and not the entry as well.
 class ColorIndex {
 public:
-    ColorEntry* find(ColorValue key) const;
-    void insert(ColorValue key, ColorEntry* entry); // key must be absent
+    struct Slot {
+        ColorValue key = 0;
+        int count = 0;
+        ColorEntry* entry = nullptr; // null: an empty slot
+    };
+    // The colour's slot, null when absent; good until the next insert or erase.
+    Slot* find(ColorValue key) const;
+    Slot* insert(ColorValue key, ColorEntry* entry); // key must be absent; count 0
     void erase(ColorValue key);
     void clear();
     std::size_t size() const { return m_size; }
 
 private:
-    struct Slot {
-        ColorValue key = 0;
-        ColorEntry* entry = nullptr; // null: an empty slot
-    };
     inline std::size_t home(ColorValue key) const;
     void grow();
     std::vector<Slot> m_slots;
@@ -112,6 +118,8 @@ public:
     static QString nameKey(const QString& name);
 
 private:
+    // The entry of a slot with its use count brought up to date.
+    static ColorEntry* synced(const internal::ColorIndex::Slot* slot);
     void removeEntry(ColorEntry* entry);
     void compact() const;
 

@@ -491,14 +491,29 @@ TEST_F(DataFile, FirstFileThatIsADeviceOrAFifoIsNeverRead)
     EXPECT_EQ(counter->invalidateView, 0);
 }
 
-// Regression: a good file beyond kMaxDataFileBytes fails unread like a malformed one.
+// The bounds lowered for one test, as they were afterwards.
+class LoweredLimits {
+public:
+    explicit LoweredLimits(internal::DataFileLimits lowered)
+        : m_saved(internal::dataFileLimits())
+    {
+        internal::dataFileLimits() = lowered;
+    }
+    ~LoweredLimits() { internal::dataFileLimits() = m_saved; }
+
+private:
+    internal::DataFileLimits m_saved;
+};
+
+// Regression: a good file beyond the size bound fails unread like a malformed one.
 TEST_F(DataFile, FileBeyondTheSizeLimitFailsAsMalformed)
 {
+    const LoweredLimits limits({std::uintmax_t{1} << 20, internal::dataFileLimits().elements});
     std::string bytes = file(node(1, locator("parent", 2)) + node(2, "", "TEXT=\"big\" "));
     // Comments after the root element keep the document good at any length, each one short
     // enough for the parser.
     const std::string comment = "\r\n<!-- " + std::string(1000, 'x') + " -->";
-    while (bytes.size() <= internal::kMaxDataFileBytes)
+    while (bytes.size() <= internal::dataFileLimits().bytes)
         bytes += comment;
     ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
     const std::string before = describe();
@@ -506,6 +521,32 @@ TEST_F(DataFile, FileBeyondTheSizeLimitFailsAsMalformed)
     EXPECT_EQ(lastErrorText(), u"XML file format error");
     EXPECT_EQ(describe(), before);
     EXPECT_EQ(counter->invalidateView, 0);
+}
+
+// A file of more elements than the bound (a flood of tiny nodes) fails before it is held node
+// by node; one at the bound reads.
+TEST_F(DataFile, FileOfTooManyElementsFailsAsMalformed)
+{
+    std::string nodes = node(1, locator("parent", 2)) + node(2, locator("child", 1));
+    for (int i = 3; i < 40; ++i)
+        nodes += "<node ID=\"_" + std::to_string(i) + "\"/>";
+    const std::string bytes = file(nodes);
+    std::uintmax_t elements = 0; // start tags
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        elements += bytes[i] == '<' && bytes[i + 1] != '/' && bytes[i + 1] != '?' &&
+                    bytes[i + 1] != '!';
+    ASSERT_GT(elements, 39u);
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
+    const std::string before = describe();
+    {
+        const LoweredLimits limits({internal::dataFileLimits().bytes, elements - 1});
+        EXPECT_EQ(readBytes(bytes), moduleErrorCode(arXmlBadFormat));
+        EXPECT_EQ(lastErrorText(), u"XML file format error");
+        EXPECT_EQ(describe(), before);
+    }
+    const LoweredLimits limits({internal::dataFileLimits().bytes, elements});
+    EXPECT_EQ(readBytes(bytes), S_OK);
+    EXPECT_EQ(nodeCount(), 2); // nodes without links hang nowhere
 }
 
 TEST_F(DataFile, DataLocatorReadsTheFile)
