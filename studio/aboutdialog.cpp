@@ -8,16 +8,18 @@
 #include "hostcommon/versionutils.h"
 #include "platform/appfw/format.h"
 #include "platform/appfw/resources.h"
+#include "studio/res/ids.h"
 #include "studio/res/resources.h"
 
 namespace qm {
+
+using studio::kIdsAboutUrl;
+using studio::kIdsVersionLine;
 
 namespace {
 constexpr int kVersionText = 1152;
 constexpr int kLegalText = 1153;
 constexpr int kLink = 1154;
-constexpr unsigned kIdsVersionLine = 139; // "Quillmap Studio Version %1"
-constexpr unsigned kIdsAboutUrl = 141;
 } // namespace
 
 AboutDialog::AboutDialog(QWidget* parent, QString programFile)

@@ -29,6 +29,7 @@
 #include "studio/childframe.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
+#include "studio/res/ids.h"
 #include "studio/res/resources.h"
 #include "studio/settings.h"
 #include "studio/tools/colorpalettes.h"
@@ -41,12 +42,12 @@ namespace {
 
 using plat::appfw::CommandLineInfo;
 
-constexpr unsigned kCmdFeedback = 32802;
 // The mail texts: "unable to access your email system" and the attach reminder.
-constexpr qm::MailStrings kMailStrings{134, 135};
+constexpr qm::MailStrings kMailStrings{kIdsMailUnableToAccess, kIdsMailAttachReminder};
 // What a node's link that does not open says: refused, the question before a local file, a
 // program, a missing file.
-constexpr qm::LinkMessages kLinkMessages{20151, 20152, 20153, 20154};
+constexpr qm::LinkMessages kLinkMessages{kIdsLinkRefused, kIdsLinkAskLocalFile,
+                                         kIdsLinkNamesProgram, kIdsLinkFileMissing};
 
 // The registry key of the profile: HKEY_CURRENT_USER "Software\<company>\<program>".
 const QString kProfileCompany = QStringLiteral("Corvane Quillmap Studio");

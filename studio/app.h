@@ -17,6 +17,7 @@
 
 #include "platform/appfw/application.h"
 #include "platform/appfw/commandline.h"
+#include "studio/res/ids.h" // the application's commands and strings
 
 namespace plat::shell {
 class SingleInstance;
@@ -36,21 +37,7 @@ class CMainFrame;
 // The name by which a second studio finds the first.
 inline constexpr char kInstanceName[] = "QuillmapStudioClass";
 
-// String ids the application shows.
-inline constexpr unsigned kIdsNotInstalled = 212; // "This application was not installed ..."
-inline constexpr unsigned kIdsSupportAddress = 131;
-inline constexpr unsigned kIdsFeedbackSubject = 132; // "Feedback on Quillmap Studio %1"
-inline constexpr unsigned kIdsFeedbackBody = 133;
-inline constexpr unsigned kIdsImportXmlTitle = 337; // "Import QMF"
-inline constexpr unsigned kIdsXmlFilter =
-    20059; // "Quillmap Files (*.qmf;*.arf)|..."    // "Quillmap Studio [%1, %2, %3]\n\n..."
-
-// The help commands, and the page they open in the "Support Files Path" folder.
-inline constexpr unsigned kCmdImportXml = 32821;
-inline constexpr unsigned kCmdHelpFinder = 57667;
-inline constexpr unsigned kCmdContextHelp = 57669;
-inline constexpr unsigned kCmdHelp = 57670;
-inline constexpr unsigned kCmdDefaultHelp = 57671;
+// The page the help commands open in the "Support Files Path" folder.
 inline constexpr char kHelpPage[] = "studio-help.html";
 
 class CQuillmapStudioApp : public plat::appfw::Application {

@@ -22,6 +22,7 @@
 #include "platform/com/variant.h"
 #include "studio/docinternal.h"
 #include "studio/mainframe.h"
+#include "studio/res/ids.h"
 #include "studio/settings.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/tools/imagerecords.h"
@@ -51,15 +52,6 @@ using plat::com::ComPtr;
 using plat::com::Variant;
 
 namespace {
-
-constexpr unsigned kIdsCaption = 144;
-constexpr unsigned kIdsNodes = 150;         // "%1!d! node(s)\n"
-constexpr unsigned kIdsNodesSelected = 151; // "%1!d! nodes, %2!d! selected\n"
-constexpr unsigned kIdsMailSubject = 152;
-constexpr unsigned kIdsMailBody = 153;
-constexpr unsigned kIdsSaveBeforeMail = 154;
-constexpr unsigned kIdsMailUnableToAccess = 134;
-constexpr unsigned kIdsMailAttachReminder = 135;
 
 // A status text without the line end its string carries.
 QString statusText(const QString& text)
@@ -167,7 +159,7 @@ bool CQuillmapDoc::onNewDocument()
     m_undo->saved();
     m_baseContentUrl.clear();
 
-    m_arx->SetCaption(plat::appfw::loadString(kIdsCaption));
+    m_arx->SetCaption(plat::appfw::loadString(kIdsDefaultCaption));
     const StudioSettings& s = settings();
     arbrix::IArPainterStandard* painter = need(m_painter);
     check(painter->put_RootMarkerColor(s.rootColor));

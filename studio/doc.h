@@ -24,6 +24,7 @@
 #include "platform/com/connectionpoint.h"
 #include "studio/docproperties.h"
 #include "studio/exportreplacedlg.h"
+#include "studio/res/ids.h"
 #include "studio/tools/arvreader.h"
 #include "studio/tools/arvwriter.h"
 #include "studio/tools/colorpalettes.h"
@@ -62,16 +63,6 @@ class CImageCollection;
 class UndoManager;
 class UndoRecord;
 
-// Commands and status pane of the document.
-inline constexpr unsigned kCmdSendMail = 57612;
-inline constexpr unsigned kCmdEditUndo = 57643;
-inline constexpr unsigned kCmdEditRedo = 57644;
-inline constexpr unsigned kCmdFind = 57636;
-inline constexpr unsigned kCmdReplace = 57641;
-inline constexpr unsigned kCmdRemoveDuplicate = 32823;
-inline constexpr unsigned kCmdExportXml = 32822;
-inline constexpr unsigned kCmdPublish = 32793;
-
 // Asks whether to replace an existing file; `text` is the question (string 20079 with the path).
 using ExportReplacePrompt = std::function<ExportReplaceAnswer(const QString& text)>;
 
@@ -109,7 +100,7 @@ public:
     // the framework's open-failure message with the system's text. False on any failure.
     bool onOpenDocument(const QString& path) override;
     // Writes the container to `path` (".qmk" added unless it ends so, in any case). False when
-    // the access object lacks its interface; a write failure shows 20084 and throws
+    // the access object lacks its interface; a write failure shows kIdsOperationFailed and throws
     // plat::appfw::UserException (the document stays modified, the old file unchanged).
     bool onSaveDocument(const QString& path) override;
     // The framework's close; then the main frame forgets the document.
@@ -126,9 +117,9 @@ public:
     // message 20080 with the path) when it could not be read.
     int ImportXmlFile(const QString& path);
     // Writes the tree as an XML tree file at `path` and each image as a JPEG file beside it,
-    // asking before an existing file is replaced. A write failure shows 20084 and throws
-    // plat::appfw::UserException. False (with 20084) when the access object cannot be made or
-    // bound.
+    // asking before an existing file is replaced. A write failure shows kIdsOperationFailed and
+    // throws plat::appfw::UserException. False (with kIdsOperationFailed) when the access object
+    // cannot be made or bound.
     bool ExportFiles(const QString& path);
     // Replaces dialog 207 for ExportFiles (tests); an empty function restores the dialog.
     void setExportReplacePrompt(ExportReplacePrompt prompt) { m_replacePrompt = std::move(prompt); }
@@ -243,7 +234,7 @@ public:
 
     // ---- the document's commands
     // Undo and Redo: the newest step of the history, then the main frame's panes are refreshed.
-    // A failed step shows 20084 and throws plat::appfw::UserException.
+    // A failed step shows kIdsOperationFailed and throws plat::appfw::UserException.
     void OnEditUndo();
     void OnEditRedo();
     // Enabled while there is a step to undo (redo); the text names it ("&Undo Add Child\tCtrl+Z"),
@@ -297,7 +288,8 @@ public:
     void SelectFirstChild(bool clearSelection);         // F6, Shift+F6
     void SelectSibling(bool next, bool clearSelection); // F7, F8 and their Shift forms
     // The next (previous) node at the depth of `node` shown under `parent`, wrapping through the
-    // root; 20084 and plat::appfw::UserException when the walk fails or meets a node twice.
+    // root; kIdsOperationFailed and plat::appfw::UserException when the walk fails or meets a node
+    // twice.
     void FindCousin(arbrix::NodeId node, arbrix::NodeId parent, bool next, arbrix::NodeId& cousin,
                     arbrix::NodeId& cousinParent);
     void CenterOnNode(); // F2
@@ -378,9 +370,9 @@ public:
     // The setters. Each opens one undo step (or, with `continueStep` 1 while its own step is
     // still the open one, takes that step's records back and records into it, so that a gesture
     // stays one step), adds its records, then repaints the control. A value out of range shows
-    // its message and changes nothing; a failing record shows 20084, the step's records are taken
-    // back and plat::appfw::UserException is thrown. Colours are stored as palette-relative
-    // (0x02000000 added); only colours whose high byte is 0 or 2 are taken.
+    // its message and changes nothing; a failing record shows kIdsOperationFailed, the step's
+    // records are taken back and plat::appfw::UserException is thrown. Colours are stored as
+    // palette-relative (0x02000000 added); only colours whose high byte is 0 or 2 are taken.
     void SetCaptionText(const QString& text, int continueStep);
     void SetCaptionColor(OLE_COLOR color, int continueStep);
     void SetCaptionFont(const FontAttributes& font);
@@ -440,14 +432,14 @@ private:
     // Whether the clipboard holds the private block this document's copy put there.
     bool ownsStudioClipboard() const;
     // Opens the setter's step, or continues it (see the setters).
-    void openPropertyStep(unsigned undoLabel, unsigned redoLabel, int continueStep);
+    void openPropertyStep(UndoLabels labels, int continueStep);
     // A setter's run: message `refusal` when it is not 0, else the step opened or continued,
     // `records` added in order and, with `refresh`, the control repainted. The node setters'
     // run adds the records `add` makes for each selected node, and nothing without a selection.
     using PropertyRecords = std::vector<std::unique_ptr<UndoRecord>>;
-    void changeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel, int continueStep,
+    void changeProperty(unsigned refusal, UndoLabels labels, int continueStep,
                         PropertyRecords records, bool refresh = true);
-    void setNodeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel, int continueStep,
+    void setNodeProperty(unsigned refusal, UndoLabels labels, int continueStep,
                          const std::function<void(arbrix::NodeId)>& add);
 
     // One access object for one operation, with the document's sink advised on its events

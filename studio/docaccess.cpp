@@ -37,6 +37,7 @@
 #include "platform/imaging/imaging.h"
 #include "studio/docinternal.h"
 #include "studio/exportreplacedlg.h"
+#include "studio/res/ids.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/undomanager.h"
 
@@ -51,20 +52,6 @@ using plat::com::ComPtr;
 using plat::com::Variant;
 
 namespace {
-
-constexpr unsigned kIdsQmkExtension = 329; // ".qmk"
-constexpr unsigned kIdsExportTitle = 336;  // "Export to QMF"
-constexpr unsigned kIdsQmfFilter = 20059;  // "Quillmap Files (*.qmf;*.arf)|..."
-constexpr unsigned kIdsFileExists = 20079; // "The file %s already exists. ..."
-constexpr unsigned kIdsCannotOpen = 20080; // "Invalid FIle Format. The file %s ..."
-constexpr unsigned kIdsOperationFailed = 20084;
-constexpr unsigned kIdsCannotWrite = 20141;     // "%1 could not be saved.\n%2"
-constexpr unsigned kIdsNotExported = 20142;     // "These pictures were not exported: ..."
-constexpr unsigned kIdsNotPlainName = 20143;    // "its name is not a plain file name"
-constexpr unsigned kIdsLinkInPlace = 20144;     // "a link to another file is in its place"
-constexpr unsigned kIdsTooLargeForJpeg = 20145; // "a side is longer than 65535 pixels ..."
-constexpr unsigned kIdsNotEncoded = 20146;      // "the picture could not be encoded"
-constexpr unsigned kIdsSpecialInPlace = 20147;  // "a device, FIFO or socket is in its place"
 
 constexpr DWORD kAccessContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
@@ -135,7 +122,7 @@ QString keyText(const Variant* arg)
 // `path` with ".qmk" added unless it ends so already, in any letter case.
 QString withContainerExtension(const QString& path)
 {
-    const QString ext = plat::appfw::loadString(kIdsQmkExtension);
+    const QString ext = plat::appfw::loadString(kIdsQmkSuffix);
     return path.endsWith(ext, Qt::CaseInsensitive) ? path : path + ext;
 }
 
@@ -439,7 +426,7 @@ bool CQuillmapDoc::doSave(const QString& path, bool replace)
             const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
             if (cut >= 0)
                 name.truncate(cut);
-            request.initialPath = name + plat::appfw::loadString(kIdsQmkExtension);
+            request.initialPath = name + plat::appfw::loadString(kIdsQmkSuffix);
         }
         auto* app = plat::appfw::Application::instance();
         std::optional<QString> chosen = plat::appfw::presenter().fileDialog(
@@ -468,8 +455,8 @@ void CQuillmapDoc::OnExportXml()
 {
     plat::appfw::FileDialogRequest request;
     request.mode = plat::appfw::FileDialogRequest::Mode::Save;
-    request.title = plat::appfw::loadString(kIdsExportTitle);
-    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(kIdsQmfFilter));
+    request.title = plat::appfw::loadString(kIdsExportXmlTitle);
+    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(kIdsXmlFilter));
     request.defaultExtension = QStringLiteral(".qmf");
     request.overwritePrompt = true;
     std::optional<QString> chosen = plat::appfw::presenter().fileDialog(nullptr, request);

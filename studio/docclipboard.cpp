@@ -25,6 +25,7 @@
 #include "studio/docinternal.h"
 #include "studio/editrecords.h"
 #include "studio/pastedata.h"
+#include "studio/res/ids.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/tools/imagerecords.h"
 #include "studio/undomanager.h"
@@ -40,8 +41,6 @@ using plat::com::Bstr;
 using plat::com::Variant;
 
 namespace {
-
-constexpr unsigned kIdsClipboardUnreadable = 20094;
 
 // The clipboard formats the studio reads and writes, registered once.
 struct Formats {

@@ -21,6 +21,7 @@
 #include "studio/editrecords.h"
 #include "studio/importcomponent.h"
 #include "studio/mainframe.h"
+#include "studio/res/ids.h"
 #include "studio/undomanager.h"
 
 namespace qm::studio {
@@ -33,9 +34,6 @@ using plat::com::Variant;
 
 namespace {
 
-constexpr unsigned kIdsImportNone = 143;
-constexpr unsigned kIdsImportSeveral = 142;
-constexpr unsigned kIdsCyclicDuplicate = 20085;
 constexpr HRESULT kInvalidNodeId = 8194;
 
 Variant parentContext(NodeId parent)
@@ -71,65 +69,66 @@ void CQuillmapDoc::registerEditCommands()
     auto always = [](CmdUI& ui) { ui.enable(true); };
 
     onCommand(
-        57635, [this] { OnEditCut(); }, selection);
+        kCmdEditCut, [this] { OnEditCut(); }, selection);
     onCommand(
-        57634, [this] { OnEditCopy(); }, selection);
+        kCmdEditCopy, [this] { OnEditCopy(); }, selection);
     onCommand(
-        57637, [this] { OnPasteAsChild(); },
+        kCmdPasteAsChild, [this] { OnPasteAsChild(); },
         [this](CmdUI& ui) { ui.enable(m_currentNode != 0 && CanPaste()); });
     onCommand(
-        32773, [this] { OnPasteAsSibling(); },
+        kCmdPasteAsSibling, [this] { OnPasteAsSibling(); },
         [this](CmdUI& ui) { ui.enable(m_currentNode != 0 && m_currentParent != 0 && CanPaste()); });
     onCommand(
-        32787, [this] { OnPasteAsDuplicate(); },
+        kCmdPasteAsDuplicate, [this] { OnPasteAsDuplicate(); },
         [this](CmdUI& ui) { ui.enable(CanPasteAsDuplicate()); });
     onCommand(
-        32785, [this] { OnAddChild(); }, current);
+        kCmdAddChild, [this] { OnAddChild(); }, current);
     onCommand(
-        32786, [this] { OnInsertSibling(); },
+        kCmdInsertSibling, [this] { OnInsertSibling(); },
         [this](CmdUI& ui) { ui.enable(m_currentNode != 0 && m_currentParent != 0); });
     onCommand(
-        32807, [this] { OnInsertParent(); }, [this](CmdUI& ui) { ui.enable(CanInsertParent()); });
+        kCmdInsertParent, [this] { OnInsertParent(); },
+        [this](CmdUI& ui) { ui.enable(CanInsertParent()); });
     onCommand(
-        32789, [this] { OnDeleteBranch(); }, selection);
+        kCmdDeleteBranch, [this] { OnDeleteBranch(); }, selection);
     onCommand(
-        32774, [this] { OnDeleteOnlySelected(); },
+        kCmdDeleteOnlySelected, [this] { OnDeleteOnlySelected(); },
         [this](CmdUI& ui) { ui.enable(CanDeleteOnlySelected()); });
     onCommand(
-        32791, [this] { OnImportBranch(); }, always);
+        kCmdImportBranch, [this] { OnImportBranch(); }, always);
     // Export Branch has no function yet: routed here so that it stays enabled and does nothing.
     onCommand(
-        32792, [] {}, always);
+        kCmdExportBranch, [] {}, always);
     onCommand(
         kCmdRemoveDuplicate, [this] { OnRemoveDuplicate(); },
         [this](CmdUI& ui) { OnUpdateRemoveDuplicate(ui); });
 
     onCommand(
-        32776, [this] { OnSelectChildren(false); }, selection);
+        kCmdSelectChildren, [this] { OnSelectChildren(false); }, selection);
     onCommand(
-        32820, [this] { OnSelectChildren(true); }, selection);
+        kCmdAddChildrenToSelection, [this] { OnSelectChildren(true); }, selection);
     onCommand(
-        32777, [this] { OnSelectBranch(); }, selection);
+        kCmdSelectBranch, [this] { OnSelectBranch(); }, selection);
     onCommand(
-        32778, [this] { SelectParent(true); }, current);
+        kCmdSelectParent, [this] { SelectParent(true); }, current);
     onCommand(
-        32809, [this] { SelectParent(false); }, current);
+        kCmdAddParentToSelection, [this] { SelectParent(false); }, current);
     onCommand(
-        32779, [this] { SelectFirstChild(true); }, current);
+        kCmdSelectFirstChild, [this] { SelectFirstChild(true); }, current);
     onCommand(
-        32810, [this] { SelectFirstChild(false); }, current);
+        kCmdAddFirstChildToSelection, [this] { SelectFirstChild(false); }, current);
     onCommand(
-        32781, [this] { SelectSibling(false, true); }, current);
+        kCmdSelectPreviousSibling, [this] { SelectSibling(false, true); }, current);
     onCommand(
-        32808, [this] { SelectSibling(false, false); }, current);
+        kCmdAddPreviousSiblingToSelection, [this] { SelectSibling(false, false); }, current);
     onCommand(
-        32780, [this] { SelectSibling(true, true); }, current);
+        kCmdSelectNextSibling, [this] { SelectSibling(true, true); }, current);
     onCommand(
-        32811, [this] { SelectSibling(true, false); }, current);
+        kCmdAddNextSiblingToSelection, [this] { SelectSibling(true, false); }, current);
     onCommand(
-        32784, [this] { CenterOnNode(); }, current);
+        kCmdCenterOnNode, [this] { CenterOnNode(); }, current);
     onCommand(
-        32782, [this] { CenterOnRoot(); }, always);
+        kCmdCenterOnRoot, [this] { CenterOnRoot(); }, always);
 }
 
 // ---- shared operations
@@ -331,7 +330,7 @@ void CQuillmapDoc::OnEditCut()
     NodeId survivor = 0, survivorParent = 0;
     PrepareRemoval(survivor, survivorParent);
     m_copied = CollectTopmostSelection();
-    m_undo->BeginStep(183, 184);
+    m_undo->BeginStep(kUndoCut);
     // Without its copy on the clipboard nothing is cut, and the step stays empty (no trace).
     const bool cut = CopyToClipboard(m_copied, true);
     m_copied.clear();
@@ -347,20 +346,20 @@ void CQuillmapDoc::OnEditCopy()
 
 void CQuillmapDoc::OnPasteAsChild()
 {
-    m_undo->BeginStep(185, 186);
+    m_undo->BeginStep(kUndoPasteAsChild);
     PasteFromClipboard(false);
 }
 
 void CQuillmapDoc::OnPasteAsSibling()
 {
-    m_undo->BeginStep(197, 198);
+    m_undo->BeginStep(kUndoPasteAsSibling);
     PasteFromClipboard(true);
 }
 
 void CQuillmapDoc::OnPasteAsDuplicate()
 {
     expandQuietly(control(), m_currentNode, m_currentParent);
-    m_undo->BeginStep(199, 200);
+    m_undo->BeginStep(kUndoPasteAsDuplicates);
     for (NodeId node : m_copied)
         m_undo->AddRecord(std::make_unique<DuplicateRecord>(m_currentNode, node));
 }
@@ -369,7 +368,7 @@ void CQuillmapDoc::OnAddChild()
 {
     const NodeId parent = m_currentNode;
     expandQuietly(control(), parent, m_currentParent);
-    m_undo->BeginStep(187, 188);
+    m_undo->BeginStep(kUndoAddChild);
     auto record = std::make_unique<AddChildRecord>(parent);
     AddChildRecord* made = record.get();
     m_undo->AddRecord(std::move(record));
@@ -381,7 +380,7 @@ void CQuillmapDoc::OnInsertSibling()
 {
     const NodeId sibling = m_currentNode;
     const NodeId parent = m_currentParent;
-    m_undo->BeginStep(189, 190);
+    m_undo->BeginStep(kUndoInsertSibling);
     auto record = std::make_unique<InsertSiblingRecord>(sibling, parent);
     AddChildRecord* made = record.get();
     m_undo->AddRecord(std::move(record));
@@ -394,7 +393,7 @@ void CQuillmapDoc::OnInsertParent()
     const NodeId parent = m_currentParent;
     if (parent != 0) {
         RevealNode(parent, GetDisplayedParent(parent));
-        m_undo->BeginStep(191, 192);
+        m_undo->BeginStep(kUndoInsertParent);
         NodeId first = 0, last = 0;
         GetSelectedChildRun(parent, first, last);
         if (first == 0)
@@ -404,7 +403,7 @@ void CQuillmapDoc::OnInsertParent()
         m_undo->AddRecord(std::move(record));
         m_undo->AddRecord(std::make_unique<SelectNodeRecord>(made->GetNode(), parent));
     } else {
-        m_undo->BeginStep(191, 192);
+        m_undo->BeginStep(kUndoInsertParent);
         m_undo->AddRecord(std::make_unique<NewRootRecord>());
         NodeId root = 0;
         check(need(m_graph)->get_Root(&root));
@@ -417,7 +416,7 @@ void CQuillmapDoc::OnDeleteBranch()
 {
     NodeId survivor = 0, survivorParent = 0;
     PrepareRemoval(survivor, survivorParent);
-    m_undo->BeginStep(181, 182);
+    m_undo->BeginStep(kUndoDeleteBranch);
     for (NodeId node : CollectTopmostSelection()) {
         NodeId root = 0;
         check(need(m_graph)->get_Root(&root));
@@ -433,7 +432,7 @@ void CQuillmapDoc::OnDeleteOnlySelected()
 {
     NodeId survivor = 0, survivorParent = 0;
     PrepareRemoval(survivor, survivorParent);
-    m_undo->BeginStep(193, 194);
+    m_undo->BeginStep(kUndoDeleteOnlySelected);
     ForEachSelectedNode(
         [this](NodeId node) {
             NodeId root = 0;
@@ -482,14 +481,14 @@ void CQuillmapDoc::OnRemoveDuplicate()
         check(graph->get_NextParent(node, other, &other));
     }
     if (!cyclic) {
-        m_undo->BeginStep(20077, 20078);
+        m_undo->BeginStep(kUndoRemoveDuplicate);
         m_undo->AddRecord(std::make_unique<UnlinkRecord>(shownUnder, node));
     } else {
         if (plat::appfw::messageBox(kIdsCyclicDuplicate,
                                     plat::appfw::MB_YESNO | plat::appfw::MB_ICONQUESTION) !=
             plat::appfw::IDYES)
             return;
-        m_undo->BeginStep(181, 182);
+        m_undo->BeginStep(kUndoDeleteBranch);
         m_undo->AddRecord(std::make_unique<DeleteBranchRecord>(node));
     }
     m_undo->AddRecord(std::make_unique<SelectNodeRecord>(survivor, survivorParent));
@@ -521,13 +520,13 @@ bool CQuillmapDoc::CanPasteAsDuplicate() const
 
 void CQuillmapDoc::MoveSibling(NodeId node, NodeId parent, NodeId target)
 {
-    m_undo->BeginStep(20068, 20069);
+    m_undo->BeginStep(kUndoMoveSibling);
     m_undo->AddRecord(std::make_unique<MoveChildRecord>(parent, node, target));
 }
 
 void CQuillmapDoc::AddDroppedNode(NodeId parent, NodeId sibling)
 {
-    m_undo->BeginStep(116, 117);
+    m_undo->BeginStep(kUndoPlain);
     if (sibling != 0)
         m_undo->AddRecord(std::make_unique<InsertSiblingRecord>(sibling, parent));
     else
@@ -536,25 +535,25 @@ void CQuillmapDoc::AddDroppedNode(NodeId parent, NodeId sibling)
 
 void CQuillmapDoc::DropFilesStep(NodeId node, NodeId parent, HGLOBAL data)
 {
-    m_undo->BeginStep(20082, 20083);
+    m_undo->BeginStep(kUndoDrop);
     DropFiles(node, parent, data, false);
 }
 
 int CQuillmapDoc::DropHtmlStep(NodeId node, NodeId parent, HGLOBAL data)
 {
-    m_undo->BeginStep(20082, 20083);
+    m_undo->BeginStep(kUndoDrop);
     return PasteHtml(node, parent, data, false);
 }
 
 void CQuillmapDoc::DropTextStep(NodeId node, NodeId parent, HGLOBAL data)
 {
-    m_undo->BeginStep(20082, 20083);
+    m_undo->BeginStep(kUndoDrop);
     PasteText(node, parent, data, false);
 }
 
 void CQuillmapDoc::DropUrlStep(NodeId node, NodeId parent, HGLOBAL data)
 {
-    m_undo->BeginStep(116, 117);
+    m_undo->BeginStep(kUndoPlain);
     PasteUrl(node, parent, data, false);
 }
 
@@ -579,7 +578,7 @@ void CQuillmapDoc::RecordImport(NodeId target, NodeId parent, LONG childCount, L
             }
             PrepareRemoval(survivor, survivorParent);
         }
-        m_undo->BeginStep(179, 180);
+        m_undo->BeginStep(kUndoImport);
         {
             plat::appfw::WaitCursor wait;
             NodeId child = 0;

@@ -14,15 +14,12 @@
 #include "platform/fs/systemerror.h"
 #include "studio/editrecords.h"
 #include "studio/pastedata.h"
+#include "studio/res/ids.h"
 #include "studio/undomanager.h"
 
 namespace qm::studio {
 
 namespace {
-
-constexpr unsigned kIdsOperationFailed = 20084;
-constexpr unsigned kIdsPasteTooLarge = 20092; // more than 64 MB or 100,000 nodes
-constexpr unsigned kIdsEntryMissing = 20093;  // "%1 can not be added ...\n%2"
 
 [[noreturn]] void refuse(const QString& text)
 {

@@ -17,6 +17,7 @@
 #include "platform/gdi/color.h"
 #include "studio/docinternal.h"
 #include "studio/proprecords.h"
+#include "studio/res/ids.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/undomanager.h"
 
@@ -33,10 +34,6 @@ using plat::com::Variant;
 
 namespace {
 
-constexpr unsigned kIdsNotAQuantity = 20081; // "Please enter a number between 0 and 100."
-constexpr unsigned kIdsBadFontSize = 335;    // "The number must be between 1 and 1638."
-constexpr unsigned kIdsEditFailed = 20084;   // "The operation failed. Internal Application Error."
-
 // Font sizes the setters take, in points × 10000.
 constexpr std::int64_t kMinFontSize = 1 * 10000;
 constexpr std::int64_t kMaxFontSize = 1638 * 10000;
@@ -52,13 +49,13 @@ void refuse(unsigned stringId)
 unsigned colorRefusal(OLE_COLOR color)
 {
     const OLE_COLOR high = color >> 24;
-    return high == 0 || high == 2 ? 0 : kIdsEditFailed;
+    return high == 0 || high == 2 ? 0 : kIdsOperationFailed;
 }
 
 // The message refusing an enumeration's value outside 0 to `last` (0: taken).
 unsigned rangeRefusal(LONG value, LONG last)
 {
-    return value >= 0 && value <= last ? 0 : kIdsEditFailed;
+    return value >= 0 && value <= last ? 0 : kIdsOperationFailed;
 }
 
 unsigned fontRefusal(const FontAttributes& font)
@@ -244,34 +241,35 @@ QString CQuillmapDoc::GetNodeUrl(arbrix::NodeId node) const
 
 // ---- steps
 
-void CQuillmapDoc::openPropertyStep(unsigned undoLabel, unsigned redoLabel, int continueStep)
+void CQuillmapDoc::openPropertyStep(UndoLabels labels, int continueStep)
 {
     // A flag left over from an earlier gesture never takes back another step.
-    if (continueStep != 0 && m_undo->IsOpenStep(undoLabel, redoLabel) && m_undo->RevertOpenStep())
+    if (continueStep != 0 && m_undo->IsOpenStep(labels.undo, labels.redo) &&
+        m_undo->RevertOpenStep())
         return;
-    m_undo->BeginStep(undoLabel, redoLabel);
+    m_undo->BeginStep(labels);
 }
 
-void CQuillmapDoc::changeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel,
-                                  int continueStep, PropertyRecords records, bool refresh)
+void CQuillmapDoc::changeProperty(unsigned refusal, UndoLabels labels, int continueStep,
+                                  PropertyRecords records, bool refresh)
 {
     if (refusal)
         return refuse(refusal);
-    openPropertyStep(undoLabel, redoLabel, continueStep);
+    openPropertyStep(labels, continueStep);
     for (auto& record : records)
         m_undo->AddRecord(std::move(record));
     if (refresh)
         control().Refresh(Variant(true));
 }
 
-void CQuillmapDoc::setNodeProperty(unsigned refusal, unsigned undoLabel, unsigned redoLabel,
-                                   int continueStep, const std::function<void(arbrix::NodeId)>& add)
+void CQuillmapDoc::setNodeProperty(unsigned refusal, UndoLabels labels, int continueStep,
+                                   const std::function<void(arbrix::NodeId)>& add)
 {
     if (refusal)
         return refuse(refusal);
     if (!HasSelection())
         return;
-    openPropertyStep(undoLabel, redoLabel, continueStep);
+    openPropertyStep(labels, continueStep);
     ForEachSelectedNode(add, false);
     control().Refresh(Variant(true));
 }
@@ -280,73 +278,76 @@ void CQuillmapDoc::setNodeProperty(unsigned refusal, unsigned undoLabel, unsigne
 
 void CQuillmapDoc::SetCaptionText(const QString& text, int continueStep)
 {
-    changeProperty(0, 203, 204, continueStep, records(std::make_unique<CaptionTextRecord>(text)));
+    changeProperty(0, kUndoChangeCaptionText, continueStep,
+                   records(std::make_unique<CaptionTextRecord>(text)));
 }
 
 void CQuillmapDoc::SetCaptionColor(OLE_COLOR color, int continueStep)
 {
-    changeProperty(colorRefusal(color), 207, 208, continueStep,
+    changeProperty(colorRefusal(color), kUndoChangeCaptionColor, continueStep,
                    records(std::make_unique<CaptionColorRecord>(color)));
 }
 
 void CQuillmapDoc::SetCaptionFont(const FontAttributes& font)
 {
-    changeProperty(fontRefusal(font), 205, 206, 0,
+    changeProperty(fontRefusal(font), kUndoChangeCaptionFont, 0,
                    records(std::make_unique<CaptionFontRecord>(font)));
 }
 
 void CQuillmapDoc::SetTextFont(const FontAttributes& font)
 {
-    changeProperty(fontRefusal(font), 213, 214, 0, records(std::make_unique<TextFontRecord>(font)));
+    changeProperty(fontRefusal(font), kUndoChangeTextFont, 0,
+                   records(std::make_unique<TextFontRecord>(font)));
 }
 
 void CQuillmapDoc::SetLayout(LONG layout)
 {
-    changeProperty(rangeRefusal(layout, 4), 215, 216, 0,
+    changeProperty(rangeRefusal(layout, 4), kUndoChangeLayout, 0,
                    records(std::make_unique<LayoutRecord>(layout)));
 }
 
 void CQuillmapDoc::SetStretchFactor(double stretch, int continueStep)
 {
     const bool valid = std::isfinite(stretch) && stretch > 0;
-    changeProperty(valid ? 0 : kIdsEditFailed, 217, 218, continueStep,
+    changeProperty(valid ? 0 : kIdsOperationFailed, kUndoChangeStretchFactor, continueStep,
                    records(std::make_unique<StretchFactorRecord>(stretch)));
 }
 
 void CQuillmapDoc::SetThumbnailPosition(LONG arrangement)
 {
-    changeProperty(rangeRefusal(arrangement, 1), 219, 220, 0,
+    changeProperty(rangeRefusal(arrangement, 1), kUndoChangeThumbnailPosition, 0,
                    records(std::make_unique<ThumbnailPositionRecord>(arrangement)));
 }
 
 void CQuillmapDoc::SetTextLength(LONG mode)
 {
-    changeProperty(rangeRefusal(mode, 3), 221, 222, 0,
+    changeProperty(rangeRefusal(mode, 3), kUndoChangeTextLength, 0,
                    records(std::make_unique<TextLengthRecord>(mode)));
 }
 
 void CQuillmapDoc::SetHighlightColor(OLE_COLOR color, int continueStep)
 {
-    changeProperty(colorRefusal(color), 223, 224, continueStep,
+    changeProperty(colorRefusal(color), kUndoChangeHighlightColor, continueStep,
                    records(std::make_unique<HighlightColorRecord>(color),
                            std::make_unique<SpotlightColorRecord>(color)));
 }
 
 void CQuillmapDoc::SetBackgroundColor(OLE_COLOR color, int continueStep)
 {
-    changeProperty(colorRefusal(color), 225, 226, continueStep,
+    changeProperty(colorRefusal(color), kUndoChangeBackgroundColor, continueStep,
                    records(std::make_unique<BackColorRecord>(color)));
 }
 
 void CQuillmapDoc::SetBaseContentUrl(const QString& url, int continueStep)
 {
     // The base URL is the document's own: nothing on the control changes.
-    changeProperty(0, 227, 228, continueStep, records(std::make_unique<BaseUrlRecord>(url)), false);
+    changeProperty(0, kUndoChangeBaseUrl, continueStep,
+                   records(std::make_unique<BaseUrlRecord>(url)), false);
 }
 
 void CQuillmapDoc::SetQuantityStyle(LONG style)
 {
-    changeProperty(rangeRefusal(style, 1), 229, 230, 0,
+    changeProperty(rangeRefusal(style, 1), kUndoChangeQuantityStyle, 0,
                    records(std::make_unique<QuantityStyleRecord>(style)));
 }
 
@@ -354,63 +355,64 @@ void CQuillmapDoc::SetQuantityStyle(LONG style)
 
 void CQuillmapDoc::SetNodeText(const QString& text, int continueStep)
 {
-    setNodeProperty(0, 164, 167, continueStep,
+    setNodeProperty(0, kUndoChangeText, continueStep,
                     [&](arbrix::NodeId n) { AddNodeTextRecord(n, text); });
 }
 
 void CQuillmapDoc::SetNodeToolTip(const QString& text, int continueStep)
 {
-    setNodeProperty(0, 162, 163, continueStep,
+    setNodeProperty(0, kUndoChangeTooltip, continueStep,
                     [&](arbrix::NodeId n) { AddNodeToolTipRecord(n, text); });
 }
 
 void CQuillmapDoc::SetNodeUrl(const QString& url, int continueStep)
 {
-    setNodeProperty(0, 146, 147, continueStep, [&](arbrix::NodeId n) { AddNodeUrlRecord(n, url); });
+    setNodeProperty(0, kUndoChangeUrl, continueStep,
+                    [&](arbrix::NodeId n) { AddNodeUrlRecord(n, url); });
 }
 
 void CQuillmapDoc::SetNodeQuantity(double quantity, int continueStep)
 {
     const bool valid = std::isfinite(quantity) && quantity >= 0 && quantity <= 1;
-    setNodeProperty(valid ? 0 : kIdsNotAQuantity, 168, 169, continueStep,
+    setNodeProperty(valid ? 0 : kIdsNotAQuantity, kUndoChangeQuantity, continueStep,
                     [&](arbrix::NodeId n) { AddNodeQuantityRecord(n, quantity); });
 }
 
 void CQuillmapDoc::SetNodeFillColor(OLE_COLOR color, int continueStep)
 {
-    setNodeProperty(colorRefusal(color), 159, 160, continueStep,
+    setNodeProperty(colorRefusal(color), kUndoChangeNodeColor, continueStep,
                     [&](arbrix::NodeId n) { AddNodeFillColorRecord(n, color); });
 }
 
 void CQuillmapDoc::SetNodeTextColor(OLE_COLOR color, int continueStep)
 {
-    setNodeProperty(colorRefusal(color), 161, 165, continueStep,
+    setNodeProperty(colorRefusal(color), kUndoChangeTextColor, continueStep,
                     [&](arbrix::NodeId n) { AddNodeTextColorRecord(n, color); });
 }
 
 void CQuillmapDoc::SetLinkColor(OLE_COLOR color, int continueStep)
 {
-    setNodeProperty(colorRefusal(color), 166, 175, continueStep,
+    setNodeProperty(colorRefusal(color), kUndoChangeLinkColor, continueStep,
                     [&](arbrix::NodeId n) { AddLinkColorRecords(n, color); });
 }
 
 void CQuillmapDoc::SetNodeQuantityColor(OLE_COLOR color, int continueStep)
 {
-    setNodeProperty(colorRefusal(color), 176, 177, continueStep,
+    setNodeProperty(colorRefusal(color), kUndoChangeQuantityColor, continueStep,
                     [&](arbrix::NodeId n) { AddNodeQuantityColorRecord(n, color); });
 }
 
 void CQuillmapDoc::SetNodeIcon(const QString& key, int continueStep)
 {
     const bool known = key.isEmpty() || m_images->Lookup(key);
-    setNodeProperty(known ? 0 : kIdsEditFailed, 20070, 20071, continueStep,
+    setNodeProperty(known ? 0 : kIdsOperationFailed, kUndoChangeIcon, continueStep,
                     [&](arbrix::NodeId n) { AddNodeIconRecord(n, key); });
 }
 
 void CQuillmapDoc::SetNodeThumbnail(const QString& key, int continueStep)
 {
     const bool known = key.isEmpty() || m_images->Lookup(key);
-    setNodeProperty(known ? 0 : kIdsEditFailed, 20072, 20073, continueStep,
+    setNodeProperty(known ? 0 : kIdsOperationFailed, kUndoChangeThumbnail, continueStep,
                     [&](arbrix::NodeId n) { AddNodeThumbnailRecord(n, key); });
 }
 
@@ -418,12 +420,12 @@ void CQuillmapDoc::SetNodeThumbnail(const QString& key, int continueStep)
 
 void CQuillmapDoc::BeginReplaceTextStep()
 {
-    m_undo->BeginStep(260, 261);
+    m_undo->BeginStep(kUndoReplaceText);
 }
 
 void CQuillmapDoc::BeginReplaceColorStep()
 {
-    m_undo->BeginStep(264, 265);
+    m_undo->BeginStep(kUndoReplaceColor);
 }
 
 void CQuillmapDoc::AddNodeTextRecord(arbrix::NodeId node, const QString& text)

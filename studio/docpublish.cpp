@@ -20,6 +20,7 @@
 #include "studio/mainframe.h"
 #include "studio/publish.h"
 #include "studio/publishwizard.h"
+#include "studio/res/ids.h"
 #include "studio/settings.h"
 #include "studio/tools/publishtransfer.h"
 
@@ -28,14 +29,6 @@ namespace qm::studio {
 namespace {
 
 using plat::appfw::FileException;
-
-constexpr unsigned kIdsSaveBeforePublish = 267; // "You must save your Quillmap before ..."
-constexpr unsigned kIdsHtmlSuffix = 240;        // ".html"
-constexpr unsigned kIdsSampleTemplate = 241;    // "sample.html"
-constexpr unsigned kIdsQmkSuffix = 329;         // ".qmk"
-constexpr unsigned kIdsFramesetTemplate = 330;  // "frameset.html"
-constexpr unsigned kIdsNetmacTemplate = 331;    // "netmac.html"
-constexpr unsigned kIdsReadme = 332;            // "readme.txt"
 
 [[noreturn]] void throwFileError(int err, const QString& path)
 {

@@ -23,8 +23,6 @@ using plat::com::Variant;
 
 namespace {
 
-constexpr unsigned kIdsOperationFailed = 20084;
-
 Variant parentContext(NodeId parent)
 {
     return Variant(static_cast<LONG>(parent));

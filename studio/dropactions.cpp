@@ -17,6 +17,7 @@
 #include "platform/text/windows1252.h"
 #include "studio/doc.h"
 #include "studio/pastedata.h"
+#include "studio/res/ids.h"
 
 namespace qm::studio {
 
@@ -26,7 +27,6 @@ using plat::com::Variant;
 
 namespace {
 
-constexpr unsigned kIdsDropUnreadable = 20090;
 constexpr LONG kEffectNone = 0;
 constexpr LONG kEffectCopy = 1;
 constexpr LONG kAlwaysLines = 1;

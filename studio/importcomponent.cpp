@@ -39,21 +39,6 @@ namespace {
 
 using plat::com::Variant;
 
-constexpr unsigned kIdsLinkError = 178;   // "Error while adding a link between  %s and  %s: %s\n"
-constexpr unsigned kIdsStarted = 242;     // "Started importing data from %s\n"
-constexpr unsigned kIdsImportError = 243; // "Error while importing: %s\n"
-constexpr unsigned kIdsSucceeded = 244;   // "Successfully imported %d lines of data.\n"
-constexpr unsigned kIdsCannotViewLog = 245;
-constexpr unsigned kIdsNodeError = 246;     // "Error while adding the node %s [%s]: %s\n"
-constexpr unsigned kIdsNotSuccessful = 247; // "The import was not successful.\n"
-constexpr unsigned kIdsViewLog = 250;       // "... Would you like to view the log? "
-constexpr unsigned kIdsProgress = 268;      // "Importing data"
-constexpr unsigned kIdsNoIcon = 287;        // "Cannot find the icon "%s".\n"
-constexpr unsigned kIdsNoThumbnail = 288;   // "Cannot find the thumbnail "%s".\n"
-constexpr unsigned kIdsWithWarnings = 304;  // "Imported %d lines of data. Some warnings ..."
-constexpr unsigned kIdsBadColor = 334;      // "An invalid color has been specified ..."
-constexpr unsigned kIdsPaletteExt = 158;    // ".qmp"
-
 constexpr std::uint32_t kPaletteMark = 0x02000000;
 constexpr double kNoValue = -DBL_MAX;
 // Lines handled between two progress updates.
@@ -85,7 +70,7 @@ QString describe(const plat::appfw::ComError& e)
 {
     if (!e.description().empty())
         return QString::fromStdString(e.description());
-    return plat::appfw::formatPrintf(plat::appfw::loadString(129),
+    return plat::appfw::formatPrintf(plat::appfw::loadString(kIdsUnknownError),
                                      {std::int64_t(std::int32_t(e.error()))});
 }
 
@@ -253,9 +238,9 @@ void CImportComponent::Import()
     // 1. A fresh log, and the progress window over the main window.
     const QString logPath = LogPath(m_c.file);
     QFile::remove(logPath);
-    CProgressDlg progress(kIdsProgress, false);
+    CProgressDlg progress(kIdsImportProgress, false);
     progress.create(mainWindow());
-    progress.setMessage(plat::appfw::loadString(kIdsProgress));
+    progress.setMessage(plat::appfw::loadString(kIdsImportProgress));
 
     // 2. The target and what it holds now.
     m_doc->setModifiedFlag(true);

@@ -21,6 +21,7 @@
 #include "platform/appfw/format.h"
 #include "studio/panes/palettepane.h"
 #include "studio/dialoghelpers.h"
+#include "studio/res/ids.h"
 #include "studio/res/resources.h"
 #include "studio/settings.h"
 #include "studio/tools/delimitedfilereader.h"
@@ -32,18 +33,6 @@ namespace {
 using plat::appfw::PSWIZB_BACK;
 using plat::appfw::PSWIZB_FINISH;
 using plat::appfw::PSWIZB_NEXT;
-
-constexpr unsigned kIdsBrowseTitle = 170;  // "Select the file you wish to import."
-constexpr unsigned kIdsFileFilter = 171;   // "Text Files  (*.csv; *.txt; *.prn)|..."
-constexpr unsigned kIdsNoColumn = 172;     // " "
-constexpr unsigned kIdsColumn = 173;       // "Column %d: %s"
-constexpr unsigned kIdsEmptyFile = 249;    // "The import file is empty. ..."
-constexpr unsigned kIdsNoFileName = 256;   // "File name required."
-constexpr unsigned kIdsCannotView = 292;   // "Cannot view the file."
-constexpr unsigned kIdsNoKeyColumns = 325; // "You must select the columns that specify ..."
-constexpr unsigned kIdsNoLevel = 326;      // "You must specify at least one level."
-constexpr unsigned kIdsBadBounds = 327;    // "The value for "Quantity 100" should be ..."
-constexpr unsigned kIdsPaletteExt = 158;   // ".qmp"
 
 // The wizard's pages in order, as the sheet numbers them.
 constexpr int kQuantityPageId = 3;
@@ -189,8 +178,8 @@ void CImportFilePage::browse()
         return;
     plat::appfw::FileDialogRequest request;
     request.mode = plat::appfw::FileDialogRequest::Mode::Open;
-    request.title = plat::appfw::loadString(kIdsBrowseTitle);
-    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(kIdsFileFilter));
+    request.title = plat::appfw::loadString(kIdsImportBrowseTitle);
+    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(kIdsImportFileFilter));
     request.fileMustExist = true;
     const QString current = edit->text().trimmed();
     if (!current.isEmpty())
@@ -479,7 +468,7 @@ void CImportColorPage::doDataExchange(plat::appfw::DataExchange& dx)
 // ---- CImportWizardDlg
 
 CImportWizardDlg::CImportWizardDlg(QWidget* parent)
-    : WizardSheet(kIdsCaption, parent)
+    : WizardSheet(kIdsImportCaption, parent)
     , m_file(new CImportFilePage)
     , m_link(new CImportLinkPage)
     , m_columns(new CImportColumnsPage)

@@ -190,8 +190,6 @@ protected:
 // The wizard (caption 209) with its five pages.
 class CImportWizardDlg : public plat::appfw::WizardSheet {
 public:
-    static constexpr unsigned kIdsCaption = 209;
-
     explicit CImportWizardDlg(QWidget* parent = nullptr);
 
     CImportFilePage& filePage() { return *m_file; }

@@ -13,6 +13,7 @@
 #include "studio/panes/dockstate.h"
 #include "studio/panes/imagepalettepane.h"
 #include "studio/panes/propertypanes.h"
+#include "studio/res/ids.h"
 #include "studio/res/panedialogs.h"
 #include "studio/settings.h"
 #include "studio/tools/findreplacedlg.h"
@@ -33,17 +34,8 @@ namespace qm::studio {
 using namespace plat::appfw::ids;
 
 // The program's icon and the main frame's menu, accelerators and toolbar.
-constexpr unsigned kMainFrameIcon = 114;
 
 // The bars' commands and title strings, and the panes' Text fields.
-constexpr unsigned kNodePropertiesCommand = 32799;
-constexpr unsigned kCaptionPropertiesCommand = 32788;
-constexpr unsigned kGlobalPropertiesCommand = 32772;
-constexpr unsigned kNodePropertiesTitle = 145;
-constexpr unsigned kCaptionPropertiesTitle = 201;
-constexpr unsigned kGlobalPropertiesTitle = 202;
-constexpr int kNodeTextField = 1046;
-constexpr int kCaptionTextField = 1156;
 
 namespace {
 
@@ -87,14 +79,14 @@ void showAndFocus(qm::panes::cdxCDynamicBar* bar, int id)
 
 CMainFrame::CMainFrame()
 {
-    if (const QImage* icon = plat::appfw::programResources().icon(kMainFrameIcon))
+    if (const QImage* icon = plat::appfw::programResources().icon(kMainFrame))
         setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     // The document writes its own text into the pane; without one the pane stays empty.
     onUpdate(kDocumentPane, [](plat::appfw::CmdUI& ui) { ui.setText(QString()); });
     const std::pair<unsigned, QPointer<qm::panes::cdxCDynamicBar> CMainFrame::*> toggles[] = {
-        {kNodePropertiesCommand, &CMainFrame::m_nodeBar},
-        {kCaptionPropertiesCommand, &CMainFrame::m_captionBar},
-        {kGlobalPropertiesCommand, &CMainFrame::m_globalBar}};
+        {kCmdNodeProperties, &CMainFrame::m_nodeBar},
+        {kCmdCaptionProperties, &CMainFrame::m_captionBar},
+        {kCmdGlobalProperties, &CMainFrame::m_globalBar}};
     for (const auto& toggle : toggles) {
         // A copy: older compilers cannot capture a structured binding.
         const auto member = toggle.second;
@@ -118,7 +110,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::onCreate()
 {
-    if (!createToolBar(kMainFrameIcon))
+    if (!createToolBar(kMainFrame))
         return false;
     if (!setIndicators(
             {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, kDocumentPane}))
@@ -180,15 +172,15 @@ void CMainFrame::createBars()
         return bar;
     };
     m_nodePane = new qm::panes::CNodePropertiesPane;
-    m_nodeBar = make(m_nodePane, kNodePropertiesBar, kNodePropertiesTitle,
+    m_nodeBar = make(m_nodePane, kNodePropertiesBar, kIdsNodePropertiesTitle,
                      Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, m_nodeBar, Qt::Vertical);
     m_globalPane = new qm::panes::GlobalPropertiesPane;
-    m_globalBar = make(m_globalPane, kGlobalPropertiesBar, kGlobalPropertiesTitle,
+    m_globalBar = make(m_globalPane, kGlobalPropertiesBar, kIdsGlobalPropertiesTitle,
                        Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, m_globalBar, Qt::Horizontal);
     m_captionPane = new qm::panes::CaptionPropertiesPane;
-    m_captionBar = make(m_captionPane, kCaptionPropertiesBar, kCaptionPropertiesTitle,
+    m_captionBar = make(m_captionPane, kCaptionPropertiesBar, kIdsCaptionPropertiesTitle,
                         Qt::AllDockWidgetAreas);
     // Beside the Node Properties bar, in its row.
     splitDockWidget(m_nodeBar, m_captionBar, Qt::Horizontal);

@@ -13,6 +13,7 @@
 
 #include "platform/appfw/mdiframe.h"
 #include "studio/panes/sizingbar.h"
+#include "studio/res/ids.h"
 
 namespace qm::panes {
 class ColorPalettePage;
@@ -27,14 +28,7 @@ namespace qm::studio {
 class CQuillmapDoc;
 class FindReplaceDialog;
 
-// The status bar's panes after the message pane: Caps, Num and Scroll Lock, then the document's
-// pane (as wide as its string of 24 underscores).
-inline constexpr unsigned kDocumentPane = 148;
-
-// The property bars' control ids and the profile name of their sizes and dock state.
-inline constexpr unsigned kNodePropertiesBar = 59424;
-inline constexpr unsigned kCaptionPropertiesBar = 59425;
-inline constexpr unsigned kGlobalPropertiesBar = 59426;
+// The profile name of the property bars' sizes and dock state.
 inline constexpr char kBarStateProfile[] = "BarState";
 
 class CMainFrame : public plat::appfw::MDIFrame {

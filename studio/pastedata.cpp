@@ -11,13 +11,12 @@
 #include "platform/appfw/resources.h"
 #include "platform/html/document.h"
 #include "platform/text/dates.h"
+#include "studio/res/ids.h"
 #include "studio/tools/imagerecords.h"
 
 namespace qm::studio {
 
 namespace {
-
-constexpr unsigned kIdsFileTooltip = 20087; // "Size: %ld KB, Last Modified: %s"
 
 PasteList tooLarge()
 {

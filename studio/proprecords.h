@@ -5,7 +5,7 @@
 // again and apply, revert, apply... alternate between the two values.
 //
 //   UndoManager& undo = doc.undoManager();
-//   undo.BeginStep(159, 160);                                    // "&Undo Change Node Color"
+//   undo.BeginStep(kUndoChangeNodeColor);
 //   undo.AddRecord(std::make_unique<NodeFillColorRecord>(node, 0x020000FF));   // applied here
 //
 // Colour records keep the document's colour use counts, image records its image use counts (the

@@ -9,6 +9,7 @@
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
 #include "studio/dialoghelpers.h"
+#include "studio/res/ids.h"
 #include "studio/res/resources.h"
 #include "studio/settings.h"
 
@@ -20,8 +21,6 @@ using plat::appfw::PSWIZB_BACK;
 using plat::appfw::PSWIZB_FINISH;
 using plat::appfw::PSWIZB_NEXT;
 
-constexpr unsigned kIdsBrowseTitle = 231; // "Where do you want to publish the Quillmap?"
-constexpr unsigned kIdsNoDirectory = 232; // "Remote directory cannot be empty."
 constexpr int kIdDisplayedInText = 1210;  // "In the samples, would you like ..."
 constexpr int kIdOpenedInText = 1211;     // "When a user double-clicks on a node, ..."
 constexpr int kIdCustomisingNote = 1212;
@@ -149,14 +148,14 @@ void CPublishDestinationPage::browse()
     if (!field)
         return;
     QString folder = field->text();
-    if (BrowseForFolder(folder, this, plat::appfw::loadString(kIdsBrowseTitle)))
+    if (BrowseForFolder(folder, this, plat::appfw::loadString(kIdsPublishBrowseTitle)))
         field->setText(folder);
 }
 
 // ---- CPublishWizardDlg
 
 CPublishWizardDlg::CPublishWizardDlg(QWidget* parent)
-    : WizardSheet(kIdsCaption, parent)
+    : WizardSheet(kIdsPublishCaption, parent)
     , m_samples(new CPublishPrototypesPage)
     , m_destination(new CPublishDestinationPage)
 {

@@ -86,8 +86,6 @@ private:
 // The wizard (caption 233) with its two pages.
 class CPublishWizardDlg : public plat::appfw::WizardSheet {
 public:
-    static constexpr unsigned kIdsCaption = 233;
-
     explicit CPublishWizardDlg(QWidget* parent = nullptr);
 
     CPublishPrototypesPage& samplesPage() { return *m_samples; }

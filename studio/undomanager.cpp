@@ -10,6 +10,7 @@
 #include "platform/appfw/resources.h"
 #include "studio/doc.h"
 #include "studio/docinternal.h"
+#include "studio/res/ids.h"
 #include "studio/settings.h"
 
 namespace qm::studio {
@@ -20,12 +21,6 @@ using plat::com::ComPtr;
 using plat::com::Variant;
 
 namespace {
-
-constexpr unsigned kIdsUndo = 116;         // "&Undo"
-constexpr unsigned kIdsRedo = 117;         // "&Redo"
-constexpr unsigned kIdsRedoKey = 155;      // "\tCtrl+Y"
-constexpr unsigned kIdsUndoKey = 156;      // "\tCtrl+Z"
-constexpr unsigned kIdsEditFailed = 20084; // "The operation failed. Internal Application Error."
 
 CArX& boundControl(CQuillmapDoc& doc)
 {
@@ -400,7 +395,7 @@ void UndoManager::fail()
     // What failed may have changed the tree: only a save brings back a known state.
     m_savedStateLost = true;
     publish();
-    plat::appfw::messageBox(kIdsEditFailed, plat::appfw::MB_OK);
+    plat::appfw::messageBox(kIdsOperationFailed, plat::appfw::MB_OK);
     throw plat::appfw::UserException();
 }
 

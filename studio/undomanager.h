@@ -4,10 +4,11 @@
 // record at once and keeps it, so Undo and Redo replay the step backwards or forwards. It keeps
 // the document's modified flag in step with the history, saves the control's view and the
 // current node when a step begins and brings them back on undo and redo, and turns any failure
-// inside an edit into message 20084 and an abandoned command (plat::appfw::UserException).
+// inside an edit into message kIdsOperationFailed and an abandoned command
+// (plat::appfw::UserException).
 //
 //   UndoManager& undo = doc.undoManager();
-//   undo.BeginStep(187, 188);                                   // "&Undo Add Child"
+//   undo.BeginStep(kUndoAddChild);
 //   undo.AddRecord(std::make_unique<AddChildRecord>(parent));   // applied here
 //   undo.Undo();                                                // view, tree and current node back
 #pragma once
@@ -21,6 +22,7 @@
 
 #include "arbrix/typelib.h"
 #include "platform/com/variant.h"
+#include "studio/res/ids.h"
 
 namespace qm {
 class CArX;
@@ -134,11 +136,12 @@ public:
     void BindDocument(CQuillmapDoc& doc);
 
     // Opens a step with the string ids of its Undo and Redo texts, saving the view and the
-    // current node. On failure: 20084, then plat::appfw::UserException.
+    // current node. On failure: kIdsOperationFailed, then plat::appfw::UserException.
     void BeginStep(unsigned undoLabelId, unsigned redoLabelId);
+    void BeginStep(UndoLabels labels) { BeginStep(labels.undo, labels.redo); }
     // Adds `record` (null: nothing) to the open step and applies it. Without an open step, or when
-    // Apply fails: the step's records are taken back, the step leaves the history, 20084 is shown
-    // and plat::appfw::UserException thrown.
+    // Apply fails: the step's records are taken back, the step leaves the history,
+    // kIdsOperationFailed is shown and plat::appfw::UserException thrown.
     void AddRecord(std::unique_ptr<UndoRecord> record);
     // Makes the open step one that animates once: its records leave the animation to whoever
     // ends the step, and on undo and redo the step plays one animation after its records.
@@ -153,8 +156,8 @@ public:
     // Whether the open step (begun, or heading the undo list) carries these labels.
     bool IsOpenStep(unsigned undoLabelId, unsigned redoLabelId) const;
     // Replays the newest step of the undo (redo) list and moves it to the other list; nothing
-    // when that list is empty. On failure the step is lost to both lists, 20084 is shown and
-    // plat::appfw::UserException thrown.
+    // when that list is empty. On failure the step is lost to both lists, kIdsOperationFailed is
+    // shown and plat::appfw::UserException thrown.
     void Undo();
     void Redo();
     bool CanUndo() const { return !m_undo.empty(); }
@@ -188,8 +191,8 @@ private:
     // Takes the open step out of the history and takes its records back, last first, each one
     // even when another fails.
     void abandonOpenStep();
-    // Ends a failed operation: the document stays modified until saved, 20084 is shown and
-    // plat::appfw::UserException thrown.
+    // Ends a failed operation: the document stays modified until saved, kIdsOperationFailed is
+    // shown and plat::appfw::UserException thrown.
     [[noreturn]] void fail();
     void publish();
 

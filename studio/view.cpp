@@ -21,6 +21,7 @@
 #include "studio/app.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
+#include "studio/res/ids.h"
 #include "studio/res/resources.h"
 
 namespace qm::studio {
@@ -42,7 +43,6 @@ constexpr LONG kDragLeave = 1;
 constexpr LONG kDragOver = 2;
 
 // The message shown for a double-click on a node without URL.
-constexpr unsigned kIdsNoNodeUrl = 20086;
 
 CMainFrame* mainFrame()
 {

@@ -18,9 +18,14 @@
 #include "studio/panes/fontcombo.h"
 #include "studio/panes/panesetter.h"
 #include "studio/panes/propertypanes.h"
+#include "studio/res/ids.h"
 #include "studio/res/panedialogs.h"
 
 namespace qm::panes {
+
+using studio::kCaptionTextField;
+using studio::kIdsBadFontSize;
+using studio::kIdsNotANumber;
 
 namespace {
 
@@ -41,11 +46,7 @@ constexpr int kThumbnailPosition = 1207;
 constexpr int kLength = 1208;
 constexpr int kQuantityStyle = 1209;
 constexpr int kBaseUrl = 1157;
-constexpr int kCaptionText = 1156;
 constexpr int kCaptionColor = 1189;
-
-constexpr unsigned kIdsSizeRange = 335;
-constexpr unsigned kIdsNotANumber = 338;
 
 // The length list's items and the text length modes they stand for.
 constexpr LONG kLengthModes[] = {2, 0, 1, 3};
@@ -183,7 +184,7 @@ void PaneFontControls::show(const FontAttributes& font)
     sizes()->setPlaceholderText(FontSizeCombo::sizeText(twips));
     if (m_faces->currentEntry() && sizes()->count() > 0 &&
         (twips < kMinTwips || twips > kMaxTwips)) {
-        plat::appfw::messageBox(kIdsSizeRange, MB_OK | MB_ICONINFORMATION);
+        plat::appfw::messageBox(kIdsBadFontSize, MB_OK | MB_ICONINFORMATION);
         if (m_lastValid >= 0)
             selectSize(m_lastValid);
         return;
@@ -220,7 +221,7 @@ void PaneFontControls::checkSize()
     if (twips < 0) {
         plat::appfw::messageBox(m_notANumberId, MB_OK | MB_ICONINFORMATION);
     } else if (twips < kMinTwips || twips > kMaxTwips) {
-        plat::appfw::messageBox(kIdsSizeRange, MB_OK | MB_ICONINFORMATION);
+        plat::appfw::messageBox(kIdsBadFontSize, MB_OK | MB_ICONINFORMATION);
     } else {
         m_lastValid = twips;
         return;
@@ -297,7 +298,7 @@ bool GlobalPropertiesPane::onInitDialog()
 {
     cdxCDynamicBarDlg::onInitDialog();
     plat::ui::Window::create();
-    m_font.attach(*this, kIdsSizeRange, m_source);
+    m_font.attach(*this, kIdsBadFontSize, m_source);
     if (auto* b = qobject_cast<QPushButton*>(item(kHighlight)))
         m_highlight = new CColorButton(b, kHighlight, 255);
     if (auto* b = qobject_cast<QPushButton*>(item(kBackground)))
@@ -343,7 +344,7 @@ void GlobalPropertiesPane::setFontSource(const plat::gdi::FontSource* source)
 {
     m_source = source;
     if (m_highlight) {
-        m_font.attach(*this, kIdsSizeRange, source);
+        m_font.attach(*this, kIdsBadFontSize, source);
         Refresh();
     }
 }
@@ -508,7 +509,7 @@ QWidget* CaptionPropertiesPane::createCustomControl(const plat::appfw::DialogCon
 
 QLineEdit* CaptionPropertiesPane::textEdit() const
 {
-    return qobject_cast<QLineEdit*>(item(kCaptionText));
+    return qobject_cast<QLineEdit*>(item(kCaptionTextField));
 }
 
 bool CaptionPropertiesPane::onInitDialog()

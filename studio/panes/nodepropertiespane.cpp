@@ -19,33 +19,36 @@
 #include "studio/panes/notifyedit.h"
 #include "studio/panes/panesetter.h"
 #include "studio/panes/propertypanes.h"
+#include "studio/res/ids.h"
 #include "studio/res/panedialogs.h"
 #include "studio/tools/imagecollection.h"
 
 namespace qm::panes {
+
+using studio::kIdsCannotOpen;
+using studio::kIdsNotAQuantity;
+using studio::kNodeFillColorButton;
+using studio::kNodeGoButton;
+using studio::kNodeIconButton;
+using studio::kNodeLinkColorButton;
+using studio::kNodeQuantityColorButton;
+using studio::kNodeQuantityField;
+using studio::kNodeTextColorButton;
+using studio::kNodeTextField;
+using studio::kNodeThumbnailButton;
+using studio::kNodeToolTipField;
+using studio::kNodeUrlField;
 
 namespace {
 
 using plat::appfw::MB_ICONEXCLAMATION;
 using plat::appfw::MB_OK;
 
-constexpr int kText = 1046;
-constexpr int kToolTip = 1161;
-constexpr int kUrl = 1162;
-constexpr int kQuantity = 1067;
-constexpr int kGo = 1163;
-constexpr int kFill = 1174;
-constexpr int kTextColor = 1175;
-constexpr int kLinkColor = 1173;
-constexpr int kQuantityColor = 1181;
-constexpr int kIcon = 1176;
-constexpr int kThumbnail = 1177;
-constexpr std::array<int, 4> kEditIds = {kText, kToolTip, kUrl, kQuantity};
-constexpr std::array<int, 4> kColorIds = {kFill, kTextColor, kLinkColor, kQuantityColor};
+constexpr std::array<int, 4> kEditIds = {kNodeTextField, kNodeToolTipField, kNodeUrlField,
+                                         kNodeQuantityField};
+constexpr std::array<int, 4> kColorIds = {kNodeFillColorButton, kNodeTextColorButton,
+                                          kNodeLinkColorButton, kNodeQuantityColorButton};
 constexpr std::array<unsigned, 4> kColorTitles = {300, 251, 252, 253};
-
-constexpr unsigned kIdsQuantityRange = 20081;
-constexpr unsigned kIdsFileFormat = 20080;
 
 // The tooltip edit keeps line breaks as the tree stores them: CR LF.
 QString toStored(const QString& text)
@@ -131,26 +134,26 @@ bool CNodePropertiesPane::onInitDialog()
         int id;
         LayoutMode x, y;
     } layout[] = {{1164, M::Fixed, M::Fixed},
-                  {kText, M::Stretch, M::Fixed},
+                  {kNodeTextField, M::Stretch, M::Fixed},
                   {1165, M::Fixed, M::Fixed},
-                  {kToolTip, M::Stretch, M::Stretch},
+                  {kNodeToolTipField, M::Stretch, M::Stretch},
                   {1166, M::Fixed, M::Move},
-                  {kUrl, M::Stretch, M::Move},
-                  {kGo, M::Move, M::Move},
+                  {kNodeUrlField, M::Stretch, M::Move},
+                  {kNodeGoButton, M::Move, M::Move},
                   {1170, M::Move, M::Fixed},
-                  {kTextColor, M::Move, M::Fixed},
+                  {kNodeTextColorButton, M::Move, M::Fixed},
                   {1169, M::Move, M::Fixed},
-                  {kFill, M::Move, M::Fixed},
+                  {kNodeFillColorButton, M::Move, M::Fixed},
                   {1168, M::Move, M::Fixed},
-                  {kLinkColor, M::Move, M::Fixed},
+                  {kNodeLinkColorButton, M::Move, M::Fixed},
                   {1180, M::Move, M::Fixed},
-                  {kQuantityColor, M::Move, M::Fixed},
+                  {kNodeQuantityColorButton, M::Move, M::Fixed},
                   {1172, M::Move, M::Fixed},
-                  {kIcon, M::Move, M::Fixed},
+                  {kNodeIconButton, M::Move, M::Fixed},
                   {1171, M::Move, M::Fixed},
-                  {kThumbnail, M::Move, M::Stretch},
+                  {kNodeThumbnailButton, M::Move, M::Stretch},
                   {1167, M::Move, M::Move},
-                  {kQuantity, M::Move, M::Move}};
+                  {kNodeQuantityField, M::Move, M::Move}};
     for (const auto& c : layout)
         addControl(c.id, c.x, c.y);
 
@@ -166,7 +169,7 @@ bool CNodePropertiesPane::onInitDialog()
         if (!m_edits[i])
             continue;
         m_edits[i]->setChangeHandler([this, id] {
-            if (id == kQuantity)
+            if (id == kNodeQuantityField)
                 quantityChanged();
             else
                 textChanged(id);
@@ -176,20 +179,20 @@ bool CNodePropertiesPane::onInitDialog()
     for (std::size_t i = 0; i < kColorIds.size(); ++i)
         if (auto* b = qobject_cast<QPushButton*>(item(kColorIds[i])))
             m_colors[i] = new CColorButton(b, kColorIds[i], kColorTitles[i]);
-    if (auto* b = qobject_cast<QPushButton*>(item(kIcon)))
-        m_images[0] = new CImageButton(b, kIcon, kIconImage);
-    if (auto* b = qobject_cast<QPushButton*>(item(kThumbnail)))
-        m_images[1] = new CImageButton(b, kThumbnail, kThumbnailImage);
+    if (auto* b = qobject_cast<QPushButton*>(item(kNodeIconButton)))
+        m_images[0] = new CImageButton(b, kNodeIconButton, kIconImage);
+    if (auto* b = qobject_cast<QPushButton*>(item(kNodeThumbnailButton)))
+        m_images[1] = new CImageButton(b, kNodeThumbnailButton, kThumbnailImage);
 
     onCommand(
-        kGo, [this] { go(); },
+        kNodeGoButton, [this] { go(); },
         [this](plat::appfw::CmdUI& ui) {
-            const NotifyEdit* url = edit(kUrl);
+            const NotifyEdit* url = edit(kNodeUrlField);
             ui.enable(url && !url->differs() && !url->text().isEmpty());
         });
     for (int id : kColorIds)
         onUpdate(id, [this](plat::appfw::CmdUI& ui) { ui.enable(canEditNodes()); });
-    for (int id : {kIcon, kThumbnail})
+    for (int id : {kNodeIconButton, kNodeThumbnailButton})
         onUpdate(id, [this](plat::appfw::CmdUI& ui) { ui.enable(canEditNodes()); });
     Refresh();
     return true;
@@ -218,7 +221,7 @@ CColorButton* CNodePropertiesPane::colorButton(int id) const
 
 CImageButton* CNodePropertiesPane::imageButton(int id) const
 {
-    return id == kIcon ? m_images[0] : id == kThumbnail ? m_images[1] : nullptr;
+    return id == kNodeIconButton ? m_images[0] : id == kNodeThumbnailButton ? m_images[1] : nullptr;
 }
 
 void CNodePropertiesPane::SetDocument(qm::studio::CQuillmapDoc* document)
@@ -253,16 +256,16 @@ void CNodePropertiesPane::Refresh()
     for (CImageButton* b : m_images)
         if (b)
             b->ShowValue(any);
-    if (NotifyEdit* e = edit(kUrl))
+    if (NotifyEdit* e = edit(kNodeUrlField))
         e->SetText(record.url, differs[V::Url]);
-    if (NotifyEdit* e = edit(kToolTip))
+    if (NotifyEdit* e = edit(kNodeToolTipField))
         e->SetText(toShown(record.toolTip), differs[V::ToolTip]);
-    if (NotifyEdit* e = edit(kText))
+    if (NotifyEdit* e = edit(kNodeTextField))
         e->SetText(record.text, differs[V::Text]);
     // The tree keeps quantities in single precision: the small epsilon keeps 0.29 from showing
     // 28, and never rounds 0.456 up.
     const long percent = long(std::trunc(record.quantity * 100 + 1e-4));
-    if (NotifyEdit* e = edit(kQuantity))
+    if (NotifyEdit* e = edit(kNodeQuantityField))
         e->SetText(QString::number(percent), differs[V::Quantity]);
     const std::pair<COLORREF, bool> colours[] = {{record.fillColor, differs[V::FillColor]},
                                                  {record.textColor, differs[V::TextColor]},
@@ -308,9 +311,9 @@ void CNodePropertiesPane::textChanged(int id)
     if (!m_doc || !e)
         return;
     callSetter(*this, [&] {
-        if (id == kText)
+        if (id == kNodeTextField)
             m_doc->SetNodeText(e->text(), m_continue);
-        else if (id == kToolTip)
+        else if (id == kNodeToolTipField)
             m_doc->SetNodeToolTip(toStored(e->text()), m_continue);
         else
             m_doc->SetNodeUrl(e->text(), m_continue);
@@ -320,7 +323,7 @@ void CNodePropertiesPane::textChanged(int id)
 
 void CNodePropertiesPane::quantityChanged()
 {
-    NotifyEdit* e = edit(kQuantity);
+    NotifyEdit* e = edit(kNodeQuantityField);
     if (!m_doc || !e)
         return;
     const std::optional<long long> number = parseQuantity(e->text());
@@ -328,7 +331,7 @@ void CNodePropertiesPane::quantityChanged()
         if (!number)
             plat::appfw::messageBox(plat::appfw::IDS_FW_PARSE_INT, MB_OK | MB_ICONEXCLAMATION);
         else
-            plat::appfw::messageBox(kIdsQuantityRange, MB_OK | MB_ICONEXCLAMATION);
+            plat::appfw::messageBox(kIdsNotAQuantity, MB_OK | MB_ICONEXCLAMATION);
         e->widget()->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -338,7 +341,7 @@ void CNodePropertiesPane::quantityChanged()
 
 void CNodePropertiesPane::go()
 {
-    const NotifyEdit* url = edit(kUrl);
+    const NotifyEdit* url = edit(kNodeUrlField);
     if (!url || url->differs())
         return;
     const QString base = m_doc ? m_doc->baseContentUrl() : QString();
@@ -361,16 +364,16 @@ void CNodePropertiesPane::colorChosen(int id, COLORREF colour, bool newChoice)
         if (CColorButton* button = colorButton(id))
             button->SetColor(colour, false, false);
         switch (id) {
-        case kFill:
+        case kNodeFillColorButton:
             m_doc->SetNodeFillColor(colour, step);
             break;
-        case kTextColor:
+        case kNodeTextColorButton:
             m_doc->SetNodeTextColor(colour, step);
             break;
-        case kQuantityColor:
+        case kNodeQuantityColorButton:
             m_doc->SetNodeQuantityColor(colour, step);
             break;
-        case kLinkColor:
+        case kNodeLinkColorButton:
             m_doc->SetLinkColor(colour, step);
             break;
         default:
@@ -385,17 +388,17 @@ void CNodePropertiesPane::imageChosen(int id, bool newChoice, bool fromFile, con
         return;
     QString key = name;
     if (fromFile && !name.isEmpty()) {
-        key = id == kIcon ? m_doc->AddIconFile(name) : m_doc->AddThumbnailFile(name);
+        key = id == kNodeIconButton ? m_doc->AddIconFile(name) : m_doc->AddThumbnailFile(name);
         if (key.isEmpty()) {
             plat::appfw::messageBox(
-                plat::appfw::loadString(kIdsFileFormat).replace(QLatin1String("%s"), name),
+                plat::appfw::loadString(kIdsCannotOpen).replace(QLatin1String("%s"), name),
                 MB_OK | MB_ICONEXCLAMATION);
             return;
         }
     }
     const int step = newChoice ? 0 : 1;
     callSetter(*this, [&] {
-        if (id == kIcon)
+        if (id == kNodeIconButton)
             m_doc->SetNodeIcon(key, step);
         else
             m_doc->SetNodeThumbnail(key, step);

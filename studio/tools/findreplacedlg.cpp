@@ -33,6 +33,7 @@
 #include "studio/panes/colorbutton.h"
 #include "studio/panes/icontab.h"
 #include "studio/panes/palettepopup.h"
+#include "studio/res/ids.h"
 
 namespace qm::studio {
 
@@ -44,20 +45,7 @@ using plat::com::Variant;
 
 namespace {
 
-constexpr unsigned kIdsNoMatch = 20061;    // "No match found."
-constexpr unsigned kIdsTextTab = 20062;    // "Text"
-constexpr unsigned kIdsColorTab = 20063;   // "Color"
-constexpr unsigned kIdsReplaceColor = 262; // "Select Replace Color"
-constexpr unsigned kIdsFindColor = 263;    // "Select Find Color"
-constexpr unsigned kIdsFailed = 20084;     // "The operation failed. Internal Application Error."
 constexpr OLE_COLOR kStoredFlag = 0x02000000;
-// The node pane's fields a hit is shown in.
-constexpr int kPaneText = 1046;
-constexpr int kPaneToolTip = 1161;
-constexpr int kPaneUrl = 1162;
-constexpr int kPaneFillColor = 1174;
-constexpr int kPaneTextColor = 1175;
-constexpr int kPaneLinkColor = 1173;
 // Ids taken from the node enumerator at a time.
 constexpr ULONG kIdBatch = 256;
 
@@ -526,7 +514,7 @@ void FindReplaceDialog::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !colorPageShown() &&
         textPending() && m_frame)
-        for (int id : {kPaneText, kPaneUrl, kPaneToolTip})
+        for (int id : {kNodeTextField, kNodeUrlField, kNodeToolTipField})
             m_frame->SelectNodePropertiesText(id, 0, 0);
 }
 
@@ -544,17 +532,20 @@ void FindReplaceDialog::runAction(void (FindReplaceDialog::*action)(), QPushButt
     } catch (const plat::appfw::ComError& e) {
         QApplication::restoreOverrideCursor();
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        plat::appfw::messageBox(e.description().empty() ? plat::appfw::loadString(kIdsFailed)
-                                                        : QString::fromStdString(e.description()),
+        plat::appfw::messageBox(e.description().empty()
+                                    ? plat::appfw::loadString(kIdsOperationFailed)
+                                    : QString::fromStdString(e.description()),
                                 plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
     } catch (const plat::appfw::DispatchException& e) {
         QApplication::restoreOverrideCursor();
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        plat::appfw::messageBox(e.description().empty() ? plat::appfw::loadString(kIdsFailed)
-                                                        : QString::fromStdString(e.description()),
+        plat::appfw::messageBox(e.description().empty()
+                                    ? plat::appfw::loadString(kIdsOperationFailed)
+                                    : QString::fromStdString(e.description()),
                                 plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
     } catch (const plat::appfw::Exception&) {
-        plat::appfw::messageBox(kIdsFailed, plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
+        plat::appfw::messageBox(kIdsOperationFailed,
+                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
     }
     QApplication::restoreOverrideCursor();
     if (button && isVisible())
@@ -854,11 +845,11 @@ void FindReplaceDialog::showTextHit()
 {
     if (!m_frame)
         return;
-    for (int id : {kPaneText, kPaneUrl, kPaneToolTip})
+    for (int id : {kNodeTextField, kNodeUrlField, kNodeToolTipField})
         m_frame->SelectNodePropertiesText(id, 0, 0);
     if (m_pos < 0)
         return;
-    const int id = m_field == 1 ? kPaneText : m_field == 2 ? kPaneToolTip : kPaneUrl;
+    const int id = m_field == 1 ? kNodeTextField : m_field == 2 ? kNodeToolTipField : kNodeUrlField;
     m_frame->SelectNodePropertiesText(id, m_pos, m_pos + int(m_textPage->findText.size()));
 }
 
@@ -1076,9 +1067,9 @@ void FindReplaceDialog::showColorHit(bool newNode)
 {
     if (newNode || !m_frame || m_colorField == 4 || m_colorField == 0)
         return;
-    m_frame->FocusNodePropertiesField(m_colorField == 2   ? kPaneFillColor
-                                      : m_colorField == 1 ? kPaneTextColor
-                                                          : kPaneLinkColor);
+    m_frame->FocusNodePropertiesField(m_colorField == 2   ? kNodeFillColorButton
+                                      : m_colorField == 1 ? kNodeTextColorButton
+                                                          : kNodeLinkColorButton);
 }
 
 void FindReplaceDialog::findNextColor()

@@ -11,6 +11,7 @@
 
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/resources.h"
+#include "studio/res/ids.h"
 
 namespace qm::studio {
 
@@ -48,7 +49,7 @@ bool isInput(QEvent::Type type)
 
 CProgressDlg::CProgressDlg(unsigned captionId, bool throwOnCancel)
     : Dialog(kTemplateId)
-    , m_captionId(captionId ? captionId : kIdsDefaultCaption)
+    , m_captionId(captionId ? captionId : kIdsCopyingCaption)
     , m_throwOnCancel(throwOnCancel)
 {
     computePercent();

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include "platform/appfw/dialog.h"
+#include "studio/res/ids.h"
 
 class QLabel;
 class QProgressBar;
@@ -28,13 +29,12 @@ namespace qm::studio {
 class CProgressDlg : public plat::appfw::Dialog {
 public:
     // The dialog layout, its controls and the default caption.
-    static constexpr unsigned kTemplateId = 110;
+    static constexpr unsigned kTemplateId = kProgressDialog;
     static constexpr int kIdMessage = 1009;
     static constexpr int kIdPercent = 1006;
     static constexpr int kIdBar = 1004;
-    static constexpr unsigned kIdsDefaultCaption = 234; // "Copying files to the host."
 
-    // `captionId` 0 takes kIdsDefaultCaption. With `throwOnCancel`, setPosition() throws the
+    // `captionId` 0 takes kIdsCopyingCaption. With `throwOnCancel`, setPosition() throws the
     // framework's UserException once Cancel was pressed.
     explicit CProgressDlg(unsigned captionId = 0, bool throwOnCancel = false);
     // Destroys the window when it exists (destroyWindow()).

@@ -22,6 +22,7 @@
 #include "platform/appfw/resources.h"
 #include "platform/fs/atomicfile.h"
 #include "platform/fs/systemerror.h"
+#include "studio/res/ids.h"
 #include "studio/tools/progressdlg.h"
 
 namespace qm::studio {
@@ -30,12 +31,6 @@ namespace {
 
 using plat::appfw::FileException;
 using plat::appfw::UserException;
-
-constexpr unsigned kIdsConnecting = 235;        // "Attempting to connect to the destination."
-constexpr unsigned kIdsCreatingDirectory = 236; // "Creating remote directory %1"
-constexpr unsigned kIdsCopying = 237;           // "Copying %1 to %2"
-constexpr unsigned kIdsNoServer = 238;          // "The server must be specified."
-constexpr unsigned kIdsOverwrite = 20088;       // "Some files already exist in this folder. ..."
 
 constexpr std::int64_t kDirectoryWork = 200;
 constexpr std::int64_t kSpareWork = 10; // the renames at the end

@@ -29,6 +29,7 @@
 #include "studio/panes/colorpalettepage.h"
 #include "studio/panes/customcolordlg.h"
 #include "studio/panes/imagepalettepane.h"
+#include "studio/res/ids.h"
 #include "studio/tools/colorpalettes.h"
 #include "studio/tools/imagecollection.h"
 #include "studio/undomanager.h"
@@ -157,9 +158,15 @@ TEST(StudioPalettes, TheInstalledPalettesAreTabsOfThePopups)
         QStringList tabs; // after This File and Recent
     };
     const Case cases[] = {
-        {"colours", frame->colorPalettePopup(), 300, WM_COLORCHOSEN,
+        {"colours",
+         frame->colorPalettePopup(),
+         300,
+         WM_COLORCHOSEN,
          {QStringLiteral("Greys"), QStringLiteral("Web Named"), QStringLiteral("Web Safe")}},
-        {"images", frame->imagePalettePopup(), kSelectIconTitle, WM_IMAGECHOSEN,
+        {"images",
+         frame->imagePalettePopup(),
+         qm::studio::kIdsSelectIconTitle,
+         WM_IMAGECHOSEN,
          {QStringLiteral("Arrows"), QStringLiteral("Shapes"), QStringLiteral("Signs")}},
     };
     Holder holder;
