@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "studio/tools/findreplacedlg.h"
 
-#include <algorithm>
 #include <limits>
 
 #include <QApplication>
@@ -19,15 +18,11 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "arbrix/collections.h"
-#include "arbrix/data.h"
-#include "arbrix/graph.h"
 #include "hostcommon/arx.h"
-#include "hostcommon/comcalls.h"
-#include "platform/appfw/exceptions.h"
+#include "platform/appfw/commands.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
-#include "platform/com/enumvariant.h"
+#include "platform/appfw/waitcursor.h"
 #include "studio/doc.h"
 #include "studio/mainframe.h"
 #include "studio/panes/colorbutton.h"
@@ -37,17 +32,10 @@
 
 namespace qm::studio {
 
-using arbrix::LinkId;
 using arbrix::NodeId;
-using plat::com::Bstr;
-using plat::com::ComPtr;
 using plat::com::Variant;
 
 namespace {
-
-constexpr OLE_COLOR kStoredFlag = 0x02000000;
-// Ids taken from the node enumerator at a time.
-constexpr ULONG kIdBatch = 256;
 
 QWidget* named(const QWidget* parent, int id)
 {
@@ -68,190 +56,7 @@ QCheckBox* box(QWidget* parent, int id, const QString& text, bool on)
     return b;
 }
 
-int indexOf(const QString& field, const QString& find, int start, bool matchCase)
-{
-    if (find.isEmpty())
-        return field.isEmpty() ? -2 : -1;
-    if (start < 0 || start > field.size())
-        return -1;
-    if (matchCase)
-        return int(field.indexOf(find, start));
-    return int(foldCase(field).indexOf(foldCase(find), start));
-}
-
-// Folds `n` units of `from` into `to` (which may be `from`), one code point at a time.
-void foldUnits(const QChar* from, qsizetype n, QChar* to)
-{
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = from[i].unicode();
-        if (c < 0x80) {
-            to[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && from[i + 1].isLowSurrogate()) {
-            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(from[i], from[i + 1]));
-            if (QChar::requiresSurrogates(lower)) {
-                to[i] = QChar(QChar::highSurrogate(lower));
-                to[i + 1] = QChar(QChar::lowSurrogate(lower));
-            } else {
-                to[i] = from[i];
-                to[i + 1] = from[i + 1];
-            }
-            ++i;
-            continue;
-        }
-        // Qt keeps U+0130 as it is (its full lower case is two code points); its simple lower
-        // case is "i".
-        const char32_t lower = c == 0x130 ? U'i' : QChar::toLower(char32_t(c));
-        to[i] = QChar::requiresSurrogates(lower) ? QChar(c) : QChar(char16_t(lower));
-    }
-}
-
-// Hands the ids of the graph's node collection, in its own order, to `batchDone(ids, n)` as the
-// enumerator gives them, up to kIdBatch at a time.
-template <class F>
-void forEachNodeBatch(arbrix::IArGraph2* graph, F&& batchDone)
-{
-    ComPtr<arbrix::IArGraphNodes> nodes;
-    qm::check(qm::need(ComPtr<arbrix::IArGraph2>(graph))->get_Nodes(nodes.put()));
-    ComPtr<IUnknown> unknown;
-    qm::check(qm::need(nodes)->get__NewEnum(unknown.put()));
-    auto enumerator = unknown.as<IEnumVARIANT>();
-    IEnumVARIANT* ids = qm::need(enumerator);
-    // Next assigns over the values it hands out, so the batch is not cleared between calls.
-    std::vector<Variant> batch(kIdBatch);
-    std::vector<NodeId> batchIds;
-    batchIds.reserve(kIdBatch);
-    for (;;) {
-        ULONG fetched = 0;
-        const HRESULT hr = ids->Next(kIdBatch, batch.data(), &fetched);
-        qm::check(hr);
-        batchIds.clear();
-        for (ULONG i = 0; i < fetched && i < kIdBatch; ++i)
-            if (batch[i].vt == VT_I4 && batch[i].lVal > 0)
-                batchIds.push_back(batch[i].lVal);
-        if (!batchIds.empty())
-            batchDone(batchIds.data(), batchIds.size());
-        if (hr != S_OK || fetched < kIdBatch)
-            return;
-    }
-}
-
-// A node's text field 1 (text), 2 (tooltip) or 3 (URL) into `value`.
-void readField(arbrix::IArDataStandard* data, int field, NodeId node, Bstr& value)
-{
-    switch (field) {
-    case 1:
-        qm::check(data->get_Text(node, &value));
-        break;
-    case 2:
-        qm::check(data->get_ToolTipText(node, &value));
-        break;
-    default:
-        qm::check(data->get_Tag(node, &value));
-        break;
-    }
-}
-
 } // namespace
-
-// Which nodes of a batch hold the find text in one field: the batch's fields, folded when case
-// does not matter, go into one buffer that is searched once, and each hit counts for the field
-// it lies wholly in.
-class FindReplaceDialog::BatchSearch {
-public:
-    // Clears keep[i] for each ids[i] still kept whose `field` lacks the page's find text.
-    void filter(arbrix::IArDataStandard* data, int field, const FindTextPage& page,
-                const NodeId* ids, std::size_t n, std::vector<char>& keep)
-    {
-        m_values.resize(std::max(m_values.size(), n));
-        m_slots.clear();
-        m_starts.clear();
-        qsizetype total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!keep[i])
-                continue;
-            readField(data, field, ids[i], m_values[i]);
-            if (page.findText.isEmpty()) {
-                keep[i] = m_values[i].length() == 0;
-                continue;
-            }
-            m_slots.push_back(i);
-            m_starts.push_back(total);
-            total += qsizetype(m_values[i].length());
-        }
-        if (page.findText.isEmpty() || m_slots.empty())
-            return;
-        m_starts.push_back(total);
-        m_buffer.resize(total);
-        QChar* to = m_buffer.data();
-        for (std::size_t k = 0; k < m_slots.size(); ++k) {
-            const Bstr& value = m_values[m_slots[k]];
-            const auto* from = reinterpret_cast<const QChar*>(value.c_str());
-            if (page.matchCase)
-                std::copy(from, from + value.length(), to + m_starts[k]);
-            else
-                foldUnits(from, qsizetype(value.length()), to + m_starts[k]);
-        }
-        m_found.assign(m_slots.size(), 0);
-        const QStringView needle = page.matchCase ? page.findText : page.foldedFind;
-        const QStringView haystack(m_buffer);
-        std::size_t k = 0;
-        for (qsizetype at = haystack.indexOf(needle); at >= 0;) {
-            while (m_starts[k + 1] <= at)
-                ++k;
-            if (at + needle.size() <= m_starts[k + 1]) {
-                // The rest of this field can only find it again.
-                m_found[k] = 1;
-                at = k + 1 < m_slots.size() ? haystack.indexOf(needle, m_starts[k + 1]) : -1;
-            } else {
-                at = haystack.indexOf(needle, at + 1);
-            }
-        }
-        for (std::size_t j = 0; j < m_slots.size(); ++j)
-            if (!m_found[j])
-                keep[m_slots[j]] = 0;
-    }
-
-private:
-    std::vector<Bstr> m_values;       // the batch's fields, as read
-    std::vector<std::size_t> m_slots; // the batch positions of the fields in the buffer
-    std::vector<qsizetype> m_starts;  // where each of them starts, then the buffer's end
-    std::vector<char> m_found;
-    QString m_buffer;
-};
-
-void foldCaseInto(const QString& text, QString& out)
-{
-    // The buffer keeps its room between calls.
-    out.resize(text.size());
-    foldUnits(text.constData(), text.size(), out.data());
-}
-
-QString foldCase(const QString& text)
-{
-    QString out;
-    foldCaseInto(text, out);
-    return out;
-}
-
-QString replaceEvery(const QString& field, const QString& find, const QString& replace,
-                     bool matchCase)
-{
-    if (find.isEmpty())
-        return field.isEmpty() ? replace : field;
-    const QString haystack = matchCase ? field : foldCase(field);
-    const QString needle = matchCase ? find : foldCase(find);
-    QString out;
-    qsizetype from = 0;
-    for (qsizetype at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, from)) {
-        out += QStringView(field).mid(from, at - from);
-        out += replace;
-        from = at + needle.size();
-    }
-    out += QStringView(field).mid(from);
-    return out;
-}
 
 // ---------------------------------------------------------------- pages
 
@@ -296,13 +101,12 @@ QWidget* FindTextPage::item(int id) const
 
 void FindTextPage::readControls()
 {
-    findText = findEdit->text();
-    foldedFind = foldCase(findText);
-    replaceText = replaceEdit->text();
-    searchUrl = urlBox->isChecked();
-    searchToolTip = toolTipBox->isChecked();
-    searchText = textBox->isChecked();
-    matchCase = caseBox->isChecked();
+    query.findText = findEdit->text();
+    query.replaceText = replaceEdit->text();
+    query.searchUrl = urlBox->isChecked();
+    query.searchToolTip = toolTipBox->isChecked();
+    query.searchText = textBox->isChecked();
+    query.matchCase = caseBox->isChecked();
 }
 
 bool FindTextPage::anyBoxTicked() const
@@ -353,12 +157,12 @@ QWidget* FindColorPage::item(int id) const
 
 void FindColorPage::readControls()
 {
-    findColor = findButton->color();
-    replaceColor = replaceButton->color();
-    searchTextColor = textColorBox->isChecked();
-    searchQuantityColor = quantityColorBox->isChecked();
-    searchNodeColor = nodeColorBox->isChecked();
-    searchLinkColor = linkColorBox->isChecked();
+    query.findColor = findButton->color();
+    query.replaceColor = replaceButton->color();
+    query.searchTextColor = textColorBox->isChecked();
+    query.searchQuantityColor = quantityColorBox->isChecked();
+    query.searchNodeColor = nodeColorBox->isChecked();
+    query.searchLinkColor = linkColorBox->isChecked();
 }
 
 bool FindColorPage::anyBoxTicked() const
@@ -376,10 +180,10 @@ LRESULT FindColorPage::windowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     const auto* nm = reinterpret_cast<const qm::panes::NMCOLORBUTTON*>(lParam);
     if (int(wParam) == 1225) {
-        findColor = nm->colour;
+        query.findColor = nm->colour;
         findButton->button()->setFocus(Qt::OtherFocusReason);
     } else if (int(wParam) == 1226) {
-        replaceColor = nm->colour;
+        query.replaceColor = nm->colour;
         replaceButton->button()->setFocus(Qt::OtherFocusReason);
     }
     return 0;
@@ -390,6 +194,7 @@ LRESULT FindColorPage::windowProc(UINT message, WPARAM wParam, LPARAM lParam)
 FindReplaceDialog::FindReplaceDialog(QWidget* frame)
     : QDialog(frame)
     , m_frame(dynamic_cast<CMainFrame*>(frame))
+    , m_engine(this)
 {
     setObjectName(QStringLiteral("205"));
     setWindowTitle(QStringLiteral("Find & Replace"));
@@ -430,8 +235,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget* frame)
     connect(m_replaceAll, &QPushButton::clicked, this,
             [this] { runAction(&FindReplaceDialog::OnReplaceAll, m_replaceAll); });
     const auto boxClicked = [this] {
-        m_field = 0;
-        m_colorField = 0;
+        m_engine.restartFields();
         UpdateButtons();
     };
     for (QCheckBox* b : {m_textPage->urlBox, m_textPage->toolTipBox, m_textPage->textBox,
@@ -467,12 +271,7 @@ void FindReplaceDialog::UpdateButtons()
 
 void FindReplaceDialog::SetDocument(CQuillmapDoc* document)
 {
-    if (document != m_doc) {
-        m_doc = document;
-        ResetSearch();
-        m_node = 0;
-        m_parent = 0;
-    }
+    m_engine.setDocument(document);
     if (!document)
         hide();
 }
@@ -513,43 +312,89 @@ void FindReplaceDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !colorPageShown() &&
-        textPending() && m_frame)
-        for (int id : {kNodeTextField, kNodeUrlField, kNodeToolTipField})
-            m_frame->SelectNodePropertiesText(id, 0, 0);
+        m_engine.textPending())
+        clearPaneSelections();
 }
 
 void FindReplaceDialog::runAction(void (FindReplaceDialog::*action)(), QPushButton* button)
 {
-    if (!m_doc)
+    if (!document())
         return;
     m_textPage->readControls();
     m_colorPage->readControls();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    plat::appfw::runReporting([&] {
+        plat::appfw::WaitCursor wait;
         (this->*action)();
-    } catch (const plat::appfw::UserException&) {
-        // Its cause was shown already.
-    } catch (const plat::appfw::ComError& e) {
-        QApplication::restoreOverrideCursor();
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        plat::appfw::messageBox(e.description().empty()
-                                    ? plat::appfw::loadString(kIdsOperationFailed)
-                                    : QString::fromStdString(e.description()),
-                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-    } catch (const plat::appfw::DispatchException& e) {
-        QApplication::restoreOverrideCursor();
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        plat::appfw::messageBox(e.description().empty()
-                                    ? plat::appfw::loadString(kIdsOperationFailed)
-                                    : QString::fromStdString(e.description()),
-                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-    } catch (const plat::appfw::Exception&) {
-        plat::appfw::messageBox(kIdsOperationFailed,
-                                plat::appfw::MB_OK | plat::appfw::MB_ICONEXCLAMATION);
-    }
-    QApplication::restoreOverrideCursor();
+    });
     if (button && isVisible())
         button->setFocus(Qt::OtherFocusReason);
+}
+
+void FindReplaceDialog::takeQueries()
+{
+    m_engine.setTextQuery(m_textPage->query);
+    m_engine.setColorQuery(m_colorPage->query);
+}
+
+// ---- the buttons
+
+void FindReplaceDialog::OnFindNext()
+{
+    takeQueries();
+    if (colorPageShown())
+        m_engine.findNextColor();
+    else
+        m_engine.findNextText();
+}
+
+void FindReplaceDialog::OnFindAll()
+{
+    takeQueries();
+    m_engine.findAll(colorPageShown());
+}
+
+void FindReplaceDialog::OnReplace()
+{
+    takeQueries();
+    if (colorPageShown())
+        m_engine.replaceColor();
+    else
+        m_engine.replaceText();
+}
+
+void FindReplaceDialog::OnReplaceAll()
+{
+    takeQueries();
+    if (colorPageShown())
+        m_engine.replaceAllColor();
+    else
+        m_engine.replaceAllText();
+}
+
+// ---- what the engine shows
+
+void FindReplaceDialog::clearPaneSelections()
+{
+    if (m_frame)
+        for (int id : {kNodeTextField, kNodeUrlField, kNodeToolTipField})
+            m_frame->SelectNodePropertiesText(id, 0, 0);
+}
+
+void FindReplaceDialog::showTextHit(int field, int pos, int length)
+{
+    clearPaneSelections();
+    if (!m_frame || pos < 0)
+        return;
+    const int id = field == 1 ? kNodeTextField : field == 2 ? kNodeToolTipField : kNodeUrlField;
+    m_frame->SelectNodePropertiesText(id, pos, pos + length);
+}
+
+void FindReplaceDialog::showColorHit(int field)
+{
+    if (m_frame)
+        m_frame->FocusNodePropertiesField(field == 2   ? kNodeFillColorButton
+                                          : field == 1 ? kNodeTextColorButton
+                                                       : kNodeLinkColorButton);
 }
 
 void FindReplaceDialog::noMatch()
@@ -560,142 +405,23 @@ void FindReplaceDialog::noMatch()
         had->setFocus(Qt::OtherFocusReason);
 }
 
-// After a pass over every node: the view repainted when anything changed or was selected, else
-// "No match found.".
-void FindReplaceDialog::refreshOrNoMatch(bool any)
+void FindReplaceDialog::passBegins()
 {
-    if (!any) {
-        noMatch();
-        return;
-    }
-    if (CArX* arx = m_doc->arx(); arx && arx->isBound())
-        arx->Refresh(Variant(true));
+    if (m_frame)
+        m_frame->HoldPanes(true);
 }
 
-// ---- the walk
-
-void FindReplaceDialog::ResetSearch()
+void FindReplaceDialog::passEnds()
 {
-    m_visited.clear();
-    m_log.clear();
-    m_field = 0;
-    m_colorField = 0;
-    m_pos = -3;
+    if (m_frame)
+        m_frame->HoldPanes(false);
 }
 
-NodeId FindReplaceDialog::root() const
+void FindReplaceDialog::hitCentred(NodeId node, NodeId parent)
 {
-    NodeId node = 0;
-    qm::check(qm::need(ComPtr<arbrix::IArGraph2>(m_doc->graph()))->get_Root(&node));
-    return node;
-}
-
-NodeId FindReplaceDialog::firstParent(NodeId node) const
-{
-    NodeId parent = 0;
-    qm::check(m_doc->graph()->get_FirstParent(node, &parent));
-    return parent;
-}
-
-LinkId FindReplaceDialog::linkBetween(NodeId parent, NodeId child) const
-{
-    LinkId link = 0;
-    if (FAILED(m_doc->graph()->GetLinkBetween(parent, child, &link)))
-        return 0;
-    return link;
-}
-
-void FindReplaceDialog::addVisited(LinkId link)
-{
-    if (m_visited.contains(link))
-        return;
-    m_visited.insert(link);
-    m_log.push_back(link);
-}
-
-std::vector<NodeId> FindReplaceDialog::allNodes() const
-{
-    std::vector<NodeId> out;
-    forEachNodeBatch(m_doc->graph(), [&out](const NodeId* ids, std::size_t n) {
-        out.insert(out.end(), ids, ids + n);
-    });
-    return out;
-}
-
-std::optional<FindReplaceDialog::Pair> FindReplaceDialog::step(NodeId node, NodeId parent)
-{
-    arbrix::IArGraph2* graph = qm::need(ComPtr<arbrix::IArGraph2>(m_doc->graph()));
-    const NodeId top = root();
-    if (node <= 0) {
-        ResetSearch();
-        return Pair{top, 0};
-    }
-    LONG children = 0;
-    qm::check(graph->get_ChildCount(node, &children));
-    if (children > 0) {
-        NodeId child = 0;
-        qm::check(graph->get_FirstChild(node, &child));
-        if (CArX* arx = m_doc->arx()) {
-            try {
-                arx->SetExpanded(child, Variant(LONG(node)), true);
-                arx->Refresh(Variant(true));
-            } catch (const plat::appfw::Exception&) {
-                // Expanding is only for the eye.
-            }
-        }
-        LinkId link = linkBetween(node, child);
-        if (!m_visited.contains(link)) {
-            addVisited(link);
-            return Pair{child, node};
-        }
-        if (m_log.empty())
-            return std::nullopt;
-        const auto at = std::find(m_log.begin(), m_log.end(), link);
-        const bool found = at != m_log.end();
-        if (found)
-            m_log.erase(at, m_log.end());
-        Pair pair{top, 0};
-        if (!m_log.empty()) {
-            NodeId from = 0;
-            NodeId to = 0;
-            qm::check(graph->GetParentChild(m_log.back(), &from, &to));
-            pair = {to, from};
-        }
-        NodeId next = 0;
-        if (pair.second > 0)
-            qm::check(graph->get_NextChild(pair.second, pair.first, &next));
-        if (next) {
-            addVisited(linkBetween(pair.second, next));
-            return Pair{next, pair.second};
-        }
-        if (found)
-            return pair;
-        return std::nullopt;
-    }
-    for (;;) {
-        NodeId next = 0;
-        if (parent > 0)
-            qm::check(graph->get_NextChild(parent, node, &next));
-        if (next) {
-            addVisited(linkBetween(parent, next));
-            return Pair{next, parent};
-        }
-        if (node == top || parent <= 0)
-            return std::nullopt;
-        node = parent;
-        parent = firstParent(node);
-        addVisited(linkBetween(parent, node));
-    }
-}
-
-void FindReplaceDialog::centre(NodeId node, NodeId parent)
-{
-    CArX* arx = m_doc->arx();
-    if (!arx || !arx->isBound())
-        return;
-    arx->CenterNode(node, Variant(SHORT(0)), Variant(LONG(parent)));
     // The hit now stands in the middle of the view, where this dialog may well stand too: the
     // dialog steps off it, as find dialogs do.
+    CArX* arx = document()->arx();
     QWidget* view = arx->widget();
     if (!isVisible() || !view)
         return;
@@ -725,517 +451,6 @@ void FindReplaceDialog::moveOffPoint(QPoint hit)
             return; // no room either way: it stays
     }
     move(pos() + (placed.topLeft() - frame.topLeft()));
-}
-
-bool FindReplaceDialog::walkToHit(bool colors)
-{
-    // Both walks of one search end at the latest after every link was passed once each way.
-    NodeId node = 0;
-    NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    QSet<NodeId> reached;
-    int ends = 0;
-    const auto test = [&](NodeId n, NodeId p) {
-        m_node = n;
-        m_parent = p;
-        if (colors) {
-            m_colorField = 0;
-            return nextColorHit();
-        }
-        m_field = 0;
-        m_pos = -3;
-        return nextTextHit();
-    };
-    for (;;) {
-        const std::optional<Pair> next = step(node, parent);
-        if (!next) {
-            ResetSearch();
-            if (++ends == 1) {
-                node = 0;
-                parent = 0;
-                continue;
-            }
-            break;
-        }
-        std::tie(node, parent) = *next;
-        reached.insert(node);
-        if (test(node, parent)) {
-            m_doc->SetCurrentNode(node, parent, true, true);
-            centre(node, parent);
-            return true;
-        }
-    }
-    // Nodes the walk cannot reach from the root (a later parent's children seen through an
-    // earlier one) are looked at in the collection's order before giving up.
-    for (NodeId n : allNodes()) {
-        if (reached.contains(n))
-            continue;
-        const NodeId p = firstParent(n);
-        if (test(n, p)) {
-            m_doc->SetCurrentNode(n, p, true, true);
-            centre(n, p);
-            return true;
-        }
-    }
-    ResetSearch();
-    m_node = 0;
-    m_parent = 0;
-    return false;
-}
-
-// ---- text
-
-QString FindReplaceDialog::textOf(int field, NodeId node) const
-{
-    if (node <= 0 || field < 1 || field > 3)
-        return {};
-    Bstr value;
-    readField(qm::need(ComPtr<arbrix::IArDataStandard>(m_doc->data())), field, node, value);
-    return qm::qstr(value);
-}
-
-int FindReplaceDialog::matchText(int field, int start) const
-{
-    const FindTextPage& p = *m_textPage;
-    if (!p.searches(field))
-        return -1;
-    return indexOf(textOf(field, m_node), p.findText, start, p.matchCase);
-}
-
-bool FindReplaceDialog::nextTextHit()
-{
-    const FindTextPage& p = *m_textPage;
-    const auto hit = [this](int field) {
-        m_field = field;
-        if (m_pos == -3)
-            m_pos = 0;
-        m_pos = matchText(field, m_pos);
-        return m_pos >= 0 || m_pos == -2;
-    };
-    const auto enters = [this](int field) {
-        return m_field == 0 || (m_field == field && m_pos != -1 && m_pos != -2);
-    };
-    if (p.searchText && enters(1)) {
-        if (hit(1))
-            return true;
-        m_field = 0;
-        m_pos = 0;
-    }
-    if (p.searchToolTip && enters(2)) {
-        if (hit(2))
-            return true;
-        m_field = 0;
-        m_pos = 0;
-    }
-    if (p.searchUrl) {
-        if ((m_field != 0 && m_field != 3) || (m_field == 3 && m_pos == -1)) {
-            m_field = 0;
-            m_pos = -3;
-            return false;
-        }
-        if (hit(3))
-            return true;
-    }
-    m_field = 0;
-    m_pos = -3;
-    return false;
-}
-
-void FindReplaceDialog::showTextHit()
-{
-    if (!m_frame)
-        return;
-    for (int id : {kNodeTextField, kNodeUrlField, kNodeToolTipField})
-        m_frame->SelectNodePropertiesText(id, 0, 0);
-    if (m_pos < 0)
-        return;
-    const int id = m_field == 1 ? kNodeTextField : m_field == 2 ? kNodeToolTipField : kNodeUrlField;
-    m_frame->SelectNodePropertiesText(id, m_pos, m_pos + int(m_textPage->findText.size()));
-}
-
-void FindReplaceDialog::findNextText()
-{
-    NodeId node = 0;
-    NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        ResetSearch();
-    if (textPending() && node == m_node) {
-        ++m_pos;
-        if (nextTextHit()) {
-            showTextHit();
-            return;
-        }
-    }
-    if (walkToHit(false))
-        showTextHit();
-    else
-        noMatch();
-}
-
-bool FindReplaceDialog::nodeMatchesText(NodeId node)
-{
-    const FindTextPage& p = *m_textPage;
-    bool any = false;
-    for (int field = 1; field <= 3; ++field) {
-        if (!p.searches(field))
-            continue;
-        any = true;
-        const QString value = textOf(field, node);
-        if (p.findText.isEmpty() || p.matchCase) {
-            if (p.findText.isEmpty() ? !value.isEmpty() : !value.contains(p.findText))
-                return false;
-            continue;
-        }
-        // One folding buffer for every field the walk reads.
-        foldCaseInto(value, m_foldBuffer);
-        if (!m_foldBuffer.contains(p.foldedFind))
-            return false;
-    }
-    return any;
-}
-
-void FindReplaceDialog::replaceText()
-{
-    const FindTextPage& p = *m_textPage;
-    NodeId node = 0;
-    NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        ResetSearch();
-    if (!node) {
-        node = root();
-        parent = 0;
-        ResetSearch();
-    }
-    const bool pendingAtStart = textPending() && node == m_node;
-    if (!pendingAtStart) {
-        m_node = node;
-        m_parent = parent;
-        m_field = 0;
-        m_pos = -3;
-        if (!nextTextHit())
-            return findNextText();
-    } else if (!nextTextHit()) {
-        nextTextHit();
-        showTextHit();
-        if (!textPending())
-            findNextText();
-        return;
-    }
-    m_doc->BeginReplaceTextStep();
-    centre(m_node, m_parent);
-    QString value = textOf(m_field, m_node);
-    if (m_pos == -2) {
-        value = p.replaceText;
-        // An empty field's hit is the node's last.
-        m_pos = -1;
-    } else {
-        value.replace(m_pos, p.findText.size(), p.replaceText);
-        m_pos += int(p.replaceText.size());
-    }
-    switch (m_field) {
-    case 1:
-        m_doc->AddNodeTextRecord(m_node, value);
-        break;
-    case 2:
-        m_doc->AddNodeToolTipRecord(m_node, value);
-        break;
-    default:
-        m_doc->AddNodeUrlRecord(m_node, value);
-        break;
-    }
-    m_doc->SetCurrentNode(m_node, m_parent, true, true);
-    if (pendingAtStart) {
-        nextTextHit();
-        showTextHit();
-    }
-    if (!textPending())
-        findNextText();
-}
-
-void FindReplaceDialog::replaceAllText()
-{
-    const FindTextPage& p = *m_textPage;
-    m_newStep = true;
-    m_doc->SetCurrentNode(0, 0, true, false);
-    bool any = false;
-    {
-        PaneRefreshHold hold(m_frame);
-        for (NodeId node : allNodes()) {
-            const NodeId parent = firstParent(node);
-            m_doc->SetCurrentNode(node, parent, true, false);
-            if (!nodeMatchesText(node))
-                continue;
-            for (int field = 1; field <= 3; ++field) {
-                if (!p.searches(field))
-                    continue;
-                const QString value =
-                    replaceEvery(textOf(field, node), p.findText, p.replaceText, p.matchCase);
-                if (m_newStep) {
-                    m_doc->BeginReplaceTextStep();
-                    m_newStep = false;
-                }
-                any = true;
-                if (field == 1)
-                    m_doc->AddNodeTextRecord(node, value);
-                else if (field == 2)
-                    m_doc->AddNodeToolTipRecord(node, value);
-                else
-                    m_doc->AddNodeUrlRecord(node, value);
-            }
-        }
-    }
-    refreshOrNoMatch(any);
-}
-
-// ---- colours
-
-OLE_COLOR FindReplaceDialog::colorOf(int field, NodeId node, NodeId parent) const
-{
-    arbrix::IArDataStandard* data = qm::need(ComPtr<arbrix::IArDataStandard>(m_doc->data()));
-    OLE_COLOR colour = 0;
-    switch (field) {
-    case 1:
-        qm::check(data->get_TextColor(node, &colour));
-        break;
-    case 2:
-        qm::check(data->get_FillColor(node, &colour));
-        break;
-    case 3: {
-        const LinkId link = linkBetween(parent, node);
-        if (!link)
-            return ~OLE_COLOR(0);
-        qm::check(data->get_LinkColor(link, &colour));
-        break;
-    }
-    default:
-        qm::check(data->get_QuantityColor(node, &colour));
-        break;
-    }
-    return colour;
-}
-
-namespace {
-bool colorTicked(const FindColorPage& p, int field)
-{
-    switch (field) {
-    case 1:
-        return p.searchTextColor;
-    case 2:
-        return p.searchNodeColor;
-    case 3:
-        return p.searchLinkColor;
-    default:
-        return p.searchQuantityColor;
-    }
-}
-} // namespace
-
-bool FindReplaceDialog::nextColorHit()
-{
-    const FindColorPage& p = *m_colorPage;
-    const OLE_COLOR wanted = p.findColor | kStoredFlag;
-    for (int field = 1; field <= 4; ++field) {
-        if (!colorTicked(p, field) || m_colorField > field)
-            continue;
-        if (colorOf(field, m_node, m_parent) == wanted) {
-            m_colorField = field;
-            return true;
-        }
-    }
-    m_colorField = 0;
-    return false;
-}
-
-bool FindReplaceDialog::nodeMatchesColors(NodeId node, NodeId parent)
-{
-    const FindColorPage& p = *m_colorPage;
-    const OLE_COLOR wanted = p.findColor | kStoredFlag;
-    bool any = false;
-    for (int field = 1; field <= 4; ++field) {
-        if (!colorTicked(p, field))
-            continue;
-        any = true;
-        if (colorOf(field, node, parent) != wanted)
-            return false;
-    }
-    return any;
-}
-
-void FindReplaceDialog::showColorHit(bool newNode)
-{
-    if (newNode || !m_frame || m_colorField == 4 || m_colorField == 0)
-        return;
-    m_frame->FocusNodePropertiesField(m_colorField == 2   ? kNodeFillColorButton
-                                      : m_colorField == 1 ? kNodeTextColorButton
-                                                          : kNodeLinkColorButton);
-}
-
-void FindReplaceDialog::findNextColor()
-{
-    NodeId node = 0;
-    NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        ResetSearch();
-    if (m_colorField != 0 && node == m_node) {
-        ++m_colorField;
-        if (nextColorHit()) {
-            showColorHit(false);
-            return;
-        }
-    }
-    if (!walkToHit(true))
-        noMatch();
-}
-
-void FindReplaceDialog::replaceColorAt(int field, NodeId node)
-{
-    const OLE_COLOR colour = m_colorPage->replaceColor | kStoredFlag;
-    switch (field) {
-    case 1:
-        m_doc->AddNodeTextColorRecord(node, colour);
-        break;
-    case 2:
-        m_doc->AddNodeFillColorRecord(node, colour);
-        break;
-    case 3:
-        m_doc->AddLinkColorRecords(node, colour);
-        break;
-    default:
-        m_doc->AddNodeQuantityColorRecord(node, colour);
-        break;
-    }
-}
-
-void FindReplaceDialog::replaceColor()
-{
-    NodeId node = 0;
-    NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        ResetSearch();
-    if (!node) {
-        node = root();
-        parent = 0;
-        ResetSearch();
-    }
-    const bool pendingAtStart = m_colorField != 0 && node == m_node;
-    if (!pendingAtStart) {
-        m_node = node;
-        m_parent = parent;
-        m_colorField = 0;
-    }
-    if (nextColorHit()) {
-        m_doc->BeginReplaceColorStep();
-        centre(m_node, m_parent);
-        replaceColorAt(m_colorField, m_node);
-        if (CArX* arx = m_doc->arx(); arx && arx->isBound())
-            arx->Refresh(Variant(true));
-    } else if (!pendingAtStart) {
-        return findNextColor();
-    }
-    if (pendingAtStart && m_colorField != 0) {
-        ++m_colorField;
-        if (nextColorHit())
-            showColorHit(false);
-    }
-    if (m_colorField == 0)
-        findNextColor();
-}
-
-void FindReplaceDialog::replaceAllColor()
-{
-    const FindColorPage& p = *m_colorPage;
-    const OLE_COLOR wanted = p.findColor | kStoredFlag;
-    m_newStep = true;
-    m_doc->SetCurrentNode(0, 0, true, false);
-    bool any = false;
-    {
-        PaneRefreshHold hold(m_frame);
-        for (NodeId node : allNodes()) {
-            const NodeId parent = firstParent(node);
-            m_doc->SetCurrentNode(node, parent, true, false);
-            for (int field = 1; field <= 4; ++field) {
-                if (!colorTicked(p, field) || colorOf(field, node, parent) != wanted)
-                    continue;
-                if (m_newStep) {
-                    m_doc->BeginReplaceColorStep();
-                    m_newStep = false;
-                }
-                any = true;
-                replaceColorAt(field, node);
-            }
-        }
-    }
-    refreshOrNoMatch(any);
-}
-
-// ---- the buttons
-
-void FindReplaceDialog::OnFindNext()
-{
-    if (colorPageShown())
-        findNextColor();
-    else
-        findNextText();
-}
-
-void FindReplaceDialog::OnFindAll()
-{
-    const bool colors = colorPageShown();
-    const FindTextPage& p = *m_textPage;
-    arbrix::IArDataStandard* data = qm::need(ComPtr<arbrix::IArDataStandard>(m_doc->data()));
-    m_doc->SetCurrentNode(0, 0, true, false);
-    bool any = false;
-    {
-        PaneRefreshHold hold(m_frame);
-        BatchSearch search;
-        std::vector<char> keep;
-        std::vector<NodeId> parents;
-        forEachNodeBatch(m_doc->graph(), [&](const NodeId* ids, std::size_t n) {
-            keep.assign(n, 1);
-            parents.assign(n, 0);
-            if (colors) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    parents[i] = firstParent(ids[i]);
-                    keep[i] = nodeMatchesColors(ids[i], parents[i]);
-                }
-            } else if (!p.searches(1) && !p.searches(2) && !p.searches(3)) {
-                keep.assign(n, 0);
-            } else {
-                for (int field = 1; field <= 3; ++field)
-                    if (p.searches(field))
-                        search.filter(data, field, p, ids, n, keep);
-            }
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!keep[i])
-                    continue;
-                // The text page reads the parent only for the nodes it selects.
-                const NodeId parent = colors ? parents[i] : firstParent(ids[i]);
-                m_doc->SetCurrentNode(ids[i], parent, false, false);
-                any = true;
-            }
-        });
-    }
-    refreshOrNoMatch(any);
-}
-
-void FindReplaceDialog::OnReplace()
-{
-    if (colorPageShown())
-        replaceColor();
-    else
-        replaceText();
-}
-
-void FindReplaceDialog::OnReplaceAll()
-{
-    if (colorPageShown())
-        replaceAllColor();
-    else
-        replaceAllText();
 }
 
 } // namespace qm::studio

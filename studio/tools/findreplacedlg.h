@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The studio's modeless Find & Replace window: finds node texts, tooltips and URLs (page "Text")
-// or node, text, link and quantity colours (page "Color") over the active document's tree, one
-// hit at a time or all at once, and replaces them through the document's undoable per-node
-// records.
+// The studio's modeless Find & Replace window: its pages say what to find (node texts, tooltips
+// and URLs on page "Text"; node, text, link and quantity colours on page "Color") and its
+// buttons run the search engine (studio/findreplace.h) over the active document's tree; the
+// window shows each hit in the node pane and steps off the hit in the view.
 //
 //   auto* find = new FindReplaceDialog(frame);   // hidden; the frame owns it
 //   find->SetDocument(doc);
 //   find->show(); find->FocusFindField();
 #pragma once
 
-#include <optional>
-#include <utility>
-#include <vector>
-
 #include <QDialog>
-#include <QSet>
 #include <QString>
 
 #include "arbrix/typelib.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/messages.h"
+#include "studio/findreplace.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -35,38 +31,16 @@ namespace qm::studio {
 class CQuillmapDoc;
 class CMainFrame;
 
-// Folds `text` to lower case one code point at a time, each keeping its place (a code point
-// whose lower case takes another number of UTF-16 units stays as it is).
-QString foldCase(const QString& text);
-// foldCase into `out`, whose room is kept from call to call.
-void foldCaseInto(const QString& text, QString& out);
-// `field` with every occurrence of `find` replaced by `replace` in one left-to-right pass; with
-// `matchCase` off the occurrences are looked for in the folded field. An empty `find` replaces
-// only an empty field.
-QString replaceEvery(const QString& field, const QString& find, const QString& replace,
-                     bool matchCase);
-
 // Page "Text" (dialog 181).
 class FindTextPage : public QWidget {
 public:
     explicit FindTextPage(QWidget* parent = nullptr);
     QWidget* item(int id) const;
-    // Reads the controls into the fields.
+    // Reads the controls into the query.
     void readControls();
     bool anyBoxTicked() const;
-    // Whether field 1 (text), 2 (tooltip) or 3 (URL) is searched, as last read.
-    bool searches(int field) const
-    {
-        return field == 1 ? searchText : field == 2 ? searchToolTip : searchUrl;
-    }
 
-    QString findText;
-    QString foldedFind; // the find text folded to lower case
-    QString replaceText;
-    bool searchUrl = false;
-    bool searchToolTip = false;
-    bool searchText = true;
-    bool matchCase = false;
+    TextQuery query; // as last read
 
     QLineEdit* findEdit = nullptr;
     QLineEdit* replaceEdit = nullptr;
@@ -82,16 +56,12 @@ public:
     explicit FindColorPage(QWidget* parent = nullptr);
     ~FindColorPage() override;
     QWidget* item(int id) const;
+    // Reads the controls into the query.
     void readControls();
     bool anyBoxTicked() const;
     LRESULT windowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    COLORREF findColor = 0;
-    COLORREF replaceColor = 0;
-    bool searchTextColor = false;
-    bool searchQuantityColor = false;
-    bool searchNodeColor = true;
-    bool searchLinkColor = false;
+    ColorQuery query; // as last read, and the colours as chosen
 
     qm::panes::CColorButton* findButton = nullptr;
     qm::panes::CColorButton* replaceButton = nullptr;
@@ -101,7 +71,7 @@ public:
     QCheckBox* linkColorBox = nullptr;
 };
 
-class FindReplaceDialog : public QDialog {
+class FindReplaceDialog : public QDialog, private FindReplaceDisplay {
 public:
     // Hidden, owned by `frame` (may be null in tests).
     explicit FindReplaceDialog(QWidget* frame);
@@ -109,7 +79,7 @@ public:
 
     // The document searched; a different one resets the search, none hides the window.
     void SetDocument(CQuillmapDoc* document);
-    CQuillmapDoc* document() const { return m_doc; }
+    CQuillmapDoc* document() const { return m_engine.document(); }
     // The document or its current node changed: nothing to do.
     void Refresh() {}
     // Focuses the visible page's find field.
@@ -124,7 +94,7 @@ public:
     qm::panes::CIconTabCtrl* tabs() const { return m_tabs; }
     bool colorPageShown() const;
 
-    // The buttons' actions (nothing without a document).
+    // The buttons' actions on the pages' queries as last read (nothing without a document).
     void OnFindNext();
     void OnFindAll();
     void OnReplace();
@@ -134,10 +104,10 @@ public:
     void UpdateButtons();
 
     // The search state, for tests.
-    arbrix::NodeId searchNode() const { return m_node; }
-    int textField() const { return m_field; }
-    int textPosition() const { return m_pos; }
-    int colorField() const { return m_colorField; }
+    arbrix::NodeId searchNode() const { return m_engine.node(); }
+    int textField() const { return m_engine.textField(); }
+    int textPosition() const { return m_engine.textPosition(); }
+    int colorField() const { return m_engine.colorField(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -145,48 +115,26 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    using Pair = std::pair<arbrix::NodeId, arbrix::NodeId>; // node, parent
-    class BatchSearch;
-
+    // Runs `action` on the pages' controls as they stand, under the wait cursor; a failure is
+    // reported as a command's is.
     void runAction(void (FindReplaceDialog::*action)(), QPushButton* button);
-    void ResetSearch();
-    std::optional<Pair> step(arbrix::NodeId node, arbrix::NodeId parent);
-    void addVisited(arbrix::LinkId link);
-    arbrix::LinkId linkBetween(arbrix::NodeId parent, arbrix::NodeId child) const;
-    arbrix::NodeId root() const;
-    arbrix::NodeId firstParent(arbrix::NodeId node) const;
-    std::vector<arbrix::NodeId> allNodes() const;
+    // Hands the pages' queries to the engine.
+    void takeQueries();
+    // Clears the node pane's text selections.
+    void clearPaneSelections();
 
-    QString textOf(int field, arbrix::NodeId node) const;
-    int matchText(int field, int start) const;
-    bool nextTextHit();
-    bool textPending() const { return m_pos != -3 || m_field != 0; }
-    bool nodeMatchesText(arbrix::NodeId node);
-    void showTextHit();
-    void findNextText();
-    void replaceText();
-    void replaceAllText();
-
-    OLE_COLOR colorOf(int field, arbrix::NodeId node, arbrix::NodeId parent) const;
-    bool nextColorHit();
-    bool nodeMatchesColors(arbrix::NodeId node, arbrix::NodeId parent);
-    void showColorHit(bool newNode);
-    void findNextColor();
-    void replaceColorAt(int field, arbrix::NodeId node);
-    void replaceColor();
-    void replaceAllColor();
-
-    // Walks on to a hit with the text or colour test; false after the second end.
-    bool walkToHit(bool colors);
-    void noMatch();
-    void refreshOrNoMatch(bool any);
-    // Centres the hit in the view and moves this dialog off it.
-    void centre(arbrix::NodeId node, arbrix::NodeId parent);
+    // What the engine shows through this window.
+    void hitCentred(arbrix::NodeId node, arbrix::NodeId parent) override;
+    void showTextHit(int field, int pos, int length) override;
+    void showColorHit(int field) override;
+    void noMatch() override;
+    void passBegins() override;
+    void passEnds() override;
     // Moves the dialog above (else below) `hit`, a point on the screen, when it covers it.
     void moveOffPoint(QPoint hit);
 
     CMainFrame* m_frame = nullptr;
-    CQuillmapDoc* m_doc = nullptr;
+    FindReplaceEngine m_engine;
     qm::panes::CIconTabCtrl* m_tabs = nullptr;
     FindTextPage* m_textPage = nullptr;
     FindColorPage* m_colorPage = nullptr;
@@ -194,17 +142,6 @@ private:
     QPushButton* m_findAll = nullptr;
     QPushButton* m_replace = nullptr;
     QPushButton* m_replaceAll = nullptr;
-
-    arbrix::NodeId m_node = 0;
-    arbrix::NodeId m_parent = 0;
-    int m_field = 0;
-    int m_pos = -3;
-    int m_colorField = 0;
-    QSet<arbrix::LinkId> m_visited;
-    // Where a node's field is folded while the walk tests it; its room is kept.
-    QString m_foldBuffer;
-    std::vector<arbrix::LinkId> m_log;
-    bool m_newStep = true;
 };
 
 } // namespace qm::studio
