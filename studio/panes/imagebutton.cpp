@@ -4,7 +4,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/objects.h"
 #include "studio/res/ids.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 
 namespace qm::panes {
 

@@ -2,7 +2,7 @@
 // The Find and Replace engine on a real document without its window: which nodes each set of
 // match options finds, the walk's order and its wrap past the end, and Replace All as one step
 // that Undo takes back whole.
-#include "studio/findreplace.h"
+#include "studio/app/findreplace.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "arbrix/graph.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/com/variant.h"
-#include "studio/undomanager.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiosession.h"
 
 namespace {
