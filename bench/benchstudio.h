@@ -25,9 +25,9 @@
 #include "platform/appfw/framewnd.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/registry/registry.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/settings.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/data/settings.h"
 #include "tools/support/controlfactory.h"
 
 namespace qmbench {

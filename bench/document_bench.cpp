@@ -28,9 +28,9 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/mainframe.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/app/mainframe.h"
 #include "tools/support/controlfactory.h"
 
 namespace {

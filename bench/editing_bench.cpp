@@ -34,11 +34,11 @@
 #include "platform/ole/clipboard.h"
 #include "platform/ole/dataobject.h"
 #include "platform/registry/registry.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/pastedata.h"
-#include "studio/settings.h"
-#include "studio/undomanager.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/app/pastedata.h"
+#include "studio/data/settings.h"
+#include "studio/app/undomanager.h"
 #include "tools/support/controlfactory.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "arbrix/graph.h"
 #include "bench/benchstudio.h"
 #include "platform/com/variant.h"
-#include "studio/importcomponent.h"
-#include "studio/undomanager.h"
+#include "studio/app/importcomponent.h"
+#include "studio/app/undomanager.h"
 
 namespace {
 

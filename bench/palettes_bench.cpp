@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/benchsupport.h"
-#include "studio/tools/colorpalettes.h"
-#include "studio/tools/delimitedfilereader.h"
+#include "studio/data/colorpalettes.h"
+#include "studio/data/delimitedfilereader.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "studio/mainframe.h"
-#include "studio/panes/propertypanes.h"
-#include "studio/undomanager.h"
-#include "studio/tools/findreplacedlg.h"
+#include "studio/app/mainframe.h"
+#include "studio/app/propertypanes.h"
+#include "studio/app/undomanager.h"
+#include "studio/app/findreplacedlg.h"
 
 #include <QLineEdit>
 

@@ -24,9 +24,9 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "studio/publish.h"
-#include "studio/settings.h"
-#include "studio/tools/publishtransfer.h"
+#include "studio/app/publish.h"
+#include "studio/data/settings.h"
+#include "studio/dialogs/publishtransfer.h"
 
 namespace {
 

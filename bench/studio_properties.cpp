@@ -15,7 +15,7 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "studio/undomanager.h"
+#include "studio/app/undomanager.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
-#include "studio/doc.h"
-#include "studio/tools/arvreader.h"
-#include "studio/tools/arvwriter.h"
-#include "studio/undomanager.h"
+#include "studio/app/doc.h"
+#include "studio/data/arvreader.h"
+#include "studio/data/arvwriter.h"
+#include "studio/app/undomanager.h"
 
 namespace {
 

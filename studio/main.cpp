@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // quillmap-studio [FILE | -p FILE | -pt FILE PRINTER] [--no-splash]
-#include "studio/app.h"
+#include "studio/app/app.h"
 
 int main(int argc, char** argv)
 {

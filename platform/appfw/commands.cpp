@@ -87,27 +87,11 @@ CommandRouter::ExecuteObserver CommandRouter::setExecuteObserver(ExecuteObserver
     return std::exchange(executeObserver(), std::move(observer));
 }
 
-bool CommandRouter::execute(unsigned id)
+bool runReporting(const std::function<void()>& body)
 {
-    if (executeObserver() && !executeObserver()(id))
-        return false;
     try {
-        CmdUI ui(id);
-        update(ui);
-        if (!ui.isEnabled())
-            return false;
-        for (CommandTarget* target : m_route()) {
-            if (!target)
-                continue;
-            const CommandHandler* handler = target->findHandler(id);
-            if (handler && handler->run) {
-                // A copy: the handler may register or drop handlers of its own target.
-                const auto run = handler->run;
-                run(id);
-                return true;
-            }
-        }
-        return false;
+        body();
+        return true;
     } catch (const UserException&) {
         // Its cause was shown already.
     } catch (const FileException& e) {
@@ -120,6 +104,32 @@ bool CommandRouter::execute(unsigned id)
         report(loadString(IDS_FW_INTERNAL_FAILURE));
     }
     return false;
+}
+
+bool CommandRouter::execute(unsigned id)
+{
+    if (executeObserver() && !executeObserver()(id))
+        return false;
+    bool ran = false;
+    runReporting([&] {
+        CmdUI ui(id);
+        update(ui);
+        if (!ui.isEnabled())
+            return;
+        for (CommandTarget* target : m_route()) {
+            if (!target)
+                continue;
+            const CommandHandler* handler = target->findHandler(id);
+            if (handler && handler->run) {
+                // A copy: the handler may register or drop handlers of its own target.
+                const auto run = handler->run;
+                run(id);
+                ran = true;
+                return;
+            }
+        }
+    });
+    return ran;
 }
 
 void CommandRouter::update(CmdUI& ui)

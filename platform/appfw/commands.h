@@ -107,6 +107,12 @@ private:
     std::vector<CommandHandler> m_handlers;
 };
 
+// Runs `body` as a command runs, for work a window starts without the router (a modeless
+// dialog's buttons): UserException ends it silently; FileException, DispatchException and
+// ComError show their texts in a message box; anything else shows "An internal error ended the
+// command.". Answers whether `body` returned normally.
+bool runReporting(const std::function<void()>& body);
+
 // Offers commands to the targets that `route` names at the moment of the call (null entries are
 // skipped).
 class CommandRouter {

@@ -8,6 +8,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/objects.h"
 #include "studio/panes/customcolordlg.h"
+#include "studio/res/ids.h"
 
 namespace qm::panes {
 
@@ -17,7 +18,6 @@ namespace {
 
 // Posted to the pane itself after a cancelled Custom Color, behind the dialog's notifications.
 constexpr UINT kCustomCancelled = WM_APP + 11;
-constexpr unsigned kUndoCommand = 57643;
 
 } // namespace
 
@@ -143,7 +143,7 @@ void ColorPalettePage::onSelfMessage(UINT message, WPARAM, LPARAM)
     }
     for (QWidget* w = dialogParent(); w; w = w->parentWidget())
         if (auto* frame = dynamic_cast<plat::appfw::FrameWnd*>(w)) {
-            frame->executeCommand(kUndoCommand);
+            frame->executeCommand(studio::kCmdEditUndo);
             return;
         }
 }

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "studio/panes/palettepane.h"
-#include "studio/tools/colorpalettes.h"
+#include "studio/data/colorpalettes.h"
 
 namespace qm::panes {
 

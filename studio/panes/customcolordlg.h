@@ -19,7 +19,7 @@
 #include "platform/appfw/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/messages.h"
-#include "studio/tools/dib.h"
+#include "studio/data/dib.h"
 
 namespace plat::appfw {
 class UpDown;

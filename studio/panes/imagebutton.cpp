@@ -3,7 +3,8 @@
 
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/objects.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/res/ids.h"
+#include "studio/data/imagecollection.h"
 
 namespace qm::panes {
 
@@ -45,8 +46,9 @@ void CImageButton::SetImage(const qm::studio::CImageEntry* entry, bool differs, 
 void CImageButton::openPopup(PalettePopup& p)
 {
     const bool icon = m_kind == kIconImage;
-    p.Open(hwnd(), button(), icon ? kSelectIconTitle : kSelectThumbnailTitle, WM_IMAGECHOSEN,
-           WM_IMAGEPOPUPCLOSED, icon ? kNoIconCaption : kNoThumbnailCaption);
+    p.Open(hwnd(), button(), icon ? studio::kIdsSelectIconTitle : studio::kIdsSelectThumbnailTitle,
+           WM_IMAGECHOSEN, WM_IMAGEPOPUPCLOSED,
+           icon ? studio::kIdsNoIconCaption : studio::kIdsNoThumbnailCaption);
     // Nodes that differ mark nothing; one image is marked when there is one.
     if (differs() || !m_name.isEmpty())
         p.SetCurrent(m_name, differs());

@@ -10,16 +10,13 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/picture.h"
 #include "platform/imaging/imaging.h"
+#include "studio/res/ids.h"
 
 namespace qm::panes {
 
 using qm::studio::CImageEntry;
 
 namespace {
-
-constexpr unsigned kImageDefaultExtension = 124;
-constexpr unsigned kImageFilter = 20064;
-constexpr unsigned kSelectImageTitle = 20065;
 
 // A counted copy of `entry` with a bitmap of its own; null when the image cannot be copied.
 std::shared_ptr<const CImageEntry> sharedCopy(const CImageEntry& entry)
@@ -152,9 +149,9 @@ void CImagePalettePane::OnMore()
 {
     plat::appfw::FileDialogRequest request;
     request.mode = plat::appfw::FileDialogRequest::Mode::Open;
-    request.title = plat::appfw::loadString(kSelectImageTitle);
-    request.defaultExtension = plat::appfw::loadString(kImageDefaultExtension);
-    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(kImageFilter));
+    request.title = plat::appfw::loadString(studio::kIdsSelectImageTitle);
+    request.defaultExtension = plat::appfw::loadString(studio::kIdsImageDefaultExtension);
+    request.filter = plat::appfw::qtFilter(plat::appfw::loadString(studio::kIdsImageFilter));
     request.fileMustExist = true;
     request.pathMustExist = true;
     const std::optional<QString> path =

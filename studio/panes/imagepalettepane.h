@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "studio/panes/palettepane.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 
 namespace qm::panes {
 

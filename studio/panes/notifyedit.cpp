@@ -9,6 +9,7 @@
 
 #include "platform/appfw/resources.h"
 #include "platform/gdi/color.h"
+#include "studio/res/ids.h"
 
 namespace qm::panes {
 
@@ -74,7 +75,7 @@ void NotifyEdit::setPlaceholder(bool shown)
 {
     // The placeholder is the edit's own grey hint, not its text: what the user pastes or types
     // never mixes with it.
-    const QString hint = shown ? plat::appfw::loadString(kMultipleValuesString) : QString();
+    const QString hint = shown ? plat::appfw::loadString(studio::kIdsMultipleValues) : QString();
     if (m_line)
         m_line->setPlaceholderText(hint);
     else if (m_plain)

@@ -20,9 +20,6 @@ class QWidget;
 
 namespace qm::panes {
 
-// String 119, the placeholder.
-inline constexpr unsigned kMultipleValuesString = 119;
-
 class NotifyEdit : public QObject {
 public:
     // Over a one-line edit or a multi-line plain-text edit; the object is the edit's child.

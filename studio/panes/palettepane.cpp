@@ -20,6 +20,7 @@
 #include "platform/gdi/color.h"
 #include "platform/gdi/objects.h"
 #include "studio/panes/placement.h"
+#include "studio/res/ids.h"
 
 namespace qm::panes {
 
@@ -29,9 +30,6 @@ namespace {
 
 // The close request the pane posts itself.
 constexpr UINT kCloseRequest = WM_APP + 10;
-
-constexpr unsigned kThisFileText = 149;
-constexpr unsigned kRecentText = 157;
 
 } // namespace
 
@@ -259,8 +257,8 @@ protected:
             m_pane.m_grid->raise();
         m_pane.InitPane();
         m_pane.initWindow();
-        m_pane.addTab(plat::appfw::loadString(kThisFileText));
-        m_pane.addTab(plat::appfw::loadString(kRecentText));
+        m_pane.addTab(plat::appfw::loadString(studio::kIdsThisFileTab));
+        m_pane.addTab(plat::appfw::loadString(studio::kIdsRecentTab));
         m_pane.FillTabs(2);
         if (m_pane.m_tabs)
             connect(m_pane.m_tabs->tabBar(), &QTabBar::currentChanged, this, [this](int index) {

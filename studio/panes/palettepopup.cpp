@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "studio/panes/palettepopup.h"
 
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 
 namespace qm::panes {
 

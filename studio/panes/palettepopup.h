@@ -57,12 +57,6 @@ struct NMIMAGEBUTTON {
     long useCount = 0;
 };
 
-// Titles and No-Image captions the image buttons open their pop-up with, by kind.
-inline constexpr unsigned kSelectIconTitle = 20067;
-inline constexpr unsigned kSelectThumbnailTitle = 20066;
-inline constexpr unsigned kNoIconCaption = 20076;
-inline constexpr unsigned kNoThumbnailCaption = 20075;
-
 // What an image choice carries: a counted reference, so a palette that reloads its images
 // before the holder handles the message frees nothing the holder still reads.
 struct ImageChoice {

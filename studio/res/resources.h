@@ -8,29 +8,9 @@
 #pragma once
 
 #include "platform/appfw/resources.h"
+#include "studio/res/ids.h"
 
 namespace qm::studio {
-
-// Resource ids shared by several kinds (each kind has its own map).
-inline constexpr unsigned kMainFrame = 114;           // menu and accelerators without a document,
-                                                      // toolbar, program icon
-inline constexpr unsigned kDocType = 115;             // menu and accelerators with a document,
-                                                      // document string
-inline constexpr unsigned kContextMenu = 147;         // menu: its first pop-up is the view's menu
-inline constexpr unsigned kPaneAccelerators = 208;    // accelerators while a pane has the focus
-inline constexpr unsigned kAboutDialog = 100;         // dialog: the about box
-inline constexpr unsigned kFormView = 101;            // dialog: the view's form with the control
-inline constexpr unsigned kProgressDialog = 110;      // dialog: the progress window
-inline constexpr unsigned kExportReplaceDialog = 207; // dialog: replace an exported file?
-inline constexpr unsigned kPublishDestinationDialog = 169; // dialog: the publish's destination
-inline constexpr unsigned kPublishSamplesDialog = 172;     // dialog: the publish's sample pages
-inline constexpr unsigned kImportFileDialog = 111;     // dialog: the import's file and format
-inline constexpr unsigned kImportColumnsDialog = 112;  // dialog: the import's column mapping
-inline constexpr unsigned kImportLinkDialog = 113;     // dialog: the import's tree type
-inline constexpr unsigned kImportQuantityDialog = 171; // dialog: the import's quantities
-inline constexpr unsigned kImportColorDialog = 203;    // dialog: the import's colour names
-inline constexpr unsigned kSplashBitmap = 105;        // bitmap: the splash window's face
-inline constexpr int kControlId = 1020;               // the control's id on form 101
 
 // Adds every resource of the studio to `table`.
 void loadStudioResources(plat::appfw::ResourceTable& table);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "studio/tools/dib.h"
+#include "studio/data/dib.h"
 #include "tests/fuzz/fuzzcontrol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -9,7 +9,7 @@
 
 #include "platform/text/lines.h"
 #include "platform/text/utf.h"
-#include "studio/tools/delimitedfilereader.h"
+#include "studio/data/delimitedfilereader.h"
 #include "tests/fuzz/fuzzcontrol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

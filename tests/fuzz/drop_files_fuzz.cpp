@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/appfw/resources.h"
-#include "studio/pastedata.h"
+#include "studio/app/pastedata.h"
 #include "studio/res/resources.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

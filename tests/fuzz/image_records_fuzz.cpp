@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "studio/tools/imagerecords.h"
+#include "studio/data/imagerecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "studio/tools/colorpalettes.h"
+#include "studio/data/colorpalettes.h"
 #include "tests/fuzz/fuzzcontrol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

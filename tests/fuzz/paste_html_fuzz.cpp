@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/appfw/resources.h"
-#include "studio/pastedata.h"
+#include "studio/app/pastedata.h"
 #include "studio/res/resources.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "studio/pastedata.h"
+#include "studio/app/pastedata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -26,8 +26,8 @@
 #include "platform/gdi/picture.h"
 #include "platform/ole/globalstream.h"
 #include "platform/text/numbers.h"
-#include "studio/tools/arvreader.h"
-#include "studio/tools/arvwriter.h"
+#include "studio/data/arvreader.h"
+#include "studio/data/arvwriter.h"
 #include "tests/fuzz/fuzzcontrol.h"
 #include "tools/qm-dump/dump.h"
 

@@ -9,8 +9,8 @@
 
 #include <QByteArray>
 
-#include "studio/pastedata.h"
-#include "studio/tools/imagerecords.h"
+#include "studio/app/pastedata.h"
+#include "studio/data/imagerecords.h"
 
 namespace {
 

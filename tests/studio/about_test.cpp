@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The about box shows the version record of the program it runs in; this test program carries
 // one of its own.
-#include "studio/aboutdialog.h"
+#include "studio/dialogs/aboutdialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "studio/app.h"
+#include "studio/app/app.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@
 #include "platform/appfw/resources.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/workarea.h"
-#include "studio/doc.h"
-#include "studio/mainframe.h"
-#include "studio/settings.h"
+#include "studio/app/doc.h"
+#include "studio/app/mainframe.h"
+#include "studio/data/settings.h"
 #include "tests/studio/studiofixture.h"
 #include "tests/support/splashbox.h"
 

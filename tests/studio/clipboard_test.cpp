@@ -21,7 +21,7 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "studio/undomanager.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiosession.h"
 #include "tests/support/browsercopy.h"
 #include "tests/support/peerprocess.h"

@@ -19,7 +19,7 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 #include "tests/studio/studiosession.h"
 #include "tests/support/peerprocess.h"
 

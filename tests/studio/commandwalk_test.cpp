@@ -20,13 +20,13 @@
 #include "platform/appfw/commands.h"
 #include "platform/appfw/resources.h"
 #include "platform/com/bstr.h"
-#include "studio/app.h"
-#include "studio/childframe.h"
-#include "studio/mainframe.h"
+#include "studio/app/app.h"
+#include "studio/app/childframe.h"
+#include "studio/app/mainframe.h"
 #include "studio/panes/sizingbar.h"
 #include "studio/res/resources.h"
-#include "studio/undomanager.h"
-#include "studio/view.h"
+#include "studio/app/undomanager.h"
+#include "studio/app/view.h"
 #include "tests/studio/studiosession.h"
 
 namespace {

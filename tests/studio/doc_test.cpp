@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The studio's document on a real control and the real access objects: new, open and save of
 // containers, import and export of XML tree files, images, status text and the failures.
-#include "studio/doc.h"
+#include "studio/app/doc.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +42,13 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/com/activation.h"
 #include "platform/com/variant.h"
-#include "studio/app.h"
-#include "studio/exportreplacedlg.h"
-#include "studio/mainframe.h"
-#include "studio/settings.h"
-#include "studio/tools/imagecollection.h"
-#include "studio/tools/imagerecords.h"
-#include "studio/undomanager.h"
+#include "studio/app/app.h"
+#include "studio/dialogs/exportreplacedlg.h"
+#include "studio/app/mainframe.h"
+#include "studio/data/settings.h"
+#include "studio/data/imagecollection.h"
+#include "studio/data/imagerecords.h"
+#include "studio/app/undomanager.h"
 #include "tests/platform/scratch.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"

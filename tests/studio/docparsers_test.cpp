@@ -2,7 +2,7 @@
 // The document's paste and drop parsers on a real studio: text lines, links, HTML anchors and
 // dropped files become nodes through the open undo step; data that cannot be read shows one
 // message and leaves the tree and the history as they were.
-#include "studio/pastedata.h"
+#include "studio/app/pastedata.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@
 #include "platform/com/variant.h"
 #include "platform/ole/dataobject.h"
 #include "platform/text/dates.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/undomanager.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"
 

@@ -26,10 +26,10 @@
 #include "platform/com/object.h"
 #include "platform/ole/dragdrop.h"
 #include "platform/ole/mimedata.h"
-#include "studio/dropactions.h"
+#include "studio/app/dropactions.h"
 #include "studio/res/resources.h"
-#include "studio/undomanager.h"
-#include "studio/view.h"
+#include "studio/app/undomanager.h"
+#include "studio/app/view.h"
 #include "tests/studio/studiosession.h"
 
 namespace {

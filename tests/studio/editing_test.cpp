@@ -27,9 +27,9 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/ole/clipboard.h"
-#include "studio/editrecords.h"
-#include "studio/tools/imagecollection.h"
-#include "studio/undomanager.h"
+#include "studio/app/editrecords.h"
+#include "studio/data/imagecollection.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiosession.h"
 #include "tests/studio/treedump.h"
 

@@ -3,7 +3,7 @@
 // records through the undo history, then undoes them all, redoes them all and undoes them all
 // again. Every state must dump (node ids included) as it did when it was made, and the
 // document's colour and image use counts must equal a fresh count of the tree.
-#include "studio/editrecords.h"
+#include "studio/app/editrecords.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/com/variant.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/tools/imagecollection.h"
-#include "studio/undomanager.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/data/imagecollection.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"
 #include "tools/qm-dump/dump.h"

@@ -2,7 +2,7 @@
 // Find and Replace on a real studio: Find Next's hits over a small tree with shared nodes, Find
 // All's selection, Replace one hit at a time and Replace All in one undo step, the buttons
 // following the ticked boxes, and Escape and the close box hiding the window.
-#include "studio/tools/findreplacedlg.h"
+#include "studio/app/findreplacedlg.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include "arbrix/graph.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/com/variant.h"
-#include "studio/mainframe.h"
+#include "studio/app/mainframe.h"
 #include "studio/panes/colorbutton.h"
 #include "studio/panes/icontab.h"
-#include "studio/undomanager.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiosession.h"
 #include "tools/qm-dump/dump.h"
 

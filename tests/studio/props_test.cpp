@@ -4,7 +4,7 @@
 // counts, the images, the base URL) and redo to the state after; the merged selection record;
 // values refused before any step; a change failing part-way; the test pane's gestures; a node's
 // URL and Export to XML.
-#include "studio/doc.h"
+#include "studio/app/doc.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +35,11 @@
 #include "platform/com/variant.h"
 #include "platform/gdi/color.h"
 #include "platform/ole/font.h"
-#include "studio/mainframe.h"
-#include "studio/proprecords.h"
-#include "studio/tools/imagecollection.h"
-#include "studio/undomanager.h"
-#include "studio/view.h"
+#include "studio/app/mainframe.h"
+#include "studio/app/proprecords.h"
+#include "studio/data/imagecollection.h"
+#include "studio/app/undomanager.h"
+#include "studio/app/view.h"
 #include "tests/studio/studiosession.h"
 #include "tests/studio/testpane.h"
 #include "tools/qm-dump/dump.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Publishing through the studio's wizard on a real document: the files and pages a publish
 // writes to a folder or an FTP server, the page builders and the wizard's rules.
-#include "studio/publish.h"
+#include "studio/app/publish.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@
 #include "hostcommon/fileutils.h"
 #include "platform/appfw/resources.h"
 #include "platform/fs/systemerror.h"
-#include "studio/publishwizard.h"
-#include "studio/settings.h"
-#include "studio/tools/publishtransfer.h"
+#include "studio/dialogs/publishwizard.h"
+#include "studio/data/settings.h"
+#include "studio/dialogs/publishtransfer.h"
 #include "tests/platform/scratch.h"
 #include "tests/studio/studiosession.h"
 #include "tests/studio/tools/publishftpserver.h"

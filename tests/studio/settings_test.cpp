@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "studio/settings.h"
+#include "studio/data/settings.h"
 
 #include <gtest/gtest.h>
 

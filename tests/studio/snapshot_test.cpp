@@ -19,8 +19,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/ole/dataobject.h"
-#include "studio/tools/arvsnapshot.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/arvsnapshot.h"
+#include "studio/data/imagecollection.h"
 #include "tests/studio/studiosession.h"
 #include "tests/studio/treedump.h"
 

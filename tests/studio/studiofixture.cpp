@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/registry/registry.h"
-#include "studio/installlayout.h"
-#include "studio/settings.h"
+#include "studio/app/installlayout.h"
+#include "studio/data/settings.h"
 
 namespace qmtest {
 

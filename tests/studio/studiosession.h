@@ -16,9 +16,9 @@
 #include "platform/appfw/doctemplate.h"
 #include "platform/appfw/framewnd.h"
 #include "platform/com/activation.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/settings.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/data/settings.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"
 

@@ -9,7 +9,7 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/framewnd.h"
 #include "platform/appfw/resources.h"
-#include "studio/doc.h"
+#include "studio/app/doc.h"
 #include "studio/panes/sizingbar.h"
 
 namespace qmtest {

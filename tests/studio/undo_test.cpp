@@ -2,7 +2,7 @@
 // The document's undo history on a real control: steps of small test records, the Edit menu's
 // Undo and Redo items, the view and current node brought back, the modified flag, the history's
 // limit and the failures.
-#include "studio/undomanager.h"
+#include "studio/app/undomanager.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/variant.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/settings.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/data/settings.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "studio/view.h"
+#include "studio/app/view.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@
 #include "platform/appfw/printing.h"
 #include "platform/appfw/resources.h"
 #include "platform/com/activation.h"
-#include "studio/app.h"
-#include "studio/childframe.h"
-#include "studio/doc.h"
-#include "studio/mainframe.h"
+#include "studio/app/app.h"
+#include "studio/app/childframe.h"
+#include "studio/app/doc.h"
+#include "studio/app/mainframe.h"
 #include "studio/res/resources.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"

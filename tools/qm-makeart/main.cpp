@@ -24,7 +24,7 @@
 #include <QPolygonF>
 
 #include "platform/fs/atomicfile.h"
-#include "studio/tools/dib.h"
+#include "studio/data/dib.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "studio/panes/sizingbar.h"
 #include "studio/res/panedialogs.h"
 #include "studio/res/resources.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 #include "tools/shot/savescreen.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <QTimer>
 
 #include "platform/appfw/resources.h"
-#include "studio/publishwizard.h"
+#include "studio/dialogs/publishwizard.h"
 #include "studio/res/resources.h"
-#include "studio/settings.h"
-#include "studio/tools/progressdlg.h"
+#include "studio/data/settings.h"
+#include "studio/dialogs/progressdlg.h"
 #include "tools/shot/savescreen.h"
 
 namespace {

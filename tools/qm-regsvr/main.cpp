@@ -30,7 +30,7 @@
 
 #include "platform/com/types.h"
 #include "platform/registry/registry.h"
-#include "studio/installlayout.h"
+#include "studio/app/installlayout.h"
 
 namespace {
 

@@ -30,13 +30,13 @@
 #include "platform/com/comptr.h"
 #include "platform/com/variant.h"
 #include "platform/ole/dragdrop.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/mainframe.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/app/mainframe.h"
 #include "studio/panes/icontab.h"
 #include "studio/res/resources.h"
-#include "studio/tools/findreplacedlg.h"
-#include "studio/view.h"
+#include "studio/app/findreplacedlg.h"
+#include "studio/app/view.h"
 #include "tools/shot/savescreen.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/imaging/imaging.h"
 #include "studio/panes/colorbutton.h"
 #include "studio/panes/imagebutton.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 
 using namespace qm::panes;
 using qm::studio::CImageEntry;

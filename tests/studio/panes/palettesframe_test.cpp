@@ -23,15 +23,16 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/profile.h"
-#include "studio/app.h"
-#include "studio/doc.h"
-#include "studio/mainframe.h"
+#include "studio/app/app.h"
+#include "studio/app/doc.h"
+#include "studio/app/mainframe.h"
 #include "studio/panes/colorpalettepage.h"
 #include "studio/panes/customcolordlg.h"
 #include "studio/panes/imagepalettepane.h"
-#include "studio/tools/colorpalettes.h"
-#include "studio/tools/imagecollection.h"
-#include "studio/undomanager.h"
+#include "studio/res/ids.h"
+#include "studio/data/colorpalettes.h"
+#include "studio/data/imagecollection.h"
+#include "studio/app/undomanager.h"
 #include "tests/studio/studiofixture.h"
 #include "tools/support/controlfactory.h"
 
@@ -157,9 +158,15 @@ TEST(StudioPalettes, TheInstalledPalettesAreTabsOfThePopups)
         QStringList tabs; // after This File and Recent
     };
     const Case cases[] = {
-        {"colours", frame->colorPalettePopup(), 300, WM_COLORCHOSEN,
+        {"colours",
+         frame->colorPalettePopup(),
+         300,
+         WM_COLORCHOSEN,
          {QStringLiteral("Greys"), QStringLiteral("Web Named"), QStringLiteral("Web Safe")}},
-        {"images", frame->imagePalettePopup(), kSelectIconTitle, WM_IMAGECHOSEN,
+        {"images",
+         frame->imagePalettePopup(),
+         qm::studio::kIdsSelectIconTitle,
+         WM_IMAGECHOSEN,
          {QStringLiteral("Arrows"), QStringLiteral("Shapes"), QStringLiteral("Signs")}},
     };
     Holder holder;

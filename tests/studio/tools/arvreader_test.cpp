@@ -3,7 +3,7 @@
 // refused before anything changes, a control failure undone, the tolerated oddities, reserved
 // and released ids.
 #include "tests/studio/tools/arvgolden.h"
-#include "studio/tools/arvreader.h"
+#include "studio/data/arvreader.h"
 
 #include <gtest/gtest.h>
 

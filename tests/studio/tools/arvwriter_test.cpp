@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/studio/tools/arvgolden.h"
-#include "studio/tools/arvwriter.h"
+#include "studio/data/arvwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/profile.h"
-#include "studio/tools/colorpalettes.h"
+#include "studio/data/colorpalettes.h"
 #include "tests/platform/scratch.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/appfw/exceptions.h"
-#include "studio/tools/delimitedfilereader.h"
+#include "studio/data/delimitedfilereader.h"
 #include "tests/platform/scratch.h"
 
 using qm::studio::DelimitedFileReader;

@@ -11,7 +11,7 @@
 #include <QImage>
 
 #include "platform/gdi/canvas.h"
-#include "studio/tools/dib.h"
+#include "studio/data/dib.h"
 #include "tests/platform/scratch.h"
 
 using qm::studio::Dib;

@@ -10,7 +10,7 @@
 #include <QImageWriter>
 
 #include "platform/appfw/profile.h"
-#include "studio/tools/imagecollection.h"
+#include "studio/data/imagecollection.h"
 #include "tests/platform/scratch.h"
 
 using qm::studio::CImageCollection;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "studio/tools/imagerecords.h"
+#include "studio/data/imagerecords.h"
 
 using qm::studio::CImageBitsPacker;
 using qm::studio::CImageBitsReader;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "studio/tools/progressdlg.h"
+#include "studio/dialogs/progressdlg.h"
 
 #include <gtest/gtest.h>
 

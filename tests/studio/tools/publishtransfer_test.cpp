@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "studio/tools/publishtransfer.h"
+#include "studio/dialogs/publishtransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
 #include "studio/res/resources.h"
-#include "studio/tools/progressdlg.h"
+#include "studio/dialogs/progressdlg.h"
 #include "tests/platform/scratch.h"
 #include "tests/studio/tools/publishftpserver.h"
 

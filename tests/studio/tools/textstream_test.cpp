@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "studio/tools/textstream.h"
+#include "studio/data/textstream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,694 @@
+// SPDX-License-Identifier: MIT
+#include "studio/app/importcomponent.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "hostcommon/comcalls.h"
+#include "platform/appfw/application.h"
+#include "platform/appfw/exceptions.h"
+#include "platform/appfw/framewnd.h"
+#include "platform/appfw/format.h"
+#include "platform/appfw/messagebox.h"
+#include "platform/appfw/resources.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/variant.h"
+#include "platform/shell/launcher.h"
+#include "studio/app/doc.h"
+#include "studio/app/docinternal.h"
+#include "studio/data/settings.h"
+#include "studio/data/delimitedfilereader.h"
+#include "studio/dialogs/progressdlg.h"
+
+namespace qm::studio {
+
+namespace {
+
+using plat::com::Variant;
+
+constexpr std::uint32_t kPaletteMark = 0x02000000;
+constexpr double kNoValue = -DBL_MAX;
+// Lines handled between two progress updates.
+constexpr int kUpdateEvery = 60;
+
+const QString kCycle = QStringLiteral("Line %d: the link from %s to %s closes a cycle.\n");
+const QString kQuantityRead = QStringLiteral("Line %d: the quantity \"%s\" is read as %d.\n");
+const QString kQuoteOpen =
+    QStringLiteral("Line %d: a quoted field is not closed before the end of the line.\n");
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Field `column` (1-based, 0 none) of the line: empty past its last field.
+std::string_view column(const DelimitedFileReader& r, int column)
+{
+    return column > 0 ? r.Field(column - 1) : std::string_view();
+}
+
+std::uint64_t pairKey(std::int32_t parent, std::int32_t child)
+{
+    return (std::uint64_t(std::uint32_t(parent)) << 32) | std::uint32_t(child);
+}
+
+// The description of the COM error that `e` carries.
+QString describe(const plat::appfw::ComError& e)
+{
+    if (!e.description().empty())
+        return QString::fromStdString(e.description());
+    return plat::appfw::formatPrintf(plat::appfw::loadString(kIdsUnknownError),
+                                     {std::int64_t(std::int32_t(e.error()))});
+}
+
+// A level text in a key: "|" and "\" escaped so that texts holding them never meet a path.
+void appendKeyPart(std::string& key, const std::string_view part)
+{
+    for (char c : part) {
+        if (c == '|' || c == '\\')
+            key.push_back('\\');
+        key.push_back(c);
+    }
+}
+
+std::string_view trimColor(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The window the wizard and the progress window belong to.
+QWidget* mainWindow()
+{
+    plat::appfw::Application* app = plat::appfw::Application::instance();
+    return app ? app->mainWindow() : nullptr;
+}
+
+} // namespace
+
+CImportComponent::CImportComponent() = default;
+CImportComponent::~CImportComponent() = default;
+
+QString CImportComponent::LogPath(const QString& importPath)
+{
+    const qsizetype slash = importPath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = importPath.lastIndexOf(QLatin1Char('.'));
+    QString base = dot > slash ? importPath.left(dot) : importPath;
+    return base + QStringLiteral("Log.log");
+}
+
+bool CImportComponent::Run(CQuillmapDoc& doc)
+{
+    StudioSettings& s = settings();
+    ImportChoices chosen;
+    {
+        CImportWizardDlg wizard(mainWindow());
+        wizard.load(s);
+        if (wizard.doModal() != plat::appfw::ID_WIZFINISH)
+            return false;
+        chosen = wizard.choices();
+        wizard.store(s);
+    }
+    Apply(doc, chosen);
+    Import();
+    return true;
+}
+
+void CImportComponent::Apply(CQuillmapDoc& doc, const ImportChoices& c)
+{
+    m_doc = &doc;
+    const ImportChoices& o = m_c;
+    bool same =
+        o.file == c.file && o.format == c.format && o.hasHeader == c.hasHeader &&
+        o.treeType == c.treeType && o.parentCol == c.parentCol && o.childCol == c.childCol &&
+        o.nodeCol == c.nodeCol && o.tooltipCol == c.tooltipCol && o.urlCol == c.urlCol &&
+        o.quantityCol == c.quantityCol && o.nodeClrCol == c.nodeClrCol &&
+        o.textClrCol == c.textClrCol && o.linkClrCol == c.linkClrCol && o.iconCol == c.iconCol &&
+        o.thumbnailCol == c.thumbnailCol && o.autoQuantity == c.autoQuantity &&
+        o.under == c.under && o.over == c.over && o.palette == c.palette;
+    for (int i = 0; i < 5; ++i)
+        same = same && o.levelCol[i] == c.levelCol[i];
+    m_c = c;
+    if (!same)
+        doc.setModifiedFlag(true);
+    const QString palette =
+        installPaths().colorPalettesPath + c.palette + plat::appfw::loadString(kIdsPaletteExt);
+    m_palettes.RemoveAll();
+    if (QFileInfo(palette).isFile()) {
+        try {
+            m_palettes.LoadPaletteFile(palette.toStdString());
+        } catch (const plat::appfw::FileException&) {
+            // Names then read as unknown colours.
+        }
+    }
+}
+
+void CImportComponent::log(const QString& line, bool warning)
+{
+    if (warning)
+        ++m_warnings;
+    QString crlf = line;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    m_log.writeString(crlf);
+}
+
+void CImportComponent::logLine(unsigned id, const std::vector<QString>& args)
+{
+    std::vector<plat::appfw::FormatArg> inserts(args.begin(), args.end());
+    log(plat::appfw::formatPrintf(plat::appfw::loadString(id), inserts));
+}
+
+void CImportComponent::takeDefaultColors()
+{
+    NodeId parent = 0;
+    check(m_graph->get_FirstParent(m_target, &parent));
+    NodeId reference = 0;
+    if (parent != 0) {
+        check(m_graph->get_NextChild(parent, m_target, &reference));
+        if (reference == 0)
+            reference = m_target;
+    } else {
+        check(m_graph->get_LastChild(m_target, &reference));
+        parent = m_target;
+    }
+    OLE_COLOR color = 0;
+    LinkId link = 0;
+    if (reference == 0) {
+        // A root without children: fixed fill and text, its root link's and its own colours.
+        m_fill = kPaletteMark;
+        m_text = 0x0099FFFF | kPaletteMark;
+        check(m_graph->GetLinkBetween(0, m_target, &link));
+        check(m_data->get_LinkColor(link, &color));
+        m_link = color;
+        check(m_data->get_QuantityColor(m_target, &color));
+        m_quantity = color;
+        return;
+    }
+    check(m_data->get_FillColor(reference, &color));
+    m_fill = color;
+    check(m_data->get_TextColor(reference, &color));
+    m_text = color;
+    check(m_data->get_QuantityColor(reference, &color));
+    m_quantity = color;
+    check(m_graph->GetLinkBetween(parent, reference, &link));
+    check(m_data->get_LinkColor(link, &color));
+    m_link = color;
+}
+
+void CImportComponent::Import()
+{
+    if (!m_doc)
+        return;
+    m_graph = m_doc->graph();
+    m_data = m_doc->data();
+    if (!m_graph || !m_data)
+        throw plat::appfw::ComError(E_POINTER);
+    m_lines = 0;
+    m_warnings = 0;
+    m_error = false;
+    m_nodes.clear();
+    m_unattached.clear();
+    m_links.clear();
+    m_quantities.clear();
+    m_quantityIndex.clear();
+    m_images.clear();
+    for (QString& t : m_levelText)
+        t.clear();
+    m_min = DBL_MAX;
+    m_max = -DBL_MAX;
+    m_lastImport = std::time(nullptr);
+
+    // 1. A fresh log, and the progress window over the main window.
+    const QString logPath = LogPath(m_c.file);
+    QFile::remove(logPath);
+    CProgressDlg progress(kIdsImportProgress, false);
+    progress.create(mainWindow());
+    progress.setMessage(plat::appfw::loadString(kIdsImportProgress));
+
+    // 2. The target and what it holds now.
+    m_doc->setModifiedFlag(true);
+    m_doc->GetCurrentNode(m_target, m_parentContext);
+    LONG before = 0;
+    check(m_graph->get_ChildCount(m_target, &before));
+
+    // 3. The colours new nodes and links take.
+    takeDefaultColors();
+
+    // 4. The log.
+    m_log.Open(logPath);
+    log(plat::appfw::formatPrintf(plat::appfw::loadString(kIdsStarted), {m_c.file}), false);
+
+    // 5. The file.
+    DelimitedFileReader reader;
+    reader.Open(m_c.file.toStdString(), m_c.format);
+    const std::int64_t size = QFileInfo(m_c.file).size();
+    // The reader hands out decoded lines: the position is counted from their lengths, in the
+    // file's units.
+    const int unit = reader.encoding() == DelimitedFileReader::Encoding::Utf16le ? 2 : 1;
+    std::int64_t position = 0;
+    const auto account = [&] {
+        std::int64_t n = 1;
+        for (int i = 0; i < reader.FieldCount(); ++i)
+            n += std::int64_t(reader.Field(i).size()) + 1;
+        position = std::min(size, position + n * unit);
+    };
+    progress.setRange(size);
+    if (m_c.hasHeader && reader.ReadLine())
+        account();
+
+    // 6. The lines.
+    try {
+        while (reader.ReadLine()) {
+            ++m_lines;
+            account();
+            if (reader.QuoteUnclosed())
+                log(plat::appfw::formatPrintf(kQuoteOpen, {std::int64_t(m_lines)}));
+            if (m_c.treeType == 1)
+                handleRelationshipLine(reader);
+            else
+                handleLevelLine(reader);
+            if (m_lines % kUpdateEvery == 0) {
+                // The moves take effect together when the import ends: a commit lays out the whole
+                // tree again, and the tree is not shown while the progress window is up.
+                if (m_updateHook)
+                    m_updateHook(m_lines);
+                progress.setPosition(position);
+                if (progress.cancelled())
+                    break;
+            }
+        }
+    } catch (const plat::appfw::ComError& e) {
+        logLine(kIdsImportError, {describe(e)});
+        m_error = true;
+    }
+    progress.setPosition(size);
+
+    // 7. Quantities.
+    applyQuantities();
+
+    // 8. The branches become one undo step.
+    reader.Close();
+    check(m_graph->CommitEdits());
+    LONG after = 0;
+    check(m_graph->get_ChildCount(m_target, &after));
+    try {
+        m_doc->RecordImport(m_target, m_parentContext, after, after - before);
+    } catch (...) {
+        // The undo manager took back the branches it had recorded; the others go too.
+        dropBranches(before);
+        throw;
+    }
+
+    // 9. The log's last line.
+    const unsigned last = m_warnings == 0 ? kIdsSucceeded : kIdsWithWarnings;
+    log(plat::appfw::formatPrintf(plat::appfw::loadString(last), {std::int64_t(m_lines)}), false);
+    if (m_error)
+        log(plat::appfw::loadString(kIdsNotSuccessful), false);
+    m_log.close();
+    progress.destroyWindow();
+    if (m_error &&
+        plat::appfw::messageBox(kIdsViewLog,
+                                plat::appfw::MB_YESNO | plat::appfw::MB_ICONQUESTION) ==
+            plat::appfw::IDYES &&
+        plat::shell::launcher().openUrl(QUrl::fromLocalFile(logPath).toString()) <= 32)
+        plat::appfw::messageBox(kIdsCannotViewLog);
+}
+
+CImportComponent::NodeId CImportComponent::createNode(const std::string& key)
+{
+    NodeId node = 0;
+    check(m_graph->AddChild(m_target, Variant(), &node));
+    LinkId link = 0;
+    check(m_graph->GetLinkBetween(m_target, node, &link));
+    check(m_data->put_LinkColor(link, m_link));
+    check(m_data->put_FillColor(node, m_fill));
+    check(m_data->put_TextColor(node, m_text));
+    check(m_data->put_QuantityColor(node, m_quantity));
+    m_nodes.emplace(key, node);
+    m_unattached.emplace(key, node);
+    m_links.insert(pairKey(m_target, node));
+    return node;
+}
+
+CImportComponent::NodeId CImportComponent::createPlaceholder(const std::string& key,
+                                                             const QString& nodeText)
+{
+    try {
+        const NodeId node = createNode(key);
+        check(m_data->put_Text(node, bstr(nodeText)));
+        if (m_c.quantityCol) {
+            const double value = m_c.autoQuantity ? kNoValue : 0.0;
+            m_quantityIndex.emplace(node, m_quantities.size());
+            m_quantities.emplace_back(node, value);
+        }
+        return node;
+    } catch (const plat::appfw::ComError& e) {
+        logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+        return 0;
+    }
+}
+
+void CImportComponent::setAttributes(const std::string& key, const QString& nodeText,
+                                     const DelimitedFileReader& r)
+{
+    try {
+        auto found = m_nodes.find(key);
+        const NodeId node = found != m_nodes.end() ? found->second : createNode(key);
+        check(m_data->put_Text(node, bstr(nodeText)));
+        check(m_data->put_Tag(node, bstr(text(column(r, m_c.urlCol)))));
+        check(m_data->put_ToolTipText(node, bstr(text(column(r, m_c.tooltipCol)))));
+        if (m_c.quantityCol) {
+            const double value = readQuantity(column(r, m_c.quantityCol));
+            auto [at, added] = m_quantityIndex.emplace(node, m_quantities.size());
+            if (added)
+                m_quantities.emplace_back(node, value);
+            else
+                m_quantities[at->second].second = value;
+        }
+        if (m_c.iconCol) {
+            const QString key = imageKey(text(column(r, m_c.iconCol)), true);
+            if (!key.isEmpty())
+                check(m_data->put_Icon(node, Variant(bstr(key))));
+        }
+        if (m_c.thumbnailCol) {
+            const QString key = imageKey(text(column(r, m_c.thumbnailCol)), false);
+            if (!key.isEmpty())
+                check(m_data->put_Thumbnail(node, Variant(bstr(key))));
+        }
+        if (m_c.nodeClrCol)
+            check(m_data->put_FillColor(node, parseColor(column(r, m_c.nodeClrCol), m_fill)));
+        if (m_c.textClrCol)
+            check(m_data->put_TextColor(node, parseColor(column(r, m_c.textClrCol), m_text)));
+    } catch (const plat::appfw::ComError& e) {
+        logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+    }
+}
+
+bool CImportComponent::reaches(NodeId from, NodeId to) const
+{
+    // Whether `to` is `from` or one of its ancestors.
+    std::unordered_set<NodeId> seen{from};
+    std::deque<NodeId> queue{from};
+    while (!queue.empty()) {
+        const NodeId node = queue.front();
+        queue.pop_front();
+        if (node == to)
+            return true;
+        NodeId parent = 0;
+        check(m_graph->get_FirstParent(node, &parent));
+        while (parent != 0) {
+            if (seen.insert(parent).second)
+                queue.push_back(parent);
+            check(m_graph->get_NextParent(node, parent, &parent));
+        }
+    }
+    return false;
+}
+
+CImportComponent::LinkId CImportComponent::linkNodes(const std::string& parentKey,
+                                                     const std::string& childKey)
+{
+    const auto parentAt = m_nodes.find(parentKey);
+    const auto childAt = m_nodes.find(childKey);
+    if (parentAt == m_nodes.end() || childAt == m_nodes.end())
+        return 0;
+    const NodeId parent = parentAt->second;
+    const NodeId child = childAt->second;
+    try {
+        LinkId link = 0;
+        if (auto loose = m_unattached.find(childKey); loose != m_unattached.end()) {
+            check(m_graph->GetLinkBetween(m_target, child, &link));
+            check(m_graph->MoveLink(link, parent));
+            m_unattached.erase(loose);
+            m_links.erase(pairKey(m_target, child));
+            m_links.insert(pairKey(parent, child));
+            return link;
+        }
+        if (m_links.count(pairKey(parent, child)))
+            return 0;
+        const bool cycle = reaches(parent, child);
+        check(m_graph->AddLink(parent, child, &link));
+        m_links.insert(pairKey(parent, child));
+        if (cycle)
+            log(plat::appfw::formatPrintf(
+                kCycle, {std::int64_t(m_lines), text(parentKey), text(childKey)}));
+        return link;
+    } catch (const plat::appfw::ComError& e) {
+        logLine(kIdsLinkError, {text(parentKey), text(childKey), describe(e)});
+        return 0;
+    }
+}
+
+void CImportComponent::colorLink(LinkId link, const DelimitedFileReader& r)
+{
+    if (link == 0)
+        return;
+    const std::uint32_t color =
+        m_c.linkClrCol ? parseColor(column(r, m_c.linkClrCol), m_link) : m_link;
+    check(m_data->put_LinkColor(link, color));
+}
+
+void CImportComponent::handleRelationshipLine(const DelimitedFileReader& r)
+{
+    const std::string id(column(r, m_c.childCol));
+    if (id.empty())
+        return;
+    const std::string parentId(column(r, m_c.parentCol));
+    if (!m_nodes.count(id)) {
+        const int textCol = m_c.nodeCol ? m_c.nodeCol : m_c.childCol;
+        setAttributes(id, text(column(r, textCol)), r);
+    }
+    if (parentId.empty())
+        return;
+    if (!m_nodes.count(parentId))
+        createPlaceholder(parentId, text(parentId));
+    colorLink(linkNodes(parentId, id), r);
+}
+
+void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
+{
+    int depth = 0;
+    for (int level = 5; level >= 1 && depth == 0; --level)
+        if (!column(r, m_c.levelCol[level - 1]).empty())
+            depth = level;
+    if (depth == 0)
+        return;
+    std::string key;
+    std::string previous;
+    LinkId deepest = 0;
+    bool any = false;
+    for (int level = 1; level <= depth; ++level) {
+        const std::string_view cell = column(r, m_c.levelCol[level - 1]);
+        if (!cell.empty())
+            m_levelText[level - 1] = text(cell);
+        const QString& levelText = m_levelText[level - 1];
+        if (level > 1)
+            key.push_back('|');
+        appendKeyPart(key, levelText.toStdString());
+        if (levelText.isEmpty())
+            continue;
+        if (level < depth) {
+            if (!m_nodes.count(key))
+                createPlaceholder(key, levelText);
+        } else {
+            setAttributes(key, levelText, r);
+        }
+        LinkId link = 0;
+        if (any)
+            link = linkNodes(previous, key);
+        if (level == depth)
+            deepest = link;
+        previous = key;
+        any = true;
+    }
+    colorLink(deepest, r);
+}
+
+std::uint32_t CImportComponent::parseColor(std::string_view cell, std::uint32_t fallback)
+{
+    cell = trimColor(cell);
+    if (cell.empty())
+        return fallback;
+    bool hex = cell.size() <= 8;
+    for (char c : cell)
+        hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+    if (hex)
+        return ColorPalettes::paletteColor(cell);
+    if (auto named = m_palettes.Lookup(text(cell)))
+        return *named;
+    log(plat::appfw::loadString(kIdsBadColor));
+    return fallback;
+}
+
+double CImportComponent::readQuantity(std::string_view cell)
+{
+    // Read as strtol does: blanks, a sign and digits; a 32-bit value at most.
+    const std::string s(cell);
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(begin, &end, 10);
+    const bool overflow = errno == ERANGE || value > INT_MAX || value < INT_MIN;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    if (value < INT_MIN)
+        value = INT_MIN;
+    const char* rest = end;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    const bool whole = end != begin && *rest == '\0';
+    if (!s.empty() && (overflow || !whole))
+        log(plat::appfw::formatPrintf(kQuantityRead,
+                                      {std::int64_t(m_lines), text(cell), std::int64_t(value)}));
+    const double v = double(value);
+    if (m_c.autoQuantity) {
+        m_min = std::min(m_min, v);
+        m_max = std::max(m_max, v);
+        return v;
+    }
+    const double fraction = (v - m_c.under) / (m_c.over - m_c.under);
+    return std::clamp(fraction, 0.0, 1.0);
+}
+
+QString CImportComponent::imageKey(const QString& cell, bool icon)
+{
+    if (cell.isEmpty())
+        return {};
+    QString name = cell;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = m_c.file.lastIndexOf(QLatin1Char('/'));
+    const QString path = m_c.file.left(slash + 1) + name;
+    auto found = m_images.find(path);
+    if (found == m_images.end()) {
+        QString key;
+        if (QFileInfo(path).isFile()) {
+            key = icon ? m_doc->AddIconFile(path) : m_doc->AddThumbnailFile(path);
+            // The bytes may be stored already with their picture dropped (an undone import):
+            // the picture is made again; the uses are counted when the import is recorded.
+            if (!key.isEmpty()) {
+                m_doc->UseImage(key, true);
+                m_doc->ReleaseImage(key, false);
+            }
+        }
+        found = m_images.emplace(path, key).first;
+    }
+    if (found->second.isEmpty())
+        log(plat::appfw::formatPrintf(plat::appfw::loadString(icon ? kIdsNoIcon : kIdsNoThumbnail),
+                                      {path}));
+    return found->second;
+}
+
+void CImportComponent::applyQuantities()
+{
+    if (!m_c.quantityCol)
+        return;
+    const double span = m_max - m_min;
+    for (const auto& [node, value] : m_quantities) {
+        double q = value;
+        if (m_c.autoQuantity)
+            q = value == kNoValue || !(span > 0) ? 0.0 : (value - m_min) / span;
+        if (FAILED(m_data->put_QuantityValue(node, q))) {
+            plat::com::ErrorRecord ignored;
+            plat::com::takeErrorInfo(ignored);
+        }
+    }
+}
+
+void CImportComponent::dropBranches(std::int32_t kept)
+{
+    // The target's first `kept` children were there before the import.
+    std::vector<NodeId> added;
+    NodeId child = 0;
+    HRESULT hr = m_graph->get_FirstChild(m_target, &child);
+    for (std::int32_t i = 0; SUCCEEDED(hr) && child != 0; ++i) {
+        if (i >= kept)
+            added.push_back(child);
+        hr = m_graph->get_NextChild(m_target, child, &child);
+    }
+    for (NodeId node : added)
+        m_graph->RemoveNode(node);
+    m_graph->CommitEdits();
+    plat::com::ErrorRecord ignored;
+    plat::com::takeErrorInfo(ignored);
+}
+
+void CImportComponent::Serialize(QDataStream& ar, bool storing, int schema)
+{
+    ar.setByteOrder(QDataStream::LittleEndian);
+    ar.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    auto word = [&](int& v) {
+        if (storing) {
+            ar << qint32(v);
+        } else {
+            qint32 w = 0;
+            ar >> w;
+            v = w;
+        }
+    };
+    auto flag = [&](bool& v) {
+        int w = v ? 1 : 0;
+        word(w);
+        v = w != 0;
+    };
+    auto number = [&](double& v) {
+        if (storing)
+            ar << v;
+        else
+            ar >> v;
+    };
+    if (storing)
+        ar << m_c.file;
+    else
+        ar >> m_c.file;
+    word(m_c.format);
+    flag(m_c.hasHeader);
+    word(m_c.treeType);
+    word(m_c.parentCol);
+    word(m_c.childCol);
+    for (int& level : m_c.levelCol)
+        word(level);
+    word(m_c.nodeCol);
+    word(m_c.tooltipCol);
+    word(m_c.urlCol);
+    word(m_c.quantityCol);
+    word(m_c.nodeClrCol);
+    word(m_c.linkClrCol);
+    if (schema >= 2) {
+        word(m_c.textClrCol);
+        word(m_c.iconCol);
+        word(m_c.thumbnailCol);
+        flag(m_c.autoQuantity);
+        number(m_c.under);
+        number(m_c.over);
+    } else if (!storing) {
+        m_c.textClrCol = m_c.iconCol = m_c.thumbnailCol = 0;
+        m_c.autoQuantity = false;
+        m_c.under = 0;
+        m_c.over = 1.0;
+    }
+    qint64 time = m_lastImport;
+    if (storing)
+        ar << time;
+    else
+        ar >> time;
+    m_lastImport = std::time_t(time);
+}
+
+} // namespace qm::studio

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The import of a delimited file as a branch under the document's current node: each line a
+// node (a relationship tree: a node-id and a parent-id column) or a path of nodes (a level tree:
+// up to five level columns), with texts, URL, colours, quantity and images from chosen columns.
+// The added branches become one undo step; a log beside the file lists what went wrong.
+//
+//   CImportComponent importer;
+//   importer.Run(doc);        // the wizard, then the import after Finish
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "hostcommon/logfile.h"
+#include "studio/dialogs/importwizard.h"
+#include "studio/data/colorpalettes.h"
+
+class QDataStream;
+
+namespace arbrix {
+struct IArGraph2;
+struct IArDataStandard;
+} // namespace arbrix
+
+namespace qm::studio {
+
+class CQuillmapDoc;
+class CProgressDlg;
+class DelimitedFileReader;
+
+class CImportComponent {
+public:
+    static constexpr int kSchema = 2;
+
+    CImportComponent();
+    ~CImportComponent();
+    CImportComponent(const CImportComponent&) = delete;
+    CImportComponent& operator=(const CImportComponent&) = delete;
+
+    // Runs the wizard seeded from the settings; after Finish applies its choices to `doc`,
+    // imports under the document's current node and stores the choices in the settings.
+    // Answers whether Finish was chosen.
+    bool Run(CQuillmapDoc& doc);
+    // Takes `choices` for the import into `doc`; a choice that differs marks the document
+    // modified. The palette's colour names are loaded when its file exists.
+    void Apply(CQuillmapDoc& doc, const ImportChoices& choices);
+    // Imports the file under the document's current node (see Apply). The file or the log
+    // that cannot be opened throws plat::appfw::FileException.
+    void Import();
+
+    // Writes (storing) or reads the choices: schema 2, reading schema 1 too.
+    void Serialize(QDataStream& ar, bool storing, int schema = kSchema);
+
+    const ImportChoices& choices() const { return m_c; }
+    // The log of `importPath`: the path cut before the last "." of its file name, then
+    // "Log.log".
+    static QString LogPath(const QString& importPath);
+    // The lines handled and the warnings logged by the last import.
+    int linesHandled() const { return m_lines; }
+    int warnings() const { return m_warnings; }
+    // Called at every progress update with the lines handled so far (measurements).
+    void setUpdateHook(std::function<void(int)> hook) { m_updateHook = std::move(hook); }
+
+private:
+    using NodeId = std::int32_t;
+    using LinkId = std::int32_t;
+
+    void takeDefaultColors();
+    void handleRelationshipLine(const DelimitedFileReader& r);
+    void handleLevelLine(const DelimitedFileReader& r);
+    NodeId createNode(const std::string& key);
+    // A node made for a key first met as a parent or an upper level.
+    NodeId createPlaceholder(const std::string& key, const QString& text);
+    void setAttributes(const std::string& key, const QString& text, const DelimitedFileReader& r);
+    LinkId linkNodes(const std::string& parentKey, const std::string& childKey);
+    void colorLink(LinkId link, const DelimitedFileReader& r);
+    std::uint32_t parseColor(std::string_view cell, std::uint32_t fallback);
+    double readQuantity(std::string_view cell);
+    QString imageKey(const QString& cell, bool icon);
+    bool reaches(NodeId from, NodeId to) const;
+    void applyQuantities();
+    void dropBranches(std::int32_t kept);
+    void log(const QString& text, bool warning = true);
+    void logLine(unsigned id, const std::vector<QString>& args);
+
+    CQuillmapDoc* m_doc = nullptr;
+    arbrix::IArGraph2* m_graph = nullptr;
+    arbrix::IArDataStandard* m_data = nullptr;
+    ImportChoices m_c;
+    std::time_t m_lastImport = 0;
+
+    NodeId m_target = 0;
+    NodeId m_parentContext = 0;
+    std::uint32_t m_fill = 0;
+    std::uint32_t m_link = 0;
+    std::uint32_t m_quantity = 0;
+    std::uint32_t m_text = 0;
+    QString m_levelText[5];
+    std::unordered_map<std::string, NodeId> m_nodes;
+    std::unordered_map<std::string, NodeId> m_unattached;
+    std::unordered_set<std::uint64_t> m_links; // parent << 32 | child
+    double m_min = 0;
+    double m_max = 0;
+    std::vector<std::pair<NodeId, double>> m_quantities;
+    std::unordered_map<NodeId, std::size_t> m_quantityIndex;
+    std::unordered_map<QString, QString> m_images; // path -> image key, "" when missing
+    ColorPalettes m_palettes;
+    CLogFile m_log;
+    int m_lines = 0;
+    int m_warnings = 0;
+    bool m_error = false;
+    std::function<void(int)> m_updateHook;
+};
+
+} // namespace qm::studio

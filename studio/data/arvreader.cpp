@@ -1,0 +1,739 @@
+// SPDX-License-Identifier: MIT
+#include "studio/data/arvreader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <vector>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "platform/appfw/waitcursor.h"
+#include "platform/com/bstr.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/variant.h"
+#include "platform/ole/globalstream.h"
+#include "platform/text/numbers.h"
+#include "platform/text/windows1252.h"
+#include "arbrix/typelib.h"
+#include "studio/data/textstream.h"
+
+namespace qm::studio {
+
+using arbrix::NodeId;
+using plat::com::Bstr;
+using plat::com::ComPtr;
+using plat::com::Variant;
+
+namespace {
+
+[[noreturn]] void fail(SnapshotFault fault)
+{
+    throw CQMMemException(fault);
+}
+
+// A failed control or stream call: its code is the low 16 bits of the HRESULT.
+void checkHr(HRESULT hr)
+{
+    if (FAILED(hr))
+        throw CQMMemException(static_cast<std::uint32_t>(hr) & 0xFFFFu);
+}
+
+bool startsWith(std::u16string_view line, std::u16string_view head)
+{
+    return line.substr(0, head.size()) == head;
+}
+
+// Calls `piece` with each comma-separated field of `line`, in order.
+template <class Piece>
+void forEachField(std::u16string_view line, Piece&& piece)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = line.find(arv::kFieldSeparator, start);
+        piece(line.substr(start, at == std::u16string_view::npos ? line.npos : at - start));
+        if (at == std::u16string_view::npos)
+            return;
+        start = at + 1;
+    }
+}
+
+// Numbers are ASCII; any other character ends them. Short fields (every number written) are
+// converted on the stack.
+template <class Parse>
+auto parseAscii(std::u16string_view field, Parse&& parse)
+{
+    char small[32];
+    std::string large;
+    char* out = small;
+    if (field.size() > sizeof small) {
+        large.resize(field.size());
+        out = large.data();
+    }
+    for (std::size_t i = 0; i < field.size(); ++i)
+        out[i] = field[i] < 0x80 ? static_cast<char>(field[i]) : '?';
+    return parse(std::string_view(out, field.size()));
+}
+
+std::int32_t toLong(std::u16string_view field)
+{
+    return parseAscii(field, [](std::string_view s) { return plat::text::parseLong(s, 0).value; });
+}
+
+// A text field as the control is to hold it; most fields carry no escape to undo.
+Bstr fieldText(std::u16string_view field)
+{
+    if (field.find(u'&') == std::u16string_view::npos)
+        return Bstr(field);
+    return Bstr(arv::unescapeField(field));
+}
+
+// The whole text after its byte-order mark, up to its end or its first NUL (zero padding ends a
+// text), read from the stream in large blocks rather than line by line.
+std::u16string readText(IStream* stream)
+{
+    MemoryTextStream text(stream);
+    checkHr(text.OpenRead());
+    const bool utf16 = text.isUtf16();
+    // Windows-1252 by table: one lookup a byte.
+    static const std::array<char16_t, 256> ansi = [] {
+        std::array<char16_t, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b)
+            table[b] = plat::text::ansiByteToUtf16(static_cast<unsigned char>(b));
+        return table;
+    }();
+    std::u16string out;
+    // The rest of the stream bounds the text: room for it at once.
+    STATSTG stat;
+    ULARGE_INTEGER at{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) &&
+        SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at)) &&
+        stat.cbSize.QuadPart > at.QuadPart)
+        out.reserve(static_cast<std::size_t>(std::min<ULONGLONG>(
+            (stat.cbSize.QuadPart - at.QuadPart) / (utf16 ? 2 : 1), ULONGLONG(1) << 28)));
+    std::vector<unsigned char> buf(ULONG(1) << 16);
+    int pending = -1; // the first byte of a UTF-16 unit split between two reads
+    for (;;) {
+        ULONG got = 0;
+        checkHr(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
+        if (got == 0)
+            return out;
+        const unsigned char* bytes = buf.data();
+        const std::size_t old = out.size();
+        if (!utf16) {
+            const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes, 0, got));
+            const std::size_t n = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : got;
+            out.resize(old + n);
+            char16_t* to = out.data() + old;
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = ansi[bytes[i]];
+            if (zero != nullptr)
+                return out;
+            continue;
+        }
+        out.resize(old + got / 2 + 1);
+        char16_t* to = out.data() + old;
+        std::size_t n = 0;
+        for (ULONG i = 0; i < got; ++i) {
+            if (pending < 0) {
+                pending = bytes[i];
+                continue;
+            }
+            const auto c = static_cast<char16_t>(pending | (bytes[i] << 8));
+            pending = -1;
+            if (c == u'\0') {
+                out.resize(old + n);
+                return out;
+            }
+            to[n++] = c;
+        }
+        out.resize(old + n);
+    }
+}
+
+// Hands out the lines of a text: a line ends with CR LF, and what the end of the text cuts is
+// not a line.
+class LineReader {
+public:
+    explicit LineReader(std::u16string_view text)
+        : m_text(text)
+    {}
+    // False at the end of the text.
+    bool next(std::u16string_view& line)
+    {
+        const std::size_t end = m_text.find(arv::kLineEnd, m_at);
+        if (end == std::u16string_view::npos)
+            return false;
+        line = m_text.substr(m_at, end - m_at);
+        m_at = end + arv::kLineEnd.size();
+        return true;
+    }
+
+private:
+    std::u16string_view m_text;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
+CArvReader::Snapshot CArvReader::parse(IStream* stream)
+{
+    if (stream == nullptr)
+        fail(SnapshotFault::NoSource);
+    Snapshot snapshot;
+    snapshot.m_text = std::make_unique<const std::u16string>(readText(stream));
+    const std::u16string_view text = *snapshot.m_text;
+    // Room for every field of every line, so that the records' views into the list stay put.
+    snapshot.m_fields.reserve(
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), arv::kFieldSeparator) +
+                                 std::count(text.begin(), text.end(), u'\n')) +
+        1);
+    auto record = [&](std::u16string_view line) {
+        std::vector<std::u16string_view>& fields = snapshot.m_fields;
+        const std::size_t first = fields.size();
+        forEachField(line, [&](std::u16string_view f) { fields.push_back(f); });
+        return Snapshot::Record(fields.data() + first, fields.size() - first);
+    };
+    LineReader lines(text);
+    std::u16string_view line;
+    // An empty line, or the end of the text, where more is expected.
+    auto expect = [&] {
+        if (!lines.next(line) || line.empty())
+            fail(SnapshotFault::MissingLine);
+    };
+    if (!lines.next(line) || !startsWith(line, arv::kHeader))
+        fail(SnapshotFault::BadHeader);
+    for (expect(); !startsWith(line, arv::kNodesSection); expect()) {
+        const std::size_t eq = line.find(arv::kKeyValueSeparator);
+        if (eq == std::u16string_view::npos || eq == 0)
+            fail(SnapshotFault::BadHeader);
+        if (line.find(arv::kKeyValueSeparator, eq + 1) != std::u16string_view::npos)
+            fail(SnapshotFault::ExtraSeparator);
+        const std::u16string key = arv::unescapeField(line.substr(0, eq));
+        const std::u16string value = arv::unescapeField(line.substr(eq + 1));
+        if (value.empty() || key != arv::kColorMapKey)
+            continue;
+        forEachField(value, [&](std::u16string_view piece) {
+            snapshot.colors.push_back(parseAscii(piece, [](std::string_view s) {
+                return plat::text::parseUnsignedLong(s, 0).value;
+            }));
+        });
+    }
+    for (expect(); !startsWith(line, arv::kLinksSection); expect())
+        snapshot.nodes.push_back(record(line));
+    for (expect(); !startsWith(line, arv::kExternalNodesSection); expect())
+        snapshot.links.push_back(record(line));
+    while (lines.next(line)) {
+        if (line.empty())
+            fail(SnapshotFault::MissingLine);
+        snapshot.externals.push_back(record(line));
+    }
+    return snapshot;
+}
+
+void CArvReader::bind()
+{
+    if (m_document == nullptr)
+        fail(SnapshotFault::NoSource);
+    m_arx = m_document->arvControl();
+    if (!m_arx)
+        checkHr(E_POINTER);
+    checkHr(m_arx->get_Data(m_data.put()));
+    ComPtr<arbrix::IArGraph> graph;
+    checkHr(m_arx->get_Graph(graph.put()));
+    checkHr(graph.queryInterface(m_graph));
+    checkHr(m_arx->get_SurrogateNodes(m_surrogates.put()));
+    if (!m_data || !m_graph || !m_surrogates)
+        checkHr(E_POINTER);
+}
+
+std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
+{
+    const std::int32_t index = toLong(field);
+    if (m_colors.empty())
+        return std::nullopt;
+    if (index <= 0)
+        return m_colors.front();
+    // An index past the table names no colour and is ignored.
+    if (static_cast<std::size_t>(index) >= m_colors.size())
+        return std::nullopt;
+    return m_colors[static_cast<std::size_t>(index)];
+}
+
+void CArvReader::ReadFromStream(IStream* stream, NodeId target)
+{
+    if (stream == nullptr || m_document == nullptr)
+        fail(SnapshotFault::NoSource);
+    const Snapshot snapshot = parse(stream);
+    bind();
+    check(snapshot);
+    apply(snapshot, target);
+}
+
+void CArvReader::check(const Snapshot& snapshot) const
+{
+    // Every id a link or external node names must be known before anything changes.
+    // The ids the node records define, sorted, each once.
+    std::vector<std::int32_t> defined;
+    defined.reserve(snapshot.nodes.size());
+    for (const auto& record : snapshot.nodes)
+        defined.push_back(toLong(record[arv::kNodeId]));
+    std::sort(defined.begin(), defined.end());
+    defined.erase(std::unique(defined.begin(), defined.end()), defined.end());
+    auto isDefined = [&](std::int32_t id) {
+        return std::binary_search(defined.begin(), defined.end(), id);
+    };
+    auto known = [&](std::int32_t id) {
+        if (isDefined(id))
+            return true;
+        LONG count = 0;
+        return m_keptIds && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
+    };
+    for (const auto& record : snapshot.links) {
+        const bool ok = known(toLong(record[arv::kLinkParent])) &&
+                        (record.size() > arv::kLinkChild && known(toLong(record[arv::kLinkChild])));
+        if (!ok)
+            fail(m_keptIds ? SnapshotFault::UnknownKeptLinkEnd : SnapshotFault::UnknownLinkEnd);
+    }
+    if (!m_keptIds) {
+        for (const auto& record : snapshot.externals)
+            if (!isDefined(toLong(record[arv::kExternalId])))
+                fail(SnapshotFault::UnknownExternal);
+    }
+}
+
+// One application of a checked snapshot to the control: every change it makes is noted with
+// what undoes it, so that a failed control call leaves the control and the document's use
+// counts as they were.
+class CArvReader::Apply {
+public:
+    Apply(CArvReader& reader, const Snapshot& snapshot)
+        : m_reader(reader)
+        , m_snapshot(snapshot)
+        , m_doc(*reader.m_document)
+        , m_data(reader.m_data.get())
+        , m_graph(reader.m_graph.get())
+    {
+        // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
+        m_undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size());
+        m_idMap.reserve(reader.m_keptIds ? 1 : snapshot.nodes.size());
+    }
+
+    void run(NodeId target)
+    {
+        if (target == 0) {
+            checkHr(m_graph->Clear());
+            checkHr(m_graph->get_Root(&target));
+        }
+        try {
+            nodes(target);
+            links();
+            externals();
+            dropHolder();
+            checkHr(m_graph->CommitEdits());
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+private:
+    using Record = Snapshot::Record;
+
+    void nodes(NodeId target);
+    void fields(NodeId node, Record record, bool existing);
+    void links();
+    void link(Record record);
+    void externals();
+    void dropHolder();
+    void rollback();
+    // The node a link or external record names.
+    NodeId nodeOf(std::u16string_view field) const;
+
+    void useColor(OLE_COLOR c)
+    {
+        m_doc.arvUseColor(c);
+        m_undo.emplace_back([doc = &m_doc, c] { doc->arvReleaseColor(c); });
+    }
+    void releaseColor(OLE_COLOR c)
+    {
+        m_doc.arvReleaseColor(c);
+        m_undo.emplace_back([doc = &m_doc, c] { doc->arvUseColor(c); });
+    }
+    std::u16string useImage(const std::u16string& key)
+    {
+        std::u16string used = m_doc.arvUseImage(key);
+        m_undo.emplace_back([doc = &m_doc, used] { doc->arvReleaseImage(used); });
+        return used;
+    }
+    void releaseImage(const std::u16string& key)
+    {
+        m_doc.arvReleaseImage(key);
+        m_undo.emplace_back([doc = &m_doc, key] { doc->arvUseImage(key); });
+    }
+
+    CArvReader& m_reader;
+    const Snapshot& m_snapshot;
+    ArvReaderDocument& m_doc;
+    arbrix::IArDataStandard* m_data;
+    arbrix::IArGraph2* m_graph;
+    // What undoes each change made so far, run last first when a control call fails.
+    std::vector<std::function<void()>> m_undo;
+    // With fresh ids, the node each record id became: filled by the node records and sorted
+    // before the links look ids up in it; of records sharing an id, the last one counts.
+    std::vector<std::pair<std::int32_t, NodeId>> m_idMap;
+    NodeId m_holder = 0;
+    std::vector<NodeId> m_created; // the holder first
+};
+
+void CArvReader::apply(const Snapshot& snapshot, NodeId target)
+{
+    m_colors = snapshot.colors;
+    Apply(*this, snapshot).run(target);
+}
+
+NodeId CArvReader::Apply::nodeOf(std::u16string_view field) const
+{
+    const std::int32_t id = toLong(field);
+    if (m_reader.m_keptIds)
+        return static_cast<NodeId>(id);
+    const auto it = std::lower_bound(
+        m_idMap.begin(), m_idMap.end(), id,
+        [](const std::pair<std::int32_t, NodeId>& e, std::int32_t v) { return e.first < v; });
+    return it == m_idMap.end() || it->first != id ? NodeId(0) : it->second;
+}
+
+void CArvReader::Apply::nodes(NodeId target)
+{
+    const bool kept = m_reader.m_keptIds;
+    bool first = true;
+    for (const auto& record : m_snapshot.nodes) {
+        const std::int32_t id = toLong(record[arv::kNodeId]);
+        if (first) {
+            first = false;
+            m_idMap.emplace_back(id, target);
+            if (m_reader.m_reserve)
+                checkHr(m_graph->ReserveNodeId(target));
+            fields(target, record, true);
+            checkHr(m_reader.m_arx->Refresh(Variant(true)));
+            continue;
+        }
+        if (m_holder == 0) {
+            checkHr(m_graph->AddChild(target, Variant(), &m_holder));
+            m_created.push_back(m_holder);
+        }
+        // A kept id whose node still stands only gains the holder as a further parent: its
+        // fields are put back like the target's, and it is never removed.
+        LONG count = 0;
+        const bool existed =
+            kept && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
+        NodeId node = 0;
+        checkHr(m_graph->AddChildWithId(m_holder, kept ? static_cast<NodeId>(id) : 0, Variant(),
+                                        &node));
+        if (node == 0)
+            continue;
+        if (!existed)
+            m_created.push_back(node);
+        if (!kept)
+            m_idMap.emplace_back(id, node);
+        if (m_reader.m_reserve)
+            checkHr(m_graph->ReserveNodeId(node));
+        fields(node, record, existed);
+    }
+    // Sorted by id, the last of equal ids kept: what assigning each record in turn leaves.
+    std::stable_sort(m_idMap.begin(), m_idMap.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_idMap.erase(m_idMap.begin(),
+                  std::unique(m_idMap.rbegin(), m_idMap.rend(), [](const auto& a, const auto& b) {
+                      return a.first == b.first;
+                  }).base());
+}
+
+// The fields of a record; on a node that existed (the target) the old values are put back on
+// failure and the replaced colours and images give up their use.
+void CArvReader::Apply::fields(NodeId node, Record record, bool existing)
+{
+    arbrix::IArDataStandard* data = m_data;
+    auto& undo = m_undo;
+    // Putting a value back makes it the node's own: which values followed the painter's
+    // globals is put back last, after every field.
+    LONG globals = 0;
+    if (existing && SUCCEEDED(data->get_UseGlobals(node, 0, &globals)) && globals != 0)
+        undo.emplace_back([data, node, globals] { data->put_UseGlobals(node, 0, globals); });
+    auto field = [&](std::size_t i) -> const std::u16string_view* {
+        return i < record.size() ? &record[i] : nullptr;
+    };
+    using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
+    using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
+    auto text = [&](std::size_t i, TextGet get, TextPut put) {
+        const std::u16string_view* f = field(i);
+        if (f == nullptr)
+            return;
+        if (existing) {
+            Bstr old;
+            checkHr((data->*get)(node, &old));
+            undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+        }
+        checkHr((data->*put)(node, fieldText(*f)));
+    };
+    using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
+    using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+    auto colorField = [&](std::size_t i, ColorGet get, ColorPut put) {
+        const std::u16string_view* f = field(i);
+        const std::optional<OLE_COLOR> c =
+            f == nullptr || f->empty() ? std::nullopt : m_reader.color(*f);
+        if (!c)
+            return;
+        if (existing) {
+            OLE_COLOR old = 0;
+            checkHr((data->*get)(node, &old));
+            undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+            releaseColor(old);
+        }
+        checkHr((data->*put)(node, *c));
+        useColor(*c);
+    };
+    using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
+    using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
+    auto keyOf = [](const Variant& v) {
+        return v.vt == VT_BSTR ? std::u16string(v.bstrVal.view()) : std::u16string();
+    };
+    auto image = [&](std::size_t i, ImageGet get, ImagePut put) {
+        const std::u16string_view* f = field(i);
+        if (f == nullptr || f->empty())
+            return;
+        if (existing) {
+            Variant old;
+            checkHr((data->*get)(node, &old));
+            undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+            if (!keyOf(old).empty())
+                releaseImage(keyOf(old));
+        }
+        const std::u16string key = useImage(arv::unescapeField(*f));
+        checkHr((data->*put)(node, Variant(Bstr(key))));
+    };
+    text(arv::kNodeText, &arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text);
+    text(arv::kNodeToolTip, &arbrix::IArDataStandard::get_ToolTipText,
+         &arbrix::IArDataStandard::put_ToolTipText);
+    text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
+    colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
+               &arbrix::IArDataStandard::put_FillColor);
+    if (const std::u16string_view* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
+        if (existing) {
+            double old = 0;
+            checkHr(data->get_QuantityValue(node, &old));
+            undo.emplace_back([data, node, old] { data->put_QuantityValue(node, old); });
+        }
+        checkHr(data->put_QuantityValue(node, parseAscii(*f, [](std::string_view s) {
+                                            return plat::text::parseDouble(s).value;
+                                        })));
+    }
+    image(arv::kNodeThumbnail, &arbrix::IArDataStandard::get_Thumbnail,
+          &arbrix::IArDataStandard::put_Thumbnail);
+    image(arv::kNodeIcon, &arbrix::IArDataStandard::get_Icon, &arbrix::IArDataStandard::put_Icon);
+    colorField(arv::kNodeTextColor, &arbrix::IArDataStandard::get_TextColor,
+               &arbrix::IArDataStandard::put_TextColor);
+    colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
+               &arbrix::IArDataStandard::put_QuantityColor);
+    text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
+         &arbrix::IArDataStandard::put_Text2);
+    if (const std::u16string_view* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
+        if (existing) {
+            Variant old;
+            checkHr(data->get_ClientNodeData(node, &old));
+            undo.emplace_back([data, node, old] { data->put_ClientNodeData(node, old); });
+        }
+        checkHr(data->put_ClientNodeData(node, Variant(fieldText(*f))));
+    }
+}
+
+void CArvReader::Apply::links()
+{
+    for (const auto& record : m_snapshot.links)
+        link(record);
+}
+
+void CArvReader::Apply::link(Record record)
+{
+    arbrix::IArX* arx = m_reader.m_arx.get();
+    arbrix::IArGraph2* graph = m_graph;
+    const NodeId parent = nodeOf(record[arv::kLinkParent]);
+    const NodeId child = nodeOf(record[arv::kLinkChild]);
+    // Expanding a node under its new parent collapses it under the others: a failure expands
+    // it again where it was, once the new link is gone.
+    std::vector<NodeId> expandedUnder;
+    NodeId other = 0;
+    for (HRESULT h = graph->get_FirstParent(child, &other); SUCCEEDED(h) && other != 0;
+         h = graph->get_NextParent(child, other, &other)) {
+        VARIANT_BOOL expanded = VARIANT_FALSE;
+        if (other != m_holder &&
+            SUCCEEDED(arx->get_Expanded(child, Variant(static_cast<LONG>(other)), &expanded)) &&
+            expanded != VARIANT_FALSE)
+            expandedUnder.push_back(other);
+    }
+    arbrix::LinkId link = 0;
+    const HRESULT hr = graph->AddLink(parent, child, &link);
+    // A link the graph already holds is read once.
+    if ((static_cast<std::uint32_t>(hr) & 0xFFFFu) == 8196)
+        return;
+    if (FAILED(hr))
+        fail(SnapshotFault::UnknownKeptLinkEnd);
+    if (!expandedUnder.empty())
+        m_undo.emplace_back([arx, child, expandedUnder] {
+            for (NodeId p : expandedUnder)
+                arx->put_Expanded(child, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
+        });
+    m_undo.emplace_back([graph, parent, child] {
+        arbrix::LinkId l = 0;
+        if (SUCCEEDED(graph->GetLinkBetween(parent, child, &l)))
+            graph->RemoveLink(l);
+    });
+    // A link that closes a cycle cannot be shown expanded: it stays folded.
+    if (const HRESULT shown =
+            arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE);
+        (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
+        plat::com::ErrorRecord ignored;
+        plat::com::takeErrorInfo(ignored);
+    } else {
+        checkHr(shown);
+    }
+    if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
+        if (const std::optional<OLE_COLOR> c = m_reader.color(record[arv::kLinkColor])) {
+            checkHr(m_data->put_LinkColor(link, *c));
+            useColor(*c);
+        }
+    }
+    if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty()) {
+        const std::int32_t thickness = toLong(record[arv::kLinkThickness]);
+        if (thickness == 0) {
+            checkHr(m_data->put_LinkStyle(link, arbrix::arDotted));
+        } else {
+            checkHr(m_data->put_LinkStyle(link, arbrix::arSolid));
+            checkHr(m_data->put_LinkThickness(link, thickness));
+        }
+    }
+    if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())
+        checkHr(
+            m_data->put_ClientLinkData(link, Variant(fieldText(record[arv::kLinkClientData]))));
+}
+
+void CArvReader::Apply::externals()
+{
+    arbrix::IArSurrogateNodes* surrogates = m_reader.m_surrogates.get();
+    for (const auto& record : m_snapshot.externals) {
+        const NodeId node = nodeOf(record[arv::kExternalId]);
+        const std::u16string url = record.size() > arv::kExternalUrl
+                                       ? arv::unescapeField(record[arv::kExternalUrl])
+                                       : std::u16string();
+        const LONG flags =
+            record.size() > arv::kExternalFlags ? toLong(record[arv::kExternalFlags]) : 0;
+        // A standing leaf that already stands for an external tree (a node a kept read finds in
+        // place) takes the address and flags where its entry is, so a failure can give it back
+        // the ones it had.
+        VARIANT_BOOL member = VARIANT_FALSE;
+        LONG childCount = 0;
+        checkHr(surrogates->get_IsItem(node, &member));
+        if (member)
+            checkHr(m_graph->get_ChildCount(node, &childCount));
+        if (member && childCount == 0) {
+            Bstr oldUrl;
+            LONG oldFlags = 0;
+            checkHr(surrogates->get_ExternalURL(node, &oldUrl));
+            checkHr(surrogates->get_ExternalFlags(node, &oldFlags));
+            m_undo.emplace_back([surrogates, node, oldUrl, oldFlags] {
+                surrogates->put_ExternalURL(node, oldUrl);
+                surrogates->put_ExternalFlags(node, oldFlags);
+            });
+            checkHr(surrogates->put_ExternalURL(node, Bstr(url)));
+            checkHr(surrogates->put_ExternalFlags(node, flags));
+            continue;
+        }
+        checkHr(surrogates->Add(node, Bstr(url), flags, Variant()));
+        // The collection takes numbers as positions: the new entry is found from the end, where
+        // it was put.
+        m_undo.emplace_back([surrogates, node] {
+            LONG count = 0;
+            surrogates->get_Count(&count);
+            for (LONG pos = count - 1; pos >= 0; --pos) {
+                NodeId at = 0;
+                if (SUCCEEDED(surrogates->get_Item(Variant(pos), &at)) && at == node) {
+                    surrogates->Remove(Variant(pos));
+                    break;
+                }
+            }
+        });
+    }
+}
+
+void CArvReader::Apply::dropHolder()
+{
+    if (m_holder == 0)
+        return;
+    m_doc.arvUnadviseGraph();
+    // The holder goes before the one commit: its links, still new, go at once, and the commit
+    // lays the tree out once, without it. They go last to first, before the holder's own: each
+    // node then still finds the root through its parent's holder link, and telling whether it
+    // is an orphan stays short however deep the tree read.
+    NodeId child = 0;
+    for (HRESULT h = m_graph->get_LastChild(m_holder, &child); SUCCEEDED(h) && child != 0;
+         h = m_graph->get_PrevChild(m_holder, child, &child)) {
+        arbrix::LinkId link = 0;
+        if (SUCCEEDED(m_graph->GetLinkBetween(m_holder, child, &link)) && link != 0)
+            m_graph->RemoveLink(link);
+    }
+    const HRESULT hr = m_graph->RemoveNode(m_holder);
+    m_doc.arvAdviseGraph();
+    checkHr(hr);
+}
+
+void CArvReader::Apply::rollback()
+{
+    m_doc.arvUnadviseGraph();
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        (*it)();
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+        m_graph->RemoveNode(*it);
+    m_graph->CommitEdits();
+    m_doc.arvAdviseGraph();
+}
+
+void CArvReader::ReleaseNodeIds(IStream* stream)
+{
+    if (stream == nullptr || m_document == nullptr)
+        fail(SnapshotFault::NoSource);
+    const Snapshot snapshot = parse(stream);
+    bind();
+    for (const auto& record : snapshot.nodes)
+        checkHr(m_graph->ReleaseNodeId(static_cast<NodeId>(toLong(record[arv::kNodeId]))));
+}
+
+namespace {
+ComPtr<IStream> streamOn(HGLOBAL block)
+{
+    ComPtr<IStream> stream;
+    if (block == nullptr || FAILED(CreateStreamOnHGlobal(block, FALSE, stream.put())))
+        fail(SnapshotFault::NoSource);
+    return stream;
+}
+} // namespace
+
+void ReadArvSnapshot(ArvReaderDocument* document, NodeId node, HGLOBAL block, bool keptIds)
+{
+    ComPtr<IStream> stream = streamOn(block);
+    CArvReader reader(document);
+    reader.setKeptIds(keptIds);
+    reader.setReserve(keptIds);
+    plat::appfw::WaitCursor wait;
+    reader.ReadFromStream(stream.get(), node);
+}
+
+void ReleaseSnapshotIds(ArvReaderDocument* document, HGLOBAL block)
+{
+    ComPtr<IStream> stream = streamOn(block);
+    CArvReader reader(document);
+    reader.ReleaseNodeIds(stream.get());
+}
+
+} // namespace qm::studio

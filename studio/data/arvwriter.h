@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// The snapshot writer: one subtree of the document's control as snapshot text (arvsnapshot.h).
+//
+//   CArvWriter writer;
+//   writer.m_reserve = TRUE;                       // keep the written nodes' ids out of reuse
+//   writer.WriteToStream(stream, document, node);  // node 0: the whole tree
+//
+//   HGLOBAL block = WriteArvSnapshot(document, node, false); // the caller frees the block
+//
+// The text is Windows-1252 unless one of its characters needs UTF-16; then the whole snapshot is
+// UTF-16LE after FF FE. Only the written nodes' surrogate entries are listed. Failures throw:
+// CQMMemException for an unusable stream or a failed walk of the graph, plat::appfw::ComError for
+// the other control calls; nothing is written then.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "arbrix/arx.h"
+#include "arbrix/collections.h"
+#include "arbrix/data.h"
+#include "arbrix/graph.h"
+#include "arbrix/images.h"
+#include "arbrix/painter.h"
+#include "platform/com/comptr.h"
+#include "platform/com/stream.h"
+#include "platform/ole/dataobject.h"
+#include "studio/data/arvsnapshot.h"
+
+namespace qm::studio {
+
+// What the writer needs of the document: its control and the collection of the images that a
+// clipboard copy in progress carries.
+class SnapshotDocument {
+public:
+    virtual ~SnapshotDocument() = default;
+    // The document's control; null when there is none.
+    virtual arbrix::IArX* SnapshotControl() = 0;
+    // Adds the image stored under `key` to the clipboard copy in progress; nothing without one.
+    virtual void AddImageForKey(std::u16string_view key) = 0;
+};
+
+class CArvWriter {
+public:
+    CArvWriter() = default;
+    virtual ~CArvWriter();
+    CArvWriter(const CArvWriter&) = delete;
+    CArvWriter& operator=(const CArvWriter&) = delete;
+
+    // Writes the subtree of `subtreeRoot` (0: the graph's root) at the stream's position.
+    void WriteToStream(IStream* stream, SnapshotDocument& document, arbrix::NodeId subtreeRoot);
+
+    // The nodes whose records the last write made, in record order.
+    const std::vector<arbrix::NodeId>& writtenNodes() const { return m_written; }
+
+    BOOL m_reserve = FALSE; // ReserveNodeId for every node written
+    std::string m_encoding; // "UTF-16" forces UTF-16; otherwise chosen by the text
+    std::u16string_view m_lineEnd = arv::kLineEnd;
+
+private:
+    // The text as it is written: the bytes of the code page while each of its characters has
+    // one, and from the first that has none the whole text in UTF-16. Most snapshots then never
+    // hold a second copy of themselves.
+    class Text {
+    public:
+        Text& operator+=(char16_t c)
+        {
+            if (!m_wide && c < 0x80)
+                m_bytes.push_back(static_cast<char>(c));
+            else
+                *this += std::u16string_view(&c, 1);
+            return *this;
+        }
+        Text& operator+=(std::u16string_view text);
+        void clear();
+        void reserve(std::size_t characters);
+        // The text's bytes as the snapshot holds them: UTF-16LE (no mark) when `utf16` or when a
+        // character needs it, else Windows-1252.
+        bool wide() const { return m_wide; }
+        std::string encoded(bool utf16) const;
+
+    private:
+        void widen();
+
+        bool m_wide = false;
+        std::string m_bytes;
+        std::u16string m_utf16;
+    };
+
+    // What the walk learns of a node that its record uses again.
+    struct NodeFacts {
+        OLE_COLOR fill = 0;
+        OLE_COLOR text = 0;
+        OLE_COLOR quantity = 0;
+        std::uint32_t thumbnail = 0; // image keys by position in m_keys, 0 for none
+        std::uint32_t icon = 0;
+    };
+    // A link of the subtree, in the order its record is written.
+    struct LinkFacts {
+        arbrix::NodeId child = 0;
+        arbrix::LinkId link = 0;
+        OLE_COLOR color = 0;
+    };
+
+    void bind(SnapshotDocument& document);
+    void collect(SnapshotDocument& document);
+    void registerNode(arbrix::NodeId node, NodeFacts& facts);
+    std::uint32_t colorIndex(OLE_COLOR color);
+    void children(arbrix::NodeId node, std::vector<arbrix::NodeId>& out);
+    void writeNode(arbrix::NodeId node, const NodeFacts& facts);
+    void writeLink(arbrix::NodeId parent, const LinkFacts& link);
+    void writeExternalNodes();
+    void text(std::u16string_view value); // a text field with its leading comma
+    void number(std::string_view value);  // a plain piece, ASCII
+    void number(std::uint32_t value);
+    void number(std::int32_t value);
+
+    plat::com::ComPtr<arbrix::IArX> m_arx;
+    plat::com::ComPtr<arbrix::IArDataStandard> m_data;
+    plat::com::ComPtr<arbrix::IArPainterStandard> m_painter;
+    plat::com::ComPtr<arbrix::IArGraph2> m_graph;
+    plat::com::ComPtr<arbrix::IArSurrogateNodes> m_surrogates;
+    plat::com::ComPtr<arbrix::IArImages> m_images;
+
+    arbrix::NodeId m_root = 0;
+    std::unordered_map<OLE_COLOR, std::uint32_t> m_colors;
+    std::vector<OLE_COLOR> m_colorOrder;
+    std::vector<arbrix::NodeId> m_written;
+    // While a write runs: the subtree breadth first with what the walk learnt of each node, and
+    // every node's links, those of m_order[i] at m_links[m_linkStart[i]] onwards.
+    std::vector<arbrix::NodeId> m_order;
+    std::vector<NodeFacts> m_facts;
+    std::vector<std::u16string> m_keys; // the image keys of m_facts, an empty one first
+    std::vector<LinkFacts> m_links;
+    std::vector<std::size_t> m_linkStart;
+    Text m_out;
+};
+
+// The subtree of `node` (0: the whole tree) as snapshot text in a new global block that the
+// caller owns; with `reserve` the written nodes' ids are kept out of reuse.
+HGLOBAL WriteArvSnapshot(SnapshotDocument& document, arbrix::NodeId node, bool reserve);
+
+} // namespace qm::studio

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+#include "studio/data/colorpalettes.h"
+
+#include <algorithm>
+
+#include "platform/appfw/profile.h"
+#include "platform/text/numbers.h"
+#include "studio/data/delimitedfilereader.h"
+
+namespace qm::studio {
+
+namespace internal {
+
+// The colour's bits are mixed (the finaliser of MurmurHash3) before the top bits pick the home
+// slot, so that colours spaced by any stride spread over the table.
+std::size_t ColorIndex::home(ColorValue key) const
+{
+    std::uint32_t h = key;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return static_cast<std::size_t>(h >> m_shift);
+}
+
+ColorIndex::Slot* ColorIndex::find(ColorValue key) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home(key);; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (!s.entry)
+            return nullptr;
+        if (s.key == key)
+            return const_cast<Slot*>(&s);
+    }
+}
+
+void ColorIndex::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
+    m_slots.assign(capacity, Slot{});
+    m_shift = 32;
+    for (std::size_t c = capacity; c > 1; c >>= 1)
+        --m_shift;
+    const std::size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+        if (!s.entry)
+            continue;
+        std::size_t i = home(s.key);
+        while (m_slots[i].entry)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+
+ColorIndex::Slot* ColorIndex::insert(ColorValue key, ColorEntry* entry)
+{
+    if ((m_size + 1) * 2 > m_slots.size()) // at most half full: short probes
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = home(key);
+    while (m_slots[i].entry)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{key, 0, entry};
+    ++m_size;
+    return &m_slots[i];
+}
+
+// Backward-shift deletion: the entries after the hole that may live there move up, so no
+// tombstone is left to lengthen later searches.
+void ColorIndex::erase(ColorValue key)
+{
+    if (m_slots.empty())
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = home(key);
+    while (m_slots[i].entry && m_slots[i].key != key)
+        i = (i + 1) & mask;
+    if (!m_slots[i].entry)
+        return;
+    for (std::size_t j = (i + 1) & mask; m_slots[j].entry; j = (j + 1) & mask) {
+        const std::size_t k = home(m_slots[j].key);
+        // Slot j may move to i unless its home lies cyclically in (i, j].
+        const bool stays = i < j ? (k > i && k <= j) : (k > i || k <= j);
+        if (!stays) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Slot{};
+    --m_size;
+}
+
+void ColorIndex::clear()
+{
+    m_slots.clear();
+    m_size = 0;
+    m_shift = 32;
+}
+
+} // namespace internal
+
+ColorPalettes::ColorPalettes() = default;
+ColorPalettes::~ColorPalettes() = default;
+
+void ColorPalettes::RemoveAll()
+{
+    m_names.clear();
+    m_colors.clear();
+    m_list.clear();
+    m_live = 0;
+}
+
+QString ColorPalettes::nameKey(const QString& name)
+{
+    QString key = name;
+    for (QChar& ch : key) {
+        const char16_t c = ch.unicode();
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            ch = QChar(static_cast<char16_t>(c + 0x20));
+        else if (c == 0x0160 || c == 0x0152 || c == 0x017D) // Š Œ Ž
+            ch = QChar(static_cast<char16_t>(c + 1));
+        else if (c == 0x0178) // Ÿ
+            ch = QChar(char16_t{0xFF});
+    }
+    return key;
+}
+
+ColorEntry* ColorPalettes::synced(const internal::ColorIndex::Slot* slot)
+{
+    if (!slot)
+        return nullptr;
+    slot->entry->useCount = slot->count;
+    return slot->entry;
+}
+
+ColorEntry* ColorPalettes::Add(ColorValue color, const QString& name)
+{
+    ColorEntry* entry = synced(m_colors.find(color));
+    if (!entry) {
+        auto owned = std::make_unique<ColorEntry>();
+        entry = owned.get();
+        entry->color = color;
+        entry->name = name;
+        entry->m_slot = m_list.size();
+        m_list.push_back(std::move(owned));
+        ++m_live;
+        m_colors.insert(color, entry);
+    }
+    if (!name.isEmpty()) {
+        QString key = nameKey(name);
+        auto it = m_names.find(key);
+        if (it == m_names.end()) {
+            entry->m_keys.push_back(key);
+            m_names.insert(key, entry);
+        } else if (it.value() != entry) {
+            auto& keys = it.value()->m_keys;
+            keys.erase(std::find(keys.begin(), keys.end(), key));
+            it.value() = entry;
+            entry->m_keys.push_back(std::move(key));
+        }
+    }
+    return entry;
+}
+
+std::optional<ColorValue> ColorPalettes::Lookup(const QString& name) const
+{
+    auto it = m_names.constFind(nameKey(name));
+    if (it == m_names.constEnd())
+        return std::nullopt;
+    return it.value()->color;
+}
+
+ColorEntry* ColorPalettes::Find(ColorValue color) const
+{
+    return synced(m_colors.find(color));
+}
+
+int ColorPalettes::IndexOf(ColorValue color) const
+{
+    const internal::ColorIndex::Slot* slot = m_colors.find(color);
+    if (!slot)
+        return -1;
+    compact();
+    return static_cast<int>(slot->entry->m_slot);
+}
+
+const ColorEntry& ColorPalettes::at(int i) const
+{
+    compact();
+    ColorEntry& entry = *m_list[static_cast<std::size_t>(i)];
+    synced(m_colors.find(entry.color));
+    return entry;
+}
+
+int ColorPalettes::AddColorUse(ColorValue color)
+{
+    // The colours of a tree repeat: most uses find their slot at once.
+    if (internal::ColorIndex::Slot* slot = m_colors.find(color))
+        return ++slot->count;
+    Add(color);
+    internal::ColorIndex::Slot* slot = m_colors.find(color);
+    slot->entry->useCount = ++slot->count;
+    return slot->count;
+}
+
+int ColorPalettes::ReleaseColorUse(ColorValue color, bool remove)
+{
+    internal::ColorIndex::Slot* slot = m_colors.find(color);
+    if (!slot)
+        return 0;
+    const int count = --slot->count;
+    if (count <= 0 && remove) {
+        removeEntry(slot->entry);
+        return 0;
+    }
+    return count;
+}
+
+// Removal leaves an empty slot in the list, so that releasing every colour of a large tree
+// stays linear; the list closes its gaps before it is read by position, or once the gaps
+// outnumber the entries.
+void ColorPalettes::removeEntry(ColorEntry* entry)
+{
+    for (const QString& key : entry->m_keys)
+        m_names.remove(key);
+    m_colors.erase(entry->color);
+    const std::size_t slot = entry->m_slot;
+    m_list[slot].reset();
+    --m_live;
+    if (m_live == 0)
+        m_list.clear();
+    else if (m_list.size() - m_live > std::max<std::size_t>(64, m_live))
+        compact();
+}
+
+void ColorPalettes::compact() const
+{
+    if (m_list.size() == m_live)
+        return;
+    std::size_t w = 0;
+    for (auto& owned : m_list) {
+        if (!owned)
+            continue;
+        owned->m_slot = w;
+        m_list[w++] = std::move(owned);
+    }
+    m_list.resize(w);
+}
+
+ColorValue ColorPalettes::paletteColor(std::string_view field)
+{
+    const std::uint32_t rgb = plat::text::parseUnsignedLong(field, 16).value & 0xFFFFFF;
+    const std::uint32_t red = rgb >> 16;
+    const std::uint32_t green = (rgb >> 8) & 0xFF;
+    const std::uint32_t blue = rgb & 0xFF;
+    return 0x02000000u | (blue << 16) | (green << 8) | red;
+}
+
+void ColorPalettes::LoadPaletteFile(const std::string& path)
+{
+    RemoveAll();
+    try {
+        DelimitedFileReader reader;
+        reader.Open(path, DelimitedFileReader::Comma, DelimitedFileReader::Ansi);
+        while (reader.ReadLine()) {
+            const std::string_view first = reader.Field(0);
+            if (first.empty())
+                continue;
+            std::string_view name = reader.Field(1);
+            const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+            while (!name.empty() && blank(name.front()))
+                name.remove_prefix(1);
+            while (!name.empty() && blank(name.back()))
+                name.remove_suffix(1);
+            Add(paletteColor(first),
+                QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        }
+    } catch (...) {
+        RemoveAll();
+        throw;
+    }
+}
+
+void ColorPalettes::AddRecentColor(ColorValue color)
+{
+    ColorEntry* entry = Add(color);
+    compact();
+    const std::size_t slot = entry->m_slot;
+    const auto first = m_list.begin();
+    std::rotate(first, first + static_cast<std::ptrdiff_t>(slot),
+                first + static_cast<std::ptrdiff_t>(slot) + 1);
+    for (std::size_t i = 0; i <= slot; ++i)
+        m_list[i]->m_slot = i;
+    if (m_live > MaxRecentColors) {
+        removeEntry(m_list[MaxRecentColors].get());
+        compact();
+    }
+}
+
+namespace {
+const QString kRecentSection = QStringLiteral("Recent Colors");
+QString recentEntry(int n)
+{
+    return QStringLiteral("Color%1").arg(n);
+}
+} // namespace
+
+void ColorPalettes::LoadRecentColors(const plat::appfw::Profile& profile)
+{
+    for (int n = 1; n <= MaxRecentColors; ++n) {
+        const std::optional<int> value = profile.profileIntValue(kRecentSection, recentEntry(n));
+        if (!value)
+            break;
+        Add(static_cast<ColorValue>(*value));
+    }
+}
+
+void ColorPalettes::SaveRecentColors(plat::appfw::Profile& profile) const
+{
+    compact();
+    const int n = count();
+    for (int i = 0; i < n; ++i)
+        profile.writeProfileInt(kRecentSection, recentEntry(i + 1),
+                                static_cast<int>(m_list[static_cast<std::size_t>(i)]->color));
+    for (int i = n + 1; i <= MaxRecentColors; ++i)
+        profile.removeProfileEntry(kRecentSection, recentEntry(i));
+}
+
+} // namespace qm::studio
