@@ -3,6 +3,7 @@
 // ReadURL answers, the error information and events, and the tree it leaves.
 #include "tests/access/arvfixture.h"
 
+#include "arbrix/events.h"
 #include "arbrix/graphevents.h"
 
 namespace araccess::test {
@@ -241,6 +242,38 @@ TEST_F(ArvTest, OrphansAreReportedOnceEachInFileOrderWhileReadable)
     EXPECT_EQ(m_events, (std::vector<std::string>{"ErrorReadingARV 125 <null> 4 Orphan Nodes are "
                                                   "found in the ARV file. <empty> -1"}));
     EXPECT_EQ(shape(*m_control), "R;R>A;A>F;F>G");
+}
+
+// Every link read is expanded with an Expand a host hears, the deepest of a chain as much as
+// the first: the read builds the tree as a host's own calls would.
+TEST_F(ArvTest, EveryLinkReadIsAnnouncedAsExpanded)
+{
+    std::vector<std::string> expanded;
+    auto sink = plat::com::makeObject<plat::com::EventSink>(
+        arbrix::kArEventsTable,
+        [&](const plat::com::DispEntry& e, std::span<Variant* const> args) -> HRESULT {
+            if (e.dispid != arbrix::dispidEventExpand || args.size() < 2)
+                return S_OK;
+            auto id = [](const Variant* v) {
+                return NodeId(v->vt == (VT_BYREF | VT_I4) ? *v->plVal : v->lVal);
+            };
+            Bstr node, parent;
+            m_control->data->get_Text(id(args[0]), &node);
+            m_control->data->get_Text(id(args[1]), &parent);
+            expanded.push_back(parent.toUtf8() + ">" + node.toUtf8());
+            return S_OK;
+        });
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(m_control->arx.as<IConnectionPointContainer>()->FindConnectionPoint(
+                  arbrix::IID_IArEvents, point.put()),
+              S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink->identity(), &cookie), S_OK);
+    put("in.arv", arv("", "0,1,,,\r\n1,2,,,\r\n2,3,,,\r\n0,3,,,\r\n", "",
+                      "R,,,,,,,,,,\r\nA,,,,,,,,,,\r\nB,,,,,,,,,,\r\nC,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv")), S_OK);
+    point->Unadvise(cookie);
+    EXPECT_EQ(expanded, (std::vector<std::string>{"R>A", "A>B", "B>C", "R>C"}));
 }
 
 // Reading as a new subtree hangs the file's root from a new child; below a node that is not the
