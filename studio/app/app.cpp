@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "araccess/typelib.h"
+#include "arbrix/typelib.h"
 #include "hostcommon/browseraccess.h"
 #include "hostcommon/mail.h"
 #include "hostcommon/registryutils.h"
@@ -53,20 +55,19 @@ constexpr qm::LinkMessages kLinkMessages{kIdsLinkRefused, kIdsLinkAskLocalFile,
 const QString kProfileCompany = QStringLiteral("Corvane Quillmap Studio");
 const QString kProfileProgram = QStringLiteral("QuillmapStudio");
 
-// Where the studio's component classes name their library files.
-constexpr char kControlServerKey[] =
-    "CLSID\\{E21EE2E3-E606-11d2-814A-00C04F6D8726}\\InprocServer32";
-constexpr char kAccessServerKey[] = "CLSID\\{A0F80090-2C35-11D3-A0A6-00104B64D446}\\InprocServer32";
 
 // Set in the environment, the studio writes "activated" to its standard output each time another
 // studio asks it to come forward (scripts and tests watch for it).
 constexpr char kReportActivationVariable[] = "QUILLMAP_STUDIO_REPORT_ACTIVATION";
 
-QString componentVersion(const char* serverKey)
+// The version of the library file a component class names in the registry.
+QString componentVersion(const CLSID& component)
 {
+    const std::string serverKey =
+        "CLSID\\" + plat::com::formatGuid(component) + "\\InprocServer32";
     QString library;
     QString version;
-    if (qm::ReadClassesRootDefault(serverKey, library) == plat::registry::ERROR_SUCCESS &&
+    if (qm::ReadClassesRootDefault(serverKey.c_str(), library) == plat::registry::ERROR_SUCCESS &&
         !library.isEmpty())
         qm::GetComponentVersionText(library, version);
     return version;
@@ -309,8 +310,8 @@ void CQuillmapStudioApp::OnImportXml()
 void CQuillmapStudioApp::OnFeedback()
 {
     const QString self = qm::FormatProductVersion(qm::GetModuleVersion());
-    const QString control = componentVersion(kControlServerKey);
-    const QString access = componentVersion(kAccessServerKey);
+    const QString control = componentVersion(arbrix::CLSID_ArX);
+    const QString access = componentVersion(araccess::CLSID_ArfArx);
     const QString address = plat::appfw::loadString(kIdsSupportAddress);
     const QString subject =
         plat::appfw::formatMessage(plat::appfw::loadString(kIdsFeedbackSubject), {self});

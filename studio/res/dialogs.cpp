@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "arbrix/typelib.h"
 #include "platform/appfw/dialog.h"
 
 extern const unsigned char studioFormStream[];
@@ -32,9 +33,6 @@ constexpr std::uint32_t ES_AUTOHSCROLL = 0x80;
 
 // A property page's layout: a child window placed by its sheet (WS_CHILD | DS_SETFONT).
 constexpr std::uint32_t kChildPageStyle = 0x40000000 | 0x40;
-
-// The tree-view control's class.
-constexpr CLSID kControlClass = plat::com::guid("E21EE2E3-E606-11D2-814A-00C04F6D8726");
 
 DialogTemplate aboutBox()
 {
@@ -350,7 +348,7 @@ DialogTemplate viewForm()
     d.style = kFormViewStyle;
     DialogControl tree =
         dialogControl(DialogControl::Kind::ActiveX, kControlId, {}, 13, 12, 300, 213);
-    tree.clsid = kControlClass;
+    tree.clsid = arbrix::CLSID_ArX;
     // The control's properties as the form was saved with it (data/control-studio.stream).
     tree.initData.assign(studioFormStream, studioFormStream + studioFormStream_size);
     d.controls.push_back(tree);
