@@ -55,7 +55,6 @@ constexpr qm::LinkMessages kLinkMessages{kIdsLinkRefused, kIdsLinkAskLocalFile,
 const QString kProfileCompany = QStringLiteral("Corvane Quillmap Studio");
 const QString kProfileProgram = QStringLiteral("QuillmapStudio");
 
-
 // Set in the environment, the studio writes "activated" to its standard output each time another
 // studio asks it to come forward (scripts and tests watch for it).
 constexpr char kReportActivationVariable[] = "QUILLMAP_STUDIO_REPORT_ACTIVATION";
@@ -63,8 +62,7 @@ constexpr char kReportActivationVariable[] = "QUILLMAP_STUDIO_REPORT_ACTIVATION"
 // The version of the library file a component class names in the registry.
 QString componentVersion(const CLSID& component)
 {
-    const std::string serverKey =
-        "CLSID\\" + plat::com::formatGuid(component) + "\\InprocServer32";
+    const std::string serverKey = "CLSID\\" + plat::com::formatGuid(component) + "\\InprocServer32";
     QString library;
     QString version;
     if (qm::ReadClassesRootDefault(serverKey.c_str(), library) == plat::registry::ERROR_SUCCESS &&
