@@ -41,48 +41,6 @@ void ensureApplication()
     static QApplication app(argc, argv);
 }
 
-struct Setup {
-    QTemporaryDir scratch;
-    QProcessEnvironment env;
-    std::map<LONG, QString> trees; // by node count
-    bool ok = false;
-};
-
-Setup* setup(benchmark::State& state)
-{
-    static std::unique_ptr<Setup> s;
-    if (s)
-        return s->ok ? s.get() : nullptr;
-    s = std::make_unique<Setup>();
-    const QString root = s->scratch.path();
-    for (const char* sub : {"registry", "data", "config", "run"})
-        QDir().mkpath(root + u'/' + QLatin1String(sub));
-    QFile::setPermissions(root + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    s->env = QProcessEnvironment::systemEnvironment();
-    s->env.insert(QStringLiteral("QUILLMAP_REGISTRY_DIR"), root + QStringLiteral("/registry"));
-    s->env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-    s->env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    s->env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-    s->env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!qmbench::registerModules(
-            s->env, kBin,
-            {QStringLiteral("--studio-install"), QStringLiteral(QM_SOURCE_DIR "/data")})) {
-        state.SkipWithError("the modules could not be registered");
-        return nullptr;
-    }
-    for (LONG nodes : {100000, 1000000}) {
-        const QString path = root + QStringLiteral("/tree-%1.qmk").arg(nodes);
-        if (!qmbench::writeTreeContainer(path, nodes)) {
-            state.SkipWithError("the tree could not be written");
-            return nullptr;
-        }
-        s->trees[nodes] = path;
-    }
-    s->ok = true;
-    return s.get();
-}
-
 std::map<LONG, double> g_resident; // the last run's resident size by node count
 std::map<LONG, double> g_peak;     // and its peak resident size
 
@@ -93,7 +51,8 @@ void BM_StudioOpenTree(benchmark::State& state)
         state.SkipWithError("run under an X display (xvfb-run)");
         return;
     }
-    Setup* s = setup(state);
+    qmbench::TreeStart* s = qmbench::treeStart(
+        state, kBin, {QStringLiteral("--studio-install"), QStringLiteral(QM_SOURCE_DIR "/data")});
     if (!s)
         return;
     const LONG nodes = LONG(state.range(0));

@@ -3,15 +3,23 @@
 // a real control, and the resident sizes of the started process read from the system.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 #include "access/qmk/qmkarx.h"
 #include "bench/benchsupport.h"
+#include "bench/screenstart.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/object.h"
@@ -51,6 +59,49 @@ inline double processMemory(qint64 pid, const char* key)
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() * 1024;
     return 0;
+}
+
+// The folders of a program's runs, the registry with the modules as the install step named by
+// installArgs leaves them, and a .qmk tree of 10^5 and one of 10^6 nodes, made once per process.
+struct TreeStart {
+    QTemporaryDir scratch;
+    QProcessEnvironment env;
+    std::map<LONG, QString> trees; // by node count
+    bool ok = false;
+};
+
+inline TreeStart* treeStart(benchmark::State& state, const QString& binaryDir,
+                            const QStringList& installArgs)
+{
+    static std::unique_ptr<TreeStart> s;
+    if (s)
+        return s->ok ? s.get() : nullptr;
+    s = std::make_unique<TreeStart>();
+    const QString root = s->scratch.path();
+    for (const char* sub : {"registry", "data", "config", "run"})
+        QDir().mkpath(root + u'/' + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s->env = QProcessEnvironment::systemEnvironment();
+    s->env.insert(QStringLiteral("QUILLMAP_REGISTRY_DIR"), root + QStringLiteral("/registry"));
+    s->env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    s->env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    s->env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    s->env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!registerModules(s->env, binaryDir, installArgs)) {
+        state.SkipWithError("the modules could not be registered");
+        return nullptr;
+    }
+    for (LONG nodes : {100000, 1000000}) {
+        const QString path = root + QStringLiteral("/tree-%1.qmk").arg(nodes);
+        if (!writeTreeContainer(path, nodes)) {
+            state.SkipWithError("the tree could not be written");
+            return nullptr;
+        }
+        s->trees[nodes] = path;
+    }
+    s->ok = true;
+    return s.get();
 }
 
 } // namespace qmbench
