@@ -182,6 +182,7 @@ ArvResult ArvReader::start(NodeId externalRoot, LONG flags)
     m_colours.clear();
     m_holder = 0;
     m_orphans = 0;
+    m_bulk = m_c.graph.as<arbrix::IArGraphBulk>();
     NodeId root = 0;
     if (externalRoot == 0) {
         flags &= ~LONG(arvKeepGlobalsAddSubtree);
@@ -311,6 +312,8 @@ ArvResult ArvReader::finish()
     m_holder = 0;
     if (HRESULT h = m_c.graph->RemoveNode(holder); FAILED(h))
         return controlFailed(h);
+    if (HRESULT h = discardUnreached(); FAILED(h))
+        return controlFailed(h);
     if (HRESULT h = m_c.graph->CommitEdits(); FAILED(h))
         return controlFailed(h);
     ComPtr<arbrix::IArGraphNodes> nodes;
@@ -335,8 +338,18 @@ void ArvReader::abandon()
     if (m_holder) {
         m_c.graph->RemoveNode(m_holder);
         m_holder = 0;
+        discardUnreached();
     }
     m_c.graph->CommitEdits();
+}
+
+HRESULT ArvReader::discardUnreached()
+{
+    // Under the holder, the records no link reached went with it; loose ones go now, in the
+    // order they were made, as they went with it.
+    if (!m_bulk || m_nodes.size() < 2)
+        return S_OK;
+    return m_bulk->DiscardUnreached(m_nodes.data() + 1, static_cast<LONG>(m_nodes.size() - 1));
 }
 
 // ---- global lines
@@ -566,7 +579,11 @@ ArvResult ArvReader::applyNode(std::string_view line)
             if (HRESULT h = m_c.graph->AddChild(m_readRoot, Variant(), &m_holder); FAILED(h))
                 return controlFailed(h);
         }
-        if (HRESULT h = m_c.graph->AddChild(m_holder, Variant(), &node); FAILED(h))
+        // The holder is made all the same: the records get the ids they always had, and its
+        // going at the end is reported as before.
+        const HRESULT h = m_bulk ? m_bulk->AddLooseNode(&node)
+                                 : m_c.graph->AddChild(m_holder, Variant(), &node);
+        if (FAILED(h))
             return controlFailed(h);
     }
     m_nodes.push_back(node);

@@ -25,6 +25,7 @@
 
 #include "access/arv/linestream.h"
 #include "access/frame/accessframe.h"
+#include "arbrix/graphbulk.h"
 #include "platform/com/errorinfo.h"
 
 namespace araccess {
@@ -100,6 +101,7 @@ private:
     ArvResult readFailed(const LineStream& lines);
     ArvResult readSections(LineStream& lines);
     ArvResult finish();
+    HRESULT discardUnreached();
 
     ArvResult applyGlobal(std::string_view line);
     void applyLayout(std::string_view value);
@@ -119,6 +121,9 @@ private:
     NodeId m_readRoot = 0;
     bool m_keepGlobals = false;
     NodeId m_holder = 0;
+    // The graph's way of making records with no parent; without it every record hangs under
+    // the holder until its links are in place.
+    plat::com::ComPtr<arbrix::IArGraphBulk> m_bulk;
     std::vector<NodeId> m_nodes;
     std::vector<OLE_COLOR> m_colours;
     std::size_t m_line = 0;

@@ -15,6 +15,7 @@
 
 #include "arbrix/asynch.h"
 #include "arbrix/graph.h"
+#include "arbrix/graphbulk.h"
 #include "control/graph/graphcollections.h"
 #include "control/graph/graphstore.h"
 #include "control/graph/graphtables.h"
@@ -71,7 +72,8 @@ private:
 class ArGraph
     : public plat::com::Object<ArGraph,
                                plat::com::DispatchImpl<ArGraph, IArGraph2, internal::kArGraphTable>,
-                               IArGraphData, IArNodeFlags, IArGraphViews, ISupportErrorInfo,
+                               IArGraphData, IArNodeFlags, IArGraphViews, IArGraphBulk,
+                               ISupportErrorInfo,
                                plat::com::ConnectionPointContainerImpl> {
 public:
     ArGraph();
@@ -128,6 +130,10 @@ public:
                               const plat::com::Variant& managed, NodeId* newChild) override;
     HRESULT ReserveNodeId(NodeId id) override;
     HRESULT ReleaseNodeId(NodeId id) override;
+
+    // IArGraphBulk
+    HRESULT AddLooseNode(NodeId* node) override;
+    HRESULT DiscardUnreached(const NodeId* nodes, LONG count) override;
     HRESULT ResetToRoot(NodeId id) override;
     HRESULT TestDuplicateParent(NodeId node, NodeId otherParent, NodeId parent,
                                 plat::com::Variant* result, BOOL* answer) override;

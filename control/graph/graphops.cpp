@@ -110,6 +110,37 @@ HRESULT ArGraph::AddLink(NodeId fromNode, NodeId toNode, LinkId* link)
     return S_OK;
 }
 
+HRESULT ArGraph::AddLooseNode(NodeId* node)
+{
+    if (!node)
+        return E_POINTER;
+    *node = 0;
+    structuralEdit();
+    LONG id = 0;
+    HRESULT hr = m_store.createNode(&id, 0);
+    if (FAILED(hr))
+        return hr == moduleError(arOutofMemory) ? fail(arOutofMemory) : hr;
+    *node = id;
+    return S_OK;
+}
+
+HRESULT ArGraph::DiscardUnreached(const NodeId* nodes, LONG count)
+{
+    if (!nodes && count > 0)
+        return E_POINTER;
+    structuralEdit();
+    // Each test leaves the way it found on the nodes along it, so a tree read in any order is
+    // proved reachable in about one step a node.
+    std::vector<LONG> orphans;
+    for (LONG i = 0; i < count; ++i) {
+        const LONG n = nodes[i];
+        if (isNode(n) && isOrphan(n))
+            orphans.push_back(n);
+    }
+    discardOrphans(orphans);
+    return S_OK;
+}
+
 HRESULT ArGraph::InsertChild(NodeId parent, NodeId sibling, const Variant& managed,
                              NodeId* newChild)
 {
