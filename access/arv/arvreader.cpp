@@ -581,8 +581,9 @@ ArvResult ArvReader::applyNode(std::string_view line)
         }
         // The holder is made all the same: the records get the ids they always had, and its
         // going at the end is reported as before.
-        const HRESULT h = m_bulk ? m_bulk->AddLooseNode(&node)
-                                 : m_c.graph->AddChild(m_holder, Variant(), &node);
+        HRESULT h = m_bulk ? m_bulk->AddLooseNode(&node) : S_FALSE;
+        if (h == S_FALSE)
+            h = m_c.graph->AddChild(m_holder, Variant(), &node);
         if (FAILED(h))
             return controlFailed(h);
     }

@@ -115,11 +115,16 @@ HRESULT ArGraph::AddLooseNode(NodeId* node)
     if (!node)
         return E_POINTER;
     *node = 0;
+    // With only main parents expandable, a reader's holder decides what stays expanded: the
+    // reader keeps to it.
+    if (m_store.mainParentMode)
+        return S_FALSE;
     structuralEdit();
     LONG id = 0;
     HRESULT hr = m_store.createNode(&id, 0);
     if (FAILED(hr))
         return hr == moduleError(arOutofMemory) ? fail(arOutofMemory) : hr;
+    m_store.nodes[id].flags |= kNodeLoose;
     *node = id;
     return S_OK;
 }

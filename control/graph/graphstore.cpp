@@ -178,9 +178,13 @@ void GraphStore::appendParent(LONG child, LONG l)
     } else {
         c.firstParent = c.lastParent = l;
         r.prevParent = r.nextParent = 0;
-        // A node's first occurrence starts expanded in the first view.
-        views[0].nodes[child].expanded = l;
-        views[0].links[l].flags |= kLinkExpanded;
+        // A node's first occurrence starts expanded in the first view, but a loose node's.
+        if (c.flags & kNodeLoose) {
+            c.flags &= ~kNodeLoose;
+        } else {
+            views[0].nodes[child].expanded = l;
+            views[0].links[l].flags |= kLinkExpanded;
+        }
     }
 }
 

@@ -38,8 +38,12 @@ inline constexpr LONG kNodeMarked = kNodeSpotlighted | kNodeSpotPending;
 // (0x1000). SetNodeFlags leaves them alone whatever the mask says; a managed bit cleared from
 // outside would leave the node's entry in the managed list behind when the node goes.
 // (The surrogate bit 0x100000 stays the callers' own: the surrogate collection keeps it in step
-// through IArNodeFlags, Parts 1.101 and 1.105.)
-inline constexpr LONG kNodeStructural = kNodeLeaf | kNodeManaged | kNodePendingChildren;
+// through IArNodeFlags.) A loose node (made with no parent by a reader) keeps its first parent
+// link collapsed, as a node hung under a reader's holder has its first file link collapsed: the
+// reader then expands that link itself and the host hears of it.
+inline constexpr LONG kNodeLoose = 0x40000000;
+inline constexpr LONG kNodeStructural =
+    kNodeLeaf | kNodeManaged | kNodePendingChildren | kNodeLoose;
 
 struct NodeRecord {
     LONG firstParent = 0; // link ids

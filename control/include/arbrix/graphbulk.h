@@ -19,7 +19,9 @@ namespace arbrix {
 struct IArGraphBulk : IUnknown {
     QM_INTERFACE(IUnknown, "8731E5C1-524B-48EA-88BE-0D3E2CC28881");
 
-    // A new node with no parent link, pending like any structural edit until the commit.
+    // A new node with no parent link, pending like any structural edit until the commit. Its
+    // first parent link starts collapsed. S_FALSE and no node where the graph expands main
+    // parents only: make the node under a parent instead.
     virtual HRESULT AddLooseNode(NodeId* node) = 0;
     // Of the `count` ids, those still nodes that no chain of parent links brings to the root are
     // discarded as orphans (NodeOrphaned each, in the order given); the root and ids that are no
