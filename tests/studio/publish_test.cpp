@@ -29,7 +29,7 @@
 #include "studio/dialogs/publishtransfer.h"
 #include "tests/platform/scratch.h"
 #include "tests/studio/studiosession.h"
-#include "tests/studio/tools/publishftpserver.h"
+#include "tests/studio/dialogs/publishftpserver.h"
 
 namespace {
 

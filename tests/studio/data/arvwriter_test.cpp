@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/studio/tools/arvgolden.h"
+#include "tests/studio/data/arvgolden.h"
 #include "studio/data/arvwriter.h"
 
 #include <gtest/gtest.h>

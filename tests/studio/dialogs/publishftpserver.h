@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What the publish tests share: tests/studio/tools/publishftp.py run for a test program (one
+// What the publish tests share: tests/studio/dialogs/publishftp.py run for a test program (one
 // server a program, started on first use and stopped at the program's exit), and the files a
 // publish left in a folder.
 //
@@ -77,7 +77,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string script = QM_SOURCE_DIR "/tests/studio/tools/publishftp.py";
+        const std::string script = QM_SOURCE_DIR "/tests/studio/dialogs/publishftp.py";
         const std::string folder = root().string();
         char* argv[] = {const_cast<char*>(QM_TEST_PYTHON3), const_cast<char*>(script.c_str()),
                         const_cast<char*>(folder.c_str()), nullptr};

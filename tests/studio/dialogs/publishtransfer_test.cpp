@@ -33,7 +33,7 @@
 #include "studio/res/resources.h"
 #include "studio/dialogs/progressdlg.h"
 #include "tests/platform/scratch.h"
-#include "tests/studio/tools/publishftpserver.h"
+#include "tests/studio/dialogs/publishftpserver.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // The snapshot reader on a real control: a subtree built under a node with fresh ids, bad texts
 // refused before anything changes, a control failure undone, the tolerated oddities, reserved
 // and released ids.
-#include "tests/studio/tools/arvgolden.h"
+#include "tests/studio/data/arvgolden.h"
 #include "studio/data/arvreader.h"
 
 #include <gtest/gtest.h>
