@@ -73,8 +73,7 @@ class ArGraph
     : public plat::com::Object<ArGraph,
                                plat::com::DispatchImpl<ArGraph, IArGraph2, internal::kArGraphTable>,
                                IArGraphData, IArNodeFlags, IArGraphViews, IArGraphBulk,
-                               ISupportErrorInfo,
-                               plat::com::ConnectionPointContainerImpl> {
+                               ISupportErrorInfo, plat::com::ConnectionPointContainerImpl> {
 public:
     ArGraph();
     ~ArGraph() override;
