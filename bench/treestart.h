@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -66,7 +68,9 @@ inline double processMemory(qint64 pid, const char* key)
 struct TreeStart {
     QTemporaryDir scratch;
     QProcessEnvironment env;
-    std::map<LONG, QString> trees; // by node count
+    std::map<LONG, QString> trees;   // by node count
+    std::map<LONG, double> resident; // the last run's resident size by node count
+    std::map<LONG, double> peak;     // and its peak resident size
     bool ok = false;
 };
 
@@ -102,6 +106,46 @@ inline TreeStart* treeStart(benchmark::State& state, const QString& binaryDir,
     }
     s->ok = true;
     return s.get();
+}
+
+// Starts `program` with the arguments `argsFor` gives for the tree of state.range(0) nodes, times
+// it to its first and its settled frame, and reports its resident and peak sizes; at 10^6 nodes
+// also the bytes a node adds over the 10^5 tree's run.
+template <typename ArgsFor>
+void runTreeStart(benchmark::State& state, TreeStart& s, const QString& program, ArgsFor argsFor)
+{
+    const LONG nodes = LONG(state.range(0));
+    const QStringList args = argsFor(s.trees[nodes]);
+    const QImage empty = grabScreen();
+    double settledTotal = 0;
+    double resident = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(s.env);
+        const StartTimes times = measureStart(process, program, args, empty, 60000);
+        if (times.first < 0) {
+            endStart(process, empty);
+            state.SkipWithError("no window appeared");
+            return;
+        }
+        state.SetIterationTime(times.first);
+        settledTotal += times.settled;
+        resident = processMemory(process.processId(), "VmRSS");
+        peak = processMemory(process.processId(), "VmHWM");
+        endStart(process, empty);
+    }
+    s.resident[nodes] = resident;
+    s.peak[nodes] = peak;
+    state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
+    state.counters["rss_MB"] = benchmark::Counter(resident / (1024.0 * 1024.0));
+    state.counters["peak_rss_MB"] = benchmark::Counter(peak / (1024.0 * 1024.0));
+    if (nodes == 1000000 && s.resident.count(100000) && s.resident[100000] > 0 && resident > 0) {
+        state.counters["bytes_per_node"] =
+            benchmark::Counter((resident - s.resident[100000]) / double(1000000 - 100000));
+        state.counters["peak_bytes_per_node"] =
+            benchmark::Counter((peak - s.peak[100000]) / double(1000000 - 100000));
+    }
 }
 
 } // namespace qmbench

@@ -45,9 +45,6 @@ void ensureApplication()
     static QApplication app(argc, argv);
 }
 
-std::map<LONG, double> g_resident; // the last run's resident size by node count
-std::map<LONG, double> g_peak;     // and its peak resident size
-
 void BM_ViewerStartWithTree(benchmark::State& state)
 {
     ensureApplication();
@@ -58,40 +55,10 @@ void BM_ViewerStartWithTree(benchmark::State& state)
     qmbench::TreeStart* s = qmbench::treeStart(state, kBin, {QStringLiteral("--viewer-install")});
     if (!s)
         return;
-    const LONG nodes = LONG(state.range(0));
-    const QString tree = s->trees[nodes];
-    const QImage empty = qmbench::grabScreen();
-    double settledTotal = 0;
-    double resident = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        QProcess viewer;
-        viewer.setProcessEnvironment(s->env);
-        const qmbench::StartTimes times =
-            qmbench::measureStart(viewer, kBin + QStringLiteral("/bin/quillmap-viewer"),
-                                  {QStringLiteral("--nosplash"), tree}, empty, 60000);
-        if (times.first < 0) {
-            qmbench::endStart(viewer, empty);
-            state.SkipWithError("no window appeared");
-            return;
-        }
-        state.SetIterationTime(times.first);
-        settledTotal += times.settled;
-        resident = qmbench::processMemory(viewer.processId(), "VmRSS");
-        peak = qmbench::processMemory(viewer.processId(), "VmHWM");
-        qmbench::endStart(viewer, empty);
-    }
-    g_resident[nodes] = resident;
-    g_peak[nodes] = peak;
-    state.counters["settled_s"] = benchmark::Counter(settledTotal / double(state.iterations()));
-    state.counters["rss_MB"] = benchmark::Counter(resident / (1024.0 * 1024.0));
-    state.counters["peak_rss_MB"] = benchmark::Counter(peak / (1024.0 * 1024.0));
-    if (nodes == 1000000 && g_resident.count(100000) && g_resident[100000] > 0 && resident > 0) {
-        state.counters["bytes_per_node"] =
-            benchmark::Counter((resident - g_resident[100000]) / double(1000000 - 100000));
-        state.counters["peak_bytes_per_node"] =
-            benchmark::Counter((peak - g_peak[100000]) / double(1000000 - 100000));
-    }
+    qmbench::runTreeStart(state, *s, kBin + QStringLiteral("/bin/quillmap-viewer"),
+                          [](const QString& tree) {
+                              return QStringList{QStringLiteral("--nosplash"), tree};
+                          });
 }
 BENCHMARK(BM_ViewerStartWithTree)
     ->Arg(100000)
