@@ -8,12 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "access/arv/arvarx.h"
 #include "access/qmk/containerreader.h"
 #include "access/qmk/payload.h"
 #include "access/qmk/qmkarx.h"
@@ -153,6 +155,56 @@ void BM_QmkReadChain(benchmark::State& state)
     readSample(state, Shape::Chain);
 }
 BENCHMARK(BM_QmkReadChain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A chain as an ARV text file, its links top down (order 0) or every other link first and then
+// the rest (order 1), where each later link puts a node that has a child under the deepest node
+// so far: the read stays linear in the file either way.
+void BM_ArvReadChain(benchmark::State& state)
+{
+    const auto nodes = static_cast<LONG>(state.range(0));
+    const bool hostile = state.range(1) != 0;
+    qmbench::ensureApplication("access_bench");
+    const std::string path = removeOnExit(
+        scratchPath("chain-" + std::to_string(nodes) + (hostile ? "-hostile" : "") + ".arv"));
+    {
+        std::string text = "ARV=1.0\n[nodes]\n";
+        for (LONG i = 0; i < nodes; ++i)
+            text += "N" + std::to_string(i) + ",,,,,,,,,,\n";
+        text += "[links]\n";
+        auto link = [&](LONG i) { text += std::to_string(i) + "," + std::to_string(i + 1) + "\n"; };
+        for (LONG i = 0; i + 1 < nodes; i += hostile ? 2 : 1)
+            link(i);
+        for (LONG i = 1; hostile && i + 1 < nodes; i += 2)
+            link(i);
+        text += "[externalnodes]\n";
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    const Bstr url = Bstr::fromUtf8(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto control = std::make_unique<qmtest::TestControl>();
+        auto access = plat::com::makeObject<araccess::ArvArx>();
+        if (access->putref_Ar(control->dispatch()) != S_OK) {
+            state.SkipWithError("the access object could not be bound");
+            break;
+        }
+        state.ResumeTiming();
+
+        const HRESULT hr = access->ReadURL(url, 0, 0);
+
+        state.PauseTiming();
+        if (hr != S_OK) {
+            state.SkipWithError("ReadURL failed");
+            break;
+        }
+        access = nullptr;
+        control.reset();
+        plat::com::clearErrorInfo();
+        state.ResumeTiming();
+    }
+    setNodesPerSecond(state, nodes);
+}
+BENCHMARK(BM_ArvReadChain)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // What a dump of the read tree asks of every link: whether the child is expanded under its
 // parent, each question walking toward the root unless an earlier walk is remembered. The

@@ -194,6 +194,7 @@ HRESULT ArGraph::addViewSlots(ArViewTree* view, IArNodeInfo* walkerInfo)
         index >= static_cast<int>(m_store.views.size()))
         return fail(arFail);
     m_store.shapeChanged();
+    m_store.expansionMayLoop();
     internal::ViewSlots& slots = m_store.views[static_cast<std::size_t>(index)];
     slots.nodes.cover(m_store.nodes.capacity());
     slots.links.cover(m_store.links.capacity());
@@ -224,6 +225,7 @@ HRESULT ArGraph::removeViewSlots(ArViewTree* view)
     if (index < 0 || index >= static_cast<int>(m_views.size()))
         return fail(arFail);
     m_store.shapeChanged();
+    m_store.expansionMayLoop();
     internal::ViewSlots& slots = m_store.views[static_cast<std::size_t>(index)];
     if (slots.walkerInfo)
         for (LONG l = m_store.links.head(); l; l = m_store.links[l].next)

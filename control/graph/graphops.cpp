@@ -796,6 +796,7 @@ HRESULT ArGraph::MoveLink(LinkId link, NodeId fromNode)
     m_store.clearLinkMark(link);
     m_store.unlinkChild(link);
     m_store.links[link].from = fromNode;
+    m_store.expansionMayLoop();
     m_store.appendChild(fromNode, link);
     if (collapse)
         m_store.viewFlags(0, link) &= ~kLinkExpanded;
@@ -872,6 +873,7 @@ HRESULT ArGraph::CommitEdits()
             continue;
         r.flags &= ~(kLinkToggled | kLinkNew | kLinkRemoved);
         m_store.shapeChanged();
+        m_store.expansionMayLoop();
         r.pendingPos = 0;
         touched = true;
     }

@@ -182,6 +182,9 @@ void GraphStore::appendParent(LONG child, LONG l)
         if (c.flags & kNodeLoose) {
             c.flags &= ~kNodeLoose;
         } else {
+            // A node with children of its own might be an ancestor of its new parent.
+            if (c.firstChild != 0 || r.from == child)
+                expansionMayLoop();
             views[0].nodes[child].expanded = l;
             views[0].links[l].flags |= kLinkExpanded;
         }
@@ -259,6 +262,7 @@ HRESULT GraphStore::createRoot(LONG at)
 void GraphStore::clear()
 {
     shapeChanged();
+    expansionMayLoop();
     while (links.head())
         freeLink(links.head());
     while (nodes.head())

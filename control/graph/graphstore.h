@@ -186,7 +186,13 @@ public:
     // Counts the links put under a node to a node that has children, the only links that can
     // close a cycle: a view keeps which nodes lie on cycles while the count stays.
     LONG cycleGeneration = 1;
+    // Counts the changes that can put a node under an expanded parent without the views' own
+    // check against loops (a first parent expanded as it is added, a link moved, flags set from
+    // outside, views added or removed): a view that knows its expanded parents form no loop
+    // keeps knowing it while the count stays.
+    LONG expansionRisk = 1;
     void shapeChanged() { ++shapeGeneration; }
+    void expansionMayLoop() { ++expansionRisk; }
     // `link` joins a child list: its node's children might lead back to the new parent.
     void childLinkChanged(LONG link)
     {

@@ -150,6 +150,8 @@ HRESULT ArViewTree::SetNodeFlags(LONG node, LONG mask, BOOL set)
     GraphStore* s = store();
     if (!s || !s->nodes.isValid(node) || m_index < 0)
         return S_FALSE;
+    if (mask & (kLinkExpanded | kLinkRemoved))
+        s->expansionMayLoop();
     for (LONG l = s->nodes[node].firstParent; l; l = s->links[l].nextParent)
         setFlags(l, mask, set != 0);
     return S_OK;
@@ -165,14 +167,13 @@ HRESULT ArViewTree::IsValidNode(LONG node)
 
 // Expansion -----------------------------------------------------------------------------------
 
-LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
+LONG ArViewTree::expandedInto(const GraphStore& s, LONG node) const
 {
-    const LONG p = s.links[treeNode].from;
-    if (!s.nodes.isValid(p))
+    if (!s.nodes.isValid(node))
         return 0;
     const ViewSlots& view = s.views[static_cast<std::size_t>(m_index)];
-    const LONG e = view.nodes[p].expanded;
-    if (e && s.links.isValid(e) && s.links[e].to == p) {
+    const LONG e = view.nodes[node].expanded;
+    if (e && s.links.isValid(e) && s.links[e].to == node) {
         const LONG f = s.links[e].flags | view.links[e].flags;
         if ((f & kLinkExpanded) && !(f & kLinkRemoved))
             return e;
@@ -180,16 +181,42 @@ LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
     return 0;
 }
 
+LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
+{
+    return expandedInto(s, s.links[treeNode].from);
+}
+
+// Expanding `treeNode` (a link from P to X) puts X under P. The walk up from X through expanded
+// parents refuses when it meets a node twice: X again, when X is P or one of P's expanded
+// ancestors and stands under an expanded parent itself, or a loop above P made without this
+// check. The walk is as long as P is deep, so a chain whose links come in a hostile order would
+// cost its depth at every link; while this view's expanded parents are known to form no loop,
+// the same answer comes from walking up from P and down X's expanded subtree in turn, stopping
+// at whichever ends first.
 bool ArViewTree::cycleCheckPasses(LONG treeNode)
 {
     GraphStore* s = store();
+    const LONG x = s->links[treeNode].to;
     // A node without children is nobody's ancestor: showing it cannot close a loop, and a tree
     // read from the top down expands every node before its children exist.
-    if (s->nodes[s->links[treeNode].to].firstChild == 0)
+    if (s->nodes[x].firstChild == 0 || treeNode == s->rootLink)
         return true;
+    if (expansionLoopFree()) {
+        bool above = false;
+        if (expandedAncestor(x, s->links[treeNode].from, above)) {
+            if (expandedInto(*s, x))
+                return !above;
+            // X under nobody: the walk stops at X and passes, and X's subtree closes on itself.
+            if (above)
+                m_loopFreeRisk = 0;
+            return true;
+        }
+        m_loopFreeRisk = 0;
+    }
     LONG stamp = ++s->downStampCounter;
     LONG cur = treeNode;
     for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
+        ++m_loopDebt;
         if (cur == s->rootLink)
             return true;
         s->nodes[s->links[cur].to].downStamp = stamp;
@@ -204,6 +231,82 @@ bool ArViewTree::cycleCheckPasses(LONG treeNode)
         cur = parent;
     }
     return false;
+}
+
+// Whether `node` is `of` or one of its expanded ancestors, with the view's expanded parents
+// forming no loop: one step up from `of`, one child link down from `node`, in turn. False when
+// either walk outgrows the graph, which only a loop could make it do.
+bool ArViewTree::expandedAncestor(LONG node, LONG of, bool& above)
+{
+    GraphStore* s = store();
+    const LONG limit = s->links.count() + 2;
+    m_downStack.clear();
+    m_downStack.push_back(s->nodes[node].firstChild);
+    LONG up = of;
+    for (LONG steps = 0; steps <= limit; ++steps) {
+        if (up == node) {
+            above = true;
+            return true;
+        }
+        const LONG e = expandedInto(*s, up);
+        if (!e) {
+            above = false;
+            return true;
+        }
+        up = s->links[e].from;
+        // Down: the next child link of the deepest node not finished yet.
+        while (!m_downStack.empty() && m_downStack.back() == 0)
+            m_downStack.pop_back();
+        if (m_downStack.empty()) {
+            above = false;
+            return true;
+        }
+        const LONG c = m_downStack.back();
+        m_downStack.back() = s->links[c].nextSibling;
+        const LONG child = s->links[c].to;
+        if (expandedInto(*s, child) != c)
+            continue;
+        if (child == of) {
+            above = true;
+            return true;
+        }
+        m_downStack.push_back(s->nodes[child].firstChild);
+    }
+    return false;
+}
+
+// Whether this view's expanded parents are known to form no loop. Finding out takes a pass
+// over every node: it is made once the walks made without knowing have cost as much.
+bool ArViewTree::expansionLoopFree()
+{
+    GraphStore* s = store();
+    if (m_loopFreeRisk == s->expansionRisk)
+        return true;
+    if (m_loopDebt <
+        static_cast<std::size_t>(s->nodes.count()) + static_cast<std::size_t>(s->links.count()))
+        return false;
+    m_loopDebt = 0;
+    // Each node's walk up ends at a node already known to end well, at a node without an
+    // expanded parent, or at a node of its own walk: a loop.
+    const auto size = static_cast<std::size_t>(s->nodes.capacity()) + 1;
+    std::vector<char> state(size, 0); // 0 not seen, 1 on the current walk, 2 ends well
+    std::vector<LONG> path;
+    for (LONG n = s->nodes.head(); n; n = s->nodes[n].next) {
+        path.clear();
+        LONG cur = n;
+        while (s->nodes.isValid(cur) && state[static_cast<std::size_t>(cur)] == 0) {
+            state[static_cast<std::size_t>(cur)] = 1;
+            path.push_back(cur);
+            const LONG e = expandedInto(*s, cur);
+            cur = e ? s->links[e].from : 0;
+        }
+        if (s->nodes.isValid(cur) && state[static_cast<std::size_t>(cur)] == 1)
+            return false;
+        for (LONG p : path)
+            state[static_cast<std::size_t>(p)] = 2;
+    }
+    m_loopFreeRisk = s->expansionRisk;
+    return true;
 }
 
 HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)

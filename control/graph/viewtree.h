@@ -109,7 +109,11 @@ private:
     // The tree node above the valid link `treeNode` (its parent's expanded occurrence while
     // that is not removed), 0 when there is none.
     LONG expandedParent(const internal::GraphStore& s, LONG treeNode) const;
+    // The expanded link into `node` that is not removed, 0 when there is none.
+    LONG expandedInto(const internal::GraphStore& s, LONG node) const;
     bool cycleCheckPasses(LONG treeNode);
+    bool expandedAncestor(LONG node, LONG of, bool& above);
+    bool expansionLoopFree();
     // The walk of FindVisibleNode from `treeNode` toward the root, one step at a time; it adds
     // its steps to m_walkDebt.
     HRESULT walkToRoot(LONG treeNode, LONG* visible);
@@ -162,6 +166,11 @@ private:
     std::vector<char> m_onCycle;
     LONG m_cyclesRisk = 0;
     std::size_t m_walkDebt = 0;
+    // The store's expansion risk count when this view's expanded parents were last known to form
+    // no loop (0: not known), and the steps walked by expansion checks since it was looked for.
+    LONG m_loopFreeRisk = 0;
+    std::size_t m_loopDebt = 0;
+    std::vector<LONG> m_downStack; // child links still to look at, one per level
 };
 
 } // namespace arbrix

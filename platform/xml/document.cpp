@@ -357,18 +357,87 @@ private:
 
 } // namespace
 
-bool tooManyAttributes(std::string_view bytes, LoadResult& result)
+namespace {
+
+// The text the parser reads when it decodes the document itself: it takes the declared
+// encoding from just after the name's closing quote, so an ASCII declaration can be followed by
+// text in which no byte reads as markup in ASCII. Decoded as far as it decodes (the parser stops
+// where it cannot decode either); empty when there is nothing to decode.
+std::string parserDecodedText(std::string_view bytes, std::size_t& from)
 {
-    AttributeCount count(kMaxAttributes);
-    if (!count.exceeded(bytes, 0))
-        return false;
-    const std::string_view before = bytes.substr(0, count.at());
+    const std::string_view encoding = declaredEncoding(bytes);
+    if (encoding.empty())
+        return {};
+    const std::string name(encoding);
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.c_str());
+    if (!handler)
+        return {};
+    from = static_cast<std::size_t>(encoding.data() - bytes.data()) + encoding.size() + 1;
+    std::string text;
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    constexpr std::size_t kChunk = 1 << 16;
+    for (std::size_t at = from; in && out && at < bytes.size(); at += kChunk) {
+        const std::string_view chunk = bytes.substr(at, kChunk);
+        if (xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(chunk.data()),
+                         static_cast<int>(chunk.size())) != 0)
+            break;
+        // A call converts what its output has room for and leaves the rest, and a character
+        // cut at the chunk's end, for the next.
+        int written = 0;
+        for (int left = xmlBufferLength(in); left > 0;) {
+            written = xmlCharEncInFunc(handler, out, in);
+            text.append(reinterpret_cast<const char*>(xmlBufferContent(out)),
+                        static_cast<std::size_t>(xmlBufferLength(out)));
+            xmlBufferEmpty(out);
+            const int now = xmlBufferLength(in);
+            if (written < 0 || now >= left)
+                break;
+            left = now;
+        }
+        if (written < 0 && written != -3)
+            break;
+    }
+    if (in)
+        xmlBufferFree(in);
+    if (out)
+        xmlBufferFree(out);
+    xmlCharEncCloseFunc(handler);
+    return text;
+}
+
+void reportAttributes(std::string_view head, std::string_view before, LoadResult& result)
+{
     const std::size_t lineStart = before.rfind('\n');
+    const std::size_t headLineStart = head.rfind('\n');
     result.status = Status::NotWellFormed;
     result.message = kTooManyAttributes;
-    result.line = static_cast<int>(std::count(before.begin(), before.end(), '\n') + 1);
+    result.line = static_cast<int>(std::count(head.begin(), head.end(), '\n') +
+                                   std::count(before.begin(), before.end(), '\n') + 1);
     result.column = static_cast<int>(
-        before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1);
+        lineStart != std::string_view::npos
+            ? before.size() - lineStart
+            : head.size() - (headLineStart == std::string_view::npos ? 0 : headLineStart + 1) +
+                  before.size() + 1);
+}
+
+} // namespace
+
+bool tooManyAttributes(std::string_view bytes, bool utf8, LoadResult& result)
+{
+    AttributeCount count(kMaxAttributes);
+    if (count.exceeded(bytes, 0)) {
+        reportAttributes({}, bytes.substr(0, count.at()), result);
+        return true;
+    }
+    if (utf8)
+        return false;
+    std::size_t from = 0;
+    const std::string text = parserDecodedText(bytes, from);
+    AttributeCount decoded(kMaxAttributes);
+    if (text.empty() || !decoded.exceeded(text, 0))
+        return false;
+    reportAttributes(bytes.substr(0, from), std::string_view(text).substr(0, decoded.at()), result);
     return true;
 }
 
@@ -624,7 +693,7 @@ LoadResult Document::loadBytes(std::string_view bytes)
         return result;
     }
 
-    if (internal::tooManyAttributes(decoded.bytes(), result))
+    if (internal::tooManyAttributes(decoded.bytes(), decoded.utf8(), result))
         return result;
 
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();

@@ -41,10 +41,11 @@ inline constexpr const char* kExpansionRefused = "entity references expand beyon
 // square of an element's attributes, so a document beyond it is refused as ill-formed before
 // it is parsed.
 inline constexpr std::size_t kMaxAttributes = 1000;
-// Whether an element of the document `bytes` (in an encoding that keeps ASCII as it is) would
-// have more attributes than kMaxAttributes, its entities' text included; if so, `result` says
-// so, with the line and column where the element or declaration begins.
-bool tooManyAttributes(std::string_view bytes, LoadResult& result);
+// Whether an element of the document `bytes` would have more attributes than kMaxAttributes,
+// its entities' text included; if so, `result` says so, with the line and column where the
+// element or declaration begins. The bytes are read as ASCII, and when the parser decodes them
+// itself (`utf8` false) as the encoding they declare as well.
+bool tooManyAttributes(std::string_view bytes, bool utf8, LoadResult& result);
 inline constexpr const char* kTooManyAttributes = "an element has more attributes than allowed";
 
 } // namespace plat::xml::internal

@@ -193,7 +193,7 @@ struct StreamReader::Impl {
             fail(Status::OutOfMemory, "document too large");
             return;
         }
-        if (internal::tooManyAttributes(bytes.bytes(), error)) {
+        if (internal::tooManyAttributes(bytes.bytes(), bytes.utf8(), error)) {
             finished = true;
             finishedToken = Token::Error;
             return;

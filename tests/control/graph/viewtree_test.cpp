@@ -395,5 +395,116 @@ TEST_F(ViewTreeTest, EveryNodeOfADeepChainIsFoundInOneWalk)
     }
 }
 
+// ExpandNode's check against loops as first written: the walk up from the node through expanded
+// parents, refusing when it meets a node twice.
+bool walkedCheckPasses(ArGraph& graph, IArViewTree& tree, LONG treeNode)
+{
+    const internal::GraphStore& s = graph.store();
+    const LONG x = s.links[treeNode].to;
+    if (s.nodes[x].firstChild == 0)
+        return true;
+    std::set<LONG> met{x};
+    LONG cur = treeNode;
+    for (LONG guard = s.links.count() + 1; guard >= 0; --guard) {
+        if (cur == s.rootLink)
+            return true;
+        LONG parent = 0;
+        if (tree.ParentTreeNode(cur, &parent) != S_OK)
+            return true;
+        if (!met.insert(s.links[parent].to).second)
+            return false;
+        if (parent == s.rootLink)
+            return true;
+        cur = parent;
+    }
+    return false;
+}
+
+// Random graphs with cycles under random expansion, collapses that leave subtrees under nobody,
+// links added, moved and removed, and flags set from outside: every expansion is refused exactly
+// when the walk up refuses it, including for loops of expanded parents that the walk meets above.
+TEST_F(ViewTreeTest, ExpansionIsRefusedExactlyWhereTheWalkUpMeetsANodeTwice)
+{
+    auto flagsOfView = tree.as<IArNodeFlags>();
+    int refused = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](const std::vector<LONG>& from) {
+            return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+        };
+        std::vector<LONG> nodes{root};
+        for (int i = 0; i < 30; ++i)
+            nodes.push_back(add(pick(nodes)));
+        for (int i = 0; i < 20; ++i) {
+            LinkId l = 0;
+            graph->AddLink(pick(nodes), pick(nodes), &l);
+        }
+        plat::com::clearErrorInfo();
+        for (int round = 0; round < 800; ++round) {
+            std::vector<LONG> links;
+            const auto& s = graph->store();
+            for (LONG l = s.links.head(); l; l = s.links[l].next)
+                links.push_back(l);
+            const LONG l = pick(links);
+            LinkId made = 0;
+            // Spells of expansions alone, in which the view comes to know its loops.
+            const bool expansionsAlone = (round / 100) % 2 == 1;
+            const int op = std::uniform_int_distribution<int>(0, expansionsAlone ? 14 : 19)(rng);
+            if (op < 12) {
+                const bool passes = walkedCheckPasses(*graph, *tree, l);
+                const HRESULT h = tree->ExpandNode(l, true);
+                ASSERT_EQ(h == S_OK, passes) << "round " << round << " link " << l;
+                refused += passes ? 0 : 1;
+            } else if (op < 15) {
+                tree->ExpandNode(l, false);
+            } else if (op == 15) {
+                graph->AddLink(pick(nodes), pick(nodes), &made);
+            } else if (op == 16) {
+                graph->MoveLink(l, pick(nodes));
+            } else if (op == 17) {
+                NodeId child = 0;
+                if (graph->AddChild(pick(nodes), Variant(), &child) == S_OK)
+                    nodes.push_back(child);
+            } else if (op == 18) {
+                flagsOfView->SetNodeFlags(pick(nodes), 2, (round & 1) != 0);
+            } else {
+                graph->RemoveLink(l);
+                if (round % 3 == 0)
+                    graph->CommitEdits();
+            }
+            plat::com::clearErrorInfo();
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// A chain whose links come every other one first, then the rest: each link of the second half
+// puts a node with a child under the deepest node so far. The read stays linear in the chain.
+TEST_F(ViewTreeTest, ChainLinkedInAHostileOrderExpandsInLinearTime)
+{
+    HangGuard guard("ChainLinkedInAHostileOrderExpandsInLinearTime", std::chrono::seconds(60));
+    constexpr int kDepth = 200000;
+    std::vector<NodeId> chain{root};
+    for (int i = 0; i < kDepth; ++i) {
+        NodeId n = 0;
+        ASSERT_EQ(graph->AddLooseNode(&n), S_OK);
+        chain.push_back(n);
+    }
+    auto expandLink = [&](int i) {
+        const LinkId l = link(chain[i], chain[i + 1]);
+        ASSERT_EQ(tree->ExpandNode(l, true), S_OK) << i;
+    };
+    for (int i = 0; i < kDepth; i += 2)
+        expandLink(i);
+    for (int i = 1; i < kDepth; i += 2)
+        expandLink(i);
+    // The deepest node is under the root, and a link back to the top is refused.
+    LONG visible = 0;
+    ASSERT_EQ(tree->FindVisibleNode(between(chain[kDepth - 1], chain[kDepth]), &visible), S_OK);
+    EXPECT_EQ(visible, between(chain[kDepth - 1], chain[kDepth]));
+    EXPECT_NE(tree->ExpandNode(link(chain[kDepth], chain[1]), true), S_OK);
+}
+
 } // namespace
 } // namespace arbrix::test

@@ -271,6 +271,43 @@ TEST(XmlDocument, AnElementMayNotHaveMoreThanAThousandAttributes)
     }
 }
 
+// The count is made in the text the parser reads: a declaration in ASCII may name an encoding
+// (here an EBCDIC code page) in which no byte of the markup after it reads as ASCII. Bytes that
+// read "?>" in ASCII follow the element, so that the declaration is found.
+TEST(XmlDocument, AttributesAreCountedInTheEncodingTheDocumentDeclares)
+{
+    const auto ebcdic = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c >= 'a' && c <= 'i')
+                out += static_cast<char>(0x81 + (c - 'a'));
+            else if (c >= '0' && c <= '9')
+                out += static_cast<char>(0xF0 + (c - '0'));
+            else
+                out += c == '<'   ? '\x4C'
+                       : c == '>' ? '\x6E'
+                       : c == '=' ? '\x7E'
+                       : c == '"' ? '\x7F'
+                       : c == '/' ? '\x61'
+                       : c == '?' ? '\x6F'
+                                  : '\x40';
+        }
+        return out;
+    };
+    for (int n : {1000, 1001}) {
+        std::string element = "?><a";
+        for (int i = 0; i < n; ++i)
+            element += " a" + std::to_string(i) + "=\"b\"";
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"IBM037\"" + ebcdic(element + "/>") + "?>";
+        Document doc;
+        const LoadResult r = doc.loadBytes(text);
+        EXPECT_EQ(r.status, Status::NotWellFormed);
+        EXPECT_EQ(r.message.find("more attributes") != std::string::npos, n > 1000)
+            << n << " " << r.message;
+    }
+}
+
 TEST(XmlDocument, FilesAndStreams)
 {
     qmtest::ScratchDir dir;
