@@ -95,6 +95,33 @@ protected:
         return e != 0;
     }
 
+    // A random graph under the root: `count` nodes under random nodes, then `extra` links
+    // between random nodes (clones and cycles among them). Answers the nodes.
+    std::vector<LONG> growRandomly(std::mt19937& rng, int count, int extra)
+    {
+        std::vector<LONG> nodes{root};
+        for (int i = 0; i < count; ++i)
+            nodes.push_back(add(pickFrom(rng, nodes)));
+        for (int i = 0; i < extra; ++i) {
+            LinkId l = 0;
+            graph->AddLink(pickFrom(rng, nodes), pickFrom(rng, nodes), &l);
+        }
+        plat::com::clearErrorInfo();
+        return nodes;
+    }
+    LONG randomLink(std::mt19937& rng)
+    {
+        std::vector<LONG> links;
+        const auto& s = graph->store();
+        for (LONG l = s.links.head(); l; l = s.links[l].next)
+            links.push_back(l);
+        return pickFrom(rng, links);
+    }
+    static LONG pickFrom(std::mt19937& rng, const std::vector<LONG>& from)
+    {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    }
+
     ComPtr<IArView> view;
     ComPtr<IArViewTree> tree;
     ComPtr<FakeWalker> walker;
@@ -315,23 +342,11 @@ TEST_F(ViewTreeTest, VisibleNodesAreWhatAWalkFromScratchFinds)
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        auto pick = [&](const std::vector<LONG>& from) {
-            return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
-        };
-        std::vector<LONG> nodes{root};
-        for (int i = 0; i < 40; ++i)
-            nodes.push_back(add(pick(nodes)));
-        for (int i = 0; i < 15; ++i) {
-            LinkId l = 0;
-            graph->AddLink(pick(nodes), pick(nodes), &l);
-        }
-        plat::com::clearErrorInfo();
+        auto pick = [&](const std::vector<LONG>& from) { return pickFrom(rng, from); };
+        std::vector<LONG> nodes = growRandomly(rng, 40, 15);
         for (int round = 0; round < 40; ++round) {
-            std::vector<LONG> links;
             const auto& s = graph->store();
-            for (LONG l = s.links.head(); l; l = s.links[l].next)
-                links.push_back(l);
-            const LONG l = pick(links);
+            const LONG l = randomLink(rng);
             const LONG from = s.links[l].from;
             const LONG to = s.links[l].to;
             LinkId made = 0;
@@ -430,23 +445,10 @@ TEST_F(ViewTreeTest, ExpansionIsRefusedExactlyWhereTheWalkUpMeetsANodeTwice)
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        auto pick = [&](const std::vector<LONG>& from) {
-            return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
-        };
-        std::vector<LONG> nodes{root};
-        for (int i = 0; i < 30; ++i)
-            nodes.push_back(add(pick(nodes)));
-        for (int i = 0; i < 20; ++i) {
-            LinkId l = 0;
-            graph->AddLink(pick(nodes), pick(nodes), &l);
-        }
-        plat::com::clearErrorInfo();
+        auto pick = [&](const std::vector<LONG>& from) { return pickFrom(rng, from); };
+        std::vector<LONG> nodes = growRandomly(rng, 30, 20);
         for (int round = 0; round < 800; ++round) {
-            std::vector<LONG> links;
-            const auto& s = graph->store();
-            for (LONG l = s.links.head(); l; l = s.links[l].next)
-                links.push_back(l);
-            const LONG l = pick(links);
+            const LONG l = randomLink(rng);
             LinkId made = 0;
             // Spells of expansions alone, in which the view comes to know its loops.
             const bool expansionsAlone = (round / 100) % 2 == 1;
