@@ -224,10 +224,9 @@ void CImportComponent::Import()
     m_warnings = 0;
     m_error = false;
     m_nodes.clear();
-    m_unattached.clear();
+    m_states.clear();
     m_links.clear();
     m_quantities.clear();
-    m_quantityIndex.clear();
     m_images.clear();
     for (QString& t : m_levelText)
         t.clear();
@@ -331,7 +330,21 @@ void CImportComponent::Import()
         plat::appfw::messageBox(kIdsCannotViewLog);
 }
 
-CImportComponent::NodeId CImportComponent::createNode(const std::string& key)
+CImportComponent::NodeState& CImportComponent::state(NodeId node)
+{
+    const std::size_t at = std::size_t(std::max<NodeId>(node, 0));
+    if (at >= m_states.size())
+        m_states.resize(std::max(at + 1, 2 * m_states.size()));
+    return m_states[at];
+}
+
+CImportComponent::NodeId CImportComponent::nodeOf(std::string_view key) const
+{
+    const auto found = m_nodes.find(key);
+    return found == m_nodes.end() ? 0 : found->second;
+}
+
+CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
 {
     NodeId node = 0;
     check(m_graph->AddChild(m_target, Variant(), &node));
@@ -342,12 +355,11 @@ CImportComponent::NodeId CImportComponent::createNode(const std::string& key)
     check(m_data->put_TextColor(node, m_text));
     check(m_data->put_QuantityColor(node, m_quantity));
     m_nodes.emplace(key, node);
-    m_unattached.emplace(key, node);
-    m_links.insert(pairKey(m_target, node));
+    state(node) = NodeState();
     return node;
 }
 
-CImportComponent::NodeId CImportComponent::createPlaceholder(const std::string& key,
+CImportComponent::NodeId CImportComponent::createPlaceholder(std::string_view key,
                                                              const QString& nodeText)
 {
     try {
@@ -355,32 +367,35 @@ CImportComponent::NodeId CImportComponent::createPlaceholder(const std::string& 
         check(m_data->put_Text(node, bstr(nodeText)));
         if (m_c.quantityCol) {
             const double value = m_c.autoQuantity ? kNoValue : 0.0;
-            m_quantityIndex.emplace(node, m_quantities.size());
+            state(node).quantity = std::int32_t(m_quantities.size());
             m_quantities.emplace_back(node, value);
         }
         return node;
     } catch (const plat::appfw::ComError& e) {
         logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
-        return 0;
+        return nodeOf(key);
     }
 }
 
-void CImportComponent::setAttributes(const std::string& key, const QString& nodeText,
-                                     const DelimitedFileReader& r)
+CImportComponent::NodeId CImportComponent::setAttributes(std::string_view key, NodeId node,
+                                                         const QString& nodeText,
+                                                         const DelimitedFileReader& r)
 {
     try {
-        auto found = m_nodes.find(key);
-        const NodeId node = found != m_nodes.end() ? found->second : createNode(key);
+        if (node == 0)
+            node = createNode(key);
         check(m_data->put_Text(node, bstr(nodeText)));
         check(m_data->put_Tag(node, bstr(text(column(r, m_c.urlCol)))));
         check(m_data->put_ToolTipText(node, bstr(text(column(r, m_c.tooltipCol)))));
         if (m_c.quantityCol) {
             const double value = readQuantity(column(r, m_c.quantityCol));
-            auto [at, added] = m_quantityIndex.emplace(node, m_quantities.size());
-            if (added)
+            std::int32_t& at = state(node).quantity;
+            if (at < 0) {
+                at = std::int32_t(m_quantities.size());
                 m_quantities.emplace_back(node, value);
-            else
-                m_quantities[at->second].second = value;
+            } else {
+                m_quantities[std::size_t(at)].second = value;
+            }
         }
         if (m_c.iconCol) {
             const QString key = imageKey(text(column(r, m_c.iconCol)), true);
@@ -398,7 +413,9 @@ void CImportComponent::setAttributes(const std::string& key, const QString& node
             check(m_data->put_TextColor(node, parseColor(column(r, m_c.textClrCol), m_text)));
     } catch (const plat::appfw::ComError& e) {
         logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+        return nodeOf(key);
     }
+    return node;
 }
 
 bool CImportComponent::reaches(NodeId from, NodeId to) const
@@ -422,26 +439,23 @@ bool CImportComponent::reaches(NodeId from, NodeId to) const
     return false;
 }
 
-CImportComponent::LinkId CImportComponent::linkNodes(const std::string& parentKey,
-                                                     const std::string& childKey)
+CImportComponent::LinkId CImportComponent::linkNodes(NodeId parent, NodeId child,
+                                                     std::string_view parentKey,
+                                                     std::string_view childKey)
 {
-    const auto parentAt = m_nodes.find(parentKey);
-    const auto childAt = m_nodes.find(childKey);
-    if (parentAt == m_nodes.end() || childAt == m_nodes.end())
+    if (parent == 0 || child == 0)
         return 0;
-    const NodeId parent = parentAt->second;
-    const NodeId child = childAt->second;
     try {
         LinkId link = 0;
-        if (auto loose = m_unattached.find(childKey); loose != m_unattached.end()) {
+        NodeState& moved = state(child);
+        if (moved.firstParent == 0) {
+            // Still under the target, where it was made: its first parent takes it over.
             check(m_graph->GetLinkBetween(m_target, child, &link));
             check(m_graph->MoveLink(link, parent));
-            m_unattached.erase(loose);
-            m_links.erase(pairKey(m_target, child));
-            m_links.insert(pairKey(parent, child));
+            state(child).firstParent = parent;
             return link;
         }
-        if (m_links.count(pairKey(parent, child)))
+        if (moved.firstParent == parent || m_links.count(pairKey(parent, child)))
             return 0;
         const bool cycle = reaches(parent, child);
         check(m_graph->AddLink(parent, child, &link));
@@ -467,19 +481,21 @@ void CImportComponent::colorLink(LinkId link, const DelimitedFileReader& r)
 
 void CImportComponent::handleRelationshipLine(const DelimitedFileReader& r)
 {
-    const std::string id(column(r, m_c.childCol));
+    const std::string_view id = column(r, m_c.childCol);
     if (id.empty())
         return;
-    const std::string parentId(column(r, m_c.parentCol));
-    if (!m_nodes.count(id)) {
+    const std::string_view parentId = column(r, m_c.parentCol);
+    NodeId child = nodeOf(id);
+    if (child == 0) {
         const int textCol = m_c.nodeCol ? m_c.nodeCol : m_c.childCol;
-        setAttributes(id, text(column(r, textCol)), r);
+        child = setAttributes(id, 0, text(column(r, textCol)), r);
     }
     if (parentId.empty())
         return;
-    if (!m_nodes.count(parentId))
-        createPlaceholder(parentId, text(parentId));
-    colorLink(linkNodes(parentId, id), r);
+    NodeId parent = nodeOf(parentId);
+    if (parent == 0)
+        parent = createPlaceholder(parentId, text(parentId));
+    colorLink(linkNodes(parent, child, parentId, id), r);
 }
 
 void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
@@ -492,6 +508,7 @@ void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
         return;
     std::string key;
     std::string previous;
+    NodeId previousNode = 0;
     LinkId deepest = 0;
     bool any = false;
     for (int level = 1; level <= depth; ++level) {
@@ -504,18 +521,20 @@ void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
         appendKeyPart(key, levelText.toStdString());
         if (levelText.isEmpty())
             continue;
+        NodeId node = nodeOf(key);
         if (level < depth) {
-            if (!m_nodes.count(key))
-                createPlaceholder(key, levelText);
+            if (node == 0)
+                node = createPlaceholder(key, levelText);
         } else {
-            setAttributes(key, levelText, r);
+            node = setAttributes(key, node, levelText, r);
         }
         LinkId link = 0;
         if (any)
-            link = linkNodes(previous, key);
+            link = linkNodes(previousNode, node, previous, key);
         if (level == depth)
             deepest = link;
         previous = key;
+        previousNode = node;
         any = true;
     }
     colorLink(deepest, r);

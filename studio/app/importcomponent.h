@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -77,11 +78,25 @@ private:
     void takeDefaultColors();
     void handleRelationshipLine(const DelimitedFileReader& r);
     void handleLevelLine(const DelimitedFileReader& r);
-    NodeId createNode(const std::string& key);
+    // The node imported under `key`, 0 when none.
+    NodeId nodeOf(std::string_view key) const;
+    NodeId createNode(std::string_view key);
     // A node made for a key first met as a parent or an upper level.
-    NodeId createPlaceholder(const std::string& key, const QString& text);
-    void setAttributes(const std::string& key, const QString& text, const DelimitedFileReader& r);
-    LinkId linkNodes(const std::string& parentKey, const std::string& childKey);
+    NodeId createPlaceholder(std::string_view key, const QString& text);
+    // The line's values put on the node of `key` (`node`, or made when 0); answers the key's
+    // node afterwards, 0 when none could be made.
+    NodeId setAttributes(std::string_view key, NodeId node, const QString& text,
+                         const DelimitedFileReader& r);
+    LinkId linkNodes(NodeId parent, NodeId child, std::string_view parentKey,
+                     std::string_view childKey);
+    // What the import knows of a node it made, by id (ids are small and dense).
+    struct NodeState {
+        // The parent the node was moved under from the target; 0 while it hangs there.
+        NodeId firstParent = 0;
+        // Its entry in m_quantities, -1 when none.
+        std::int32_t quantity = -1;
+    };
+    NodeState& state(NodeId node);
     void colorLink(LinkId link, const DelimitedFileReader& r);
     std::uint32_t parseColor(std::string_view cell, std::uint32_t fallback);
     double readQuantity(std::string_view cell);
@@ -105,13 +120,21 @@ private:
     std::uint32_t m_quantity = 0;
     std::uint32_t m_text = 0;
     QString m_levelText[5];
-    std::unordered_map<std::string, NodeId> m_nodes;
-    std::unordered_map<std::string, NodeId> m_unattached;
-    std::unordered_set<std::uint64_t> m_links; // parent << 32 | child
+    // Looked up by the line's fields as they stand, without a string made for each.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const
+        {
+            return std::hash<std::string_view>()(key);
+        }
+    };
+    std::unordered_map<std::string, NodeId, KeyHash, std::equal_to<>> m_nodes;
+    std::vector<NodeState> m_states;
+    // Further parents linked (parent << 32 | child); a first parent is in m_states.
+    std::unordered_set<std::uint64_t> m_links;
     double m_min = 0;
     double m_max = 0;
     std::vector<std::pair<NodeId, double>> m_quantities;
-    std::unordered_map<NodeId, std::size_t> m_quantityIndex;
     std::unordered_map<QString, QString> m_images; // path -> image key, "" when missing
     ColorPalettes m_palettes;
     CLogFile m_log;

@@ -176,7 +176,87 @@ private:
     std::size_t m_at = 0;
 };
 
+// What undoes each change a read made, run last first: a colour use taken or given up is
+// noted in a few bytes (a large read notes one for every colour it puts), anything else as a call.
+class UndoLog {
+public:
+    void reserve(std::size_t steps, std::size_t calls)
+    {
+        m_steps.reserve(steps);
+        m_calls.reserve(calls);
+    }
+    template <class Call>
+    void emplace_back(Call&& call)
+    {
+        m_steps.push_back({Kind::Call, static_cast<std::uint32_t>(m_calls.size())});
+        m_calls.emplace_back(std::forward<Call>(call));
+    }
+    void colorUsed(OLE_COLOR c) { m_steps.push_back({Kind::ColorUsed, c}); }
+    void colorReleased(OLE_COLOR c) { m_steps.push_back({Kind::ColorReleased, c}); }
+    void run(ArvReaderDocument& doc)
+    {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
+            switch (it->kind) {
+            case Kind::Call:
+                m_calls[it->value]();
+                break;
+            case Kind::ColorUsed:
+                doc.arvReleaseColor(it->value);
+                break;
+            case Kind::ColorReleased:
+                doc.arvUseColor(it->value);
+                break;
+            }
+        }
+    }
+
+private:
+    enum class Kind : std::uint8_t { Call, ColorUsed, ColorReleased };
+    struct Step {
+        Kind kind;
+        std::uint32_t value; // the call's place, or the colour
+    };
+    std::vector<Step> m_steps;
+    std::vector<std::function<void()>> m_calls;
+};
+
+// The first `N` fields of a record, split once, and how many it has.
+template <std::size_t N>
+class Fields {
+public:
+    explicit Fields(CArvReader::Record record)
+    {
+        forEachField(record.line(), [&](std::u16string_view f) {
+            if (m_count < N)
+                m_at[m_count] = f;
+            ++m_count;
+        });
+    }
+    std::size_t size() const { return m_count; }
+    // Field `i` (below N and size()).
+    const std::u16string_view& operator[](std::size_t i) const { return m_at[i]; }
+
+private:
+    std::array<std::u16string_view, N> m_at{};
+    std::size_t m_count = 0;
+};
+
 } // namespace
+
+std::size_t CArvReader::Record::size() const
+{
+    return static_cast<std::size_t>(std::count(m_line.begin(), m_line.end(), arv::kFieldSeparator)) +
+           1;
+}
+
+std::u16string_view CArvReader::Record::operator[](std::size_t i) const
+{
+    std::size_t start = 0;
+    for (; i > 0; --i)
+        start = m_line.find(arv::kFieldSeparator, start) + 1;
+    const std::size_t end = m_line.find(arv::kFieldSeparator, start);
+    return m_line.substr(start, end == std::u16string_view::npos ? m_line.npos : end - start);
+}
 
 CArvReader::Snapshot CArvReader::parse(IStream* stream)
 {
@@ -185,17 +265,7 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
     Snapshot snapshot;
     snapshot.m_text = std::make_unique<const std::u16string>(readText(stream));
     const std::u16string_view text = *snapshot.m_text;
-    // Room for every field of every line, so that the records' views into the list stay put.
-    snapshot.m_fields.reserve(
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), arv::kFieldSeparator) +
-                                 std::count(text.begin(), text.end(), u'\n')) +
-        1);
-    auto record = [&](std::u16string_view line) {
-        std::vector<std::u16string_view>& fields = snapshot.m_fields;
-        const std::size_t first = fields.size();
-        forEachField(line, [&](std::u16string_view f) { fields.push_back(f); });
-        return Snapshot::Record(fields.data() + first, fields.size() - first);
-    };
+    auto record = [](std::u16string_view line) { return Record(line); };
     LineReader lines(text);
     std::u16string_view line;
     // An empty line, or the end of the text, where more is expected.
@@ -317,7 +387,8 @@ public:
         , m_graph(reader.m_graph.get())
     {
         // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
-        m_undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size());
+        m_undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size(),
+                       2 * snapshot.links.size());
         m_idMap.reserve(reader.m_keptIds ? 1 : snapshot.nodes.size());
     }
 
@@ -355,12 +426,12 @@ private:
     void useColor(OLE_COLOR c)
     {
         m_doc.arvUseColor(c);
-        m_undo.emplace_back([doc = &m_doc, c] { doc->arvReleaseColor(c); });
+        m_undo.colorUsed(c);
     }
     void releaseColor(OLE_COLOR c)
     {
         m_doc.arvReleaseColor(c);
-        m_undo.emplace_back([doc = &m_doc, c] { doc->arvUseColor(c); });
+        m_undo.colorReleased(c);
     }
     std::u16string useImage(const std::u16string& key)
     {
@@ -380,7 +451,7 @@ private:
     arbrix::IArDataStandard* m_data;
     arbrix::IArGraph2* m_graph;
     // What undoes each change made so far, run last first when a control call fails.
-    std::vector<std::function<void()>> m_undo;
+    UndoLog m_undo;
     // With fresh ids, the node each record id became: filled by the node records and sorted
     // before the links look ids up in it; of records sharing an id, the last one counts.
     std::vector<std::pair<std::int32_t, NodeId>> m_idMap;
@@ -410,7 +481,7 @@ void CArvReader::Apply::nodes(NodeId target)
     const bool kept = m_reader.m_keptIds;
     bool first = true;
     for (const auto& record : m_snapshot.nodes) {
-        const std::int32_t id = toLong(record[arv::kNodeId]);
+        const std::int32_t id = toLong(record.front());
         if (first) {
             first = false;
             m_idMap.emplace_back(id, target);
@@ -453,8 +524,9 @@ void CArvReader::Apply::nodes(NodeId target)
 
 // The fields of a record; on a node that existed (the target) the old values are put back on
 // failure and the replaced colours and images give up their use.
-void CArvReader::Apply::fields(NodeId node, Record record, bool existing)
+void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
 {
+    const Fields<arv::kNodeFieldCount> record(line);
     arbrix::IArDataStandard* data = m_data;
     auto& undo = m_undo;
     // Putting a value back makes it the node's own: which values followed the painter's
@@ -555,8 +627,9 @@ void CArvReader::Apply::links()
         link(record);
 }
 
-void CArvReader::Apply::link(Record record)
+void CArvReader::Apply::link(Record line)
 {
+    const Fields<arv::kLinkFieldCount> record(line);
     arbrix::IArX* arx = m_reader.m_arx.get();
     arbrix::IArGraph2* graph = m_graph;
     const NodeId parent = nodeOf(record[arv::kLinkParent]);
@@ -691,8 +764,7 @@ void CArvReader::Apply::dropHolder()
 void CArvReader::Apply::rollback()
 {
     m_doc.arvUnadviseGraph();
-    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
-        (*it)();
+    m_undo.run(m_doc);
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
         m_graph->RemoveNode(*it);
     m_graph->CommitEdits();

@@ -74,10 +74,28 @@ public:
     // Releases the id of every node record (ReleaseNodeId); nothing else is read or changed.
     void ReleaseNodeIds(IStream* stream);
 
-    // A parsed text. Its records are the raw (escaped) fields of their lines, viewed in the text
-    // the snapshot holds: it moves but is not copied.
+    // A record: the raw (escaped) comma-separated fields of its line, viewed in the text its
+    // snapshot holds, found where they are read rather than listed for every line up front.
+    class Record {
+    public:
+        Record() = default;
+        explicit Record(std::u16string_view line)
+            : m_line(line)
+        {}
+        std::u16string_view line() const { return m_line; }
+        // How many fields the line has.
+        std::size_t size() const;
+        // Field `i` (below size()).
+        std::u16string_view operator[](std::size_t i) const;
+        std::u16string_view front() const { return (*this)[0]; }
+
+    private:
+        std::u16string_view m_line;
+    };
+
+    // A parsed text. Its records view the text the snapshot holds: it moves but is not copied.
     struct Snapshot {
-        using Record = std::span<const std::u16string_view>;
+        using Record = CArvReader::Record;
         Snapshot() = default;
         Snapshot(Snapshot&&) = default;
         Snapshot& operator=(Snapshot&&) = default;
@@ -92,7 +110,6 @@ public:
     private:
         friend class CArvReader;
         std::unique_ptr<const std::u16string> m_text;
-        std::vector<std::u16string_view> m_fields; // every record's fields, reserved once
     };
     // Reads and checks the format of the whole text (MissingLine, BadHeader, ExtraSeparator;
     // the low 16 bits of a failed stream read).

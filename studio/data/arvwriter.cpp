@@ -446,7 +446,11 @@ void CArvWriter::WriteToStream(IStream* stream, SnapshotDocument& document, Node
     HRESULT hr = S_OK;
     if (utf16)
         hr = out.Write(plat::text::kUtf16leBom.data(), 1, plat::text::kUtf16leBom.size());
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(hr) && !utf16) {
+        // Written as they stand: a copy of a large text would cost as much as the writing.
+        const std::string_view bytes = m_out.narrow();
+        hr = out.Write(bytes.data(), 1, bytes.size());
+    } else if (SUCCEEDED(hr)) {
         const std::string bytes = m_out.encoded(utf16);
         m_out.clear();
         hr = out.Write(bytes.data(), 1, bytes.size());

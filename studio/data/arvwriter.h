@@ -82,6 +82,8 @@ private:
         // character needs it, else Windows-1252.
         bool wide() const { return m_wide; }
         std::string encoded(bool utf16) const;
+        // The bytes of a text that is not wide, as they stand (Windows-1252).
+        std::string_view narrow() const { return m_bytes; }
 
     private:
         void widen();
