@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <unordered_map>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "control/data/datastandard.h"
@@ -98,14 +99,15 @@ bool startsReference(std::string_view s, std::size_t at)
     return i > name && i < s.size() && s[i] == ';';
 }
 
+// The declaration the parser is given in place of the file's own.
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+
 // The document an XML parser can take. Files of this kind begin with a declaration that is not
 // XML ("rmd" is no pseudo-attribute) and name no encoding although they are in the ANSI code
 // page, and older writers left '&' in texts unescaped: the declaration is replaced by one naming
 // the code page, and a lone '&' becomes "&amp;". Anything before the declaration in its first
 // word (a byte-order mark, say) is dropped. Answers false when the file does not begin with an
 // XML declaration.
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
-
 bool mendDocument(std::string_view bytes, std::string* out)
 {
     std::size_t begin = 0;
