@@ -416,10 +416,15 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
         return h;
     const ControlBinding& c = frame().binding();
 
-    // The images the subtree's nodes use, each way.
+    // The images the subtree's nodes use, each way. With no image in the collection there is
+    // nothing to store, and nothing to ask of every node.
     ImageUse icons;
     ImageUse thumbnails;
-    for (const NodeId node : writer.nodes()) {
+    LONG images = 0;
+    if (HRESULT h = c.images->get_Count(&images); FAILED(h))
+        return h;
+    for (std::size_t i = 0; images > 0 && i < writer.nodes().size(); ++i) {
+        const NodeId node = writer.nodes()[i];
         Variant icon;
         if (HRESULT h = c.data->get_Icon(node, &icon); FAILED(h))
             return h;
