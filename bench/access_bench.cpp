@@ -288,7 +288,14 @@ void BM_QmkWrite(benchmark::State& state)
     }
     setNodesPerSecond(state, nodes);
 }
-BENCHMARK(BM_QmkWrite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Real time: the text is compressed on a thread of its own, which the benchmark thread's CPU
+// time leaves out.
+BENCHMARK(BM_QmkWrite)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The container layer's share of a read: the same file opened, its records passed and its text
 // inflated and split into lines, with nothing done to them.

@@ -90,6 +90,12 @@ void ArvWriter::NodeIndex::clear()
     m_others.clear();
 }
 
+void ArvWriter::NodeIndex::reserve(std::size_t ids)
+{
+    if (m_table.size() < ids)
+        m_table.resize(ids, -1);
+}
+
 bool ArvWriter::NodeIndex::add(NodeId id, LONG position)
 {
     // The table grows to an id near what it covers; one far beyond goes to the map, so a
@@ -145,6 +151,16 @@ HRESULT ArvWriter::prepare(NodeId externalRoot, LONG flags)
         if (HRESULT h = m_c.graph->get_Root(&m_root); FAILED(h))
             return h;
         m_remove = false;
+    }
+    // A whole tree: room for every node of the graph at once, so that a large tree's lists are
+    // made once rather than copied as they grow. The ids a graph hands out run from 1 to about
+    // its node count.
+    ComPtr<arbrix::IArGraphNodes> all;
+    LONG count = 0;
+    if (externalRoot == 0 && SUCCEEDED(m_c.graph->get_Nodes(all.put())) && all &&
+        SUCCEEDED(all->get_Count(&count)) && count > 0) {
+        m_nodes.reserve(static_cast<std::size_t>(count));
+        m_index.reserve(static_cast<std::size_t>(count) + 1);
     }
     m_nodes.push_back(m_root);
     m_index.add(m_root, 0);

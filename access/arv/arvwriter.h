@@ -57,6 +57,8 @@ private:
     class NodeIndex {
     public:
         void clear();
+        // Makes the table cover the ids below `ids`.
+        void reserve(std::size_t ids);
         // False when `id` has a position already.
         bool add(NodeId id, LONG position);
         // The position of `id`, -1 when it has none.

@@ -15,7 +15,12 @@
 #include "platform/text/utf.h"
 #include "platform/text/utf16le.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -165,6 +170,99 @@ struct ImageUse {
     }
 };
 
+// Compresses the pieces of the tree text on a thread of its own while the next pieces are made:
+// deflating is a third of a save and needs nothing of the control, whose calls stay on the
+// caller's thread. The pieces go through a short queue in order, into one deflate stream, so the
+// file is byte for byte what compressing them one after another makes. Where no thread can be
+// started the pieces are compressed as they come.
+class PieceCompressor {
+public:
+    explicit PieceCompressor(qmk::PayloadWriter& payload)
+        : m_payload(payload)
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PieceCompressor() { finish(); }
+    PieceCompressor(const PieceCompressor&) = delete;
+    PieceCompressor& operator=(const PieceCompressor&) = delete;
+
+    // Takes the bytes of `piece` (which comes back empty, with room for the next piece).
+    // Pieces after a failed write are dropped.
+    void put(std::string& piece)
+    {
+        if (!m_thread.joinable()) {
+            m_failed = m_failed || !m_payload.writeBytes(piece);
+            piece.clear();
+            return;
+        }
+        std::string next;
+        {
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [this] { return m_queue.size() < kQueued; });
+            if (!m_spare.empty()) {
+                next = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+            if (!m_failed)
+                m_queue.push_back(std::move(piece));
+        }
+        m_ready.notify_one();
+        next.clear();
+        piece = std::move(next);
+    }
+
+    // Waits until every piece is written; answers whether all of them were.
+    bool finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_closing = true;
+            }
+            m_ready.notify_one();
+            m_thread.join();
+        }
+        return !m_failed;
+    }
+
+private:
+    // A few pieces in flight keep both threads busy; more would only hold memory.
+    static constexpr std::size_t kQueued = 4;
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (m_queue.empty())
+                return;
+            std::string piece = std::move(m_queue.front());
+            m_queue.pop_front();
+            const bool failed = m_failed;
+            lock.unlock();
+            m_room.notify_one();
+            const bool written = failed || m_payload.writeBytes(piece);
+            lock.lock();
+            m_failed = m_failed || !written;
+            piece.clear();
+            m_spare.push_back(std::move(piece));
+        }
+    }
+
+    qmk::PayloadWriter& m_payload;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<std::string> m_queue;
+    std::vector<std::string> m_spare;
+    bool m_closing = false;
+    bool m_failed = false;
+    std::thread m_thread;
+};
+
 // Writes one container of the prepared subtree into `file` and puts it in place: in UTF-16 when
 // `unicode`, else in the code page, which it gives up at the first character the code page
 // lacks (`outgrown` then, the file not put in place).
@@ -219,27 +317,32 @@ HRESULT writeContainer(AccessFrame& frame, const qmk::SeedSource& seeds, AtomicF
     // The text goes into the container in pieces of whole lines as it is made, so a large tree
     // is never held in memory as text. A failing call of the control is answered before a
     // failed write, as when the text was made first.
-    bool written = true;
-    const ArvWriter::TextSink flush = [&](std::string& piece) {
-        if (!written || outgrown)
-            return;
-        if (unicode) {
-            written = payload.writeBytes(encodeUnicodeText(piece));
-        } else if (isAscii(piece)) {
-            written = payload.writeBytes(piece);
-        } else {
-            std::size_t lost = 0;
-            const std::string bytes = encodeAnsi(piece, lost);
-            outgrown = lost > 0;
-            if (!outgrown)
-                written = payload.writeBytes(bytes);
-        }
-    };
     std::string text;
     text.reserve(2 * kTextPiece);
-    if (HRESULT h = writer.writeText(text, flush, kTextPiece); FAILED(h))
-        return h;
-    flush(text);
+    bool written = true;
+    {
+        PieceCompressor compressor(payload);
+        const ArvWriter::TextSink flush = [&](std::string& piece) {
+            if (outgrown)
+                return;
+            if (unicode) {
+                std::string bytes = encodeUnicodeText(piece);
+                compressor.put(bytes);
+            } else if (isAscii(piece)) {
+                compressor.put(piece);
+            } else {
+                std::size_t lost = 0;
+                std::string bytes = encodeAnsi(piece, lost);
+                outgrown = lost > 0;
+                if (!outgrown)
+                    compressor.put(bytes);
+            }
+        };
+        if (HRESULT h = writer.writeText(text, flush, kTextPiece); FAILED(h))
+            return h;
+        flush(text);
+        written = compressor.finish();
+    }
     text = {};
     // The caller writes the tree again, in UTF-16.
     if (outgrown)
@@ -313,10 +416,15 @@ HRESULT QmkArx::WriteFile(const Bstr& FilePath, LONG ExternalRoot, LONG Flags)
         return h;
     const ControlBinding& c = frame().binding();
 
-    // The images the subtree's nodes use, each way.
+    // The images the subtree's nodes use, each way. With no image in the collection there is
+    // nothing to store, and nothing to ask of every node.
     ImageUse icons;
     ImageUse thumbnails;
-    for (const NodeId node : writer.nodes()) {
+    LONG images = 0;
+    if (HRESULT h = c.images->get_Count(&images); FAILED(h))
+        return h;
+    for (std::size_t i = 0; images > 0 && i < writer.nodes().size(); ++i) {
+        const NodeId node = writer.nodes()[i];
         Variant icon;
         if (HRESULT h = c.data->get_Icon(node, &icon); FAILED(h))
             return h;

@@ -3,6 +3,7 @@
 #include "control/data/datafile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "control/data/datastandard.h"
@@ -97,6 +99,9 @@ bool startsReference(std::string_view s, std::size_t at)
     return i > name && i < s.size() && s[i] == ';';
 }
 
+// The declaration the parser is given in place of the file's own.
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+
 // The document an XML parser can take. Files of this kind begin with a declaration that is not
 // XML ("rmd" is no pseudo-attribute) and name no encoding although they are in the ANSI code
 // page, and older writers left '&' in texts unescaped: the declaration is replaced by one naming
@@ -116,7 +121,7 @@ bool mendDocument(std::string_view bytes, std::string* out)
     const std::size_t close = bytes.find("?>", end);
     if (close == std::string_view::npos)
         return false;
-    out->assign("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
+    out->assign(kDeclaration);
     const std::string_view rest = bytes.substr(close + 2);
     out->reserve(out->size() + rest.size());
     for (std::size_t i = 0; i < rest.size();) {
@@ -181,68 +186,117 @@ bool equalsIgnoringCase(std::string_view a, std::string_view lower)
     return a.size() == lower.size() && endsWithIgnoringCase(a, lower);
 }
 
-// Reads an optional attribute of the reader's element through `parse`; false when it is present
-// but malformed.
-template <class T, class Parse>
-bool optionalValue(plat::xml::StreamReader& e, const char* name, T* value, Parse parse)
+// Keeps an attribute's value in the model's texts. Past 4 GiB of texts, which no file within the
+// size bound comes near, there is no memory for the model.
+DataFileText keep(DataFileModel& model, std::string_view value)
 {
-    const std::optional<std::string_view> s = e.attribute(name);
-    if (!s)
-        return true;
-    T v{};
-    if (!parse(*s, &v))
-        return false;
-    *value = v;
-    return true;
+    if (model.texts.size() + value.size() >= DataFileText::kAbsent)
+        throw std::bad_alloc();
+    DataFileText t{static_cast<std::uint32_t>(model.texts.size()),
+                   static_cast<std::uint32_t>(value.size())};
+    model.texts.insert(model.texts.end(), value.begin(), value.end());
+    return t;
 }
 
-std::optional<std::string> copied(const std::optional<std::string_view>& s)
+LONG linkStyle(std::string_view s, bool* ok)
 {
-    return s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
+    if (equalsIgnoringCase(s, "solid"))
+        return 0;
+    if (equalsIgnoringCase(s, "dotted"))
+        return 1;
+    LONG v = 0;
+    *ok = parseNumber(s, &v);
+    return v;
 }
 
-bool parseLocator(plat::xml::StreamReader& e, DataFileLocator* loc)
+// A locator element's attributes, each looked at once. False when ROLE or IDREF is missing or
+// any value is malformed.
+bool parseLocator(plat::xml::StreamReader& e, DataFileModel& model, DataFileLocator* loc)
 {
-    const std::optional<std::string_view> role = e.attribute("ROLE");
-    if (!role || !parseId(e.attribute("IDREF"), &loc->other))
+    bool ok = true;
+    std::optional<std::string_view> role, idref;
+    for (const plat::xml::Attribute& a : e.attributes()) {
+        const std::string_view n = a.name;
+        if (n == "ROLE")
+            role = a.value;
+        else if (n == "IDREF")
+            idref = a.value;
+        else if (n == "LINKCOLOR")
+            ok = ok && parseColour(a.value, &loc->colour);
+        else if (n == "LINKSTYLE")
+            loc->style = linkStyle(a.value, &ok);
+        else if (n == "LINKTHICKNESS")
+            ok = ok && parseNumber(a.value, &loc->thickness);
+        else if (n == "HREF" && !a.value.empty())
+            loc->href = keep(model, a.value);
+        if (!ok)
+            return false;
+    }
+    if (!role || !parseId(idref, &loc->other))
         return false;
     if (equalsIgnoringCase(*role, "parent"))
         loc->parentRole = true;
     else if (!equalsIgnoringCase(*role, "child"))
         return false;
-    const auto style = [](std::string_view s, LONG* v) {
-        if (equalsIgnoringCase(s, "solid"))
-            return *v = 0, true;
-        if (equalsIgnoringCase(s, "dotted"))
-            return *v = 1, true;
-        return parseNumber(s, v);
-    };
-    if (!optionalValue(e, "LINKCOLOR", &loc->colour, parseColour) ||
-        !optionalValue(e, "LINKSTYLE", &loc->style, style) ||
-        !optionalValue(e, "LINKTHICKNESS", &loc->thickness, parseNumber))
-        return false;
-    loc->href = std::string(e.attribute("HREF").value_or(std::string_view()));
     return true;
 }
 
-bool parseNode(plat::xml::StreamReader& e, DataFileNode* node)
+bool parseNode(plat::xml::StreamReader& e, DataFileModel& model, DataFileNode* node)
 {
-    if (!parseId(e.attribute("ID"), &node->id))
+    bool ok = true;
+    std::optional<std::string_view> id;
+    for (const plat::xml::Attribute& a : e.attributes()) {
+        const std::string_view n = a.name;
+        if (n == "ID") {
+            id = a.value;
+        } else if (n == "NODECOLOR") {
+            ok = parseColour(a.value, &node->fill);
+            node->hasFill = true;
+        } else if (n == "TEXTCOLOR") {
+            ok = parseColour(a.value, &node->textColour);
+            node->hasTextColour = true;
+        } else if (n == "IMAGE") {
+            ok = parseNumber(a.value, &node->image);
+        } else if (n == "THUMBNAIL") {
+            ok = parseNumber(a.value, &node->thumbnail);
+        } else if (n == "TEXT") {
+            node->text = keep(model, a.value);
+        } else if (n == "TOOLTIPTEXT") {
+            node->toolTip = keep(model, a.value);
+        }
+        if (!ok)
+            return false;
+    }
+    return parseId(id, &node->id);
+}
+
+// The document an XML parser can take, made in place: the file's declaration gives way to the
+// one mendDocument() writes, in the room the bytes keep before them, so a large file is not
+// copied. Answers false when the file needs more than that (a lone '&'); mendDocument() then
+// makes the copy.
+bool mendInPlace(DataFileBytes& file, std::string_view* document)
+{
+    const std::string_view bytes = file.view();
+    std::size_t begin = 0;
+    while (begin < bytes.size() && isDelimiter(bytes[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < bytes.size() && !isDelimiter(bytes[end]))
+        ++end;
+    if (!endsWithIgnoringCase(bytes.substr(begin, end - begin), "<?xml"))
         return false;
-    COLORREF colour = 0;
-    if (!optionalValue(e, "NODECOLOR", &colour, parseColour))
+    const std::size_t close = bytes.find("?>", end);
+    if (close == std::string_view::npos)
         return false;
-    if (e.attribute("NODECOLOR"))
-        node->fill = colour;
-    if (!optionalValue(e, "TEXTCOLOR", &colour, parseColour))
-        return false;
-    if (e.attribute("TEXTCOLOR"))
-        node->textColour = colour;
-    if (!optionalValue(e, "IMAGE", &node->image, parseNumber) ||
-        !optionalValue(e, "THUMBNAIL", &node->thumbnail, parseNumber))
-        return false;
-    node->text = copied(e.attribute("TEXT"));
-    node->toolTip = copied(e.attribute("TOOLTIPTEXT"));
+    const std::string_view rest = bytes.substr(close + 2);
+    for (std::size_t amp = rest.find('&'); amp != std::string_view::npos;
+         amp = rest.find('&', amp + 1))
+        if (!startsReference(rest, amp + 1))
+            return false;
+    static_assert(kDeclaration.size() <= DataFileBytes::kRoom);
+    char* start = file.data() + close + 2 - kDeclaration.size();
+    std::copy(kDeclaration.begin(), kDeclaration.end(), start);
+    *document = std::string_view(start, kDeclaration.size() + rest.size());
     return true;
 }
 
@@ -313,31 +367,116 @@ DataFileLimits& dataFileLimits()
     return limits;
 }
 
-DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes,
+void DataFileModel::clear()
+{
+    nodes.clear();
+    locators.clear();
+    texts.clear();
+}
+
+namespace {
+
+// A block this large is mapped on its own, in whole huge pages.
+constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t mappedSize(std::size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+} // namespace
+
+void* allocateLarge(std::size_t bytes)
+{
+    if (bytes < kLargeBlock)
+        return ::operator new(bytes);
+    // Mapped one huge page larger, then trimmed to a huge-page boundary at both ends.
+    const std::size_t size = mappedSize(bytes);
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* raw = static_cast<char*>(mapped);
+    const auto address = reinterpret_cast<std::uintptr_t>(raw);
+    const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
+    if (head > 0)
+        ::munmap(raw, head);
+    if (kHugePage - head > 0)
+        ::munmap(raw + head + size, kHugePage - head);
+    char* block = raw + head;
+    // Only advice: without huge pages the block works the same, 4 KiB at a time.
+    ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
+}
+
+void releaseLarge(void* block, std::size_t bytes)
+{
+    if (!block)
+        return;
+    if (bytes < kLargeBlock)
+        ::operator delete(block);
+    else
+        ::munmap(block, mappedSize(bytes));
+}
+
+DataFileBytes::~DataFileBytes()
+{
+    releaseLarge(m_block, m_block ? kRoom + m_capacity : 0);
+}
+
+void DataFileBytes::reserve(std::size_t capacity)
+{
+    if (m_block && capacity <= m_capacity)
+        return;
+    // The bytes are left as they are: the read that fills them is their first touch.
+    char* block = static_cast<char*>(allocateLarge(kRoom + capacity));
+    if (m_size > 0)
+        std::copy(data(), data() + m_size, block + kRoom);
+    releaseLarge(m_block, m_block ? kRoom + m_capacity : 0);
+    m_block = block;
+    m_capacity = capacity;
+}
+
+DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits)
 {
-    nodes->clear();
-    if (looksLikeUtf16(bytes))
+    model->clear();
+    if (looksLikeUtf16(bytes.view()))
         return DataFileStatus::Utf16;
-    std::string mended;
-    if (!mendDocument(bytes, &mended))
+    std::string_view mended;
+    std::string copy;
+    if (mendInPlace(bytes, &mended)) {
+        // mended is in `bytes`.
+    } else if (mendDocument(bytes.view(), &copy)) {
+        mended = copy;
+    } else {
         return DataFileStatus::BadFormat;
-    const plat::xml::DocumentBytes document = plat::xml::decodeDocument(std::move(mended));
+    }
+    const plat::xml::DocumentBytes document = plat::xml::borrowDocument(mended);
     // One pass over the elements, no tree: a node element anywhere below the document element
     // is a node, a locator directly inside one is its link, and the first data element directly
     // inside either is its data block.
     struct Open {
         enum Kind { Other, Node, Locator } kind = Other;
-        std::size_t node = 0;    // Node, Locator: the node's index in `nodes`
-        std::size_t locator = 0; // Locator: its index in the node's locators
+        std::uint32_t node = 0;    // Node, Locator: the node's index in the model
+        std::uint32_t locator = 0; // Locator: its index in the model's locators
         bool dataSeen = false;
     };
     std::vector<Open> open;
     std::uintmax_t elements = 0;
+    // A node element inside another's, between its locators, leaves them apart; they are put
+    // together at the end.
+    bool grouped = true;
     const auto refuse = [&](DataFileStatus status) {
-        nodes->clear();
+        model->clear();
         return status;
     };
+    // Room for what a file as its writer makes it holds (about 300 bytes a node, two locators
+    // a node), so the vectors are not copied as they grow; any other file grows them.
+    model->nodes.reserve(mended.size() / 256);
+    model->locators.reserve(mended.size() / 128);
+    model->texts.reserve(mended.size() / 32);
     plat::xml::StreamReader reader(document);
     for (plat::xml::Token t = reader.next();; t = reader.next()) {
         if (t == plat::xml::Token::Done)
@@ -364,37 +503,56 @@ DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* 
         Open here;
         if (name == "node") {
             DataFileNode node;
-            if (!parseNode(reader, &node))
+            if (!parseNode(reader, *model, &node))
                 return refuse(DataFileStatus::BadFormat);
             here.kind = Open::Node;
-            here.node = nodes->size();
-            nodes->push_back(std::move(node));
+            here.node = static_cast<std::uint32_t>(model->nodes.size());
+            model->nodes.push_back(node);
         } else if (name == "locator" && parent.kind == Open::Node) {
             DataFileLocator loc;
-            if (!parseLocator(reader, &loc))
+            loc.node = parent.node;
+            if (!parseLocator(reader, *model, &loc))
                 return refuse(DataFileStatus::BadFormat);
-            std::vector<DataFileLocator>& locators = (*nodes)[parent.node].locators;
+            DataFileNode& owner = model->nodes[parent.node];
+            if (!model->locators.empty() &&
+                (model->locators.back().node > parent.node ||
+                 (owner.locatorCount > 0 && model->locators.back().node != parent.node)))
+                grouped = false;
+            ++owner.locatorCount;
             here.kind = Open::Locator;
             here.node = parent.node;
-            here.locator = locators.size();
-            locators.push_back(std::move(loc));
+            here.locator = static_cast<std::uint32_t>(model->locators.size());
+            model->locators.push_back(loc);
         } else if (name == "data" && parent.kind != Open::Other && !parent.dataSeen) {
             parent.dataSeen = true;
             const plat::xml::Document block = reader.copyElement();
             if (block.root().isNull())
                 continue; // the pass answers Error next
-            DataFileNode& owner = (*nodes)[parent.node];
-            (parent.kind == Open::Node ? owner.data : owner.locators[parent.locator].data) =
-                block.root().text();
+            const DataFileText text = keep(*model, block.root().text());
+            (parent.kind == Open::Node ? model->nodes[parent.node].data
+                                       : model->locators[parent.locator].data) = text;
         }
         open.push_back(here);
+    }
+    if (!grouped)
+        std::stable_sort(model->locators.begin(), model->locators.end(),
+                         [](const DataFileLocator& a, const DataFileLocator& b) {
+                             return a.node < b.node;
+                         });
+    // Locators are in node order now, each node's in file order.
+    std::uint32_t first = 0;
+    for (DataFileNode& node : model->nodes) {
+        node.firstLocator = first;
+        first += node.locatorCount;
     }
     return DataFileStatus::Ok;
 }
 
 } // namespace internal
 
+using internal::DataFileBytes;
 using internal::DataFileLocator;
+using internal::DataFileModel;
 using internal::DataFileNode;
 using internal::DataFileStatus;
 using plat::com::Bstr;
@@ -441,7 +599,7 @@ enum class LoadFailure { None, NotFound, TooLarge };
 // Anything else (a device such as /dev/zero, a FIFO, a socket, a folder) is never opened: it
 // answers NotFound as a missing file does. A file beyond the size bound answers TooLarge,
 // also when it grows past the limit while it is read.
-LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
+LoadFailure loadRegularFile(const std::string& path, DataFileBytes* bytes)
 {
     namespace fs = std::filesystem;
     const std::uintmax_t maxBytes = internal::dataFileLimits().bytes;
@@ -466,11 +624,13 @@ LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
     // Read straight into the string, one byte more than the size found so that a file that
     // grew since is noticed; the string grows in steps while there is more.
     std::size_t size = 0;
-    bytes->resize(static_cast<std::size_t>(opened.st_size) + 1);
+    bytes->reserve(static_cast<std::size_t>(opened.st_size) + 1);
     for (;;) {
-        if (size == bytes->size())
-            bytes->resize(std::min<std::uintmax_t>(maxBytes + 1, bytes->size() * 2 + 65536));
-        const ssize_t n = ::read(fd, bytes->data() + size, bytes->size() - size);
+        if (size == bytes->capacity()) {
+            bytes->setSize(size);
+            bytes->reserve(std::min<std::uintmax_t>(maxBytes + 1, bytes->capacity() * 2 + 65536));
+        }
+        const ssize_t n = ::read(fd, bytes->data() + size, bytes->capacity() - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -481,7 +641,7 @@ LoadFailure loadRegularFile(const std::string& path, std::string* bytes)
         if (size > maxBytes)
             return result(LoadFailure::TooLarge);
     }
-    bytes->resize(size);
+    bytes->setSize(size);
     return result(LoadFailure::None);
 }
 
@@ -619,24 +779,83 @@ HRESULT ArDataStandard::WriteFile(const Bstr& filename)
 
 // --- reading -------------------------------------------------------------------------------
 
+namespace {
+
+// File ids to graph ids: a table for the ids a writer hands out, which run from 1 without large
+// gaps, and a map for any other, so a stray large id never makes a large table.
+class FileIds {
+public:
+    // The graph id of file id `id`, 0 when it has none.
+    NodeId find(LONG id) const
+    {
+        if (id > 0 && static_cast<std::size_t>(id) < m_table.size())
+            return m_table[static_cast<std::size_t>(id)];
+        const auto it = m_others.find(id);
+        return it == m_others.end() ? 0 : it->second;
+    }
+
+    void set(LONG id, NodeId node)
+    {
+        if (id > 0 && static_cast<std::size_t>(id) >= m_table.size() &&
+            static_cast<std::size_t>(id) <= 2 * m_table.size() + 65536)
+            grow(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, m_table.size() * 3 / 2));
+        if (id > 0 && static_cast<std::size_t>(id) < m_table.size())
+            m_table[static_cast<std::size_t>(id)] = node;
+        else
+            m_others[id] = node;
+    }
+
+    // Makes the table cover the ids of `nodes` when they are dense enough.
+    template <class Nodes>
+    void expect(const Nodes& nodes)
+    {
+        LONG top = 0;
+        for (const DataFileNode& n : nodes)
+            top = std::max(top, n.id);
+        if (static_cast<std::size_t>(top) <= 2 * nodes.size() + 65536)
+            grow(static_cast<std::size_t>(top) + 1);
+    }
+
+private:
+    void grow(std::size_t size)
+    {
+        if (size <= m_table.size())
+            return;
+        m_table.resize(size, 0);
+        // The ids the map took while the table was short move into it: an id the table covers
+        // is looked up there alone.
+        for (auto it = m_others.begin(); it != m_others.end();) {
+            if (it->first > 0 && static_cast<std::size_t>(it->first) < m_table.size()) {
+                m_table[static_cast<std::size_t>(it->first)] = it->second;
+                it = m_others.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::vector<NodeId> m_table;
+    std::unordered_map<LONG, NodeId> m_others;
+};
+
+} // namespace
+
 // The reading state shared by the first file and the files its locators link to.
 struct ArDataStandard::DataFileRead {
     std::vector<std::string> files; // to read, in order; the first is the one asked for
     std::string folder;             // where linked files are found: the first file's folder
-    std::map<LONG, NodeId> ids;     // file id -> graph id
+    FileIds ids;                    // file id -> graph id
     bool rootPlaced = false;
 };
 
-HRESULT ArDataStandard::placeDataFileNodes(const std::vector<DataFileNode>& nodes,
-                                           DataFileRead& read)
+HRESULT ArDataStandard::placeDataFileNodes(const DataFileModel& model, DataFileRead& read)
 {
+    const auto& nodes = model.nodes;
     NodeId root = 0;
     if (HRESULT h = m_graph->get_Root(&root); FAILED(h))
         return h;
-    const auto mapped = [&](LONG fileId) -> NodeId {
-        const auto it = read.ids.find(fileId);
-        return it == read.ids.end() ? 0 : it->second;
-    };
+    read.ids.expect(nodes);
+    const auto mapped = [&](LONG fileId) -> NodeId { return read.ids.find(fileId); };
     const auto addChild = [&](NodeId parent, LONG fileId) -> HRESULT {
         NodeId child = 0;
         if (HRESULT h = m_graph->AddChild(parent, Variant::fromBool(VARIANT_FALSE), &child);
@@ -644,7 +863,7 @@ HRESULT ArDataStandard::placeDataFileNodes(const std::vector<DataFileNode>& node
             return h;
         if (child == 0)
             return raise(arObjectImproperlyInitialized);
-        read.ids[fileId] = child;
+        read.ids.set(fileId, child);
         return S_OK;
     };
     const auto addLink = [&](NodeId from, NodeId to) -> HRESULT {
@@ -661,11 +880,11 @@ HRESULT ArDataStandard::placeDataFileNodes(const std::vector<DataFileNode>& node
         bool progress = false;
         for (const DataFileNode& node : nodes) {
             if (!read.rootPlaced) {
-                read.ids[node.id] = root;
+                read.ids.set(node.id, root);
                 read.rootPlaced = true;
                 progress = true;
             }
-            for (const DataFileLocator& loc : node.locators) {
+            for (const DataFileLocator& loc : model.locatorsOf(node)) {
                 const NodeId self = mapped(node.id);
                 const NodeId other = mapped(loc.other);
                 HRESULT h = S_OK;
@@ -695,48 +914,47 @@ HRESULT ArDataStandard::placeDataFileNodes(const std::vector<DataFileNode>& node
     }
 }
 
-HRESULT ArDataStandard::applyDataFileAttributes(const std::vector<DataFileNode>& nodes,
-                                                DataFileRead& read)
+HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, DataFileRead& read)
 {
     namespace fs = std::filesystem;
-    for (const DataFileNode& node : nodes) {
-        const auto self = read.ids.find(node.id);
-        for (const DataFileLocator& loc : node.locators) {
-            if (loc.href.empty())
+    for (const DataFileNode& node : model.nodes) {
+        const NodeId id = read.ids.find(node.id);
+        for (const DataFileLocator& loc : model.locatorsOf(node)) {
+            const std::string_view hrefText = model.text(loc.href);
+            if (hrefText.empty())
                 continue;
-            const fs::path href(loc.href);
+            const fs::path href(hrefText);
             const std::string file = (href.is_absolute() ? href : fs::path(read.folder) / href)
                                          .lexically_normal()
                                          .string();
             if (std::find(read.files.begin(), read.files.end(), file) == read.files.end())
                 read.files.push_back(file);
         }
-        if (self == read.ids.end())
+        if (id == 0)
             continue;
         // Each put answers for itself; a value the store refuses (an image position the
         // collection lacks, say) leaves that attribute as it was and the rest still go in.
-        const NodeId id = self->second;
-        if (node.fill)
-            put_FillColor(id, paletteRelative(*node.fill));
-        if (node.text)
-            put_Text(id, Bstr::fromUtf8(*node.text));
-        if (node.toolTip)
-            put_ToolTipText(id, Bstr::fromUtf8(*node.toolTip));
-        if (node.textColour)
-            put_TextColor(id, paletteRelative(*node.textColour));
-        if (node.data)
-            put_ClientNodeData(id, Variant::fromUtf8(*node.data));
+        if (node.hasFill)
+            put_FillColor(id, paletteRelative(node.fill));
+        if (node.text.present())
+            put_Text(id, Bstr::fromUtf8(model.text(node.text)));
+        if (node.toolTip.present())
+            put_ToolTipText(id, Bstr::fromUtf8(model.text(node.toolTip)));
+        if (node.hasTextColour)
+            put_TextColor(id, paletteRelative(node.textColour));
+        if (node.data.present())
+            put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
         if (node.image >= 0)
             put_Icon(id, Variant(node.image));
         if (node.thumbnail >= 0)
             put_Thumbnail(id, Variant(node.thumbnail));
-        for (const DataFileLocator& loc : node.locators) {
-            const auto other = read.ids.find(loc.other);
-            if (other == read.ids.end())
+        for (const DataFileLocator& loc : model.locatorsOf(node)) {
+            const NodeId other = read.ids.find(loc.other);
+            if (other == 0)
                 continue;
             LinkId link = 0;
-            const NodeId parent = loc.parentRole ? id : other->second;
-            const NodeId child = loc.parentRole ? other->second : id;
+            const NodeId parent = loc.parentRole ? id : other;
+            const NodeId child = loc.parentRole ? other : id;
             if (HRESULT h = m_graph->GetLinkBetween(parent, child, &link); FAILED(h))
                 return h;
             if (link == 0)
@@ -744,8 +962,8 @@ HRESULT ArDataStandard::applyDataFileAttributes(const std::vector<DataFileNode>&
             put_LinkColor(link, paletteRelative(loc.colour));
             put_LinkStyle(link, loc.style);
             put_LinkThickness(link, loc.thickness);
-            if (loc.data)
-                put_ClientLinkData(link, Variant::fromUtf8(*loc.data));
+            if (loc.data.present())
+                put_ClientLinkData(link, Variant::fromUtf8(model.text(loc.data)));
         }
     }
     return S_OK;
@@ -753,12 +971,12 @@ HRESULT ArDataStandard::applyDataFileAttributes(const std::vector<DataFileNode>&
 
 HRESULT ArDataStandard::readDataFiles(DataFileRead& read, bool* graphChanged)
 {
-    std::vector<DataFileNode> nodes;
+    DataFileModel model;
     for (std::size_t i = 0; i < read.files.size(); ++i) {
         // The first file and every linked one alike: only a regular file is read, and only up
-        // to the size limit.
-        std::string bytes;
-        switch (loadRegularFile(read.files[i], &bytes)) {
+        // to the size limit. Its bytes go once it is parsed.
+        auto bytes = std::make_unique<DataFileBytes>();
+        switch (loadRegularFile(read.files[i], bytes.get())) {
         case LoadFailure::None:
             break;
         case LoadFailure::NotFound:
@@ -766,7 +984,9 @@ HRESULT ArDataStandard::readDataFiles(DataFileRead& read, bool* graphChanged)
         case LoadFailure::TooLarge:
             return raise(arXmlBadFormat);
         }
-        switch (internal::parseDataFile(bytes, &nodes)) {
+        const DataFileStatus parsed = internal::parseDataFile(*bytes, &model);
+        bytes.reset();
+        switch (parsed) {
         case DataFileStatus::Ok:
             break;
         case DataFileStatus::Utf16:
@@ -783,9 +1003,9 @@ HRESULT ArDataStandard::readDataFiles(DataFileRead& read, bool* graphChanged)
                 return h;
             *graphChanged = true;
         }
-        if (HRESULT h = placeDataFileNodes(nodes, read); FAILED(h))
+        if (HRESULT h = placeDataFileNodes(model, read); FAILED(h))
             return h;
-        if (HRESULT h = applyDataFileAttributes(nodes, read); FAILED(h))
+        if (HRESULT h = applyDataFileAttributes(model, read); FAILED(h))
             return h;
     }
     return S_OK;

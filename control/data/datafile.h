@@ -5,8 +5,10 @@
 // and colour forms the file uses, and the parsed model of a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,28 +27,85 @@ std::string dataFileText(std::u16string_view text);
 // "rrggbb" in lower-case hexadecimal, from a COLORREF (0x00BBGGRR).
 std::string dataFileColour(COLORREF rgb);
 
-// One locator of a node element: the link between the element's node and another node.
-struct DataFileLocator {
-    bool parentRole = false;         // the element's node is the link's parent (ROLE="parent")
-    LONG other = 0;                  // IDREF: the other node's id in the file
-    COLORREF colour = 0;             // LINKCOLOR, black when absent
-    LONG style = 0;                  // LINKSTYLE: solid 0, dotted 1, or a number
-    LONG thickness = 1;              // LINKTHICKNESS
-    std::optional<std::string> data; // the locator's data block (UTF-8)
-    std::string href;                // HREF: a further file to read, empty when none
+// Memory for the large blocks of a read (the file's bytes, the parsed model): a block of some
+// megabytes is mapped on its own in huge pages where the system offers them, so that a file of
+// hundreds of megabytes is not first touched 4 KiB at a time; a smaller one comes from the heap.
+// Throws std::bad_alloc when there is no memory.
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* block, std::size_t bytes);
+
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept
+    {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
-// One node element. Texts are UTF-8.
+// A text of a parsed file: a range of DataFileModel::texts (UTF-8), or none at all.
+struct DataFileText {
+    static constexpr std::uint32_t kAbsent = ~std::uint32_t{0};
+    std::uint32_t at = 0;
+    std::uint32_t size = kAbsent;
+    bool present() const { return size != kAbsent; }
+};
+
+// One locator of a node element: the link between the element's node and another node.
+struct DataFileLocator {
+    std::uint32_t node = 0;  // the element's node: its index in DataFileModel::nodes
+    bool parentRole = false; // the element's node is the link's parent (ROLE="parent")
+    LONG other = 0;          // IDREF: the other node's id in the file
+    COLORREF colour = 0;     // LINKCOLOR, black when absent
+    LONG style = 0;          // LINKSTYLE: solid 0, dotted 1, or a number
+    LONG thickness = 1;      // LINKTHICKNESS
+    DataFileText data;       // the locator's data block
+    DataFileText href;       // HREF: a further file to read, absent or empty when none
+};
+
+// One node element.
 struct DataFileNode {
     LONG id = 0; // ID: the node's id in the file, at least 1
-    std::optional<COLORREF> fill;
-    std::optional<COLORREF> textColour;
+    bool hasFill = false;
+    bool hasTextColour = false;
+    COLORREF fill = 0;
+    COLORREF textColour = 0;
     LONG image = -1;
     LONG thumbnail = -1;
-    std::optional<std::string> text;
-    std::optional<std::string> toolTip;
-    std::optional<std::string> data;
-    std::vector<DataFileLocator> locators;
+    DataFileText text;
+    DataFileText toolTip;
+    DataFileText data;
+    // Its locators: a run of DataFileModel::locators, in file order.
+    std::uint32_t firstLocator = 0;
+    std::uint32_t locatorCount = 0;
+};
+
+// A parsed file held flat: a file of 10^6 nodes is a few vectors and one block of text, not
+// millions of small strings and vectors. The element bound keeps the counts within 32 bits; a
+// file whose texts would not is refused as too large for memory.
+struct DataFileModel {
+    std::vector<DataFileNode, LargeAllocator<DataFileNode>> nodes; // in file order
+    // By node, in file order within each node.
+    std::vector<DataFileLocator, LargeAllocator<DataFileLocator>> locators;
+    std::vector<char, LargeAllocator<char>> texts;
+
+    void clear();
+    std::string_view text(const DataFileText& t) const
+    {
+        return t.present() ? std::string_view(texts.data() + t.at, t.size) : std::string_view();
+    }
+    std::span<const DataFileLocator> locatorsOf(const DataFileNode& node) const
+    {
+        return std::span<const DataFileLocator>(locators).subspan(node.firstLocator,
+                                                                  node.locatorCount);
+    }
 };
 
 enum class DataFileStatus {
@@ -68,8 +127,35 @@ struct DataFileLimits {
 // The bounds the reads use; tests lower them to show what lies past them.
 DataFileLimits& dataFileLimits();
 
-// Parses the bytes of a data tree file into `nodes` (in file order), in one pass without a tree.
-DataFileStatus parseDataFile(std::string_view bytes, std::vector<DataFileNode>* nodes,
+// A file's bytes as read, with room before them: the parser writes the declaration it gives the
+// XML parser there, in place of the file's own, rather than copy a file of hundreds of megabytes.
+// The bytes are not zeroed when made: a read overwrites them.
+class DataFileBytes {
+public:
+    static constexpr std::size_t kRoom = 64;
+    // Room for `capacity` bytes; size() is 0.
+    explicit DataFileBytes(std::size_t capacity = 0) { reserve(capacity); }
+    ~DataFileBytes();
+    DataFileBytes(const DataFileBytes&) = delete;
+    DataFileBytes& operator=(const DataFileBytes&) = delete;
+    // Keeps the first size() bytes.
+    void reserve(std::size_t capacity);
+    std::size_t capacity() const { return m_capacity; }
+    // The first of the bytes; writable up to capacity().
+    char* data() { return m_block + kRoom; }
+    std::size_t size() const { return m_size; }
+    void setSize(std::size_t size) { m_size = size; }
+    std::string_view view() const { return std::string_view(m_block + kRoom, m_size); }
+
+private:
+    char* m_block = nullptr;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
+
+// Parses the bytes of a data tree file into `model`, in one pass without a tree. The bytes are
+// changed (the declaration); they are not needed after the parse.
+DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits = dataFileLimits());
 
 } // namespace arbrix::internal

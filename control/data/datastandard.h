@@ -178,10 +178,8 @@ private:
     // Reads read.files in order (linked files join the list as they are found); sets
     // *graphChanged once the graph was cleared.
     HRESULT readDataFiles(DataFileRead& read, bool* graphChanged);
-    HRESULT placeDataFileNodes(const std::vector<internal::DataFileNode>& nodes,
-                               DataFileRead& read);
-    HRESULT applyDataFileAttributes(const std::vector<internal::DataFileNode>& nodes,
-                                    DataFileRead& read);
+    HRESULT placeDataFileNodes(const internal::DataFileModel& model, DataFileRead& read);
+    HRESULT applyDataFileAttributes(const internal::DataFileModel& model, DataFileRead& read);
 
     // Calls `visit` with the id of every node of the graph, in the graph's order; answers the
     // first failure, of the enumeration or of `visit`. The caller checks that a graph is bound.

@@ -491,6 +491,36 @@ TEST_F(QmkArxTest, FailedSavesKeepThePreviousFileAndTheSubtree)
     EXPECT_EQ(children, 0);
 }
 
+// A save whose writes fail while the tree's text is being compressed, half-way or in its last
+// bytes, is answered as the failed write it is, and the file in place stays as it was.
+TEST_F(QmkArxTest, AWriteFailingInsideTheTreeTextIsReported)
+{
+    // Labels that do not repeat: the compressed text runs to hundreds of kilobytes.
+    std::mt19937 noise(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string label;
+        for (int k = 0; k < 16; ++k)
+            label.push_back(static_cast<char16_t>(u'a' + noise() % 26));
+        addChild(root(), label.c_str());
+    }
+    m_control->graph->CommitEdits();
+    const std::string target = file("t.qmk");
+    ASSERT_EQ(write(target), S_OK);
+    const Bytes whole = qmtest::ScratchDir::read(target);
+    ASSERT_GT(whole.size(), std::size_t{200000});
+    for (const std::size_t limit : {whole.size() / 2, whole.size() - 4}) {
+        SCOPED_TRACE(limit);
+        HRESULT h = S_OK;
+        {
+            qmtest::FileSizeLimit cap(limit);
+            h = write(target);
+        }
+        EXPECT_EQ(h, hr(0x800400AE));
+        EXPECT_EQ(takeError().description, "Error writing the file. File too large");
+        EXPECT_EQ(qmtest::ScratchDir::read(target), whole);
+    }
+}
+
 // Bad input: each row gives the file, what ReadURL answers with its error description, and what
 // became of the tree. Files that do not open leave the tree alone; anything found later leaves
 // the tree cleared or partly read, with no holder node and every edit committed.

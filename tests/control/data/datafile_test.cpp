@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -379,6 +380,74 @@ TEST_F(DataFile, ChildrenBeforeParentsTakeSeveralPasses)
         EXPECT_EQ(text.toUtf8(), "n" + std::to_string(id));
     }
     EXPECT_EQ(nodeCount(), 40);
+}
+
+// The same tree however its elements are laid out: a node element inside another between that
+// one's locators, and ids far apart (held beside the ids a writer hands out, not in a table as
+// large as the largest) read as the plain file does.
+TEST_F(DataFile, LayoutAndIdsOfTheElementsDoNotChangeTheTree)
+{
+    const auto tree = [](int r, int a, int b, int c, bool nested) {
+        const std::string inner =
+            node(b, locator("child", a, "LINKTHICKNESS=\"4\" "), "TEXT=\"b\" ");
+        const std::string rootLocators =
+            locator("parent", a, "LINKCOLOR=\"#0000ff\" ") + (nested ? inner : "") +
+            locator("parent", c, "LINKSTYLE=\"dotted\" ");
+        return file(node(r, rootLocators, "TEXT=\"r\" ") +
+                    node(a, locator("parent", b, "LINKTHICKNESS=\"4\" "), "TEXT=\"a\" ") +
+                    node(c, locator("child", r), "TEXT=\"c\" ") + (nested ? "" : inner));
+    };
+    ASSERT_EQ(readBytes(tree(1, 2, 3, 4, false)), S_OK);
+    const std::string plain = describe();
+    ASSERT_EQ(nodeCount(), 4);
+    ASSERT_NE(plain.find("label [b]"), std::string::npos) << plain;
+    struct Case {
+        const char* what;
+        int r, a, b, c;
+        bool nested;
+    } cases[] = {
+        {"a node element between another's locators", 1, 2, 3, 4, true},
+        {"ids far apart", 2000000000, 7, 1000000, 123456789, false},
+        {"both", 5, 1999999999, 3, 70000, true},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(readBytes(tree(k.r, k.a, k.b, k.c, k.nested)), S_OK) << k.what;
+        EXPECT_EQ(describe(), plain) << k.what;
+    }
+}
+
+// A tree large enough that the file and the read's tables are blocks of memory of their own
+// reads back as it was written.
+TEST_F(DataFile, LargeTreeReadsBackAsWritten)
+{
+    // A thousand nodes, each a further parent of the 45 after it: tens of thousands of
+    // locators make a file of megabytes.
+    ASSERT_EQ(graph->Clear(), S_OK);
+    std::vector<NodeId> nodes;
+    for (int i = 0; i < 1000; ++i) {
+        NodeId child = 0;
+        ASSERT_EQ(graph->AddChild(readRoot(), Variant(), &child), S_OK);
+        nodes.push_back(child);
+        ASSERT_EQ(data->put_Text(child, Bstr::fromUtf8("node " + std::to_string(i))), S_OK);
+        ASSERT_EQ(data->put_FillColor(child, 0x02000000u | OLE_COLOR(i % 50)), S_OK);
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (std::size_t j = i + 1; j < std::min(nodes.size(), i + 46); ++j) {
+            LinkId link = 0;
+            ASSERT_EQ(graph->AddLink(nodes[i], nodes[j], &link), S_OK);
+            ASSERT_EQ(data->put_LinkThickness(link, LONG(1 + (j - i) % 10)), S_OK);
+        }
+    const std::string before = describe();
+    ASSERT_EQ(write(path("large.xml")), S_OK);
+    ASSERT_GT(ScratchDir::read(path("large.xml")).size(), std::size_t{4} << 20);
+    ASSERT_EQ(graph->Clear(), S_OK);
+    ASSERT_EQ(read(path("large.xml")), S_OK);
+    EXPECT_EQ(nodeCount(), 1001);
+    // Compared as a whole: a report of every difference in so long a text would take minutes.
+    const std::string after = describe();
+    const auto differ = std::mismatch(after.begin(), after.end(), before.begin(), before.end());
+    EXPECT_TRUE(after == before) << "first difference at byte " << (differ.first - after.begin())
+                                 << ": ..." << after.substr(differ.first - after.begin(), 200);
 }
 
 // Files of older writers: anything before the declaration in its first word, texts with a raw
