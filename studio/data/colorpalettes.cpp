@@ -245,15 +245,16 @@ int ColorPalettes::ReleaseColorUse(ColorValue color, bool remove)
     return count;
 }
 
-// Removal leaves an empty slot in the list, so that releasing every colour of a large tree
-// stays linear; the list closes its gaps before it is read by position, or once the gaps
-// outnumber the entries.
+// Removal leaves the entry in its list place, marked, so that releasing every colour of a large
+// tree stays linear and, in whatever order the colours go, touches no list place at random and
+// frees the entries in list order; the list closes its gaps before it is read by position, or
+// once the gaps outnumber the entries.
 void ColorPalettes::removeEntry(ColorEntry* entry, internal::ColorIndex::Slot* indexSlot)
 {
     for (const QString& key : entry->m_keys)
         m_names.remove(key);
     m_colors.erase(indexSlot ? indexSlot : m_colors.find(entry->color));
-    m_list[entry->m_slot].reset();
+    entry->m_removed = true;
     --m_live;
     if (m_live == 0)
         m_list.clear();
@@ -267,8 +268,10 @@ void ColorPalettes::compact() const
         return;
     std::size_t w = 0;
     for (auto& owned : m_list) {
-        if (!owned)
+        if (owned->m_removed) {
+            owned.reset();
             continue;
+        }
         owned->m_slot = w;
         m_list[w++] = std::move(owned);
     }

@@ -38,6 +38,7 @@ public:
 private:
     friend class ColorPalettes;
     std::size_t m_slot = 0;      // position in the owner's list, removed slots counted
+    bool m_removed = false;      // removed from the set; deleted when the list closes its gaps
     std::vector<QString> m_keys; // the name keys that lead here
 };
 
@@ -132,7 +133,7 @@ private:
     void removeEntry(ColorEntry* entry, internal::ColorIndex::Slot* indexSlot = nullptr);
     void compact() const;
 
-    mutable std::vector<std::unique_ptr<ColorEntry>> m_list; // null: a removed entry's slot
+    mutable std::vector<std::unique_ptr<ColorEntry>> m_list; // removed entries kept, marked
     std::size_t m_live = 0;
     internal::ColorIndex m_colors;
     QHash<QString, ColorEntry*> m_names;
