@@ -47,6 +47,7 @@ std::size_t hashOf(TreeNodeId node)
 
 const HitRegions::Slot* HitRegions::findSlot(TreeNodeId node) const
 {
+    index();
     if (m_table.empty())
         return nullptr;
     const std::size_t mask = m_table.size() - 1;
@@ -59,7 +60,7 @@ const HitRegions::Slot* HitRegions::findSlot(TreeNodeId node) const
     }
 }
 
-HitRegions::Slot* HitRegions::slotOf(TreeNodeId node)
+HitRegions::Slot* HitRegions::slotOf(TreeNodeId node) const
 {
     if (2 * (m_nodes + 1) > m_table.size())
         grow();
@@ -71,7 +72,7 @@ HitRegions::Slot* HitRegions::slotOf(TreeNodeId node)
     }
 }
 
-void HitRegions::grow()
+void HitRegions::grow() const
 {
     std::vector<Slot> old = std::move(m_table);
     m_table.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
@@ -88,14 +89,22 @@ void HitRegions::grow()
 
 void HitRegions::add(const HitRegion& r)
 {
-    Slot* s = slotOf(r.node);
-    if (s->newest == 0) {
-        s->node = r.node;
-        ++m_nodes;
-    }
-    m_previous.push_back(s->newest);
     m_regions.push_back(r);
-    s->newest = std::uint32_t(m_regions.size());
+}
+
+void HitRegions::index() const
+{
+    m_previous.reserve(m_regions.size());
+    for (std::size_t i = m_previous.size(); i < m_regions.size(); ++i) {
+        const TreeNodeId node = m_regions[i].node;
+        Slot* s = slotOf(node);
+        if (s->newest == 0) {
+            s->node = node;
+            ++m_nodes;
+        }
+        m_previous.push_back(s->newest);
+        s->newest = std::uint32_t(i + 1);
+    }
 }
 
 void HitRegions::clear()

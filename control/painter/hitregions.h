@@ -42,19 +42,24 @@ public:
 private:
     // A pass adds some regions for each of thousands of nodes and starts afresh every frame:
     // the regions of one node are chained newest to oldest through m_previous, and an open
-    // table that keeps its storage between passes finds each node's newest region.
+    // table that keeps its storage between passes finds each node's newest region. The chains
+    // are made when a query first needs them, not while the pass paints: a node's first slot
+    // lookup is a cache miss that the pass's pixels would make a miss in memory.
     struct Slot {
         TreeNodeId node = 0;
         std::uint32_t newest = 0; // index + 1 of the node's newest region; 0: a free slot
     };
-    Slot* slotOf(TreeNodeId node);
+    // Chains the regions added since the last query.
+    void index() const;
+    Slot* slotOf(TreeNodeId node) const;
     const Slot* findSlot(TreeNodeId node) const;
-    void grow();
+    void grow() const;
 
-    std::vector<HitRegion> m_regions;     // oldest first
-    std::vector<std::uint32_t> m_previous; // per region: index + 1 of the node's previous one
-    std::vector<Slot> m_table;            // a power of two in size, at most half full
-    std::size_t m_nodes = 0;
+    std::vector<HitRegion> m_regions; // oldest first
+    // The index, brought up to date by index(), which the const queries call.
+    mutable std::vector<std::uint32_t> m_previous; // per region: index + 1 of the node's previous
+    mutable std::vector<Slot> m_table;             // a power of two in size, at most half full
+    mutable std::size_t m_nodes = 0;
 };
 
 } // namespace arbrix::internal

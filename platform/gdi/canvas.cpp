@@ -526,6 +526,27 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     return true;
 }
 
+void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour)
+{
+    // The frames and fills of marks are dozens of one-pixel rectangles each: one colour and one
+    // set-up for them all.
+    if (!m_direct && (!directPixels() || !painter()))
+        return;
+    const COLORREF rgb = rgbOf(colour);
+    const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    for (const QRect& r : rects) {
+        const int x = r.left() + offset.x(), y = r.top() + offset.y();
+        const int left = std::max(x, 0), top = std::max(y, 0);
+        const int right = std::min(x + r.width(), m_width);
+        const int bottom = std::min(y + r.height(), m_height);
+        if (left >= right || top >= bottom)
+            continue;
+        uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
+        for (int yy = top; yy < bottom; ++yy, row += m_stride)
+            std::fill_n(reinterpret_cast<quint32*>(row), right - left, value);
+    }
+}
+
 void Canvas::applyRop(QPainter* p, int rop)
 {
     QPainter::CompositionMode mode = ropMode(rop);

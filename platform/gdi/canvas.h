@@ -220,6 +220,12 @@ private:
     // straight into the image; false, with nothing drawn, when !directPixels() and the caller
     // must go through the painter.
     bool fillSolid(QRect r, COLORREF colour);
+    // fillSolid of each rectangle moved by `offset`; callers have checked directPixels().
+    void fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour);
+    // Draws a line of the selected pen from `from` to `to` (logical units, end pixel left out)
+    // straight into the pixels when it is thin, solid, in R2_COPYPEN and inside the image; false,
+    // with nothing drawn, otherwise.
+    bool thinLineIntoPixels(const POINT& from, const POINT& to);
     void holdState(const State& s, int delta);
     static void retain(GdiObject* o);
     static void drop(GdiObject* o);

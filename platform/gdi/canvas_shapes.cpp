@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <QPainterPath>
 #include <QRegion>
@@ -19,6 +20,40 @@ QColor qcolor(COLORREF c)
 {
     COLORREF rgb = rgbOf(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// The pixels of a one-pixel line from `a` to `b`, both ends included, in the order of its major
+// axis, exactly those the paint engine picks for a square-capped cosmetic pen: positions in
+// 1/64 pixel, the minor axis stepped in 1/65536 pixel from half a step before the first row.
+// Integer ends only; the caller keeps the line inside the image (the engine clips a line that
+// leaves it first, which moves the steps).
+template <typename Plot>
+void thinLinePixels(QPoint a, QPoint b, Plot plot)
+{
+    std::int64_t x1 = std::int64_t(a.x()) * 64, y1 = std::int64_t(a.y()) * 64;
+    std::int64_t x2 = std::int64_t(b.x()) * 64, y2 = std::int64_t(b.y()) * 64;
+    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+    if (steep) { // walk y, step x
+        std::swap(x1, y1);
+        std::swap(x2, y2);
+    }
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const std::int64_t inc = (y2 - y1) * 65536 / (x2 - x1);
+    std::int64_t minor = y1 * 1024 - (inc >> 1);
+    x1 -= 32; // the square caps: half a pixel more at both ends
+    x2 += 32;
+    int major = int((x1 + 32) >> 6);
+    const int last = int((x2 + 32) >> 6);
+    minor += ((std::int64_t(major) * 64) + (inc > 0 ? 32 : 0) - x1) * inc >> 6;
+    for (; major < last; ++major, minor += inc) {
+        if (steep)
+            plot(int(minor >> 16), major);
+        else
+            plot(major, int(minor >> 16));
+    }
 }
 
 } // namespace
@@ -40,6 +75,31 @@ bool Canvas::lineTo(int x, int y)
     return Canvas::polyline(pts, 2);
 }
 
+bool Canvas::thinLineIntoPixels(const POINT& from, const POINT& to)
+{
+    // A link is one short line; the engine's set-up for it costs more than its pixels. A thin
+    // solid line in the copy mode inside the image is written straight into the pixels, the
+    // same ones the engine would pick.
+    PenObject* pn = pen();
+    if (!m_direct || m_antialias || !pn || pn->style != PS_SOLID || m_state.rop2 != R2_COPYPEN)
+        return false;
+    if (pn->width > 1 && pn->width * std::abs(scaleX()) > 1.0)
+        return false;
+    const QPoint a = toDeviceRounded(from.x, from.y), b = toDeviceRounded(to.x, to.y);
+    const QRect inside(0, 0, m_width, m_height);
+    if (a == b || !inside.contains(a) || !inside.contains(b))
+        return false;
+    const COLORREF rgb = rgbOf(pn->color);
+    const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    uchar* const bits = m_bits;
+    const qsizetype stride = m_stride;
+    thinLinePixels(a, b, [&](int x, int y) {
+        if (x != b.x() || y != b.y()) // the system leaves out the end pixel
+            *reinterpret_cast<quint32*>(bits + y * stride + qsizetype(x) * 4) = value;
+    });
+    return true;
+}
+
 bool Canvas::polyline(const POINT* points, int count)
 {
     if (!points || count < 2)
@@ -47,6 +107,8 @@ bool Canvas::polyline(const POINT* points, int count)
     QPainter* p = painter();
     if (!p)
         return false;
+    if (count == 2 && thinLineIntoPixels(points[0], points[1]))
+        return true;
     const bool ownEnds = m_image && !m_antialias; // see below
     applyPen(p, false, ownEnds ? Qt::SquareCap : Qt::FlatCap);
     if (p->pen().style() == Qt::NoPen)
@@ -257,8 +319,7 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
             }
             it = m_frames.emplace(key, std::move(spans)).first;
         }
-        for (const QRect& r : it->second)
-            fillSolid(r.translated(origin), b->color);
+        fillSolidRects(it->second, origin, b->color);
         return true;
     }
     applyRop(p, R2_COPYPEN);
@@ -309,8 +370,7 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     }
     if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE &&
         directPixels()) {
-        for (const QRect& r : it->second)
-            fillSolid(r.translated(origin), b->color);
+        fillSolidRects(it->second, origin, b->color);
         return true;
     }
     applyRop(p, R2_COPYPEN);

@@ -2,6 +2,7 @@
 // The canvas's text: fonts at device sizes, metrics, ExtTextOut and DrawText.
 #include "platform/gdi/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -186,6 +187,20 @@ void Canvas::drawTextLine(QPainter* p, const QFont& f, double x, double baseline
 
 bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::string_view text)
 {
+    // Nodes are drawn as dozens of opaque strips each: while the canvas writes the pixels
+    // itself (the painter is active on its image), an empty opaque text in pixel units goes
+    // straight to the fill, with the same rectangle the general road below works out.
+    if (text.empty() && m_direct && rect && (options & ETO_OPAQUE) && m_state.mapMode == MM_TEXT) {
+        const int dx = m_state.viewportOrg.x - m_state.windowOrg.x;
+        const int dy = m_state.viewportOrg.y - m_state.windowOrg.y;
+        const int l = std::min(rect->left, rect->right) + dx;
+        const int r = std::max(rect->left, rect->right) + dx;
+        const int t = std::min(rect->top, rect->bottom) + dy;
+        const int b = std::max(rect->top, rect->bottom) + dy;
+        if (l < r && t < b)
+            fillSolid(QRect(l, t, r - l, b - t), m_state.bkColor);
+        return true;
+    }
     QPainter* p = painter();
     if (!p)
         return false;

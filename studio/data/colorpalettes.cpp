@@ -26,78 +26,101 @@ std::size_t ColorIndex::home(ColorValue key) const
 
 ColorIndex::Slot* ColorIndex::find(ColorValue key) const
 {
+    if (key == FreeKey)
+        return m_freeKeyEntry ? const_cast<Slot*>(&m_freeKeySlot) : nullptr;
     if (m_slots.empty())
         return nullptr;
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = home(key);; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];
-        if (!s.entry)
-            return nullptr;
         if (s.key == key)
             return const_cast<Slot*>(&s);
+        if (s.key == FreeKey)
+            return nullptr;
     }
+}
+
+ColorEntry* ColorIndex::entry(const Slot* slot) const
+{
+    if (slot == &m_freeKeySlot)
+        return m_freeKeyEntry;
+    return m_entries[static_cast<std::size_t>(slot - m_slots.data())];
 }
 
 void ColorIndex::grow()
 {
     std::vector<Slot> old = std::move(m_slots);
+    std::vector<ColorEntry*> oldEntries = std::move(m_entries);
     const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
     m_slots.assign(capacity, Slot{});
+    m_entries.assign(capacity, nullptr);
     m_shift = 32;
     for (std::size_t c = capacity; c > 1; c >>= 1)
         --m_shift;
     const std::size_t mask = capacity - 1;
-    for (const Slot& s : old) {
-        if (!s.entry)
+    for (std::size_t j = 0; j < old.size(); ++j) {
+        if (old[j].key == FreeKey)
             continue;
-        std::size_t i = home(s.key);
-        while (m_slots[i].entry)
+        std::size_t i = home(old[j].key);
+        while (m_slots[i].key != FreeKey)
             i = (i + 1) & mask;
-        m_slots[i] = s;
+        m_slots[i] = old[j];
+        m_entries[i] = oldEntries[j];
     }
 }
 
 ColorIndex::Slot* ColorIndex::insert(ColorValue key, ColorEntry* entry)
 {
+    if (key == FreeKey) {
+        m_freeKeySlot = Slot{key, 0};
+        m_freeKeyEntry = entry;
+        ++m_size;
+        return &m_freeKeySlot;
+    }
     if ((m_size + 1) * 2 > m_slots.size()) // at most half full: short probes
         grow();
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = home(key);
-    while (m_slots[i].entry)
+    while (m_slots[i].key != FreeKey)
         i = (i + 1) & mask;
-    m_slots[i] = Slot{key, 0, entry};
+    m_slots[i] = Slot{key, 0};
+    m_entries[i] = entry;
     ++m_size;
     return &m_slots[i];
 }
 
 // Backward-shift deletion: the entries after the hole that may live there move up, so no
 // tombstone is left to lengthen later searches.
-void ColorIndex::erase(ColorValue key)
+void ColorIndex::erase(Slot* slot)
 {
-    if (m_slots.empty())
+    --m_size;
+    if (slot == &m_freeKeySlot) {
+        m_freeKeySlot = Slot{};
+        m_freeKeyEntry = nullptr;
         return;
+    }
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = home(key);
-    while (m_slots[i].entry && m_slots[i].key != key)
-        i = (i + 1) & mask;
-    if (!m_slots[i].entry)
-        return;
-    for (std::size_t j = (i + 1) & mask; m_slots[j].entry; j = (j + 1) & mask) {
+    std::size_t i = static_cast<std::size_t>(slot - m_slots.data());
+    for (std::size_t j = (i + 1) & mask; m_slots[j].key != FreeKey; j = (j + 1) & mask) {
         const std::size_t k = home(m_slots[j].key);
         // Slot j may move to i unless its home lies cyclically in (i, j].
         const bool stays = i < j ? (k > i && k <= j) : (k > i || k <= j);
         if (!stays) {
             m_slots[i] = m_slots[j];
+            m_entries[i] = m_entries[j];
             i = j;
         }
     }
     m_slots[i] = Slot{};
-    --m_size;
+    m_entries[i] = nullptr;
 }
 
 void ColorIndex::clear()
 {
     m_slots.clear();
+    m_entries.clear();
+    m_freeKeySlot = Slot{};
+    m_freeKeyEntry = nullptr;
     m_size = 0;
     m_shift = 32;
 }
@@ -130,12 +153,13 @@ QString ColorPalettes::nameKey(const QString& name)
     return key;
 }
 
-ColorEntry* ColorPalettes::synced(const internal::ColorIndex::Slot* slot)
+ColorEntry* ColorPalettes::synced(const internal::ColorIndex::Slot* slot) const
 {
     if (!slot)
         return nullptr;
-    slot->entry->useCount = slot->count;
-    return slot->entry;
+    ColorEntry* entry = m_colors.entry(slot);
+    entry->useCount = slot->count;
+    return entry;
 }
 
 ColorEntry* ColorPalettes::Add(ColorValue color, const QString& name)
@@ -186,7 +210,7 @@ int ColorPalettes::IndexOf(ColorValue color) const
     if (!slot)
         return -1;
     compact();
-    return static_cast<int>(slot->entry->m_slot);
+    return static_cast<int>(m_colors.entry(slot)->m_slot);
 }
 
 const ColorEntry& ColorPalettes::at(int i) const
@@ -204,7 +228,7 @@ int ColorPalettes::AddColorUse(ColorValue color)
         return ++slot->count;
     Add(color);
     internal::ColorIndex::Slot* slot = m_colors.find(color);
-    slot->entry->useCount = ++slot->count;
+    m_colors.entry(slot)->useCount = ++slot->count;
     return slot->count;
 }
 
@@ -215,22 +239,22 @@ int ColorPalettes::ReleaseColorUse(ColorValue color, bool remove)
         return 0;
     const int count = --slot->count;
     if (count <= 0 && remove) {
-        removeEntry(slot->entry);
+        removeEntry(m_colors.entry(slot), slot);
         return 0;
     }
     return count;
 }
 
-// Removal leaves an empty slot in the list, so that releasing every colour of a large tree
-// stays linear; the list closes its gaps before it is read by position, or once the gaps
-// outnumber the entries.
-void ColorPalettes::removeEntry(ColorEntry* entry)
+// Removal leaves the entry in its list place, marked, so that releasing every colour of a large
+// tree stays linear and, in whatever order the colours go, touches no list place at random and
+// frees the entries in list order; the list closes its gaps before it is read by position, or
+// once the gaps outnumber the entries.
+void ColorPalettes::removeEntry(ColorEntry* entry, internal::ColorIndex::Slot* indexSlot)
 {
     for (const QString& key : entry->m_keys)
         m_names.remove(key);
-    m_colors.erase(entry->color);
-    const std::size_t slot = entry->m_slot;
-    m_list[slot].reset();
+    m_colors.erase(indexSlot ? indexSlot : m_colors.find(entry->color));
+    entry->m_removed = true;
     --m_live;
     if (m_live == 0)
         m_list.clear();
@@ -244,8 +268,10 @@ void ColorPalettes::compact() const
         return;
     std::size_t w = 0;
     for (auto& owned : m_list) {
-        if (!owned)
+        if (owned->m_removed) {
+            owned.reset();
             continue;
+        }
         owned->m_slot = w;
         m_list[w++] = std::move(owned);
     }

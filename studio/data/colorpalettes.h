@@ -38,25 +38,31 @@ public:
 private:
     friend class ColorPalettes;
     std::size_t m_slot = 0;      // position in the owner's list, removed slots counted
+    bool m_removed = false;      // removed from the set; deleted when the list closes its gaps
     std::vector<QString> m_keys; // the name keys that lead here
 };
 
 namespace internal {
 // An open-addressing map from a colour value to its entry (linear probing, deletion by backward
 // shift). The entries belong to the palette set.
-// Each slot keeps its colour's use count beside the entry, so that counting a use touches one
-// slot and not the entry as well.
+// A slot is the colour and its use count alone, 8 bytes, so that counting a use touches one
+// small slot; the entries stand in a table of their own at the same positions, read only when
+// an entry is asked for. A slot holding `FreeKey` is free; the colour of that value, should it
+// be used, is kept beside the table.
 class ColorIndex {
 public:
     struct Slot {
-        ColorValue key = 0;
+        ColorValue key = FreeKey;
         int count = 0;
-        ColorEntry* entry = nullptr; // null: an empty slot
     };
+    static constexpr ColorValue FreeKey = 0xFFFFFFFFu;
     // The colour's slot, null when absent; good until the next insert or erase.
     Slot* find(ColorValue key) const;
     Slot* insert(ColorValue key, ColorEntry* entry); // key must be absent; count 0
-    void erase(ColorValue key);
+    // The entry of a slot that find or insert answered.
+    ColorEntry* entry(const Slot* slot) const;
+    // Removes the slot that find or insert answered.
+    void erase(Slot* slot);
     void clear();
     std::size_t size() const { return m_size; }
 
@@ -64,8 +70,11 @@ private:
     inline std::size_t home(ColorValue key) const;
     void grow();
     std::vector<Slot> m_slots;
+    std::vector<ColorEntry*> m_entries; // beside m_slots
     std::size_t m_size = 0;
     int m_shift = 32; // 32 - log2(slot count)
+    Slot m_freeKeySlot;
+    ColorEntry* m_freeKeyEntry = nullptr; // null: FreeKey is no colour of the set
 };
 } // namespace internal
 
@@ -119,11 +128,12 @@ public:
 
 private:
     // The entry of a slot with its use count brought up to date.
-    static ColorEntry* synced(const internal::ColorIndex::Slot* slot);
-    void removeEntry(ColorEntry* entry);
+    ColorEntry* synced(const internal::ColorIndex::Slot* slot) const;
+    // Removes the entry with its names; `slot` is its index slot when the caller holds it.
+    void removeEntry(ColorEntry* entry, internal::ColorIndex::Slot* indexSlot = nullptr);
     void compact() const;
 
-    mutable std::vector<std::unique_ptr<ColorEntry>> m_list; // null: a removed entry's slot
+    mutable std::vector<std::unique_ptr<ColorEntry>> m_list; // removed entries kept, marked
     std::size_t m_live = 0;
     internal::ColorIndex m_colors;
     QHash<QString, ColorEntry*> m_names;

@@ -55,15 +55,22 @@ TEST(HitRegion, LookupByNodeAcrossGrowthAndPasses)
     for (int pass = 0; pass < 2; ++pass) {
         regions.clear();
         const TreeNodeId base = pass == 0 ? 1 : 100000;
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 3; ++round) {
             for (TreeNodeId n = base; n < base + 3000; ++n)
                 regions.add(HitRegion{n, internal::shapeRectangle, LONG(1) << round, float(n % 100),
                                       float(round), 1, 1});
-        for (TreeNodeId n : {base, base + 1234, base + 2999}) {
+            // A query in the middle of the pass; the regions added after it are found too.
+            if (round == 1) {
+                ASSERT_NE(regions.newest(base + 7, 2), nullptr);
+            }
+        }
+        for (TreeNodeId n : {base, base + 7, base + 1234, base + 2999}) {
             const HitRegion* r = regions.newest(n, 2);
             ASSERT_NE(r, nullptr) << n;
             EXPECT_EQ(r->node, n);
             EXPECT_EQ(r->y, 1.0f);
+            ASSERT_NE(regions.newest(n, 4), nullptr) << n;
+            EXPECT_EQ(regions.newest(n, 4)->y, 2.0f);
             LONG flags = 0;
             EXPECT_TRUE(regions.hitTestNode(float(n % 100), 1, n, &flags));
             EXPECT_EQ(flags, 1 | 2) << "the regions at y 0 and 1 hold the point, not the one at 2";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <map>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,89 @@ TEST(Canvas, LineToLeavesOutTheEndPixel)
     for (int x = 2; x < 12; ++x)
         EXPECT_EQ(s.at(x, 5), (x - 2) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 255)) << x;
     deleteObject(dot);
+}
+
+// Thin solid lines inside the image are written into the pixels by the canvas itself; they must
+// be the very pixels the paint engine draws, which an image the canvas cannot write itself
+// (24 bits per pixel) still gets. Every slope class, ends on the image's edges, lines that leave
+// it, pens of width 0 and 1 and palette-relative colours, then many random lines.
+TEST(Canvas, ThinLinesWrittenIntoThePixelsAreThoseThePaintEngineDraws)
+{
+    struct Pair {
+        QImage direct{64, 48, QImage::Format_RGB32};
+        QImage engine{64, 48, QImage::Format_RGB888};
+        Canvas onDirect{&direct};
+        Canvas onEngine{&engine};
+        Pair()
+        {
+            direct.fill(qRgb(255, 255, 255));
+            engine.fill(qRgb(255, 255, 255));
+        }
+        void line(POINT from, POINT to, HPEN pen)
+        {
+            for (Canvas* c : {&onDirect, &onEngine}) {
+                HGDIOBJ old = c->selectObject(pen);
+                c->moveToEx(from.x, from.y);
+                c->lineTo(to.x, to.y);
+                c->selectObject(old);
+                c->flush();
+            }
+        }
+        bool same() const { return direct == engine.convertToFormat(QImage::Format_RGB32); }
+    };
+    struct Row {
+        const char* name;
+        POINT from, to;
+        int width;
+        COLORREF colour;
+    };
+    const Row rows[] = {
+        {"one step right", {10, 10}, {11, 10}, 0, RGB(0, 0, 0)},
+        {"one step up-left", {10, 10}, {9, 9}, 1, RGB(0, 0, 0)},
+        {"horizontal left", {40, 7}, {3, 7}, 1, RGB(200, 10, 10)},
+        {"vertical up", {5, 40}, {5, 2}, 0, RGB(10, 200, 10)},
+        {"diagonal down-right", {2, 2}, {40, 40}, 1, 0x02FF0000},
+        {"diagonal up-right", {2, 45}, {45, 2}, 0, 0x02123456},
+        {"shallow", {1, 20}, {62, 27}, 1, RGB(1, 2, 3)},
+        {"shallow backwards", {62, 27}, {1, 20}, 1, RGB(1, 2, 3)},
+        {"steep", {30, 1}, {36, 46}, 1, RGB(90, 90, 250)},
+        {"steep backwards", {36, 46}, {30, 1}, 0, RGB(90, 90, 250)},
+        {"two to one", {3, 3}, {43, 23}, 1, RGB(0, 0, 0)},
+        {"one to two, leftwards", {43, 3}, {23, 43}, 1, RGB(0, 0, 0)},
+        {"along the top edge", {0, 0}, {63, 0}, 1, RGB(0, 0, 0)},
+        {"corner to corner", {63, 47}, {0, 0}, 1, RGB(0, 0, 0)},
+        {"down the right edge", {63, 0}, {63, 47}, 1, RGB(0, 0, 0)},
+        {"leaves on the right", {50, 10}, {90, 30}, 1, RGB(0, 0, 0)},
+        {"comes in from above", {20, -30}, {27, 20}, 1, RGB(0, 0, 0)},
+        {"passes outside", {-10, -5}, {80, -2}, 1, RGB(0, 0, 0)},
+        {"crosses the image", {-20, 50}, {90, -10}, 1, RGB(0, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        Pair pair;
+        HPEN pen = createPen(PS_SOLID, row.width, row.colour);
+        pair.line(row.from, row.to, pen);
+        EXPECT_TRUE(pair.same()) << row.name;
+        deleteObject(pen);
+    }
+
+    // Lines drawn over each other under a moved origin; compared after each one.
+    std::mt19937 random(11);
+    Pair pair;
+    pair.onDirect.setViewportOrgEx(3, -2);
+    pair.onEngine.setViewportOrgEx(3, -2);
+    HPEN pens[] = {createPen(PS_SOLID, 1, RGB(0, 0, 0)), createPen(PS_SOLID, 0, RGB(250, 0, 0)),
+                   createPen(PS_SOLID, 1, 0x0200FF00)};
+    for (int i = 0; i < 600; ++i) {
+        const int reach = i % 3 == 0 ? 4 : 70;
+        const POINT from{int(random() % 70) - 3, int(random() % 54) - 3};
+        const POINT to{from.x + int(random() % (2 * reach + 1)) - reach,
+                       from.y + int(random() % (2 * reach + 1)) - reach};
+        pair.line(from, to, pens[i % 3]);
+        ASSERT_TRUE(pair.same()) << "line " << i << " from " << from.x << "," << from.y << " to "
+                                 << to.x << "," << to.y;
+    }
+    for (HPEN pen : pens)
+        deleteObject(pen);
 }
 
 // A polygon's frame lies inside the polygon, w wide at the sides and h high at top and bottom,

@@ -202,7 +202,8 @@ TEST(ColorPalettes, ANameMovedToAnotherColourFollowsIt)
     EXPECT_EQ(set.count(), 0);
 }
 
-// Values that differ only in the high byte are different colours; 0 is a colour like any other.
+// Values that differ only in the high byte are different colours; 0 and 0xFFFFFFFF are colours
+// like any other.
 TEST(ColorPalettes, TheIndexFollowsAModelThroughAddsAndRemovals)
 {
     ColorPalettes set;
@@ -211,7 +212,9 @@ TEST(ColorPalettes, TheIndexFollowsAModelThroughAddsAndRemovals)
     std::mt19937 random(7);
     for (int step = 0; step < 20000; ++step) {
         // Few low bits and both high bytes, so probes collide and chains wrap.
-        const ColorValue c = (random() % 300) | ((random() % 2) ? 0x02000000u : 0u);
+        const ColorValue low = random() % 301;
+        const ColorValue c =
+            low == 300 ? 0xFFFFFFFFu : low | ((random() % 2) ? 0x02000000u : 0u);
         if (random() % 3) {
             if (!model.count(c))
                 order.push_back(c);
