@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// bulkAllocate / bulkFree: zeroed blocks for the tables that hold a record per node or link
+// (hundreds of kilobytes each, a large tree's hundreds of megabytes in all). They are carved one
+// after the other from regions mapped 32 MiB at a time, aligned to 2 MiB and marked for huge
+// pages where the system offers them. Taking a fresh page costs far more than filling it, most
+// of all in a virtual machine, and a huge page is taken at the cost of one small page. A block
+// is never carved twice: its pages go back to the system when it is freed, and a region goes
+// when its last block does. Fresh pages read as zero, so nothing is zeroed here.
+//
+//   void* p = bulkAllocate(bytes);   // zeroed, 64-byte aligned; null when memory ran out
+//   bulkFree(p, bytes);              // the same size; null is ignored
+//   bulkBytes();                     // the bytes of the blocks not yet freed
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace arbrix::internal {
+
+namespace bulk {
+
+inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
+inline constexpr std::size_t kRegion = std::size_t(32) << 20;
+inline constexpr std::size_t kAlign = 64;
+
+struct Region {
+    std::uintptr_t end = 0;  // past its last byte
+    std::uintptr_t used = 0; // carved up to here
+    std::size_t live = 0;    // blocks carved and not yet freed
+};
+
+struct State {
+    std::mutex mutex;
+    std::map<std::uintptr_t, Region> regions; // by first byte
+    std::uintptr_t current = 0;               // the region carved from, 0 for none
+    std::size_t bytes = 0;                    // in blocks carved and not yet freed
+};
+
+// Made once and kept for the life of the process: blocks may be freed by static destructors.
+inline State& state()
+{
+    static State* s = new State;
+    return *s;
+}
+
+inline std::uintptr_t pageSize()
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// Maps `size` bytes at a 2 MiB boundary; 0 when the system refused.
+inline std::uintptr_t mapAligned(std::size_t size)
+{
+    void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (p == MAP_FAILED)
+        return 0;
+    const auto raw = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t begin = (raw + kHugePage - 1) & ~(kHugePage - 1);
+    if (begin > raw)
+        ::munmap(p, begin - raw);
+    const std::uintptr_t tail = raw + size + kHugePage - (begin + size);
+    if (tail > 0)
+        ::munmap(reinterpret_cast<void*>(begin + size), tail);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
+#endif
+    return begin;
+}
+
+} // namespace bulk
+
+inline void* bulkAllocate(std::size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    bytes = (bytes + bulk::kAlign - 1) & ~(bulk::kAlign - 1);
+    bulk::State& s = bulk::state();
+    std::lock_guard lock(s.mutex);
+    auto region = s.current ? s.regions.find(s.current) : s.regions.end();
+    if (region == s.regions.end() || region->second.end - region->second.used < bytes) {
+        // A block larger than a region gets a region of its own size, in whole huge pages.
+        const std::size_t size = bytes > bulk::kRegion
+                                     ? (bytes + bulk::kHugePage - 1) & ~(bulk::kHugePage - 1)
+                                     : bulk::kRegion;
+        const std::uintptr_t begin = bulk::mapAligned(size);
+        if (!begin)
+            return nullptr;
+        try {
+            region = s.regions.emplace(begin, bulk::Region{begin + size, begin, 0}).first;
+        } catch (const std::bad_alloc&) {
+            ::munmap(reinterpret_cast<void*>(begin), size);
+            return nullptr;
+        }
+        // The region carved so far stays while it has blocks, and goes with its last one.
+        if (s.current) {
+            auto old = s.regions.find(s.current);
+            if (old != s.regions.end() && old->second.live == 0) {
+                ::munmap(reinterpret_cast<void*>(old->first), old->second.end - old->first);
+                s.regions.erase(old);
+            }
+        }
+        s.current = begin;
+    }
+    const std::uintptr_t at = region->second.used;
+    region->second.used += bytes;
+    ++region->second.live;
+    s.bytes += bytes;
+    return reinterpret_cast<void*>(at);
+}
+
+inline void bulkFree(void* block, std::size_t bytes)
+{
+    if (!block)
+        return;
+    bytes = (bytes + bulk::kAlign - 1) & ~(bulk::kAlign - 1);
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    bulk::State& s = bulk::state();
+    std::lock_guard lock(s.mutex);
+    auto region = s.regions.upper_bound(at);
+    if (region == s.regions.begin())
+        return;
+    region = std::prev(region);
+    if (at >= region->second.end)
+        return;
+    s.bytes -= bytes;
+    if (--region->second.live == 0) {
+        if (region->first == s.current) {
+            // The region carved from stays mapped for the next block; its pages go back.
+            ::madvise(reinterpret_cast<void*>(region->first), region->second.end - region->first,
+                      MADV_DONTNEED);
+            region->second.used = region->first;
+            return;
+        }
+        ::munmap(reinterpret_cast<void*>(region->first), region->second.end - region->first);
+        s.regions.erase(region);
+        return;
+    }
+    // Only whole pages inside the block: the pages at its ends may hold other live blocks.
+    const std::uintptr_t page = bulk::pageSize();
+    const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + bytes) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+inline std::size_t bulkBytes()
+{
+    bulk::State& s = bulk::state();
+    std::lock_guard lock(s.mutex);
+    return s.bytes;
+}
+
+} // namespace arbrix::internal
