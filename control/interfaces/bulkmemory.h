@@ -22,6 +22,8 @@
 #include <mutex>
 #include <new>
 
+#include "control/interfaces/prefault.h"
+
 namespace arbrix::internal {
 
 namespace bulk {
@@ -114,6 +116,9 @@ inline void* bulkAllocate(std::size_t bytes)
     region->second.used += bytes;
     ++region->second.live;
     s.bytes += bytes;
+    // The tables fill their blocks: the pages come in one call rather than a fault at a time,
+    // which counts where the system gives no huge pages.
+    prefault(reinterpret_cast<void*>(at), bytes);
     return reinterpret_cast<void*>(at);
 }
 
