@@ -24,9 +24,33 @@
 
 #include "control/interfaces/prefault.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace arbrix::internal {
 
 namespace bulk {
+
+// The leak checker looks for pointers to heap blocks in the heap and the program's own data,
+// not in mapped memory: a table of records that points at heap blocks is shown to it.
+inline void watchRegion(std::uintptr_t begin, std::size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(reinterpret_cast<void*>(begin), size);
+#else
+    (void)begin;
+    (void)size;
+#endif
+}
+
+inline void unmapRegion(std::uintptr_t begin, std::size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(reinterpret_cast<void*>(begin), size);
+#endif
+    ::munmap(reinterpret_cast<void*>(begin), size);
+}
 
 inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
 inline constexpr std::size_t kRegion = std::size_t(32) << 20;
@@ -75,6 +99,7 @@ inline std::uintptr_t mapAligned(std::size_t size)
 #ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
 #endif
+    watchRegion(begin, size);
     return begin;
 }
 
@@ -99,14 +124,14 @@ inline void* bulkAllocate(std::size_t bytes)
         try {
             region = s.regions.emplace(begin, bulk::Region{begin + size, begin, 0}).first;
         } catch (const std::bad_alloc&) {
-            ::munmap(reinterpret_cast<void*>(begin), size);
+            bulk::unmapRegion(begin, size);
             return nullptr;
         }
         // The region carved so far stays while it has blocks, and goes with its last one.
         if (s.current) {
             auto old = s.regions.find(s.current);
             if (old != s.regions.end() && old->second.live == 0) {
-                ::munmap(reinterpret_cast<void*>(old->first), old->second.end - old->first);
+                bulk::unmapRegion(old->first, old->second.end - old->first);
                 s.regions.erase(old);
             }
         }
@@ -145,7 +170,7 @@ inline void bulkFree(void* block, std::size_t bytes)
             region->second.used = region->first;
             return;
         }
-        ::munmap(reinterpret_cast<void*>(region->first), region->second.end - region->first);
+        bulk::unmapRegion(region->first, region->second.end - region->first);
         s.regions.erase(region);
         return;
     }
