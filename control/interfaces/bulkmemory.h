@@ -3,9 +3,10 @@
 // (hundreds of kilobytes each, a large tree's hundreds of megabytes in all). They are carved one
 // after the other from regions mapped 32 MiB at a time, aligned to 2 MiB and marked for huge
 // pages where the system offers them. Taking a fresh page costs far more than filling it, most
-// of all in a virtual machine, and a huge page is taken at the cost of one small page. A block
-// is never carved twice: its pages go back to the system when it is freed, and a region goes
-// when its last block does. Fresh pages read as zero, so nothing is zeroed here.
+// of all in a virtual machine, and a huge page is taken at the cost of one small page. A freed
+// block's whole pages go back to the system at once and a later block of the same size takes
+// its place; a region goes when its last block does. Pages given back read as zero again, as
+// fresh ones do: only the bytes a reused block shares with its neighbours' pages are cleared.
 //
 //   void* p = bulkAllocate(bytes);   // zeroed, 64-byte aligned; null when memory ran out
 //   bulkFree(p, bytes);              // the same size; null is ignored
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -56,6 +58,12 @@ inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
 inline constexpr std::size_t kRegion = std::size_t(32) << 20;
 inline constexpr std::size_t kAlign = 64;
 
+inline std::uintptr_t pageSize()
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 struct Region {
     std::uintptr_t end = 0;  // past its last byte
     std::uintptr_t used = 0; // carved up to here
@@ -67,19 +75,47 @@ struct State {
     std::map<std::uintptr_t, Region> regions; // by first byte
     std::uintptr_t current = 0;               // the region carved from, 0 for none
     std::size_t bytes = 0;                    // in blocks carved and not yet freed
+    // Blocks freed while their region holds others, by size, for the next block of that size:
+    // a process that opens and closes trees keeps to the same regions.
+    std::multimap<std::size_t, std::uintptr_t> spare;
 };
+
+// Forgets the spare blocks of the region at [begin, end), which goes or starts again.
+inline void dropSpare(State& s, std::uintptr_t begin, std::uintptr_t end)
+{
+    for (auto it = s.spare.begin(); it != s.spare.end();)
+        it = it->second >= begin && it->second < end ? s.spare.erase(it) : std::next(it);
+}
+
+// A spare block of exactly `bytes`, zeroed, or 0 for none. Its whole pages went back to the
+// system when it was freed and read as zero; the bytes it shares with pages of its neighbours
+// are zeroed here.
+inline std::uintptr_t takeSpare(State& s, std::size_t bytes)
+{
+    const auto it = s.spare.find(bytes);
+    if (it == s.spare.end())
+        return 0;
+    const std::uintptr_t at = it->second;
+    s.spare.erase(it);
+    auto region = std::prev(s.regions.upper_bound(at));
+    ++region->second.live;
+    const std::uintptr_t page = pageSize();
+    const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + bytes) & ~(page - 1);
+    if (end > begin) {
+        std::memset(reinterpret_cast<void*>(at), 0, begin - at);
+        std::memset(reinterpret_cast<void*>(end), 0, at + bytes - end);
+    } else {
+        std::memset(reinterpret_cast<void*>(at), 0, bytes);
+    }
+    return at;
+}
 
 // Made once and kept for the life of the process: blocks may be freed by static destructors.
 inline State& state()
 {
     static State* s = new State;
     return *s;
-}
-
-inline std::uintptr_t pageSize()
-{
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    return page;
 }
 
 // Maps `size` bytes at a 2 MiB boundary; 0 when the system refused.
@@ -112,6 +148,11 @@ inline void* bulkAllocate(std::size_t bytes)
     bytes = (bytes + bulk::kAlign - 1) & ~(bulk::kAlign - 1);
     bulk::State& s = bulk::state();
     std::lock_guard lock(s.mutex);
+    if (const std::uintptr_t at = bulk::takeSpare(s, bytes)) {
+        s.bytes += bytes;
+        prefault(reinterpret_cast<void*>(at), bytes);
+        return reinterpret_cast<void*>(at);
+    }
     auto region = s.current ? s.regions.find(s.current) : s.regions.end();
     if (region == s.regions.end() || region->second.end - region->second.used < bytes) {
         // A block larger than a region gets a region of its own size, in whole huge pages.
@@ -131,6 +172,7 @@ inline void* bulkAllocate(std::size_t bytes)
         if (s.current) {
             auto old = s.regions.find(s.current);
             if (old != s.regions.end() && old->second.live == 0) {
+                bulk::dropSpare(s, old->first, old->second.end);
                 bulk::unmapRegion(old->first, old->second.end - old->first);
                 s.regions.erase(old);
             }
@@ -163,6 +205,7 @@ inline void bulkFree(void* block, std::size_t bytes)
         return;
     s.bytes -= bytes;
     if (--region->second.live == 0) {
+        bulk::dropSpare(s, region->first, region->second.end);
         if (region->first == s.current) {
             // The region carved from stays mapped for the next block; its pages go back.
             ::madvise(reinterpret_cast<void*>(region->first), region->second.end - region->first,
@@ -180,6 +223,11 @@ inline void bulkFree(void* block, std::size_t bytes)
     const std::uintptr_t end = (at + bytes) & ~(page - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    try {
+        s.spare.emplace(bytes, at);
+    } catch (const std::bad_alloc&) {
+        // Not kept for another block: only its space is lost until the region goes.
+    }
 }
 
 inline std::size_t bulkBytes()

@@ -68,5 +68,26 @@ TEST(BulkMemory, MemoryGivenBackComesAgainZeroed)
     }
 }
 
+TEST(BulkMemory, AFreedBlockIsTakenAgainZeroedWithItsNeighboursIntact)
+{
+    // Three blocks side by side that share pages at their ends; the middle one goes while the
+    // others stay, and the next block of its size takes its place.
+    constexpr std::size_t kBlock = 160000 + 64 * 7; // ends inside a page
+    unsigned char* left = static_cast<unsigned char*>(bulkAllocate(kBlock));
+    unsigned char* middle = static_cast<unsigned char*>(bulkAllocate(kBlock));
+    unsigned char* right = static_cast<unsigned char*>(bulkAllocate(kBlock));
+    ASSERT_TRUE(left && middle && right);
+    for (unsigned char* p : {left, middle, right})
+        std::memset(p, 0xC3, kBlock);
+    bulkFree(middle, kBlock);
+    unsigned char* again = static_cast<unsigned char*>(bulkAllocate(kBlock));
+    ASSERT_EQ(again, middle);
+    EXPECT_TRUE(allZero(again, kBlock));
+    EXPECT_TRUE(std::all_of(left, left + kBlock, [](unsigned char c) { return c == 0xC3; }));
+    EXPECT_TRUE(std::all_of(right, right + kBlock, [](unsigned char c) { return c == 0xC3; }));
+    for (unsigned char* p : {left, again, right})
+        bulkFree(p, kBlock);
+}
+
 } // namespace
 } // namespace arbrix::internal
