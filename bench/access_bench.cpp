@@ -4,7 +4,8 @@
 // Counters: nodes_per_s, and for reads peak_over_tree, the heap's peak during the read over the
 // heap the read tree holds, and tree_bytes_per_node, that heap over the nodes read. Every
 // allocation of the process is counted (operator new, the C library's allocators in Qt and zlib)
-// through the malloc wrappers of heapcount.cpp.
+// through the malloc wrappers of heapcount.cpp, and the control's mapped blocks of records
+// beside them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "platform/com/object.h"
 #include "bench/benchsupport.h"
 #include "bench/heapcount.h"
+#include "control/interfaces/bulkmemory.h"
 #include "tools/support/controlfactory.h"
 
 namespace {
@@ -123,13 +125,18 @@ void readSample(benchmark::State& state, Shape shape)
         auto control = std::make_unique<qmtest::TestControl>();
         auto access = boundAccess(*control);
         const qmbench::HeapWindow heap;
+        const std::size_t bulkBefore = arbrix::internal::bulkBytes();
         state.ResumeTiming();
 
         const HRESULT hr = access->ReadURL(path, 0, 0);
 
         state.PauseTiming();
-        ratio = heap.peakOverGrown();
-        treeBytes = double(heap.grown());
+        // The control's per-node tables are mapped blocks beside the heap; a read only adds
+        // to them, so their growth counts at the heap's peak as well as at its end.
+        const double bulk = double(arbrix::internal::bulkBytes()) - double(bulkBefore);
+        const double grown = double(heap.grown());
+        ratio = grown + bulk > 0 ? (heap.peakOverGrown() * grown + bulk) / (grown + bulk) : 0;
+        treeBytes = grown + bulk;
         if (hr != S_OK)
             state.SkipWithError("ReadURL failed");
         access = nullptr;

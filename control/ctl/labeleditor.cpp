@@ -189,6 +189,13 @@ void ArXInput::restoreText(NodeId node, bool stored, const Bstr& original)
 
 void ArXInput::endLabelEdit(bool commit)
 {
+    // Every expansion ends the edit; a reader expands a large tree's every link, mostly with no
+    // edit open and no editor ever made.
+    if (m_edit.node == 0 && !m_editor) {
+        if (m_edit.editing || m_edit.reshowPending || m_edit.stored || !m_edit.original.isNull())
+            m_edit = Edit();
+        return;
+    }
     ComPtr<ArX> self(&m_control);
     // The edit is over before the host hears of it: a host that starts another edit or redraws
     // in AfterLabelEdit meets no half-ended one.

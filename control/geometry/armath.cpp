@@ -29,11 +29,11 @@ HRESULT raise(LONG id)
 
 Complex layoutPosition(const MathNodeRecord& r)
 {
-    return r.hasView ? r.view.position : kOne;
+    return r.view ? r.view->position : kOne;
 }
 Complex layoutOrientation(const MathNodeRecord& r)
 {
-    return r.hasView ? r.view.orientation : kZero;
+    return r.view ? r.view->orientation : kZero;
 }
 
 } // namespace
@@ -80,6 +80,7 @@ HRESULT ArMath::DeleteNodeInfo(NodeInfoHandle handle)
     // A null handle stands for a record that was never made: nothing to free or count.
     if (!handle)
         return S_OK;
+    dropView(*mathRecord(handle));
     m_records.release(mathRecord(handle));
     --m_liveRecords;
     return S_OK;
@@ -224,10 +225,11 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
 
 HRESULT ArMath::OrientRoot(double angle, NodeInfoHandle rootInfo)
 {
-    MathNodeRecord& r = *mathRecord(rootInfo);
-    r.hasView = true;
-    r.view.position = kZero;
-    r.view.orientation = Rotate(kI, angle, true);
+    MathViewData* v = view(*mathRecord(rootInfo));
+    if (!v)
+        return reportModuleError(arOutofMemory, IArMath::iid, classSource(CLSID_ArMath));
+    v->position = kZero;
+    v->orientation = Rotate(kI, angle, true);
     return S_OK;
 }
 
@@ -239,12 +241,11 @@ HRESULT ArMath::OrientChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo)
     GeodesicPoint g = GeodesicStep(layoutPosition(parent), d, parent.childRadius);
     if (std::norm(g.point) > kDiskEdge)
         g.direction = UnitDirection(g.point);
-    if (!child.hasView) {
-        child.view = MathViewData{};
-        child.hasView = true;
-    }
-    child.view.orientation = g.direction;
-    child.view.position = g.point;
+    MathViewData* v = view(child);
+    if (!v)
+        return reportModuleError(arOutofMemory, IArMath::iid, classSource(CLSID_ArMath));
+    v->orientation = g.direction;
+    v->position = g.point;
     return S_OK;
 }
 

@@ -33,16 +33,19 @@ struct MathViewData {
 };
 
 // One node's geometry in one view. Its handle is its address. The layout results are kept in
-// single precision: callers see exactly the float values stored here.
+// single precision: callers see exactly the float values stored here. Every node of a large
+// tree has one, but only the nodes a drawing pass reaches have a place in the view: the view
+// data is a record of its own, made when the node is first placed and freed with ClearViewData.
 struct MathNodeRecord {
     BYTE root = 0;         // 1 after LayoutRoot, 0 once laid out as a child
+    BYTE paintable = 0;    // set by the mapping: the node gets a room on screen
     float halfWedge = 0;   // half the angle over which the children are spread
     float childRadius = 0; // disk radius of the children, in the node's own frame
     float spaceRadius = 0; // sideways room, from the node's wedge
     float angle = 0;       // direction from the parent, relative to the parent's orientation
-    BYTE paintable = 0;    // set by the mapping: the node gets a room on screen
-    bool hasView = false;  // whether `view` is set; unset reads as position (1, 0), no direction
-    MathViewData view;
+    // The node's place in the view, owned by the record; null reads as position (1, 0), no
+    // direction.
+    MathViewData* view = nullptr;
 };
 
 inline MathNodeRecord* mathRecord(NodeInfoHandle h)
@@ -122,11 +125,17 @@ private:
     Complex unmapLayoutPoint(Complex p) const;
     double screenX(double x) const { return m_halfWidth * (x + 1.0) + m_centreX; }
     double screenY(double y) const { return m_halfHeight * (y + 1.0) + m_centreY; }
+    // The record's view data, made (as defaults) when it has none; null when memory ran out.
+    MathViewData* view(MathNodeRecord& r);
+    void dropView(MathNodeRecord& r);
+    // Makes `to` hold what `from` holds, in view data of its own; false when memory ran out.
+    bool copyRecord(MathNodeRecord& to, const MathNodeRecord& from);
+    // Expects the record's view data to be there.
     MapResult mapNodeCore(MathNodeRecord& r, double back, double side);
     void nodeSpace(MathNodeRecord& r, Complex m, double back, double side);
     void rootSpace(MathNodeRecord& r, double radius);
-    void trajectory(MathNodeRecord& node, Complex target, LONG* steps,
-                    const NodeInfoHandle* frames);
+    HRESULT trajectory(MathNodeRecord& node, Complex target, LONG* steps,
+                       const NodeInfoHandle* frames);
     void releaseIterator(internal::FnnIterator* it);
 
     // Resolutions: a dot's share of the half-size sets how near the rim nodes stay visible and
@@ -149,6 +158,7 @@ private:
     LONG m_liveRecords = 0;
     // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
     internal::NodeInfoPool<MathNodeRecord> m_records;
+    internal::NodeInfoPool<MathViewData> m_views; // the records' view data
     std::vector<std::unique_ptr<internal::FnnIterator>> m_iterators;
     std::vector<double> m_shares; // LayoutChildren's per-child shares, reused across calls
 };

@@ -7,10 +7,16 @@
 #include <cmath>
 
 #include "control/geometry/armath.h"
+#include "control/module/errors.h"
 
 namespace arbrix {
 
 namespace {
+
+HRESULT outOfMemory()
+{
+    return reportModuleError(arOutofMemory, IArMath::iid, classSource(CLSID_ArMath));
+}
 
 constexpr double kDiskEdge = 0.99999;
 constexpr double kScreenPullBack = 0.95; // squared radius beyond which a screen point is pulled in
@@ -20,24 +26,15 @@ constexpr double kFramesPerUnit = 8.333333333333334;
 
 Complex layoutPosition(const MathNodeRecord& r)
 {
-    return r.hasView ? r.view.position : kOne;
+    return r.view ? r.view->position : kOne;
 }
 Complex layoutOrientation(const MathNodeRecord& r)
 {
-    return r.hasView ? r.view.orientation : kZero;
+    return r.view ? r.view->orientation : kZero;
 }
 Complex mappedPosition(const MathNodeRecord& r)
 {
-    return r.hasView ? Complex(r.view.mappedX, r.view.mappedY) : kOne;
-}
-
-MathViewData& view(MathNodeRecord& r)
-{
-    if (!r.hasView) {
-        r.view = MathViewData{};
-        r.hasView = true;
-    }
-    return r.view;
+    return r.view ? Complex(r.view->mappedX, r.view->mappedY) : kOne;
 }
 
 bool finite(Complex z)
@@ -52,6 +49,34 @@ Complex directionOrRadial(const GeodesicPoint& g)
 }
 
 } // namespace
+
+MathViewData* ArMath::view(MathNodeRecord& r)
+{
+    if (!r.view)
+        r.view = m_views.make();
+    return r.view;
+}
+
+void ArMath::dropView(MathNodeRecord& r)
+{
+    m_views.release(r.view);
+    r.view = nullptr;
+}
+
+bool ArMath::copyRecord(MathNodeRecord& to, const MathNodeRecord& from)
+{
+    MathViewData* own = to.view;
+    to = from;
+    to.view = own;
+    if (!from.view) {
+        dropView(to);
+        return true;
+    }
+    if (!view(to))
+        return false;
+    *to.view = *from.view;
+    return true;
+}
 
 HRESULT ArMath::SetMapRect(float x, float y, float w, float h, tagSIZEL dot)
 {
@@ -129,7 +154,7 @@ ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double sid
 {
     const Complex m = mapLayoutPoint(layoutPosition(r));
     const double d = std::norm(m);
-    MathViewData& v = view(r);
+    MathViewData& v = *r.view;
     v.mappedX = static_cast<float>(m.real());
     v.mappedY = static_cast<float>(m.imag());
     const MapResult result{d < m_visibleSq, d < kDiskEdge};
@@ -149,7 +174,7 @@ ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double sid
 // to its children, as wide as its share of the parent's ring, all mapped to the view.
 void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side)
 {
-    MathViewData& v = r.view;
+    MathViewData& v = *r.view;
     const Complex pos = v.position, o = v.orientation;
     const double ahead = r.childRadius == 0 ? back : HalfRadius(r.childRadius);
     const Complex p1 = mapLayoutPoint(GeodesicStep(pos, -o, back).point);
@@ -184,7 +209,7 @@ void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side)
 // directions.
 void ArMath::rootSpace(MathNodeRecord& r, double radius)
 {
-    MathViewData& v = r.view;
+    MathViewData& v = *r.view;
     const Complex pos = v.position;
     const Complex pm1 = mapLayoutPoint(GeodesicStep(pos, -kOne, radius).point);
     const Complex pp1 = mapLayoutPoint(GeodesicStep(pos, kOne, radius).point);
@@ -209,17 +234,20 @@ HRESULT ArMath::MapNode(float x, float y, double newStretch, NodeInfoHandle info
         m_focusA = Moebius::FromPoints(s, old, c);
         m_focusB = Moebius::FromPoints(RadialStretch(old, m_stretch), s, c);
     };
+    MathViewData* v = view(node);
+    if (!v)
+        return outOfMemory();
     buildFocus();
-    view(node).position = s;
+    v->position = s;
     if (!node.root) {
         if (std::norm(old) > kDiskEdge) {
             old *= 1.0 - m_resolution;
             buildFocus();
         }
         // Carry a point just ahead of the node along with it to find its new direction.
-        const Complex q = GeodesicStep(old, node.view.orientation, kOrientationProbe).point;
+        const Complex q = GeodesicStep(old, v->orientation, kOrientationProbe).point;
         const Moebius f = Moebius::FromPoints(old, s, c);
-        node.view.orientation = UnitDirection(Moebius::Translation(s).Apply(f.Apply(q)));
+        v->orientation = UnitDirection(Moebius::Translation(s).Apply(f.Apply(q)));
     }
     // The root anchored in place gets its room as it does when reached from a child; otherwise
     // it would never be paintable while it is the node the view is anchored at.
@@ -235,9 +263,11 @@ HRESULT ArMath::MapChild(NodeInfoHandle parentInfo, NodeInfoHandle childInfo, BY
     MathNodeRecord& child = *mathRecord(childInfo);
     const Complex d = Rotate(layoutOrientation(parent), child.angle, true);
     const GeodesicPoint g = GeodesicStep(layoutPosition(parent), d, parent.childRadius);
-    MathViewData& v = view(child);
-    v.orientation = directionOrRadial(g);
-    v.position = g.point;
+    MathViewData* v = view(child);
+    if (!v)
+        return outOfMemory();
+    v->orientation = directionOrRadial(g);
+    v->position = g.point;
     const MapResult r = mapNodeCore(child, HalfRadius(parent.childRadius), child.spaceRadius);
     *visible = r.visible;
     *precise = r.precise;
@@ -251,9 +281,11 @@ HRESULT ArMath::MapParent(NodeInfoHandle childInfo, NodeInfoHandle parentInfo, B
     MathNodeRecord& parent = *mathRecord(parentInfo);
     const GeodesicPoint g =
         GeodesicStep(layoutPosition(child), -layoutOrientation(child), parent.childRadius);
-    MathViewData& v = view(parent);
-    v.orientation = Rotate(-directionOrRadial(g), child.angle, false);
-    v.position = g.point;
+    MathViewData* v = view(parent);
+    if (!v)
+        return outOfMemory();
+    v->orientation = Rotate(-directionOrRadial(g), child.angle, false);
+    v->position = g.point;
     const double room = parent.root ? HalfRadius(parent.childRadius) : 0.0;
     const MapResult r = mapNodeCore(parent, room, room);
     *visible = r.visible;
@@ -275,11 +307,11 @@ HRESULT ArMath::GetNodeGeometry(NodeInfoHandle info, BYTE* paintable, float* x, 
     *x = static_cast<float>(screenX(m.real()));
     *y = static_cast<float>(screenY(m.imag()));
     *paintable = r.paintable;
-    if (r.paintable) {
-        const double sx = r.view.spaceHalfX * static_cast<double>(m_halfWidth);
-        const double sy = r.view.spaceHalfY * static_cast<double>(m_halfHeight);
-        *spaceX = static_cast<float>(screenX(r.view.spaceX) - sx);
-        *spaceY = static_cast<float>(screenY(r.view.spaceY) - sy);
+    if (r.paintable && r.view) {
+        const double sx = r.view->spaceHalfX * static_cast<double>(m_halfWidth);
+        const double sy = r.view->spaceHalfY * static_cast<double>(m_halfHeight);
+        *spaceX = static_cast<float>(screenX(r.view->spaceX) - sx);
+        *spaceY = static_cast<float>(screenY(r.view->spaceY) - sy);
         *spaceW = static_cast<float>(2 * sx);
         *spaceH = static_cast<float>(2 * sy);
     }
@@ -319,8 +351,8 @@ HRESULT ArMath::CalcStretch(float x, float y, float px, float py, double* stretc
     return S_OK;
 }
 
-void ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
-                        const NodeInfoHandle* frames)
+HRESULT ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
+                           const NodeInfoHandle* frames)
 {
     const Complex m = mappedPosition(node);
     const Moebius move = Moebius::FromPoints(m, target, kZero);
@@ -342,7 +374,7 @@ void ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
         // frames.
         LONG n = frames < static_cast<double>(INT32_MAX) ? static_cast<LONG>(frames) : INT32_MAX;
         *steps = n < 2 ? 1 : n;
-        return;
+        return S_OK;
     }
     m_stretch = 1.0;
     const LONG n = *steps;
@@ -350,22 +382,26 @@ void ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
     Moebius g;
     auto frame = [&](LONG k, Complex p) {
         MathNodeRecord& f = *mathRecord(frames[k]);
-        f = node;
-        view(f).position = p;
+        if (!copyRecord(f, node) || !view(f))
+            return false;
+        f.view->position = p;
         mapNodeCore(f, 0, 0);
+        return true;
     };
     for (LONG k = 1; k < n; ++k) {
         g = Moebius::Compose(step, g);
-        frame(k - 1, g.Apply(m));
+        if (!frame(k - 1, g.Apply(m)))
+            return outOfMemory();
     }
-    frame(n - 1, target);
+    if (!frame(n - 1, target))
+        return outOfMemory();
+    return S_OK;
 }
 
 HRESULT ArMath::MapNodeTrajectory(NodeInfoHandle info, float x, float y, double, LONG* steps,
                                   const NodeInfoHandle* frames)
 {
-    trajectory(*mathRecord(info), screenToDisk(x, y), steps, frames);
-    return S_OK;
+    return trajectory(*mathRecord(info), screenToDisk(x, y), steps, frames);
 }
 
 HRESULT ArMath::MapPointTrajectory(float x1, float y1, float x2, float y2, double,
@@ -378,14 +414,13 @@ HRESULT ArMath::MapPointTrajectory(float x1, float y1, float x2, float y2, doubl
         m_dragOffset = Moebius::Translation(p1).Apply(mappedPosition(nearNode));
     const Complex target = GeodesicStep(p2, m_dragOffset).point;
     m_lastDragPoint = p2;
-    trajectory(nearNode, target, steps, frames);
-    return S_OK;
+    return trajectory(nearNode, target, steps, frames);
 }
 
 HRESULT ArMath::ClearViewData(NodeInfoHandle info)
 {
     MathNodeRecord& r = *mathRecord(info);
-    r.hasView = false;
+    dropView(r);
     // The room that made the node paintable went with the view data.
     r.paintable = 0;
     return S_OK;

@@ -3,9 +3,9 @@
 // by the million when a large tree is built or read. A record's address is its handle, valid
 // until it is released. The first records of a pool are heap blocks of their own, as a small
 // tree's are best; past them records come from chunks of 4096 that never move while the pool
-// lives, with no heap header each. When the pool goes, its chunks are kept, up to a bound, for
-// the next pool of the same records (a control made again, a tree read again), so their memory
-// need not be taken from the system afresh.
+// lives, with no heap header each (bulk blocks, see bulkmemory.h). When the pool goes, its chunks
+// are kept, up to a bound, for the next pool of the same records (a control made again, a tree read
+// again), so their memory need not be taken from the system afresh.
 //
 //   NodeInfoPool<MathNodeRecord> pool;
 //   MathNodeRecord* r = pool.make();   // value-initialised; null when memory ran out
@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "control/interfaces/prefault.h"
+#include "control/interfaces/bulkmemory.h"
 
 namespace arbrix::internal {
 
@@ -41,7 +41,7 @@ public:
     {
         ChunkCache& cache = chunkCache();
         std::lock_guard lock(cache.mutex);
-        for (std::unique_ptr<Slot[]>& chunk : m_chunks) {
+        for (ChunkPtr& chunk : m_chunks) {
             if (cache.chunks.size() >= kCachedChunks)
                 break;
             try {
@@ -67,7 +67,7 @@ public:
             return r;
         }
         if (m_chunks.empty() || m_used == kChunk) {
-            std::unique_ptr<Slot[]> chunk = takeChunk();
+            ChunkPtr chunk = takeChunk();
             if (!chunk)
                 return nullptr;
             const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
@@ -80,7 +80,7 @@ public:
             m_chunks.push_back(std::move(chunk));
             m_used = 0;
         }
-        s = &m_chunks.back()[m_used++];
+        s = &m_chunks.back().get()[m_used++];
         return ::new (static_cast<void*>(s->bytes)) Record{};
     }
 
@@ -109,11 +109,17 @@ private:
         Slot() {}
     };
 
+    // A chunk is a bulk block: its slots are constructed as they are handed out.
+    struct ChunkFree {
+        void operator()(Slot* chunk) const { bulkFree(chunk, kChunk * sizeof(Slot)); }
+    };
+    using ChunkPtr = std::unique_ptr<Slot, ChunkFree>;
+
     // Chunks the pools of this record kind let go, 16 MB of them at most.
     static constexpr std::size_t kCachedChunks = (std::size_t(16) << 20) / (kChunk * sizeof(Slot));
     struct ChunkCache {
         std::mutex mutex;
-        std::vector<std::unique_ptr<Slot[]>> chunks;
+        std::vector<ChunkPtr> chunks;
     };
     // Made once and kept for the life of the process.
     static ChunkCache& chunkCache()
@@ -121,26 +127,22 @@ private:
         static ChunkCache* cache = new ChunkCache;
         return *cache;
     }
-    // A chunk a pool let go, else a new one with its pages mapped in at once (null when memory
-    // ran out).
-    static std::unique_ptr<Slot[]> takeChunk()
+    // A chunk a pool let go, else a new one (null when memory ran out).
+    static ChunkPtr takeChunk()
     {
         {
             ChunkCache& cache = chunkCache();
             std::lock_guard lock(cache.mutex);
             if (!cache.chunks.empty()) {
-                std::unique_ptr<Slot[]> chunk = std::move(cache.chunks.back());
+                ChunkPtr chunk = std::move(cache.chunks.back());
                 cache.chunks.pop_back();
                 return chunk;
             }
         }
-        std::unique_ptr<Slot[]> chunk(new (std::nothrow) Slot[kChunk]);
-        if (chunk)
-            prefault(chunk.get(), kChunk * sizeof(Slot));
-        return chunk;
+        return ChunkPtr(static_cast<Slot*>(bulkAllocate(kChunk * sizeof(Slot))));
     }
 
-    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::vector<ChunkPtr> m_chunks;
     std::map<std::uintptr_t, std::uintptr_t> m_ranges; // each chunk's first and past-last byte
     Slot* m_free = nullptr;
     std::size_t m_used = 0;        // slots of the last chunk handed out at least once

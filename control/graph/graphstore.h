@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -102,26 +103,31 @@ public:
     void cover(LONG capacity)
     {
         while (static_cast<LONG>(m_blocks.size()) * kTableStep < capacity) {
-            // Each block is zeroed whole at once: its pages are mapped in first, in one go.
-            static_assert(std::is_trivially_destructible_v<T>);
-            T* storage = static_cast<T*>(::operator new[](sizeof(T) * kTableStep));
-            prefault(storage, sizeof(T) * kTableStep);
-            std::uninitialized_value_construct_n(storage, kTableStep);
-            m_blocks.emplace_back(storage);
+            // A bulk block comes zeroed, and a zeroed entry is a value-initialised one.
+            static_assert(std::is_trivially_destructible_v<T> && std::is_aggregate_v<T>);
+            m_blocks.reserve(m_blocks.size() + 1);
+            void* storage = bulkAllocate(sizeof(T) * kTableStep);
+            if (!storage)
+                throw std::bad_alloc();
+            m_blocks.emplace_back(std::launder(static_cast<T*>(storage)));
         }
     }
     T& operator[](LONG id)
     {
-        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)][(id - 1) % kTableStep];
+        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)].get()[slot(id)];
     }
     const T& operator[](LONG id) const
     {
-        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)][(id - 1) % kTableStep];
+        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)].get()[slot(id)];
     }
     std::size_t memoryUse() const { return m_blocks.size() * kTableStep * sizeof(T); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_blocks;
+    static std::size_t slot(LONG id) { return static_cast<std::size_t>((id - 1) % kTableStep); }
+    struct BlockFree {
+        void operator()(T* b) const { bulkFree(b, sizeof(T) * kTableStep); }
+    };
+    std::vector<std::unique_ptr<T, BlockFree>> m_blocks;
 };
 
 // One view's slots for every node and link.

@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
-#include "control/interfaces/prefault.h"
+#include "control/interfaces/bulkmemory.h"
 #include "platform/com/types.h"
 
 namespace arbrix::internal {
@@ -161,11 +162,14 @@ private:
     void grow()
     {
         LONG first = capacity() + 1;
-        // The block is zeroed whole at once: its pages are mapped in first, in one go.
-        void* storage = ::operator new(sizeof(Block));
-        prefault(storage, sizeof(Block));
-        std::unique_ptr<Block> block(::new (storage) Block());
-        m_blocks.push_back(std::move(block));
+        // A bulk block comes zeroed: every record is all zeros and every entry free, with no
+        // pass over it before the free list is chained through it.
+        static_assert(std::is_trivially_destructible_v<Block> && std::is_aggregate_v<Record>);
+        m_blocks.reserve(m_blocks.size() + 1);
+        void* storage = bulkAllocate(sizeof(Block));
+        if (!storage)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(std::launder(static_cast<Block*>(storage)));
         for (LONG id = first; id < first + kTableStep; ++id) {
             if (m_reserved.count(id)) {
                 setState(id, State::ReservedFree);
@@ -227,7 +231,10 @@ private:
         ++m_count;
     }
 
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    struct BlockFree {
+        void operator()(Block* b) const { bulkFree(b, sizeof(Block)); }
+    };
+    std::vector<std::unique_ptr<Block, BlockFree>> m_blocks;
     LONG m_freeHead = 0;
     LONG m_freeTail = 0;
     LONG m_head = 0;

@@ -193,14 +193,16 @@ TEST(NodeInfoPool, GeometryRecordsOfANewComponentStartAsDefaults)
     {
         plat::com::ComPtr<IArMathNodeInfo> math;
         ASSERT_EQ(createArMath(IArMathNodeInfo::iid, math.putVoid()), S_OK);
+        plat::com::ComPtr<IArMath> mapping = math.as<IArMath>();
+        ASSERT_TRUE(mapping);
         std::vector<NodeInfoHandle> handles(kHeap + 2 * kChunk);
         for (NodeInfoHandle& h : handles) {
             ASSERT_EQ(math->CreateNodeInfo(&h), S_OK);
+            ASSERT_EQ(mapping->OrientRoot(0.5, h), S_OK);
             MathNodeRecord* r = mathRecord(h);
             r->root = 1;
             r->angle = 2.5f;
-            r->hasView = true;
-            r->view.mappedX = 0.25f;
+            r->view->mappedX = 0.25f;
         }
         firstHandles = sorted(std::vector<NodeInfoHandle>(handles.begin() + kHeap, handles.end()));
         for (NodeInfoHandle h : handles)
@@ -212,7 +214,7 @@ TEST(NodeInfoPool, GeometryRecordsOfANewComponentStartAsDefaults)
     for (NodeInfoHandle& h : handles) {
         ASSERT_EQ(math->CreateNodeInfo(&h), S_OK);
         const MathNodeRecord* r = mathRecord(h);
-        ASSERT_TRUE(r->root == 0 && r->angle == 0 && !r->hasView && r->view.mappedX == 0);
+        ASSERT_TRUE(r->root == 0 && r->angle == 0 && !r->view);
     }
     EXPECT_EQ(
         countIn(firstHandles, std::vector<NodeInfoHandle>(handles.begin() + kHeap, handles.end())),
