@@ -102,13 +102,9 @@ bool startsReference(std::string_view s, std::size_t at)
 // The declaration the parser is given in place of the file's own.
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
 
-// The document an XML parser can take. Files of this kind begin with a declaration that is not
-// XML ("rmd" is no pseudo-attribute) and name no encoding although they are in the ANSI code
-// page, and older writers left '&' in texts unescaped: the declaration is replaced by one naming
-// the code page, and a lone '&' becomes "&amp;". Anything before the declaration in its first
-// word (a byte-order mark, say) is dropped. Answers false when the file does not begin with an
-// XML declaration.
-bool mendDocument(std::string_view bytes, std::string* out)
+// Where the file's declaration closes (its "?>"): its first word ends in "<?xml". npos when the
+// file does not begin with an XML declaration.
+std::size_t declarationEnd(std::string_view bytes)
 {
     std::size_t begin = 0;
     while (begin < bytes.size() && isDelimiter(bytes[begin]))
@@ -117,8 +113,19 @@ bool mendDocument(std::string_view bytes, std::string* out)
     while (end < bytes.size() && !isDelimiter(bytes[end]))
         ++end;
     if (!endsWithIgnoringCase(bytes.substr(begin, end - begin), "<?xml"))
-        return false;
-    const std::size_t close = bytes.find("?>", end);
+        return std::string_view::npos;
+    return bytes.find("?>", end);
+}
+
+// The document an XML parser can take. Files of this kind begin with a declaration that is not
+// XML ("rmd" is no pseudo-attribute) and name no encoding although they are in the ANSI code
+// page, and older writers left '&' in texts unescaped: the declaration is replaced by one naming
+// the code page, and a lone '&' becomes "&amp;". Anything before the declaration in its first
+// word (a byte-order mark, say) is dropped. Answers false when the file does not begin with an
+// XML declaration.
+bool mendDocument(std::string_view bytes, std::string* out)
+{
+    const std::size_t close = declarationEnd(bytes);
     if (close == std::string_view::npos)
         return false;
     out->assign(kDeclaration);
@@ -277,15 +284,7 @@ bool parseNode(plat::xml::StreamReader& e, DataFileModel& model, DataFileNode* n
 bool mendInPlace(DataFileBytes& file, std::string_view* document)
 {
     const std::string_view bytes = file.view();
-    std::size_t begin = 0;
-    while (begin < bytes.size() && isDelimiter(bytes[begin]))
-        ++begin;
-    std::size_t end = begin;
-    while (end < bytes.size() && !isDelimiter(bytes[end]))
-        ++end;
-    if (!endsWithIgnoringCase(bytes.substr(begin, end - begin), "<?xml"))
-        return false;
-    const std::size_t close = bytes.find("?>", end);
+    const std::size_t close = declarationEnd(bytes);
     if (close == std::string_view::npos)
         return false;
     const std::string_view rest = bytes.substr(close + 2);
