@@ -534,10 +534,9 @@ DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
         open.push_back(here);
     }
     if (!grouped)
-        std::stable_sort(model->locators.begin(), model->locators.end(),
-                         [](const DataFileLocator& a, const DataFileLocator& b) {
-                             return a.node < b.node;
-                         });
+        std::stable_sort(
+            model->locators.begin(), model->locators.end(),
+            [](const DataFileLocator& a, const DataFileLocator& b) { return a.node < b.node; });
     // Locators are in node order now, each node's in file order.
     std::uint32_t first = 0;
     for (DataFileNode& node : model->nodes) {

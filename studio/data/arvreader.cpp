@@ -245,7 +245,8 @@ private:
 
 std::size_t CArvReader::Record::size() const
 {
-    return static_cast<std::size_t>(std::count(m_line.begin(), m_line.end(), arv::kFieldSeparator)) +
+    return static_cast<std::size_t>(
+               std::count(m_line.begin(), m_line.end(), arv::kFieldSeparator)) +
            1;
 }
 

@@ -390,9 +390,9 @@ TEST_F(DataFile, LayoutAndIdsOfTheElementsDoNotChangeTheTree)
     const auto tree = [](int r, int a, int b, int c, bool nested) {
         const std::string inner =
             node(b, locator("child", a, "LINKTHICKNESS=\"4\" "), "TEXT=\"b\" ");
-        const std::string rootLocators =
-            locator("parent", a, "LINKCOLOR=\"#0000ff\" ") + (nested ? inner : "") +
-            locator("parent", c, "LINKSTYLE=\"dotted\" ");
+        const std::string rootLocators = locator("parent", a, "LINKCOLOR=\"#0000ff\" ") +
+                                         (nested ? inner : "") +
+                                         locator("parent", c, "LINKSTYLE=\"dotted\" ");
         return file(node(r, rootLocators, "TEXT=\"r\" ") +
                     node(a, locator("parent", b, "LINKTHICKNESS=\"4\" "), "TEXT=\"a\" ") +
                     node(c, locator("child", r), "TEXT=\"c\" ") + (nested ? "" : inner));

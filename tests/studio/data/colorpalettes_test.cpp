@@ -213,8 +213,7 @@ TEST(ColorPalettes, TheIndexFollowsAModelThroughAddsAndRemovals)
     for (int step = 0; step < 20000; ++step) {
         // Few low bits and both high bytes, so probes collide and chains wrap.
         const ColorValue low = random() % 301;
-        const ColorValue c =
-            low == 300 ? 0xFFFFFFFFu : low | ((random() % 2) ? 0x02000000u : 0u);
+        const ColorValue c = low == 300 ? 0xFFFFFFFFu : low | ((random() % 2) ? 0x02000000u : 0u);
         if (random() % 3) {
             if (!model.count(c))
                 order.push_back(c);
