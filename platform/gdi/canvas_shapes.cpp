@@ -170,20 +170,19 @@ bool Canvas::rectangle(int left, int top, int right, int bottom)
     applyPen(p);
     // The outline runs through the outermost pixels; the fill of a pen-less rectangle stops one
     // pixel short of the right and bottom edges, as the system's does.
-    QRectF path(r.x(), r.y(), r.width() - 1, r.height() - 1);
+    const QRect inner(r.x(), r.y(), r.width() - 1, r.height() - 1);
     if (p->pen().style() == Qt::NoPen) {
         BrushObject* b = brush();
-        if (b && b->style == BS_SOLID && m_state.rop2 == R2_COPYPEN &&
-            fillSolid(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), b->color))
+        if (b && b->style == BS_SOLID && m_state.rop2 == R2_COPYPEN && fillSolid(inner, b->color))
             return true;
         if (b && b->style != BS_NULL) {
             applyBrush(p, b);
-            p->fillRect(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1), p->brush());
+            p->fillRect(inner, p->brush());
         }
         return true;
     }
     applyBrush(p, brush());
-    p->drawRect(path);
+    p->drawRect(QRectF(inner));
     return true;
 }
 

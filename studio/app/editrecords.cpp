@@ -763,6 +763,31 @@ void DeleteNodeRecord::Revert(CQuillmapDoc& doc)
 
 // ---- DeleteRootNodeRecord
 
+namespace {
+
+// The root a record took away comes back above the node that took its place: its values, its
+// colours that followed the globals, and its link to that node; the uses are counted afresh.
+void restoreRootAbove(CQuillmapDoc& doc, NodeId root, const NodeCapture& properties, LONG globals,
+                      LinkCapture link)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    check(graph->ResetToRoot(root));
+    check(graph->ReserveNodeId(root));
+    // The root's images are counted (their pictures made again where needed) before the walk
+    // starts the counts afresh from what the tree holds.
+    restoreNode(doc, root, properties);
+    // Putting the colours back made them the root's own: those that followed the globals
+    // follow them again.
+    if (globals != 0)
+        check(dataOf(doc)->put_UseGlobals(root, 0, globals));
+    link.nextSibling = 0;
+    link.nextParent = 0;
+    readdLink(doc, link);
+    doc.RecountUses();
+}
+
+} // namespace
+
 DeleteRootNodeRecord::DeleteRootNodeRecord() = default;
 DeleteRootNodeRecord::~DeleteRootNodeRecord() = default;
 
@@ -791,21 +816,7 @@ void DeleteRootNodeRecord::Apply(CQuillmapDoc& doc)
 
 void DeleteRootNodeRecord::Revert(CQuillmapDoc& doc)
 {
-    arbrix::IArGraph2* graph = graphOf(doc);
-    check(graph->ResetToRoot(m_root));
-    check(graph->ReserveNodeId(m_root));
-    // The root's images are counted (their pictures made again where needed) before the walk
-    // starts the counts afresh from what the tree holds.
-    restoreNode(doc, m_root, m_properties);
-    // Putting the colours back made them the root's own: those that followed the globals
-    // follow them again.
-    if (m_globals != 0)
-        check(dataOf(doc)->put_UseGlobals(m_root, 0, m_globals));
-    LinkCapture link = m_link;
-    link.nextSibling = 0;
-    link.nextParent = 0;
-    readdLink(doc, link);
-    doc.RecountUses();
+    restoreRootAbove(doc, m_root, m_properties, m_globals, m_link);
     doc.ReadArvSnapshot(m_firstChild, m_snapshot.get(), true);
     restoreParentOrders(doc, m_parentOrders);
 }
@@ -1103,21 +1114,7 @@ void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
 
 void RootGivesWayRecord::Revert(CQuillmapDoc& doc)
 {
-    arbrix::IArGraph2* graph = graphOf(doc);
-    check(graph->ResetToRoot(m_root));
-    check(graph->ReserveNodeId(m_root));
-    // The root's images are counted (their pictures made again where needed) before the walk
-    // starts the counts afresh from what the tree holds.
-    restoreNode(doc, m_root, m_properties);
-    // Putting the colours back made them the root's own: those that followed the globals
-    // follow them again.
-    if (m_globals != 0)
-        check(dataOf(doc)->put_UseGlobals(m_root, 0, m_globals));
-    LinkCapture link = m_link;
-    link.nextSibling = 0;
-    link.nextParent = 0;
-    readdLink(doc, link);
-    doc.RecountUses();
+    restoreRootAbove(doc, m_root, m_properties, m_globals, m_link);
     rebuildBranch(doc, *m_branch);
 }
 

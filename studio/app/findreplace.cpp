@@ -530,13 +530,27 @@ void FindReplaceEngine::showTextHit()
     m_display->showTextHit(m_field, m_pos, int(m_text.findText.size()));
 }
 
-void FindReplaceEngine::findNextText()
+// The node the search stands on, as the document has it (the root when none is and `orRoot`);
+// a search moved to another node starts again there.
+NodeId FindReplaceEngine::followCurrentNode(NodeId& parent, bool orRoot)
 {
     NodeId node = 0;
-    NodeId parent = 0;
+    parent = 0;
     m_doc->GetCurrentNode(node, parent);
     if (node != m_node)
         resetSearch();
+    if (!node && orRoot) {
+        node = root();
+        parent = 0;
+        resetSearch();
+    }
+    return node;
+}
+
+void FindReplaceEngine::findNextText()
+{
+    NodeId parent = 0;
+    const NodeId node = followCurrentNode(parent, false);
     if (textPending() && node == m_node) {
         ++m_pos;
         if (nextTextHit()) {
@@ -575,16 +589,8 @@ bool FindReplaceEngine::nodeMatchesText(NodeId node)
 void FindReplaceEngine::replaceText()
 {
     const TextQuery& p = m_text;
-    NodeId node = 0;
     NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        resetSearch();
-    if (!node) {
-        node = root();
-        parent = 0;
-        resetSearch();
-    }
+    NodeId node = followCurrentNode(parent, true);
     const bool pendingAtStart = textPending() && node == m_node;
     if (!pendingAtStart) {
         m_node = node;
@@ -732,11 +738,8 @@ void FindReplaceEngine::showColorHit()
 
 void FindReplaceEngine::findNextColor()
 {
-    NodeId node = 0;
     NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        resetSearch();
+    const NodeId node = followCurrentNode(parent, false);
     if (m_colorField != 0 && node == m_node) {
         ++m_colorField;
         if (nextColorHit()) {
@@ -769,16 +772,8 @@ void FindReplaceEngine::replaceColorAt(int field, NodeId node)
 
 void FindReplaceEngine::replaceColor()
 {
-    NodeId node = 0;
     NodeId parent = 0;
-    m_doc->GetCurrentNode(node, parent);
-    if (node != m_node)
-        resetSearch();
-    if (!node) {
-        node = root();
-        parent = 0;
-        resetSearch();
-    }
+    NodeId node = followCurrentNode(parent, true);
     const bool pendingAtStart = m_colorField != 0 && node == m_node;
     if (!pendingAtStart) {
         m_node = node;

@@ -126,6 +126,7 @@ private:
     class Pass;
 
     void resetSearch();
+    arbrix::NodeId followCurrentNode(arbrix::NodeId& parent, bool orRoot);
     std::optional<Pair> step(arbrix::NodeId node, arbrix::NodeId parent);
     void addVisited(arbrix::LinkId link);
     arbrix::LinkId linkBetween(arbrix::NodeId parent, arbrix::NodeId child) const;
