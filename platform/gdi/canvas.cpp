@@ -51,15 +51,6 @@ QPainter::CompositionMode ropMode(int rop)
     }
 }
 
-QRect normalized(int l, int t, int r, int b)
-{
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    return QRect(l, t, r - l, b - t);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- construction
@@ -389,6 +380,15 @@ QPoint Canvas::toDeviceRounded(int x, int y) const
     POINT p{x, y};
     lPtoDP(&p, 1);
     return QPoint(p.x, p.y);
+}
+
+QRect Canvas::normalized(int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return QRect(l, t, r - l, b - t);
 }
 
 QRect Canvas::toDeviceRect(int l, int t, int r, int b) const

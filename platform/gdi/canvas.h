@@ -196,6 +196,8 @@ protected:
     QPointF toDevice(double x, double y) const;
     QPoint toDeviceRounded(int x, int y) const;
     QRect toDeviceRect(int l, int t, int r, int b) const;
+    // The rectangle between two corners given in any order.
+    static QRect normalized(int l, int t, int r, int b);
     double scaleX() const;
     double scaleY() const;
     QFont deviceFont() const;

@@ -10,19 +10,6 @@
 
 namespace plat::gdi {
 
-namespace {
-
-QRect normalized(int l, int t, int r, int b)
-{
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    return QRect(l, t, r - l, b - t);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- blits
 
 bool Canvas::patBlt(int x, int y, int w, int h, DWORD rop)

@@ -16,6 +16,7 @@
 #include "platform/text/numbers.h"
 #include "studio/app/doc.h"
 #include "studio/app/docinternal.h"
+#include "studio/data/arvwriter.h"
 
 namespace qm::studio {
 
@@ -866,19 +867,6 @@ struct RootGivesWayRecord::Branch {
 };
 
 namespace {
-
-// A value as snapshot text writes it: empty for none.
-std::u16string variantText(const Variant& value)
-{
-    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
-        return {};
-    if (value.vt == VT_BSTR)
-        return std::u16string(value.bstrVal.view());
-    Variant text;
-    if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)) || text.vt != VT_BSTR)
-        return {};
-    return std::u16string(text.bstrVal.view());
-}
 
 arbrix::IArSurrogateNodes* surrogatesOf(CQuillmapDoc& doc,
                                         plat::com::ComPtr<arbrix::IArSurrogateNodes>& held)

@@ -38,19 +38,6 @@ void checkWalk(HRESULT hr)
         throw CQMMemException(static_cast<std::uint32_t>(hr) & 0xFFFFu);
 }
 
-// A variant as text: empty when it cannot be converted.
-std::u16string variantText(const Variant& value)
-{
-    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
-        return {};
-    if (value.vt == VT_BSTR)
-        return std::u16string(value.bstrVal.view());
-    Variant text;
-    if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)) || text.vt != VT_BSTR)
-        return {};
-    return std::u16string(text.bstrVal.view());
-}
-
 // The nodes a walk has met: a table by id for the ids a graph hands out, which run from 1 without
 // large gaps, and a set for any other.
 class NodeSet {
@@ -77,6 +64,18 @@ private:
 };
 
 } // namespace
+
+std::u16string variantText(const Variant& value)
+{
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return {};
+    if (value.vt == VT_BSTR)
+        return std::u16string(value.bstrVal.view());
+    Variant text;
+    if (FAILED(plat::com::VariantChangeType(&text, value, 0, VT_BSTR)) || text.vt != VT_BSTR)
+        return {};
+    return std::u16string(text.bstrVal.view());
+}
 
 CArvWriter::Text& CArvWriter::Text::operator+=(std::u16string_view text)
 {

@@ -28,10 +28,14 @@
 #include "arbrix/painter.h"
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
+#include "platform/com/variant.h"
 #include "platform/ole/dataobject.h"
 #include "studio/data/arvsnapshot.h"
 
 namespace qm::studio {
+
+// A value as snapshot text writes it: empty for none and when it cannot be converted to text.
+std::u16string variantText(const plat::com::Variant& value);
 
 // What the writer needs of the document: its control and the collection of the images that a
 // clipboard copy in progress carries.
