@@ -32,6 +32,39 @@ Bstr textOf(std::string_view field)
     return Bstr::fromUtf8(arv::unescape(field));
 }
 
+// Puts a node's text field (`property` names the text) as the file has it: as UTF-8 where the
+// node data takes it so, else as the UTF-16 put.
+void putNodeText(arbrix::IArDataText* texts, arbrix::IArDataStandard* d, NodeId node,
+                 DISPID property, std::string_view field)
+{
+    std::string unescaped;
+    if (field.find('&') != std::string_view::npos) {
+        unescaped = arv::unescape(field);
+        field = unescaped;
+    }
+    if (texts && field.size() <= std::size_t(INT32_MAX)) {
+        texts->PutNodeTextUtf8(node, property, field.data(), static_cast<LONG>(field.size()));
+        return;
+    }
+    const Bstr text = Bstr::fromUtf8(field);
+    switch (property) {
+    case arbrix::dispidDataText:
+        d->put_Text(node, text);
+        break;
+    case arbrix::dispidDataToolTipText:
+        d->put_ToolTipText(node, text);
+        break;
+    case arbrix::dispidDataTag:
+        d->put_Tag(node, text);
+        break;
+    case arbrix::dispidDataText2:
+        d->put_Text2(node, text);
+        break;
+    default:
+        break;
+    }
+}
+
 VARIANT_BOOL boolOf(LONG v)
 {
     return v ? VARIANT_TRUE : VARIANT_FALSE;
@@ -178,6 +211,7 @@ ArvResult ArvReader::readHeader(LineStream& lines)
 
 ArvResult ArvReader::start(NodeId externalRoot, LONG flags)
 {
+    m_texts = m_c.data.as<arbrix::IArDataText>();
     m_nodes.clear();
     m_colours.clear();
     m_holder = 0;
@@ -593,12 +627,13 @@ ArvResult ArvReader::applyNode(std::string_view line)
     std::string_view field;
     OLE_COLOR colour = 0;
     double real = 0;
+    arbrix::IArDataText* texts = m_texts.get();
     if (f.next(field) && !field.empty())
-        d->put_Text(node, textOf(field));
+        putNodeText(texts, d, node, arbrix::dispidDataText, field);
     if (f.next(field) && !field.empty())
-        d->put_ToolTipText(node, textOf(field));
+        putNodeText(texts, d, node, arbrix::dispidDataToolTipText, field);
     if (f.next(field) && !field.empty())
-        d->put_Tag(node, textOf(field));
+        putNodeText(texts, d, node, arbrix::dispidDataTag, field);
     if (f.next(field) && colourAt(field, colour))
         d->put_FillColor(node, colour);
     if (f.next(field) && arv::parseReal(field, real))
@@ -612,7 +647,7 @@ ArvResult ArvReader::applyNode(std::string_view line)
     if (f.next(field) && colourAt(field, colour))
         d->put_QuantityColor(node, colour);
     if (f.next(field) && !field.empty())
-        d->put_Text2(node, textOf(field));
+        putNodeText(texts, d, node, arbrix::dispidDataText2, field);
     if (f.next(field) && !field.empty())
         d->put_ClientNodeData(node, Variant(textOf(field)));
     return {};

@@ -25,6 +25,7 @@
 
 #include "access/arv/linestream.h"
 #include "access/frame/accessframe.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graphbulk.h"
 #include "platform/com/errorinfo.h"
 
@@ -131,6 +132,8 @@ private:
     bool m_hasPeeked = false;
     LineStream::Status m_peekedStatus = LineStream::Status::End;
     LONG m_orphans = 0;
+    // The node data's way of taking a text as the UTF-8 bytes read; null: the puts of UTF-16.
+    plat::com::ComPtr<arbrix::IArDataText> m_texts;
 };
 
 } // namespace araccess

@@ -700,8 +700,8 @@ HRESULT ArDataStandard::composeNode(NodeId node, std::string& out)
     if (FAILED(h))
         return h;
     // Positions, also of an image given by key: the file keeps no keys.
-    const LONG icon = r->images ? r->images->positions[internal::NodeImageBlock::Icon] : -1;
-    const LONG thumb = r->images ? r->images->positions[internal::NodeImageBlock::Thumbnail] : -1;
+    const LONG icon = m_records.imagePosition(*r, internal::NodeImage::Icon);
+    const LONG thumb = m_records.imagePosition(*r, internal::NodeImage::Thumbnail);
 
     out += "<node\r\n";
     out += "\tID=\"" + idItem(node) + "\" ";
@@ -934,10 +934,15 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         // collection lacks, say) leaves that attribute as it was and the rest still go in.
         if (node.hasFill)
             put_FillColor(id, paletteRelative(node.fill));
-        if (node.text.present())
-            put_Text(id, Bstr::fromUtf8(model.text(node.text)));
-        if (node.toolTip.present())
-            put_ToolTipText(id, Bstr::fromUtf8(model.text(node.toolTip)));
+        // The texts go in as the UTF-8 the file holds, with no UTF-16 copy on the way.
+        if (node.text.present()) {
+            const std::string_view t = model.text(node.text);
+            PutNodeTextUtf8(id, dispidDataText, t.data(), static_cast<LONG>(t.size()));
+        }
+        if (node.toolTip.present()) {
+            const std::string_view t = model.text(node.toolTip);
+            PutNodeTextUtf8(id, dispidDataToolTipText, t.data(), static_cast<LONG>(t.size()));
+        }
         if (node.hasTextColour)
             put_TextColor(id, paletteRelative(node.textColour));
         if (node.data.present())

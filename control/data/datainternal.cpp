@@ -14,7 +14,7 @@ namespace arbrix {
 
 using internal::LinkDataRecord;
 using internal::NodeDataRecord;
-using internal::NodeImageBlock;
+using internal::NodeImage;
 using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
@@ -120,7 +120,7 @@ HRESULT ArDataStandard::GetParentChild(LONG link, LONG* parent, LONG* child)
     return m_graph->GetParentChild(link, parent, child);
 }
 
-HRESULT ArDataStandard::imageObject(NodeId node, NodeImageBlock::Slot slot, Variant* item)
+HRESULT ArDataStandard::imageObject(NodeId node, NodeImage::Slot slot, Variant* item)
 {
     Variant which;
     if (HRESULT h = getImage(node, slot, &which); FAILED(h))
@@ -142,13 +142,13 @@ HRESULT ArDataStandard::GetNodePaintData(LONG treeNode, LONG state, LONG, LONG,
 
     const bool expanded = (state & 2) != 0;
     const bool selected = (state & 4) != 0;
-    NodeImageBlock::Slot tries[3];
+    NodeImage::Slot tries[3];
     int count = 0;
     if (expanded)
-        tries[count++] = NodeImageBlock::Expanded;
+        tries[count++] = NodeImage::Expanded;
     if (selected)
-        tries[count++] = NodeImageBlock::Selected;
-    tries[count++] = NodeImageBlock::Icon;
+        tries[count++] = NodeImage::Selected;
+    tries[count++] = NodeImage::Icon;
 
     HRESULT last = S_OK;
     for (int i = 0; i < count; ++i) {
@@ -176,7 +176,7 @@ HRESULT ArDataStandard::GetNodeThumbnail(LONG treeNode, LONG, float width, float
     if (!m_images)
         return raise(arFail);
     Variant item;
-    if (HRESULT h = imageObject(node, NodeImageBlock::Thumbnail, &item); FAILED(h))
+    if (HRESULT h = imageObject(node, NodeImage::Thumbnail, &item); FAILED(h))
         return h;
 
     if (item.vt == (VT_ARRAY | VT_DISPATCH)) {

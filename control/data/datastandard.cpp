@@ -6,12 +6,13 @@
 #include "control/module/errors.h"
 #include "platform/com/enumvariant.h"
 #include "platform/gdi/color.h"
+#include "platform/text/utf.h"
 
 namespace arbrix {
 
 using internal::LinkDataRecord;
 using internal::NodeDataRecord;
-using internal::NodeImageBlock;
+using internal::NodeImage;
 using internal::TextField;
 using plat::com::Bstr;
 using plat::com::ComPtr;
@@ -21,8 +22,8 @@ namespace {
 
 // Per image slot: the presence bit it sets and clears, and its given-by-key bit.
 struct ImageSlotBits {
-    std::uint32_t presence;
-    std::uint32_t byKey;
+    std::uint16_t presence;
+    std::uint16_t byKey;
 };
 constexpr ImageSlotBits kImageBits[4] = {
     {internal::kNodeHasIcon, internal::kNodeExpandedByKey},       // Expanded
@@ -109,11 +110,12 @@ HRESULT ArDataStandard::get_ClientLinkData(LinkId link, Variant* value)
     LinkDataRecord* r;
     if (HRESULT h = linkRecord(link, &r); FAILED(h))
         return h;
-    if (!r->clientData) {
+    const Variant* data = m_records.clientData(*r);
+    if (!data) {
         value->clear();
         return S_OK;
     }
-    return plat::com::VariantCopy(value, *r->clientData);
+    return plat::com::VariantCopy(value, *data);
 }
 
 HRESULT ArDataStandard::put_ClientLinkData(LinkId link, const Variant& value)
@@ -121,7 +123,7 @@ HRESULT ArDataStandard::put_ClientLinkData(LinkId link, const Variant& value)
     LinkDataRecord* r;
     if (HRESULT h = linkRecord(link, &r); FAILED(h))
         return h;
-    r->clientData = clientCopy(value);
+    m_records.setClientData(*r, clientCopy(value));
     return S_OK;
 }
 
@@ -132,11 +134,12 @@ HRESULT ArDataStandard::get_ClientNodeData(NodeId node, Variant* value)
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
         return h;
-    if (!r->images || !r->images->clientData) {
+    const Variant* data = m_records.clientData(*r);
+    if (!data) {
         value->clear();
         return S_OK;
     }
-    return plat::com::VariantCopy(value, *r->images->clientData);
+    return plat::com::VariantCopy(value, *data);
 }
 
 HRESULT ArDataStandard::put_ClientNodeData(NodeId node, const Variant& value)
@@ -144,9 +147,7 @@ HRESULT ArDataStandard::put_ClientNodeData(NodeId node, const Variant& value)
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
         return h;
-    if (!r->images)
-        r->images = std::make_unique<NodeImageBlock>();
-    r->images->clientData = clientCopy(value);
+    m_records.setClientData(*r, clientCopy(value));
     return S_OK;
 }
 
@@ -329,6 +330,45 @@ HRESULT ArDataStandard::putText(NodeId node, TextField field, const Bstr& value)
     return S_OK;
 }
 
+HRESULT ArDataStandard::PutNodeTextUtf8(NodeId node, DISPID property, const char* bytes,
+                                        LONG length)
+{
+    TextField field;
+    switch (property) {
+    case dispidDataText:
+        field = TextField::Text;
+        break;
+    case dispidDataText2:
+        field = TextField::Text2;
+        break;
+    case dispidDataToolTipText:
+        field = TextField::ToolTip;
+        break;
+    case dispidDataTag:
+        field = TextField::Tag;
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    if (length < 0)
+        return E_INVALIDARG;
+    if (!bytes && length > 0)
+        return E_POINTER;
+    NodeDataRecord* r;
+    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+        return h;
+    const std::string_view utf8(bytes ? bytes : "", static_cast<std::size_t>(length));
+    if (internal::isWellFormedUtf8(utf8)) {
+        m_records.setText(*r, field, &utf8);
+        return S_OK;
+    }
+    // The malformed sequences become what a UTF-16 put of the decoded text would store.
+    const std::string mended = plat::text::utf16ToUtf8(plat::text::utf8ToUtf16(utf8));
+    const std::string_view view(mended);
+    m_records.setText(*r, field, &view);
+    return S_OK;
+}
+
 HRESULT ArDataStandard::getText(NodeId node, TextField field, Bstr* value)
 {
     if (!value)
@@ -376,7 +416,7 @@ HRESULT ArDataStandard::put_Text2(NodeId node, const Bstr& value)
 
 // --- images --------------------------------------------------------------------------------
 
-HRESULT ArDataStandard::putImage(NodeId node, NodeImageBlock::Slot slot, const Variant& value)
+HRESULT ArDataStandard::putImage(NodeId node, NodeImage::Slot slot, const Variant& value)
 {
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
@@ -390,10 +430,8 @@ HRESULT ArDataStandard::putImage(NodeId node, NodeImageBlock::Slot slot, const V
     // Positions are kept in 16 bits; one that does not fit could name another image.
     if (position > INT16_MAX)
         return raise(arBadIndex);
-    if (!r->images)
-        r->images = std::make_unique<NodeImageBlock>();
     const ImageSlotBits bits = kImageBits[slot];
-    r->images->positions[slot] = static_cast<std::int16_t>(position);
+    m_records.setImagePosition(*r, slot, static_cast<std::int16_t>(position));
     if (position == -1) {
         r->flags &= ~(bits.presence | bits.byKey);
     } else {
@@ -404,14 +442,14 @@ HRESULT ArDataStandard::putImage(NodeId node, NodeImageBlock::Slot slot, const V
     return S_OK;
 }
 
-HRESULT ArDataStandard::getImage(NodeId node, NodeImageBlock::Slot slot, Variant* value)
+HRESULT ArDataStandard::getImage(NodeId node, NodeImage::Slot slot, Variant* value)
 {
     if (!value)
         return E_POINTER;
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
         return h;
-    const LONG position = r->images ? r->images->positions[slot] : -1;
+    const LONG position = m_records.imagePosition(*r, slot);
     const VARTYPE asked = value->vt;
     if (position == -1) {
         if (asked == VT_I2)
@@ -444,35 +482,35 @@ HRESULT ArDataStandard::getImage(NodeId node, NodeImageBlock::Slot slot, Variant
 
 HRESULT ArDataStandard::get_ExpandedIcon(NodeId node, Variant* value)
 {
-    return getImage(node, NodeImageBlock::Expanded, value);
+    return getImage(node, NodeImage::Expanded, value);
 }
 HRESULT ArDataStandard::put_ExpandedIcon(NodeId node, const Variant& value)
 {
-    return putImage(node, NodeImageBlock::Expanded, value);
+    return putImage(node, NodeImage::Expanded, value);
 }
 HRESULT ArDataStandard::get_Icon(NodeId node, Variant* value)
 {
-    return getImage(node, NodeImageBlock::Icon, value);
+    return getImage(node, NodeImage::Icon, value);
 }
 HRESULT ArDataStandard::put_Icon(NodeId node, const Variant& value)
 {
-    return putImage(node, NodeImageBlock::Icon, value);
+    return putImage(node, NodeImage::Icon, value);
 }
 HRESULT ArDataStandard::get_SelectedIcon(NodeId node, Variant* value)
 {
-    return getImage(node, NodeImageBlock::Selected, value);
+    return getImage(node, NodeImage::Selected, value);
 }
 HRESULT ArDataStandard::put_SelectedIcon(NodeId node, const Variant& value)
 {
-    return putImage(node, NodeImageBlock::Selected, value);
+    return putImage(node, NodeImage::Selected, value);
 }
 HRESULT ArDataStandard::get_Thumbnail(NodeId node, Variant* value)
 {
-    return getImage(node, NodeImageBlock::Thumbnail, value);
+    return getImage(node, NodeImage::Thumbnail, value);
 }
 HRESULT ArDataStandard::put_Thumbnail(NodeId node, const Variant& value)
 {
-    return putImage(node, NodeImageBlock::Thumbnail, value);
+    return putImage(node, NodeImage::Thumbnail, value);
 }
 
 HRESULT ArDataStandard::get_Images(IArImages** value)
@@ -527,16 +565,16 @@ HRESULT ArDataStandard::ImageIndexReset(LONG index)
         NodeDataRecord* r = m_records.node(h);
         if (!r)
             return raise(arInvalidNodeID);
-        if (!r->images)
-            return S_OK;
-        for (int slot : {NodeImageBlock::Icon, NodeImageBlock::Expanded, NodeImageBlock::Selected,
-                         NodeImageBlock::Thumbnail}) {
-            std::int16_t& p = r->images->positions[slot];
+        for (NodeImage::Slot slot : {NodeImage::Icon, NodeImage::Expanded, NodeImage::Selected,
+                                     NodeImage::Thumbnail}) {
+            const std::int16_t p = m_records.imagePosition(*r, slot);
+            if (p == -1)
+                continue;
             if (p == index) {
-                p = -1;
+                m_records.setImagePosition(*r, slot, -1);
                 r->flags &= ~(kImageBits[slot].presence | kImageBits[slot].byKey);
             } else if (p > index) {
-                --p;
+                m_records.setImagePosition(*r, slot, static_cast<std::int16_t>(p - 1));
             }
         }
         return S_OK;

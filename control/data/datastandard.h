@@ -14,6 +14,7 @@
 
 #include "arbrix/asynch.h"
 #include "arbrix/data.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "control/data/datafile.h"
 #include "control/data/datatables.h"
@@ -35,7 +36,7 @@ class ArDataStandard final
     : public plat::com::Object<
           ArDataStandard,
           plat::com::DispatchImpl<ArDataStandard, IArDataStandard, internal::kDataStandardTable>,
-          IArDataSource, IArNodeText, IArPaintData, IArNodeInfo, ISupportErrorInfo,
+          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArNodeInfo, ISupportErrorInfo,
           plat::com::ConnectionPointContainerImpl> {
 public:
     ArDataStandard();
@@ -89,6 +90,10 @@ public:
     HRESULT Connect(IUnknown* graph) override;
     HRESULT SetDataLocator(const plat::com::Bstr& path) override;
     HRESULT Disconnect() override;
+
+    // IArDataText
+    HRESULT PutNodeTextUtf8(NodeId node, DISPID property, const char* bytes,
+                            LONG length) override;
 
     // IArNodeText
     HRESULT SetDisplayText(LONG node, const plat::com::Bstr& text) override;
@@ -158,11 +163,11 @@ private:
     HRESULT putColour(NodeId node, Colour which, OLE_COLOR value);
     HRESULT getColour(NodeId node, Colour which, OLE_COLOR* value);
     OLE_COLOR effectiveColour(const internal::NodeDataRecord& r, Colour which, NodeId node);
-    HRESULT putImage(NodeId node, internal::NodeImageBlock::Slot slot,
+    HRESULT putImage(NodeId node, internal::NodeImage::Slot slot,
                      const plat::com::Variant& value);
-    HRESULT getImage(NodeId node, internal::NodeImageBlock::Slot slot, plat::com::Variant* value);
+    HRESULT getImage(NodeId node, internal::NodeImage::Slot slot, plat::com::Variant* value);
     // The node's image `slot` as a picture object of the collection.
-    HRESULT imageObject(NodeId node, internal::NodeImageBlock::Slot slot, plat::com::Variant* item);
+    HRESULT imageObject(NodeId node, internal::NodeImage::Slot slot, plat::com::Variant* item);
     // The translated colour's index in the colour table; "invalid argument" for a value that is
     // not an OLE colour.
     HRESULT colourIndex(OLE_COLOR value, std::uint8_t* index);

@@ -2,105 +2,160 @@
 #include "control/data/records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace arbrix::internal {
 
-TextPool::~TextPool()
+bool isWellFormedUtf8(std::string_view bytes)
 {
-    // Pooled blocks go with their chunks.
-    for (char* t : m_texts)
-        if (t) {
-            std::uint32_t n;
-            std::memcpy(&n, t, sizeof n);
-            if (blockSize(n) > kPooledBlock)
-                delete[] t;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p != end) {
+        // Labels are nearly always ASCII: eight bytes at a time while no high bit shows.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
         }
+        if (p == end)
+            break;
+        const unsigned b0 = *p;
+        if (b0 < 0x80) {
+            ++p;
+            continue;
+        }
+        const auto cont = [&](std::ptrdiff_t k) { return end - p > k && (p[k] & 0xC0) == 0x80; };
+        if (b0 >= 0xC2 && b0 < 0xE0) {
+            if (!cont(1))
+                return false;
+            p += 2;
+        } else if (b0 >= 0xE0 && b0 < 0xF0) {
+            if (!cont(1) || !cont(2))
+                return false;
+            const unsigned c = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+                return false;
+            p += 3;
+        } else if (b0 >= 0xF0 && b0 < 0xF5) {
+            if (!cont(1) || !cont(2) || !cont(3))
+                return false;
+            const unsigned c = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
+                               ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (c < 0x10000 || c > 0x10FFFF)
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
-char* TextPool::allocateBlock(std::size_t size)
+std::uint32_t TextPool::allocate(std::uint32_t grains)
 {
-    if (size > kPooledBlock)
-        return new char[size];
-    SizeClass& c = m_classes[(size - 1) / kGrain];
-    const std::size_t blockBytes = ((size - 1) / kGrain + 1) * kGrain;
-    if (c.free) {
-        char* block = c.free;
-        std::memcpy(&c.free, block, sizeof c.free);
-        return block;
+    if (grains < m_free.size() && !m_free[grains].empty()) {
+        const std::uint32_t place = m_free[grains].back();
+        m_free[grains].pop_back();
+        return place;
     }
-    if (c.used == c.chunkBlocks) {
-        // Chunks start small and double, so a few texts hold little.
-        const std::size_t blocks =
-            c.chunks.empty() ? 64 : std::min<std::size_t>(c.chunkBlocks * 2, 4096);
-        auto chunk = std::make_unique_for_overwrite<char[]>(blocks * blockBytes);
-        if (blocks == 4096)
-            prefault(chunk.get(), blocks * blockBytes);
-        c.chunks.push_back(std::move(chunk));
-        c.chunkBlocks = blocks;
-        c.used = 0;
+    std::uint32_t place = m_top;
+    // A text never straddles two chunks: the rest of a chunk too small for it stays unused.
+    if ((place & (kChunkGrains - 1)) + grains > kChunkGrains || place >> kChunkShift >= m_chunks.size())
+        place = static_cast<std::uint32_t>(m_chunks.size()) << kChunkShift;
+    if (place >> kChunkShift >= m_chunks.size()) {
+        if (m_chunks.size() >= (kLongBit >> kChunkShift))
+            throw std::bad_alloc();
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunkGrains * kGrain));
+        if (place == 0)
+            place = kFirst;
     }
-    return c.chunks.back().get() + blockBytes * c.used++;
-}
-
-void TextPool::releaseBlock(char* block)
-{
-    std::uint32_t n;
-    std::memcpy(&n, block, sizeof n);
-    const std::size_t size = blockSize(n);
-    if (size > kPooledBlock) {
-        delete[] block;
-        return;
-    }
-    SizeClass& c = m_classes[(size - 1) / kGrain];
-    std::memcpy(block, &c.free, sizeof c.free);
-    c.free = block;
+    m_top = place + grains;
+    return place;
 }
 
 std::uint32_t TextPool::add(std::string_view utf8)
 {
     if (utf8.empty())
         return kEmpty;
-    const auto n = static_cast<std::uint32_t>(utf8.size());
-    char* block = allocateBlock(blockSize(n));
-    std::memcpy(block, &n, sizeof n);
-    std::memcpy(block + sizeof n, utf8.data(), n);
-    block[sizeof n + n] = '\0';
-    std::uint32_t slot;
-    if (!m_free.empty()) {
-        slot = m_free.back();
-        m_free.pop_back();
-        m_texts[slot] = block;
-    } else {
-        slot = static_cast<std::uint32_t>(m_texts.size());
-        try {
-            m_texts.push_back(block);
-        } catch (...) {
-            releaseBlock(block);
-            throw;
+    const std::size_t n = utf8.size();
+    if (n > kLongText) {
+        if (n > UINT32_MAX || m_long.size() >= kLongBit)
+            throw std::bad_alloc();
+        LongText t{std::make_unique_for_overwrite<char[]>(n), static_cast<std::uint32_t>(n)};
+        std::memcpy(t.bytes.get(), utf8.data(), n);
+        std::uint32_t index;
+        if (!m_freeLong.empty()) {
+            index = m_freeLong.back();
+            m_freeLong.pop_back();
+            m_long[index] = std::move(t);
+        } else {
+            index = static_cast<std::uint32_t>(m_long.size());
+            m_long.push_back(std::move(t));
         }
+        return kLongBit | index;
     }
-    return slot + 2;
-}
-
-void TextPool::release(std::uint32_t ref)
-{
-    if (ref < 2 || ref - 2 >= m_texts.size() || !m_texts[ref - 2])
-        return;
-    releaseBlock(m_texts[ref - 2]);
-    m_texts[ref - 2] = nullptr;
-    m_free.push_back(ref - 2);
+    const std::size_t header = n < 0x80 ? 1 : 2;
+    const auto grains = static_cast<std::uint32_t>((header + n + kGrain - 1) / kGrain);
+    const std::uint32_t place = allocate(grains);
+    char* p = at(place);
+    if (header == 1) {
+        p[0] = static_cast<char>(n);
+    } else {
+        p[0] = static_cast<char>(0x80 | (n >> 8));
+        p[1] = static_cast<char>(n & 0xFF);
+    }
+    std::memcpy(p + header, utf8.data(), n);
+    return place;
 }
 
 std::string_view TextPool::view(std::uint32_t ref) const
 {
-    if (ref < 2 || ref - 2 >= m_texts.size() || !m_texts[ref - 2])
+    if (ref < kFirst)
         return {};
-    const char* block = m_texts[ref - 2];
-    std::uint32_t n;
-    std::memcpy(&n, block, sizeof n);
-    return {block + sizeof n, n};
+    if (ref & kLongBit) {
+        const std::uint32_t index = ref & ~kLongBit;
+        if (index >= m_long.size())
+            return {};
+        return {m_long[index].bytes.get(), m_long[index].size};
+    }
+    if (ref >> kChunkShift >= m_chunks.size())
+        return {};
+    const char* p = at(ref);
+    const auto b0 = static_cast<unsigned char>(p[0]);
+    if (b0 < 0x80)
+        return {p + 1, b0};
+    return {p + 2, (std::size_t(b0 & 0x7F) << 8) | static_cast<unsigned char>(p[1])};
+}
+
+void TextPool::release(std::uint32_t ref)
+{
+    if (ref < kFirst)
+        return;
+    if (ref & kLongBit) {
+        const std::uint32_t index = ref & ~kLongBit;
+        if (index >= m_long.size() || !m_long[index].bytes)
+            return;
+        m_long[index] = LongText{};
+        m_freeLong.push_back(index);
+        return;
+    }
+    if (ref >> kChunkShift >= m_chunks.size())
+        return;
+    char* p = at(ref);
+    if (static_cast<unsigned char>(p[0]) == kFreeMark)
+        return;
+    const std::size_t n = view(ref).size();
+    const std::size_t header = n < 0x80 ? 1 : 2;
+    const std::size_t grains = (header + n + kGrain - 1) / kGrain;
+    if (m_free.size() <= grains)
+        m_free.resize(grains + 1);
+    m_free[grains].push_back(ref);
+    p[0] = static_cast<char>(kFreeMark);
 }
 
 NodeInfoHandle RecordStore::createHandle()
@@ -138,10 +193,19 @@ void RecordStore::deleteHandle(NodeInfoHandle h)
     if (!s)
         return;
     if (s->kind() == Kind::Node) {
-        for (std::uint32_t& t : m_nodes.at(s->index()).texts)
-            m_texts.release(std::exchange(t, TextPool::kNull));
+        NodeDataRecord& r = m_nodes.at(s->index());
+        for (std::uint32_t t : r.texts)
+            m_texts.release(t);
+        if (r.extras) {
+            for (std::uint32_t t : m_extras.at(r.extras - 1).texts)
+                m_texts.release(t);
+            m_extras.release(r.extras - 1);
+        }
         m_nodes.release(s->index());
     } else if (s->kind() == Kind::Link) {
+        LinkDataRecord& r = m_links.at(s->index());
+        if (r.clientData)
+            m_linkClientData.release(r.clientData - 1);
         m_links.release(s->index());
     }
     s->set(Kind::Free, m_freeHead);
@@ -168,9 +232,44 @@ LinkDataRecord* RecordStore::link(NodeInfoHandle h)
     return s->kind() == Kind::Link ? &m_links.at(s->index()) : nullptr;
 }
 
+NodeExtras& RecordStore::extras(NodeDataRecord& r)
+{
+    if (!r.extras)
+        r.extras = m_extras.allocate() + 1;
+    return m_extras.at(r.extras - 1);
+}
+
+std::uint32_t& RecordStore::textRef(NodeDataRecord& r, TextField f)
+{
+    switch (f) {
+    case TextField::ToolTip:
+        return r.texts[0];
+    case TextField::Text:
+        return r.texts[1];
+    case TextField::Text2:
+        return extras(r).texts[0];
+    case TextField::Tag:
+        break;
+    }
+    return extras(r).texts[1];
+}
+
 std::optional<std::string_view> RecordStore::text(const NodeDataRecord& r, TextField f) const
 {
-    const std::uint32_t ref = r.texts[static_cast<int>(f)];
+    std::uint32_t ref = TextPool::kNull;
+    switch (f) {
+    case TextField::ToolTip:
+        ref = r.texts[0];
+        break;
+    case TextField::Text:
+        ref = r.texts[1];
+        break;
+    case TextField::Text2:
+    case TextField::Tag:
+        if (r.extras)
+            ref = m_extras.at(r.extras - 1).texts[f == TextField::Text2 ? 0 : 1];
+        break;
+    }
     if (ref == TextPool::kNull)
         return std::nullopt;
     return m_texts.view(ref);
@@ -178,9 +277,33 @@ std::optional<std::string_view> RecordStore::text(const NodeDataRecord& r, TextF
 
 void RecordStore::setText(NodeDataRecord& r, TextField f, const std::string_view* utf8)
 {
-    std::uint32_t& ref = r.texts[static_cast<int>(f)];
+    const bool inSide = f == TextField::Text2 || f == TextField::Tag;
+    // Clearing a text a node never had makes no side record.
+    if (!utf8 && inSide && !r.extras)
+        return;
+    std::uint32_t& ref = textRef(r, f);
+    // The copy is made before the old text goes: `utf8` may view the old text itself.
     const std::uint32_t fresh = utf8 ? m_texts.add(*utf8) : TextPool::kNull;
     m_texts.release(std::exchange(ref, fresh));
+}
+
+void RecordStore::setImagePosition(NodeDataRecord& r, NodeImage::Slot slot, std::int16_t position)
+{
+    if (position == -1 && !r.extras)
+        return;
+    extras(r).positions[slot] = position;
+}
+
+void RecordStore::setClientData(NodeDataRecord& r, std::unique_ptr<plat::com::Variant> value)
+{
+    extras(r).clientData = std::move(value);
+}
+
+void RecordStore::setClientData(LinkDataRecord& r, std::unique_ptr<plat::com::Variant> value)
+{
+    if (!r.clientData)
+        r.clientData = m_linkClientData.allocate() + 1;
+    m_linkClientData.at(r.clientData - 1) = std::move(value);
 }
 
 std::uint8_t ColorTable::indexOf(OLE_COLOR colour)

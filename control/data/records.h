@@ -16,8 +16,20 @@
 
 namespace arbrix::internal {
 
+// True when `bytes` are well-formed UTF-8: what decoding to UTF-16 and encoding again gives
+// back unchanged (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool isWellFormedUtf8(std::string_view bytes);
+
 // The node texts of a store, kept once per text. A record names a text by a 32-bit reference:
-// 0 for "not set", 1 for the empty text, anything else a pooled text. Empty texts cost nothing.
+// 0 for "not set", 1 for the empty text, anything else a stored text. Empty texts cost nothing.
+//
+// Texts of up to kLongText bytes (labels, nearly all of them) lie one after the other in chunks,
+// each behind a one- or two-byte length and rounded up to a grain of 4 bytes; the reference is
+// the text's grain offset, so a short text costs its bytes and a byte or two, with no pointer
+// and no block header. Chunks never move: a view stays valid until its text is released. A
+// released place goes on a free list by its number of grains and is taken by the next text of
+// that size. A longer text has a heap block of its own, named by a reference with the top bit
+// set.
 class TextPool {
 public:
     static constexpr std::uint32_t kNull = 0;
@@ -26,88 +38,106 @@ public:
     TextPool() = default;
     TextPool(const TextPool&) = delete;
     TextPool& operator=(const TextPool&) = delete;
-    ~TextPool();
+    ~TextPool() = default;
 
-    // A reference to a copy of `utf8`.
+    // A reference to a copy of `utf8`; std::bad_alloc when memory (or the 8 GiB of references)
+    // ran out.
     std::uint32_t add(std::string_view utf8);
     // Frees a reference made by add (kNull and kEmpty are ignored).
     void release(std::uint32_t ref);
     // The bytes of a reference (empty for kNull and kEmpty).
     std::string_view view(std::uint32_t ref) const;
 
-private:
-    // A text's block holds its UTF-8 length, the bytes and a zero. Blocks of up to 64 bytes
-    // (texts of up to 59 bytes: labels, nearly all of them) are carved from chunks, one free
-    // list per multiple of 8 bytes; a longer text has a heap block of its own.
-    static constexpr std::size_t kGrain = 8;
-    static constexpr std::size_t kPooledBlock = 64;
-    struct SizeClass {
-        std::vector<std::unique_ptr<char[]>> chunks;
-        std::size_t chunkBlocks = 0; // blocks in the last chunk
-        std::size_t used = 0;        // blocks of the last chunk handed out at least once
-        char* free = nullptr;        // released blocks, each holding the next one's address
-    };
-    static std::size_t blockSize(std::uint32_t length) { return sizeof length + length + 1; }
-    char* allocateBlock(std::size_t size);
-    void releaseBlock(char* block);
+    static constexpr std::size_t kLongText = 1024;
 
-    std::array<SizeClass, kPooledBlock / kGrain> m_classes;
-    std::vector<char*> m_texts; // null when free
-    std::vector<std::uint32_t> m_free;
+private:
+    static constexpr std::size_t kGrain = 4;
+    static constexpr unsigned kChunkShift = 14; // grains per chunk: 64 KiB chunks
+    static constexpr std::uint32_t kChunkGrains = std::uint32_t(1) << kChunkShift;
+    static constexpr std::uint32_t kLongBit = 0x80000000u;
+    // The first grain offset: 0 and 1 are kNull and kEmpty.
+    static constexpr std::uint32_t kFirst = 2;
+
+    char* at(std::uint32_t grain) const
+    {
+        return m_chunks[grain >> kChunkShift].get() + (grain & (kChunkGrains - 1)) * kGrain;
+    }
+    std::uint32_t allocate(std::uint32_t grains);
+
+    struct LongText {
+        std::unique_ptr<char[]> bytes;
+        std::uint32_t size = 0;
+    };
+
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::uint32_t m_top = kFirst; // the next grain never handed out
+    // Free places by their number of grains. A free place's first byte is kFreeMark, which
+    // no length byte is, so a second release of it is seen and ignored.
+    static constexpr unsigned char kFreeMark = 0xFF;
+    std::vector<std::vector<std::uint32_t>> m_free;
+    std::vector<LongText> m_long;
+    std::vector<std::uint32_t> m_freeLong;
 };
 
-// Positions of a node's four images in the image collection (-1: none) and its client data.
-struct NodeImageBlock {
+// The four images of a node, by their place in NodeExtras::positions.
+struct NodeImage {
     enum Slot { Expanded = 0, Selected = 1, Icon = 2, Thumbnail = 3 };
+};
+
+// The parts of a node that few nodes have: its second text and tag, the positions of its four
+// images in the image collection (-1: none) and its client data. A node has one from the first
+// put of any of them.
+struct NodeExtras {
+    std::array<std::uint32_t, 2> texts{}; // TextPool references of Text2 and Tag
     std::array<std::int16_t, 4> positions{-1, -1, -1, -1};
     std::unique_ptr<plat::com::Variant> clientData;
 };
 
 // Node flag bits.
-inline constexpr std::uint32_t kNodeGlobalFill = 0x0001;
-inline constexpr std::uint32_t kNodeGlobalText = 0x0002;
-inline constexpr std::uint32_t kNodeGlobalQuantity = 0x0004;
-inline constexpr std::uint32_t kNodeGlobalMask = 0x0007;
-inline constexpr std::uint32_t kNodeTopOrder = 0x0010;
-inline constexpr std::uint32_t kNodeHasThumbnail = 0x0040;
-inline constexpr std::uint32_t kNodeHasIcon = 0x0080;
-inline constexpr std::uint32_t kNodeIconByKey = 0x1000;
-inline constexpr std::uint32_t kNodeExpandedByKey = 0x2000;
-inline constexpr std::uint32_t kNodeSelectedByKey = 0x4000;
-inline constexpr std::uint32_t kNodeThumbnailByKey = 0x8000;
+inline constexpr std::uint16_t kNodeGlobalFill = 0x0001;
+inline constexpr std::uint16_t kNodeGlobalText = 0x0002;
+inline constexpr std::uint16_t kNodeGlobalQuantity = 0x0004;
+inline constexpr std::uint16_t kNodeGlobalMask = 0x0007;
+inline constexpr std::uint16_t kNodeTopOrder = 0x0010;
+inline constexpr std::uint16_t kNodeHasThumbnail = 0x0040;
+inline constexpr std::uint16_t kNodeHasIcon = 0x0080;
+inline constexpr std::uint16_t kNodeIconByKey = 0x1000;
+inline constexpr std::uint16_t kNodeExpandedByKey = 0x2000;
+inline constexpr std::uint16_t kNodeSelectedByKey = 0x4000;
+inline constexpr std::uint16_t kNodeThumbnailByKey = 0x8000;
 // The bits the painter reads: top order, thumbnail, icon.
-inline constexpr std::uint32_t kNodeStyleBits = 0x00D0;
+inline constexpr std::uint16_t kNodeStyleBits = 0x00D0;
 
 // Link flag bits.
-inline constexpr std::uint32_t kLinkGlobalColour = 0x08;
-inline constexpr std::uint32_t kLinkGlobalStyle = 0x10;
-inline constexpr std::uint32_t kLinkGlobalThickness = 0x20;
-inline constexpr std::uint32_t kLinkGlobalMask = 0x38;
+inline constexpr std::uint8_t kLinkGlobalColour = 0x08;
+inline constexpr std::uint8_t kLinkGlobalStyle = 0x10;
+inline constexpr std::uint8_t kLinkGlobalThickness = 0x20;
+inline constexpr std::uint8_t kLinkGlobalMask = 0x38;
 
-// The four texts of a node, by their place in NodeDataRecord::texts.
+// The four texts of a node.
 enum class TextField { ToolTip = 0, Text = 1, Text2 = 2, Tag = 3 };
 
 struct NodeDataRecord {
-    std::unique_ptr<NodeImageBlock> images; // made by the first image or client-data put
-    std::array<std::uint32_t, 4> texts{};   // TextPool references, by TextField
-    std::uint32_t flags = kNodeGlobalMask;
-    float quantity = 0.0f;       // always within [0, 1]
+    std::array<std::uint32_t, 2> texts{}; // TextPool references of ToolTip and Text
+    std::uint32_t extras = 0;             // 1 + the index of the node's NodeExtras, 0 for none
+    float quantity = 0.0f;                // always within [0, 1]
+    std::uint16_t flags = kNodeGlobalMask;
     std::uint8_t fillColour = 0; // colour table indices
     std::uint8_t quantityColour = 0;
     std::uint8_t textColour = 0;
 };
 
 struct LinkDataRecord {
-    std::unique_ptr<plat::com::Variant> clientData;
     std::uint32_t style = 0;
+    std::uint32_t clientData = 0; // 1 + the index of the link's client data, 0 for none
     std::uint8_t flags = kLinkGlobalMask;
     std::uint8_t colour = 0;
     std::uint8_t thickness = 1;
 };
 
 // The records are counted in the memory budget of a node (graph plus node data).
-static_assert(sizeof(NodeDataRecord) <= 40);
-static_assert(sizeof(LinkDataRecord) <= 16);
+static_assert(sizeof(NodeDataRecord) <= 24);
+static_assert(sizeof(LinkDataRecord) <= 12);
 
 // Records of one kind in chunks, so that growing never moves a record and never holds much
 // more than it uses; freed records are reused first.
@@ -136,6 +166,7 @@ public:
         m_free.push_back(i);
     }
     Record& at(std::uint32_t i) { return m_chunks[i / kChunk][i % kChunk]; }
+    const Record& at(std::uint32_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
     void clear()
     {
         m_chunks.clear();
@@ -159,7 +190,9 @@ private:
 };
 
 // The data handles the graph keeps: a handle is 1 + the index of a slot, which says whether a
-// record was made yet and of which kind. Records are made on the first lookup.
+// record was made yet and of which kind. Records are made on the first lookup. The parts few
+// nodes and links have live in side tables the records name by index: reach them through the
+// store.
 class RecordStore {
 public:
     enum class Kind : std::uint32_t { None = 0, Node = 1, Link = 2, Free = 3 };
@@ -175,10 +208,28 @@ public:
     // The handle's kind (Free for an unknown handle).
     Kind kind(NodeInfoHandle h) const;
 
-    // A node's text: nullopt when it is not set.
+    // A node's text: nullopt when it is not set. The view holds until the text is replaced.
     std::optional<std::string_view> text(const NodeDataRecord& r, TextField f) const;
     // Replaces a node's text; null `utf8` makes it "not set".
     void setText(NodeDataRecord& r, TextField f, const std::string_view* utf8);
+
+    // A node's image position in `slot` (-1: none).
+    std::int16_t imagePosition(const NodeDataRecord& r, NodeImage::Slot slot) const
+    {
+        return r.extras ? m_extras.at(r.extras - 1).positions[slot] : std::int16_t(-1);
+    }
+    void setImagePosition(NodeDataRecord& r, NodeImage::Slot slot, std::int16_t position);
+    // A node's or a link's client data; nullptr when it was never put.
+    const plat::com::Variant* clientData(const NodeDataRecord& r) const
+    {
+        return r.extras ? m_extras.at(r.extras - 1).clientData.get() : nullptr;
+    }
+    const plat::com::Variant* clientData(const LinkDataRecord& r) const
+    {
+        return r.clientData ? m_linkClientData.at(r.clientData - 1).get() : nullptr;
+    }
+    void setClientData(NodeDataRecord& r, std::unique_ptr<plat::com::Variant> value);
+    void setClientData(LinkDataRecord& r, std::unique_ptr<plat::com::Variant> value);
 
 private:
     // The kind in the top two bits, the record index (or, when free, the next free slot + 1)
@@ -190,12 +241,16 @@ private:
         void set(Kind k, std::uint32_t i) { bits = (std::uint32_t(k) << 30) | i; }
     };
     Slot* slot(NodeInfoHandle h);
+    NodeExtras& extras(NodeDataRecord& r);
+    std::uint32_t& textRef(NodeDataRecord& r, TextField f);
 
     TextPool m_texts;
     std::vector<Slot> m_slots;
     std::uint32_t m_freeHead = 0; // first free slot + 1, 0 for none
     RecordPool<NodeDataRecord> m_nodes;
     RecordPool<LinkDataRecord> m_links;
+    RecordPool<NodeExtras> m_extras;
+    RecordPool<std::unique_ptr<plat::com::Variant>> m_linkClientData;
 };
 
 // Up to 245 palette-relative colours; every colour attribute is an index into it.

@@ -5,6 +5,7 @@
 
 #include "arbrix/events.h"
 #include "arbrix/graphevents.h"
+#include "platform/text/utf16le.h"
 
 namespace araccess::test {
 namespace {
@@ -373,6 +374,49 @@ TEST_F(ArvTest, RecordFieldsThatNameNothingAreSkipped)
     Variant client;
     m_control->data->get_ClientLinkData(lb, &client);
     EXPECT_EQ(show(client), "x");
+}
+
+// Record texts read as the lines decode: escapes undone, a Unicode file's texts whole (two-,
+// three- and four-byte forms, an unpaired surrogate as U+FFFD, in every text field), a file
+// without the byte-order mark in the code page.
+TEST_F(ArvTest, RecordTextsReadAsTheirLinesDecode)
+{
+    const std::u16string unicodeNodes =
+        u"R\u00e9&comma\U0001D11E,tip\u20ac&crlfnext,tag\xD800x,,,,,,,two\u00e9,\r\n"
+        u"A&comma&crlf,,,,,,,,,,\r\nB,,,,,,,,,,\r\n";
+    const std::u16string unicodeFile =
+        u"ARV=1.0\r\n[nodes]\r\n" + unicodeNodes + u"[links]\r\n0,1,,,\r\n0,2,,,\r\n[externalnodes]\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string text, tip, tag, text2, second;
+    } cases[] = {
+        {"Unicode", plat::text::encodeUtf16le(unicodeFile, true), u"R\u00e9,\U0001D11E",
+         u"tip\u20ac\r\nnext", u"tag\ufffdx", u"two\u00e9", u"A,\r\n"},
+        {"code page",
+         arv("", "0,1,,,\r\n0,2,,,\r\n", "",
+             "R\xe9,tip\xff&crlfnext,tag\x80,,,,,,,two,\r\nA\xe2\x82,,,,,,,,,,\r\nB,,,,,,,,,,\r\n"),
+         u"R\u00e9", u"tip\u00ff\r\nnext", u"tag\u20ac", u"two", u"A\u00e2\u201a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("in.arv", c.bytes);
+        ASSERT_EQ(read(file("in.arv")), S_OK);
+        const NodeId r = root();
+        NodeId a = 0;
+        m_control->graph->get_FirstChild(r, &a);
+        Bstr text, tip, tag, text2, second;
+        m_control->data->get_Text(r, &text);
+        m_control->data->get_ToolTipText(r, &tip);
+        m_control->data->get_Tag(r, &tag);
+        m_control->data->get_Text2(r, &text2);
+        m_control->data->get_Text(a, &second);
+        EXPECT_EQ(std::u16string(text.view()), c.text);
+        EXPECT_EQ(std::u16string(tip.view()), c.tip);
+        EXPECT_EQ(std::u16string(tag.view()), c.tag);
+        EXPECT_EQ(std::u16string(text2.view()), c.text2);
+        EXPECT_EQ(std::u16string(second.view()), c.second);
+    }
 }
 
 TEST_F(ArvTest, UnboundObjectFailsWithoutTouchingAnything)

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The node data's text store: short texts share chunks by size, with a free list each; long
-// ones keep a heap block. Every length must read back byte for byte, and a reused block must
-// never be one a live text still holds.
+// The node data's text store: short texts lie one after the other in shared chunks, with a free
+// list per size; long ones keep a heap block. Every length must read back byte for byte, and a
+// reused place must never be one a live text still holds. The records keep the rarely set parts
+// in side tables, which a freed record must give back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "arbrix/datatext.h"
 #include "control/data/records.h"
 #include "datafixture.h"
 
@@ -18,10 +21,10 @@ using namespace qmtest;
 
 namespace {
 
-// Lengths at the edges of the block sizes (a block holds a 4-byte length, the bytes and a
-// zero, rounded up to 8; blocks past 64 bytes are heap blocks), and well past them.
-const std::vector<std::size_t> kLengths = {0,  1,  3,  4,  7,  8,  9,   11,  12,
-                                           56, 58, 59, 60, 61, 64, 300, 5000};
+// Lengths at the edges of the places (a one-byte length below 128 bytes, two from there, the
+// whole rounded up to 4 bytes; texts past 1024 bytes have heap blocks), and well past them.
+const std::vector<std::size_t> kLengths = {0,   1,   2,   3,   4,   7,    8,    11,   12,  126,
+                                           127, 128, 129, 130, 300, 1022, 1023, 1024, 1025, 5000};
 
 // `n` bytes that tell one text from another: embedded zeros, bytes above 0x7F, and `seed`
 // in every position so that a block overwritten by another text of the same length shows.
@@ -188,13 +191,13 @@ TEST(RecordStoreRecords, ReusedRecordsStartAsDefaultsAndLiveOnesKeepTheirValues)
             const NodeDataRecord* r = store.node(handles[i]);
             ASSERT_NE(r, nullptr);
             ASSERT_TRUE(r->quantity == 0 && r->flags == kNodeGlobalMask && r->fillColour == 0 &&
-                        !r->images && r->texts == (std::array<std::uint32_t, 4>{}))
+                        r->extras == 0 && r->texts == (std::array<std::uint32_t, 2>{}))
                 << i;
         } else {
             const LinkDataRecord* l = store.link(handles[i]);
             ASSERT_NE(l, nullptr);
             ASSERT_TRUE(l->style == 0 && l->colour == 0 && l->flags == kLinkGlobalMask &&
-                        l->thickness == 1 && !l->clientData)
+                        l->thickness == 1 && l->clientData == 0)
                 << i;
         }
     }
@@ -211,6 +214,91 @@ TEST(RecordStoreRecords, ReusedRecordsStartAsDefaultsAndLiveOnesKeepTheirValues)
             const LinkDataRecord* l = store.link(handles[i]);
             ASSERT_TRUE(l->style == i && l->colour == static_cast<std::uint8_t>(i)) << i;
         }
+    }
+}
+
+// The parts few nodes and links have (second text, tag, images, client data) live in side
+// tables: each record reads back its own, a freed record gives its part back, and the next
+// record made in its place starts without any.
+TEST(RecordStoreRecords, SideTablePartsBelongToTheirRecordAndGoWithIt)
+{
+    RecordStore store;
+    const std::string text2 = pattern(12, 1), tag = pattern(200, 2);
+    const std::string_view text2View(text2), tagView(tag);
+    std::vector<NodeInfoHandle> nodes, links;
+    for (int i = 0; i < 6; ++i) {
+        nodes.push_back(store.createHandle());
+        links.push_back(store.createHandle());
+        NodeDataRecord& r = *store.node(nodes.back());
+        // Clearing a part a record never had makes no side record.
+        store.setText(r, TextField::Text2, nullptr);
+        store.setImagePosition(r, NodeImage::Icon, -1);
+        EXPECT_EQ(r.extras, 0u);
+        if (i % 2 == 0)
+            continue;
+        store.setText(r, TextField::Text2, &text2View);
+        store.setText(r, TextField::Tag, &tagView);
+        store.setImagePosition(r, NodeImage::Thumbnail, static_cast<std::int16_t>(i));
+        store.setClientData(r, std::make_unique<Variant>(LONG(i)));
+        store.setClientData(*store.link(links.back()), std::make_unique<Variant>(LONG(-i)));
+    }
+    const auto check = [&](int i) {
+        SCOPED_TRACE(i);
+        const NodeDataRecord& r = *store.node(nodes[i]);
+        const LinkDataRecord& l = *store.link(links[i]);
+        const bool has = i % 2 == 1;
+        EXPECT_EQ(store.text(r, TextField::Text2), has ? std::optional(text2View) : std::nullopt);
+        EXPECT_EQ(store.text(r, TextField::Tag), has ? std::optional(tagView) : std::nullopt);
+        EXPECT_EQ(store.imagePosition(r, NodeImage::Thumbnail), has ? i : -1);
+        EXPECT_EQ(store.imagePosition(r, NodeImage::Icon), -1);
+        ASSERT_EQ(store.clientData(r) != nullptr, has);
+        ASSERT_EQ(store.clientData(l) != nullptr, has);
+        if (has) {
+            EXPECT_EQ(store.clientData(r)->lVal, i);
+            EXPECT_EQ(store.clientData(l)->lVal, -i);
+        }
+    };
+    for (int i = 0; i < 6; ++i)
+        check(i);
+    // Records 1 and 3 go; new ones take their places and start bare; 5 keeps its parts.
+    for (int i : {1, 3}) {
+        store.deleteHandle(nodes[i]);
+        store.deleteHandle(links[i]);
+    }
+    for (int i : {1, 3}) {
+        nodes[i] = store.createHandle();
+        links[i] = store.createHandle();
+        const NodeDataRecord& r = *store.node(nodes[i]);
+        const LinkDataRecord& l = *store.link(links[i]);
+        EXPECT_EQ(r.extras, 0u);
+        EXPECT_EQ(l.clientData, 0u);
+        EXPECT_EQ(store.text(r, TextField::Tag), std::nullopt);
+        EXPECT_EQ(store.clientData(r), nullptr);
+    }
+    check(5);
+    // A side record freed with its node is the next one handed out, with no part of the old.
+    NodeDataRecord& fresh = *store.node(nodes[1]);
+    store.setImagePosition(fresh, NodeImage::Expanded, 4);
+    EXPECT_EQ(store.text(fresh, TextField::Text2), std::nullopt);
+    EXPECT_EQ(store.clientData(fresh), nullptr);
+    EXPECT_EQ(store.imagePosition(fresh, NodeImage::Thumbnail), -1);
+    EXPECT_EQ(store.imagePosition(fresh, NodeImage::Expanded), 4);
+    check(5);
+}
+
+// A text set from a view of the record's own text (a copy of a field onto itself) reads back.
+TEST(RecordStoreText, ATextSetFromItsOwnViewReadsBack)
+{
+    RecordStore store;
+    NodeDataRecord& r = *store.node(store.createHandle());
+    for (std::size_t n : kLengths) {
+        SCOPED_TRACE(n);
+        const std::string text = pattern(n, 3);
+        const std::string_view view(text);
+        store.setText(r, TextField::Tag, &view);
+        const std::string_view own = *store.text(r, TextField::Tag);
+        store.setText(r, TextField::Tag, &own);
+        EXPECT_EQ(store.text(r, TextField::Tag), view);
     }
 }
 
@@ -255,6 +343,62 @@ TEST_F(RecordTexts, Utf16TextsAtTheSizeEdgesReadBackExactly)
     Bstr out = Bstr::fromBytes("keep");
     ASSERT_EQ(data->get_Text(b, &out), S_OK);
     EXPECT_TRUE(out.isNull());
+}
+
+} // namespace
+
+namespace {
+
+// A text handed in as UTF-8 bytes is stored as the UTF-16 put of the same bytes decoded would
+// store it, for each of the four texts: well-formed bytes as they are, each byte of a malformed
+// sequence as U+FFFD.
+TEST_F(RecordTexts, Utf8TextsAreStoredAsTheirUtf16PutWould)
+{
+    const auto texts = data.as<IArDataText>();
+    ASSERT_TRUE(texts);
+    const std::string cases[] = {
+        "",
+        "plain label",
+        std::string("zero\0inside", 11),
+        "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e",  // two-, three- and four-byte forms
+        "lone \x80 continuation",
+        "cut \xe2\x82",                                      // a sequence the end cuts short
+        "overlong \xc0\x80 and \xe0\x80\x80",
+        "surrogate \xed\xa0\x80",
+        "past U+10FFFF \xf4\x90\x80\x80 and \xf5\x80\x80\x80",
+        "\xff\xfe",
+        std::string(130, 'x') + "\xc3",                       // two-byte length, bad end
+        std::string(2000, '\xe9'),                            // a long text, all malformed
+    };
+    const DISPID properties[] = {dispidDataText, dispidDataText2, dispidDataToolTipText,
+                                 dispidDataTag};
+    IArDataStandard* d = data.get();
+    const std::function<HRESULT(Bstr*)> gets[] = {
+        [&](Bstr* v) { return d->get_Text(b, v); },
+        [&](Bstr* v) { return d->get_Text2(b, v); },
+        [&](Bstr* v) { return d->get_ToolTipText(b, v); },
+        [&](Bstr* v) { return d->get_Tag(b, v); },
+    };
+    for (const std::string& bytes : cases) {
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << k << " " << testing::PrintToString(bytes));
+            ASSERT_EQ(texts->PutNodeTextUtf8(b, properties[k], bytes.data(), LONG(bytes.size())),
+                      S_OK);
+            Bstr stored;
+            ASSERT_EQ(gets[k](&stored), S_OK);
+            EXPECT_FALSE(stored.isNull());
+            EXPECT_EQ(stored, Bstr::fromUtf8(bytes));
+        }
+    }
+    // What the puts refuse, this refuses too; and it refuses what names no text.
+    EXPECT_EQ(texts->PutNodeTextUtf8(999, dispidDataText, "x", 1), HRESULT(0x80042002));
+    EXPECT_EQ(lastErrorText(), u"Invalid Node ID");
+    EXPECT_EQ(texts->PutNodeTextUtf8(b, dispidDataFillColor, "x", 1), E_INVALIDARG);
+    EXPECT_EQ(texts->PutNodeTextUtf8(b, dispidDataText, "x", -1), E_INVALIDARG);
+    EXPECT_EQ(texts->PutNodeTextUtf8(b, dispidDataText, nullptr, 1), E_POINTER);
+    Bstr kept;
+    data->get_Text(b, &kept);
+    EXPECT_EQ(kept, Bstr::fromUtf8(cases[std::size(cases) - 1]));
 }
 
 } // namespace
