@@ -163,28 +163,34 @@ NodeInfoHandle RecordStore::createHandle()
     std::uint32_t index;
     if (m_freeHead != 0) {
         index = m_freeHead - 1;
-        m_freeHead = m_slots[index].index();
-        m_slots[index] = Slot{};
+        m_freeHead = slotAt(index).index();
+        slotAt(index) = Slot{};
     } else {
-        index = static_cast<std::uint32_t>(m_slots.size());
-        m_slots.push_back(Slot{});
+        index = m_slotCount;
+        if (index >> kSlotShift >= m_slots.size()) {
+            auto chunk = std::make_unique_for_overwrite<Slot[]>(kSlotChunk);
+            prefault(chunk.get(), sizeof(Slot) * kSlotChunk);
+            m_slots.push_back(std::move(chunk));
+        }
+        slotAt(index) = Slot{};
+        ++m_slotCount;
     }
     return NodeInfoHandle(index) + 1;
 }
 
 RecordStore::Slot* RecordStore::slot(NodeInfoHandle h)
 {
-    if (h == 0 || h > m_slots.size())
+    if (h == 0 || h > m_slotCount)
         return nullptr;
-    Slot* s = &m_slots[h - 1];
+    Slot* s = &slotAt(static_cast<std::uint32_t>(h - 1));
     return s->kind() == Kind::Free ? nullptr : s;
 }
 
 RecordStore::Kind RecordStore::kind(NodeInfoHandle h) const
 {
-    if (h == 0 || h > m_slots.size())
+    if (h == 0 || h > m_slotCount)
         return Kind::Free;
-    return m_slots[h - 1].kind();
+    return slotAt(static_cast<std::uint32_t>(h - 1)).kind();
 }
 
 void RecordStore::deleteHandle(NodeInfoHandle h)

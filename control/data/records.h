@@ -245,7 +245,20 @@ private:
     std::uint32_t& textRef(NodeDataRecord& r, TextField f);
 
     TextPool m_texts;
-    std::vector<Slot> m_slots;
+    // Slots in chunks that never move: a large tree's table grows without copying itself
+    // and without holding the old table beside the new one while it does.
+    static constexpr unsigned kSlotShift = 14;
+    static constexpr std::uint32_t kSlotChunk = std::uint32_t(1) << kSlotShift;
+    Slot& slotAt(std::uint32_t index)
+    {
+        return m_slots[index >> kSlotShift][index & (kSlotChunk - 1)];
+    }
+    const Slot& slotAt(std::uint32_t index) const
+    {
+        return m_slots[index >> kSlotShift][index & (kSlotChunk - 1)];
+    }
+    std::vector<std::unique_ptr<Slot[]>> m_slots;
+    std::uint32_t m_slotCount = 0;
     std::uint32_t m_freeHead = 0; // first free slot + 1, 0 for none
     RecordPool<NodeDataRecord> m_nodes;
     RecordPool<LinkDataRecord> m_links;
