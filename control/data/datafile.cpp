@@ -553,6 +553,7 @@ using internal::DataFileLocator;
 using internal::DataFileModel;
 using internal::DataFileNode;
 using internal::DataFileStatus;
+using internal::TextField;
 using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
@@ -865,6 +866,11 @@ HRESULT ArDataStandard::placeDataFileNodes(const DataFileModel& model, DataFileR
         return S_OK;
     };
     const auto addLink = [&](NodeId from, NodeId to) -> HRESULT {
+        // A link is named from both its ends; the second naming of a node's first parent finds
+        // it made, without the failing add (and its error report) that would also say so.
+        NodeId first = 0;
+        if (SUCCEEDED(m_graph->get_FirstParent(to, &first)) && first == from)
+            return S_OK;
         LinkId link = 0;
         HRESULT h = m_graph->AddLink(from, to, &link);
         return h == moduleErrorCode(arLinkAlreadyExists) ? S_OK : h;
@@ -930,21 +936,20 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         }
         if (id == 0)
             continue;
-        // Each put answers for itself; a value the store refuses (an image position the
-        // collection lacks, say) leaves that attribute as it was and the rest still go in.
-        if (node.hasFill)
-            put_FillColor(id, paletteRelative(node.fill));
-        // The texts go in as the UTF-8 the file holds, with no UTF-16 copy on the way.
-        if (node.text.present()) {
-            const std::string_view t = model.text(node.text);
-            PutNodeTextUtf8(id, dispidDataText, t.data(), static_cast<LONG>(t.size()));
+        // Each value answers for itself, as its put would; a value the store refuses (an image
+        // position the collection lacks, say) leaves that attribute as it was and the rest
+        // still go in. The record is looked up once for all of them, and the texts go in as the
+        // UTF-8 the file holds.
+        if (internal::NodeDataRecord* r = nullptr; SUCCEEDED(nodeRecord(id, &r))) {
+            if (node.hasFill)
+                setColour(*r, Colour::Fill, paletteRelative(node.fill));
+            if (node.text.present())
+                setTextUtf8(*r, TextField::Text, model.text(node.text));
+            if (node.toolTip.present())
+                setTextUtf8(*r, TextField::ToolTip, model.text(node.toolTip));
+            if (node.hasTextColour)
+                setColour(*r, Colour::Text, paletteRelative(node.textColour));
         }
-        if (node.toolTip.present()) {
-            const std::string_view t = model.text(node.toolTip);
-            PutNodeTextUtf8(id, dispidDataToolTipText, t.data(), static_cast<LONG>(t.size()));
-        }
-        if (node.hasTextColour)
-            put_TextColor(id, paletteRelative(node.textColour));
         if (node.data.present())
             put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
         if (node.image >= 0)
@@ -960,11 +965,18 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
             const NodeId child = loc.parentRole ? other : id;
             if (HRESULT h = m_graph->GetLinkBetween(parent, child, &link); FAILED(h))
                 return h;
-            if (link == 0)
+            internal::LinkDataRecord* l = nullptr;
+            if (link == 0 || FAILED(linkRecord(link, &l)))
                 continue;
-            put_LinkColor(link, paletteRelative(loc.colour));
-            put_LinkStyle(link, loc.style);
-            put_LinkThickness(link, loc.thickness);
+            setLinkColour(*l, paletteRelative(loc.colour));
+            l->style = static_cast<std::uint32_t>(loc.style);
+            l->flags &= ~internal::kLinkGlobalStyle;
+            if (loc.thickness < 1 || loc.thickness > 20) {
+                raise(arInvalidArg);
+            } else {
+                l->thickness = static_cast<std::uint8_t>(loc.thickness);
+                l->flags &= ~internal::kLinkGlobalThickness;
+            }
             if (loc.data.present())
                 put_ClientLinkData(link, Variant::fromUtf8(model.text(loc.data)));
         }

@@ -195,6 +195,12 @@ HRESULT ArDataStandard::putColour(NodeId node, Colour which, OLE_COLOR value)
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
         return h;
+    return setColour(*r, which, value);
+}
+
+HRESULT ArDataStandard::setColour(NodeDataRecord& record, Colour which, OLE_COLOR value)
+{
+    NodeDataRecord* r = &record;
     std::uint8_t index;
     if (HRESULT h = colourIndex(value, &index); FAILED(h))
         return h;
@@ -257,11 +263,16 @@ HRESULT ArDataStandard::put_LinkColor(LinkId link, OLE_COLOR value)
     LinkDataRecord* r;
     if (HRESULT h = linkRecord(link, &r); FAILED(h))
         return h;
+    return setLinkColour(*r, value);
+}
+
+HRESULT ArDataStandard::setLinkColour(LinkDataRecord& r, OLE_COLOR value)
+{
     std::uint8_t index;
     if (HRESULT h = colourIndex(value, &index); FAILED(h))
         return h;
-    r->colour = index;
-    r->flags &= ~internal::kLinkGlobalColour;
+    r.colour = index;
+    r.flags &= ~internal::kLinkGlobalColour;
     return S_OK;
 }
 
@@ -357,16 +368,20 @@ HRESULT ArDataStandard::PutNodeTextUtf8(NodeId node, DISPID property, const char
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
         return h;
-    const std::string_view utf8(bytes ? bytes : "", static_cast<std::size_t>(length));
+    setTextUtf8(*r, field, std::string_view(bytes ? bytes : "", static_cast<std::size_t>(length)));
+    return S_OK;
+}
+
+void ArDataStandard::setTextUtf8(NodeDataRecord& r, TextField field, std::string_view utf8)
+{
     if (internal::isWellFormedUtf8(utf8)) {
-        m_records.setText(*r, field, &utf8);
-        return S_OK;
+        m_records.setText(r, field, &utf8);
+        return;
     }
     // The malformed sequences become what a UTF-16 put of the decoded text would store.
     const std::string mended = plat::text::utf16ToUtf8(plat::text::utf8ToUtf16(utf8));
     const std::string_view view(mended);
-    m_records.setText(*r, field, &view);
-    return S_OK;
+    m_records.setText(r, field, &view);
 }
 
 HRESULT ArDataStandard::getText(NodeId node, TextField field, Bstr* value)

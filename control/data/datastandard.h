@@ -161,6 +161,11 @@ private:
         return m_textToDisplay != 0 ? internal::TextField::Text2 : internal::TextField::Text;
     }
     HRESULT putColour(NodeId node, Colour which, OLE_COLOR value);
+    // The work of putColour, PutNodeTextUtf8 and put_LinkColor on a record already found.
+    HRESULT setColour(internal::NodeDataRecord& r, Colour which, OLE_COLOR value);
+    void setTextUtf8(internal::NodeDataRecord& r, internal::TextField field,
+                     std::string_view utf8);
+    HRESULT setLinkColour(internal::LinkDataRecord& r, OLE_COLOR value);
     HRESULT getColour(NodeId node, Colour which, OLE_COLOR* value);
     OLE_COLOR effectiveColour(const internal::NodeDataRecord& r, Colour which, NodeId node);
     HRESULT putImage(NodeId node, internal::NodeImage::Slot slot,

@@ -200,8 +200,7 @@ void RecordStore::deleteHandle(NodeInfoHandle h)
         return;
     if (s->kind() == Kind::Node) {
         NodeDataRecord& r = m_nodes.at(s->index());
-        for (std::uint32_t t : r.texts)
-            m_texts.release(t);
+        m_texts.release(r.text);
         if (r.extras) {
             for (std::uint32_t t : m_extras.at(r.extras - 1).texts)
                 m_texts.release(t);
@@ -248,34 +247,25 @@ NodeExtras& RecordStore::extras(NodeDataRecord& r)
 std::uint32_t& RecordStore::textRef(NodeDataRecord& r, TextField f)
 {
     switch (f) {
-    case TextField::ToolTip:
-        return r.texts[0];
     case TextField::Text:
-        return r.texts[1];
-    case TextField::Text2:
+        return r.text;
+    case TextField::ToolTip:
         return extras(r).texts[0];
+    case TextField::Text2:
+        return extras(r).texts[1];
     case TextField::Tag:
         break;
     }
-    return extras(r).texts[1];
+    return extras(r).texts[2];
 }
 
 std::optional<std::string_view> RecordStore::text(const NodeDataRecord& r, TextField f) const
 {
     std::uint32_t ref = TextPool::kNull;
-    switch (f) {
-    case TextField::ToolTip:
-        ref = r.texts[0];
-        break;
-    case TextField::Text:
-        ref = r.texts[1];
-        break;
-    case TextField::Text2:
-    case TextField::Tag:
-        if (r.extras)
-            ref = m_extras.at(r.extras - 1).texts[f == TextField::Text2 ? 0 : 1];
-        break;
-    }
+    if (f == TextField::Text)
+        ref = r.text;
+    else if (r.extras)
+        ref = m_extras.at(r.extras - 1).texts[f == TextField::ToolTip ? 0 : f == TextField::Text2 ? 1 : 2];
     if (ref == TextPool::kNull)
         return std::nullopt;
     return m_texts.view(ref);
@@ -283,7 +273,7 @@ std::optional<std::string_view> RecordStore::text(const NodeDataRecord& r, TextF
 
 void RecordStore::setText(NodeDataRecord& r, TextField f, const std::string_view* utf8)
 {
-    const bool inSide = f == TextField::Text2 || f == TextField::Tag;
+    const bool inSide = f != TextField::Text;
     // Clearing a text a node never had makes no side record.
     if (!utf8 && inSide && !r.extras)
         return;

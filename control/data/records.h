@@ -84,11 +84,11 @@ struct NodeImage {
     enum Slot { Expanded = 0, Selected = 1, Icon = 2, Thumbnail = 3 };
 };
 
-// The parts of a node that few nodes have: its second text and tag, the positions of its four
-// images in the image collection (-1: none) and its client data. A node has one from the first
-// put of any of them.
+// The parts of a node that few nodes have: its tool tip, second text and tag, the positions of
+// its four images in the image collection (-1: none) and its client data. A node has one from
+// the first put of any of them.
 struct NodeExtras {
-    std::array<std::uint32_t, 2> texts{}; // TextPool references of Text2 and Tag
+    std::array<std::uint32_t, 3> texts{}; // TextPool references of ToolTip, Text2 and Tag
     std::array<std::int16_t, 4> positions{-1, -1, -1, -1};
     std::unique_ptr<plat::com::Variant> clientData;
 };
@@ -118,9 +118,9 @@ inline constexpr std::uint8_t kLinkGlobalMask = 0x38;
 enum class TextField { ToolTip = 0, Text = 1, Text2 = 2, Tag = 3 };
 
 struct NodeDataRecord {
-    std::array<std::uint32_t, 2> texts{}; // TextPool references of ToolTip and Text
-    std::uint32_t extras = 0;             // 1 + the index of the node's NodeExtras, 0 for none
-    float quantity = 0.0f;                // always within [0, 1]
+    std::uint32_t text = 0;   // the TextPool reference of Text
+    std::uint32_t extras = 0; // 1 + the index of the node's NodeExtras, 0 for none
+    float quantity = 0.0f;    // always within [0, 1]
     std::uint16_t flags = kNodeGlobalMask;
     std::uint8_t fillColour = 0; // colour table indices
     std::uint8_t quantityColour = 0;
@@ -136,7 +136,7 @@ struct LinkDataRecord {
 };
 
 // The records are counted in the memory budget of a node (graph plus node data).
-static_assert(sizeof(NodeDataRecord) <= 24);
+static_assert(sizeof(NodeDataRecord) <= 20);
 static_assert(sizeof(LinkDataRecord) <= 12);
 
 // Records of one kind in chunks, so that growing never moves a record and never holds much

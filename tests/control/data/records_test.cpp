@@ -191,7 +191,7 @@ TEST(RecordStoreRecords, ReusedRecordsStartAsDefaultsAndLiveOnesKeepTheirValues)
             const NodeDataRecord* r = store.node(handles[i]);
             ASSERT_NE(r, nullptr);
             ASSERT_TRUE(r->quantity == 0 && r->flags == kNodeGlobalMask && r->fillColour == 0 &&
-                        r->extras == 0 && r->texts == (std::array<std::uint32_t, 2>{}))
+                        r->extras == 0 && r->text == TextPool::kNull)
                 << i;
         } else {
             const LinkDataRecord* l = store.link(handles[i]);
@@ -217,7 +217,7 @@ TEST(RecordStoreRecords, ReusedRecordsStartAsDefaultsAndLiveOnesKeepTheirValues)
     }
 }
 
-// The parts few nodes and links have (second text, tag, images, client data) live in side
+// The parts few nodes and links have (tool tip, second text, tag, images, client data) live in side
 // tables: each record reads back its own, a freed record gives its part back, and the next
 // record made in its place starts without any.
 TEST(RecordStoreRecords, SideTablePartsBelongToTheirRecordAndGoWithIt)
@@ -232,12 +232,14 @@ TEST(RecordStoreRecords, SideTablePartsBelongToTheirRecordAndGoWithIt)
         NodeDataRecord& r = *store.node(nodes.back());
         // Clearing a part a record never had makes no side record.
         store.setText(r, TextField::Text2, nullptr);
+        store.setText(r, TextField::ToolTip, nullptr);
         store.setImagePosition(r, NodeImage::Icon, -1);
         EXPECT_EQ(r.extras, 0u);
         if (i % 2 == 0)
             continue;
         store.setText(r, TextField::Text2, &text2View);
         store.setText(r, TextField::Tag, &tagView);
+        store.setText(r, TextField::ToolTip, &text2View);
         store.setImagePosition(r, NodeImage::Thumbnail, static_cast<std::int16_t>(i));
         store.setClientData(r, std::make_unique<Variant>(LONG(i)));
         store.setClientData(*store.link(links.back()), std::make_unique<Variant>(LONG(-i)));
@@ -249,6 +251,7 @@ TEST(RecordStoreRecords, SideTablePartsBelongToTheirRecordAndGoWithIt)
         const bool has = i % 2 == 1;
         EXPECT_EQ(store.text(r, TextField::Text2), has ? std::optional(text2View) : std::nullopt);
         EXPECT_EQ(store.text(r, TextField::Tag), has ? std::optional(tagView) : std::nullopt);
+        EXPECT_EQ(store.text(r, TextField::ToolTip), has ? std::optional(text2View) : std::nullopt);
         EXPECT_EQ(store.imagePosition(r, NodeImage::Thumbnail), has ? i : -1);
         EXPECT_EQ(store.imagePosition(r, NodeImage::Icon), -1);
         ASSERT_EQ(store.clientData(r) != nullptr, has);
