@@ -159,6 +159,15 @@ bool parseNumber(std::string_view s, LONG* value)
 {
     if (s.empty() || s.front() == ' ' || s.front() == '\t')
         return false;
+    // Ids and sizes are nearly always a few plain digits: read those at once.
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (s.size() <= 9 && std::all_of(s.begin(), s.end(), isDigit)) {
+        LONG v = 0;
+        for (char c : s)
+            v = v * 10 + (c - '0');
+        *value = v;
+        return true;
+    }
     const auto p = plat::text::parseLong(s, 10);
     if (p.end != s.size() || p.outOfRange)
         return false;
@@ -181,9 +190,10 @@ bool parseColour(std::string_view s, COLORREF* rgb)
     for (char c : s.substr(1))
         if (!isHexDigit(c))
             return false;
-    const auto byte = [&](std::size_t at) {
-        return static_cast<COLORREF>(plat::text::parseLong(s.substr(at, 2), 16).value);
+    const auto digit = [](char c) -> COLORREF {
+        return c <= '9' ? COLORREF(c - '0') : COLORREF((c | 0x20) - 'a' + 10);
     };
+    const auto byte = [&](std::size_t at) { return (digit(s[at]) << 4) | digit(s[at + 1]); };
     *rgb = byte(1) | (byte(3) << 8) | (byte(5) << 16);
     return true;
 }

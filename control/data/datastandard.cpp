@@ -580,8 +580,8 @@ HRESULT ArDataStandard::ImageIndexReset(LONG index)
         NodeDataRecord* r = m_records.node(h);
         if (!r)
             return raise(arInvalidNodeID);
-        for (NodeImage::Slot slot : {NodeImage::Icon, NodeImage::Expanded, NodeImage::Selected,
-                                     NodeImage::Thumbnail}) {
+        for (NodeImage::Slot slot :
+             {NodeImage::Icon, NodeImage::Expanded, NodeImage::Selected, NodeImage::Thumbnail}) {
             const std::int16_t p = m_records.imagePosition(*r, slot);
             if (p == -1)
                 continue;

@@ -92,8 +92,7 @@ public:
     HRESULT Disconnect() override;
 
     // IArDataText
-    HRESULT PutNodeTextUtf8(NodeId node, DISPID property, const char* bytes,
-                            LONG length) override;
+    HRESULT PutNodeTextUtf8(NodeId node, DISPID property, const char* bytes, LONG length) override;
 
     // IArNodeText
     HRESULT SetDisplayText(LONG node, const plat::com::Bstr& text) override;
@@ -163,13 +162,11 @@ private:
     HRESULT putColour(NodeId node, Colour which, OLE_COLOR value);
     // The work of putColour, PutNodeTextUtf8 and put_LinkColor on a record already found.
     HRESULT setColour(internal::NodeDataRecord& r, Colour which, OLE_COLOR value);
-    void setTextUtf8(internal::NodeDataRecord& r, internal::TextField field,
-                     std::string_view utf8);
+    void setTextUtf8(internal::NodeDataRecord& r, internal::TextField field, std::string_view utf8);
     HRESULT setLinkColour(internal::LinkDataRecord& r, OLE_COLOR value);
     HRESULT getColour(NodeId node, Colour which, OLE_COLOR* value);
     OLE_COLOR effectiveColour(const internal::NodeDataRecord& r, Colour which, NodeId node);
-    HRESULT putImage(NodeId node, internal::NodeImage::Slot slot,
-                     const plat::com::Variant& value);
+    HRESULT putImage(NodeId node, internal::NodeImage::Slot slot, const plat::com::Variant& value);
     HRESULT getImage(NodeId node, internal::NodeImage::Slot slot, plat::com::Variant* value);
     // The node's image `slot` as a picture object of the collection.
     HRESULT imageObject(NodeId node, internal::NodeImage::Slot slot, plat::com::Variant* item);

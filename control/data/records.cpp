@@ -65,7 +65,8 @@ std::uint32_t TextPool::allocate(std::uint32_t grains)
     }
     std::uint32_t place = m_top;
     // A text never straddles two chunks: the rest of a chunk too small for it stays unused.
-    if ((place & (kChunkGrains - 1)) + grains > kChunkGrains || place >> kChunkShift >= m_chunks.size())
+    if ((place & (kChunkGrains - 1)) + grains > kChunkGrains ||
+        place >> kChunkShift >= m_chunks.size())
         place = static_cast<std::uint32_t>(m_chunks.size()) << kChunkShift;
     if (place >> kChunkShift >= m_chunks.size()) {
         if (m_chunks.size() >= (kLongBit >> kChunkShift))
@@ -129,6 +130,8 @@ std::string_view TextPool::view(std::uint32_t ref) const
     const auto b0 = static_cast<unsigned char>(p[0]);
     if (b0 < 0x80)
         return {p + 1, b0};
+    if (b0 == kFreeMark)
+        return {};
     return {p + 2, (std::size_t(b0 & 0x7F) << 8) | static_cast<unsigned char>(p[1])};
 }
 
@@ -237,6 +240,16 @@ LinkDataRecord* RecordStore::link(NodeInfoHandle h)
     return s->kind() == Kind::Link ? &m_links.at(s->index()) : nullptr;
 }
 
+namespace {
+
+// A side-table text's place in NodeExtras::texts.
+std::size_t extraText(TextField f)
+{
+    return f == TextField::ToolTip ? 0 : f == TextField::Text2 ? 1 : 2;
+}
+
+} // namespace
+
 NodeExtras& RecordStore::extras(NodeDataRecord& r)
 {
     if (!r.extras)
@@ -246,17 +259,7 @@ NodeExtras& RecordStore::extras(NodeDataRecord& r)
 
 std::uint32_t& RecordStore::textRef(NodeDataRecord& r, TextField f)
 {
-    switch (f) {
-    case TextField::Text:
-        return r.text;
-    case TextField::ToolTip:
-        return extras(r).texts[0];
-    case TextField::Text2:
-        return extras(r).texts[1];
-    case TextField::Tag:
-        break;
-    }
-    return extras(r).texts[2];
+    return f == TextField::Text ? r.text : extras(r).texts[extraText(f)];
 }
 
 std::optional<std::string_view> RecordStore::text(const NodeDataRecord& r, TextField f) const
@@ -265,7 +268,7 @@ std::optional<std::string_view> RecordStore::text(const NodeDataRecord& r, TextF
     if (f == TextField::Text)
         ref = r.text;
     else if (r.extras)
-        ref = m_extras.at(r.extras - 1).texts[f == TextField::ToolTip ? 0 : f == TextField::Text2 ? 1 : 2];
+        ref = m_extras.at(r.extras - 1).texts[extraText(f)];
     if (ref == TextPool::kNull)
         return std::nullopt;
     return m_texts.view(ref);

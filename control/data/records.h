@@ -45,7 +45,8 @@ public:
     std::uint32_t add(std::string_view utf8);
     // Frees a reference made by add (kNull and kEmpty are ignored).
     void release(std::uint32_t ref);
-    // The bytes of a reference (empty for kNull and kEmpty).
+    // The bytes of a reference (empty for kNull, kEmpty and a released reference whose place
+    // was not taken again).
     std::string_view view(std::uint32_t ref) const;
 
     static constexpr std::size_t kLongText = 1024;

@@ -384,8 +384,8 @@ TEST_F(ArvTest, RecordTextsReadAsTheirLinesDecode)
     const std::u16string unicodeNodes =
         u"R\u00e9&comma\U0001D11E,tip\u20ac&crlfnext,tag\xD800x,,,,,,,two\u00e9,\r\n"
         u"A&comma&crlf,,,,,,,,,,\r\nB,,,,,,,,,,\r\n";
-    const std::u16string unicodeFile =
-        u"ARV=1.0\r\n[nodes]\r\n" + unicodeNodes + u"[links]\r\n0,1,,,\r\n0,2,,,\r\n[externalnodes]\r\n";
+    const std::u16string unicodeFile = u"ARV=1.0\r\n[nodes]\r\n" + unicodeNodes +
+                                       u"[links]\r\n0,1,,,\r\n0,2,,,\r\n[externalnodes]\r\n";
     struct Case {
         const char* name;
         std::string bytes;

@@ -23,7 +23,7 @@ namespace {
 
 // Lengths at the edges of the places (a one-byte length below 128 bytes, two from there, the
 // whole rounded up to 4 bytes; texts past 1024 bytes have heap blocks), and well past them.
-const std::vector<std::size_t> kLengths = {0,   1,   2,   3,   4,   7,    8,    11,   12,  126,
+const std::vector<std::size_t> kLengths = {0,   1,   2,   3,   4,   7,    8,    11,   12,   126,
                                            127, 128, 129, 130, 300, 1022, 1023, 1024, 1025, 5000};
 
 // `n` bytes that tell one text from another: embedded zeros, bytes above 0x7F, and `seed`
@@ -66,6 +66,7 @@ TEST(TextPool, ReusedBlocksNeverAliasLiveTexts)
         const std::uint32_t refB = pool.add(b);
         pool.release(refA);
         pool.release(refA); // a second release of the same reference is ignored
+        EXPECT_EQ(pool.view(refA), std::string_view()); // and views nothing while free
         const std::uint32_t refC = pool.add(c);
         const std::uint32_t refD = pool.add(a);
         EXPECT_EQ(pool.view(refB), b);
@@ -363,15 +364,15 @@ TEST_F(RecordTexts, Utf8TextsAreStoredAsTheirUtf16PutWould)
         "",
         "plain label",
         std::string("zero\0inside", 11),
-        "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e",  // two-, three- and four-byte forms
+        "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e", // two-, three- and four-byte forms
         "lone \x80 continuation",
-        "cut \xe2\x82",                                      // a sequence the end cuts short
+        "cut \xe2\x82", // a sequence the end cuts short
         "overlong \xc0\x80 and \xe0\x80\x80",
         "surrogate \xed\xa0\x80",
         "past U+10FFFF \xf4\x90\x80\x80 and \xf5\x80\x80\x80",
         "\xff\xfe",
-        std::string(130, 'x') + "\xc3",                       // two-byte length, bad end
-        std::string(2000, '\xe9'),                            // a long text, all malformed
+        std::string(130, 'x') + "\xc3", // two-byte length, bad end
+        std::string(2000, '\xe9'),      // a long text, all malformed
     };
     const DISPID properties[] = {dispidDataText, dispidDataText2, dispidDataToolTipText,
                                  dispidDataTag};
