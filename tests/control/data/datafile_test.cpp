@@ -324,6 +324,39 @@ TEST_F(DataFile, RefusedInputs)
     }
 }
 
+// Ids, thicknesses and colours in the other spellings the reader takes (leading zeros,
+// mixed-case hex) read as their plain forms; a link named from both ends takes the later values.
+TEST_F(DataFile, NumbersAndColoursInEverySpellingRead)
+{
+    const std::string bytes =
+        file("<node\r\n\tID=\"_001\" TEXT=\"root\">\r\n" +
+             locator("parent", 2, "LINKTHICKNESS=\"007\"") + "</node>\r\n" +
+             "<node\r\n\tID=\"_0002\" TEXT=\"two\" NODECOLOR=\"#aBcDeF\" "
+             "TEXTCOLOR=\"#0A0b0C\">\r\n" +
+             locator("child", 1, "LINKCOLOR=\"#FfEe0d\" LINKTHICKNESS=\"0000000000019\"") +
+             "</node>\r\n");
+    ASSERT_EQ(readBytes(bytes), S_OK);
+    ASSERT_EQ(nodeCount(), 2);
+    NodeId top = 0, two = 0;
+    LinkId link = 0;
+    ASSERT_EQ(graph->get_Root(&top), S_OK);
+    ASSERT_EQ(graph->get_FirstChild(top, &two), S_OK);
+    ASSERT_EQ(graph->GetLinkBetween(top, two, &link), S_OK);
+    Bstr text;
+    OLE_COLOR fill = 0, textColour = 0, linkColour = 0;
+    LONG thickness = 0;
+    data->get_Text(two, &text);
+    data->get_FillColor(two, &fill);
+    data->get_TextColor(two, &textColour);
+    data->get_LinkColor(link, &linkColour);
+    data->get_LinkThickness(link, &thickness);
+    EXPECT_EQ(text.toUtf8(), "two");
+    EXPECT_EQ(fill, 0x02EFCDABu);
+    EXPECT_EQ(textColour, 0x020C0B0Au);
+    EXPECT_EQ(linkColour, 0x020DEEFFu);
+    EXPECT_EQ(thickness, 19);
+}
+
 // Every cut of a good file short of its end is refused and leaves the graph alone.
 TEST_F(DataFile, ProgressiveTruncation)
 {
