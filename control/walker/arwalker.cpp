@@ -569,7 +569,7 @@ HRESULT ArWalker::GraphCleared()
     m_dragEnd.reset();
     m_dragNode = 0;
     for (EditPhase& p : m_phases)
-        p.starts.clear();
+        p.clear();
     m_rootLayoutPending = true;
     if (!m_tree || !m_math)
         return S_OK;
@@ -593,6 +593,10 @@ HRESULT ArWalker::LinkRemoving(LONG treeNode)
 HRESULT ArWalker::LinkRemoved(LONG treeNode)
 {
     // Ids of the freed link must not name a node any more: a later link may get the same id.
+    for (EditPhase& p : m_phases) {
+        p.startListed.erase(treeNode);
+        p.scaled.erase(treeNode);
+    }
     if (m_top == treeNode)
         m_top = 0;
     if (m_highlight == treeNode)

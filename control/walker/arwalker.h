@@ -14,6 +14,8 @@
 
 #include <array>
 #include <new>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,15 +34,16 @@
 
 namespace arbrix {
 
-// One tree node's walker record. Its handle is its address. The marks compare against the
-// walker's epochs, so emptying the laid-out set or a phase's sets is one increment, not a sweep.
+// One tree node's walker record. Its handle is its address. A large tree has one per tree node,
+// so it holds only what every drawing pass reads; an edit animation's marks are bits beside the
+// records (ArWalker::IdBits). The laid-out mark compares against the walker's epoch, so emptying
+// the laid-out set is one increment, not a sweep.
 struct WalkerNodeRecord {
-    NodeInfoHandle math = 0;                    // the geometry's record of the same tree node
-    LONG stamp = 0;                             // the drawing pass that last reached the node
-    std::uint32_t laidOut = 0;                  // == the layout epoch: in the laid-out set
-    std::array<std::uint32_t, 2> scaled{};      // == a phase's epoch: in that phase's scaled set
-    std::array<std::uint32_t, 2> startListed{}; // == a phase's epoch: in its start list
+    NodeInfoHandle math = 0;   // the geometry's record of the same tree node
+    LONG stamp = 0;            // the drawing pass that last reached the node
+    std::uint32_t laidOut = 0; // == the layout epoch: in the laid-out set
 };
+static_assert(sizeof(WalkerNodeRecord) == 16);
 
 inline WalkerNodeRecord* walkerRecord(NodeInfoHandle h)
 {
@@ -132,10 +135,52 @@ private:
         float targetX = 0, targetY = 0;
         double stretchStart = 1.0, stretchEnd = 1.0, stretchStep = 0, stretch = 1.0;
     };
-    // An edit phase's start list and scaled set (the set lives in the records' marks).
+    // A set of tree node ids, a bit each: an edit after a large read marks every node, and
+    // a bit per id is far less than a field in every record or a hashed entry per node.
+    class IdBits {
+    public:
+        // True when `id` was not in the set.
+        bool insert(TreeNodeId id)
+        {
+            if (id < 1)
+                return false;
+            const auto word = static_cast<std::size_t>(id) / 64;
+            if (word >= m_words.size())
+                m_words.resize(word + 1, 0);
+            const std::uint64_t bit = std::uint64_t(1) << (static_cast<std::size_t>(id) % 64);
+            const bool had = (m_words[word] & bit) != 0;
+            m_words[word] |= bit;
+            return !had;
+        }
+        bool contains(TreeNodeId id) const
+        {
+            const auto word = static_cast<std::size_t>(id) / 64;
+            return id >= 1 && word < m_words.size() &&
+                   (m_words[word] >> (static_cast<std::size_t>(id) % 64) & 1) != 0;
+        }
+        void erase(TreeNodeId id)
+        {
+            const auto word = static_cast<std::size_t>(id) / 64;
+            if (id >= 1 && word < m_words.size())
+                m_words[word] &= ~(std::uint64_t(1) << (static_cast<std::size_t>(id) % 64));
+        }
+        void clear() { std::fill(m_words.begin(), m_words.end(), 0); }
+
+    private:
+        std::vector<std::uint64_t> m_words;
+    };
+    // An edit phase's start list and scaled set. The sets name tree nodes: a link that goes
+    // while a phase is under way leaves them (LinkRemoved) before its id can come back.
     struct EditPhase {
         std::vector<TreeNodeId> starts;
-        std::uint32_t epoch = 0;
+        IdBits startListed;
+        IdBits scaled;
+        void clear()
+        {
+            starts.clear();
+            startListed.clear();
+            scaled.clear();
+        }
     };
     // The children of one node as listed for layout or search.
     struct ChildList {
@@ -170,6 +215,10 @@ private:
     HRESULT paintTop(HDC hdc);
     HRESULT listChildren(TreeNodeId parent, bool forward, ChildList& list, LONG* count);
     void resetLaidOut() { ++m_layoutEpoch; }
+    bool isScaled(int phase, TreeNodeId node) const
+    {
+        return m_phases[static_cast<std::size_t>(phase)].scaled.contains(node);
+    }
 
     // Animations (walkeranimate.cpp).
     HRESULT collectPhase(int phase);

@@ -65,9 +65,8 @@ HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root)
     if (FAILED(h))
         return h;
     EditPhase& p = m_phases[phase];
-    if (r->startListed[phase] == p.epoch)
+    if (!p.startListed.insert(node))
         return S_OK;
-    r->startListed[phase] = p.epoch;
     // The root first: laying it out first lets the others start from its settled wedges.
     if (node == root)
         p.starts.insert(p.starts.begin(), node);
@@ -82,15 +81,14 @@ HRESULT ArWalker::addScaled(int phase, TreeNodeId node)
     const HRESULT h = record(node, &r);
     if (FAILED(h))
         return h;
-    r->scaled[phase] = m_phases[phase].epoch;
+    m_phases[phase].scaled.insert(node);
     return S_OK;
 }
 
 HRESULT ArWalker::collectPhase(int phase)
 {
     EditPhase& p = m_phases[phase];
-    p.starts.clear();
-    ++p.epoch;
+    p.clear();
     TreeNodeId root = 0;
     HRESULT h = rootNode(&root);
     if (FAILED(h))

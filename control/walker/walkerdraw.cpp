@@ -147,7 +147,7 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             if (FAILED(h))
                 return h;
             m_children.handles[i] = c->math;
-            if (scaledPhase >= 0 && c->scaled[scaledPhase] == m_phases[scaledPhase].epoch) {
+            if (scaledPhase >= 0 && isScaled(scaledPhase, child)) {
                 m_children.angles[i] *= factor;
                 m_children.radii[i] *= factor;
             }
