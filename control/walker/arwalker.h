@@ -4,6 +4,11 @@
 // offers IArNodeInfo (primary: the factory of its per-node records), IArWalker, IArWalkerInit and
 // IArViewEvents.
 //
+// A tree node's record is the geometry's record of it: its handle is the geometry's handle, which
+// the walker hands out and takes back on the geometry's behalf. What the walker itself knows of a
+// node (reached by the last pass, laid out, marked by an edit phase) is a bit by tree node id, so
+// a large tree costs the walker no memory per node beyond those bits.
+//
 //   ComPtr<IArWalker> walker;
 //   createArWalker(IArWalker::iid, walker.putVoid());
 //   walker.as<IArWalkerInit>()->Init(viewTree, painter, math);
@@ -19,7 +24,6 @@
 #include <optional>
 #include <vector>
 
-#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -33,22 +37,6 @@
 #include "platform/com/object.h"
 
 namespace arbrix {
-
-// One tree node's walker record. Its handle is its address. A large tree has one per tree node,
-// so it holds only what every drawing pass reads; an edit animation's marks are bits beside the
-// records (ArWalker::IdBits). The laid-out mark compares against the walker's epoch, so emptying
-// the laid-out set is one increment, not a sweep.
-struct WalkerNodeRecord {
-    NodeInfoHandle math = 0;   // the geometry's record of the same tree node
-    LONG stamp = 0;            // the drawing pass that last reached the node
-    std::uint32_t laidOut = 0; // == the layout epoch: in the laid-out set
-};
-static_assert(sizeof(WalkerNodeRecord) == 16);
-
-inline WalkerNodeRecord* walkerRecord(NodeInfoHandle h)
-{
-    return reinterpret_cast<WalkerNodeRecord*>(h);
-}
 
 class ArWalker final : public plat::com::Object<ArWalker, IArNodeInfo, IArWalker, IArWalkerInit,
                                                 IArViewEvents, ISupportErrorInfo> {
@@ -190,7 +178,10 @@ private:
         std::vector<BYTE> stop; // do not descend: a leaf or collapsed
     };
 
-    HRESULT record(TreeNodeId node, WalkerNodeRecord** r);
+    // The geometry's record of `node` (E_HANDLE when it has none).
+    HRESULT mathOf(TreeNodeId node, NodeInfoHandle* math);
+    // Whether the last drawing pass reached `node`.
+    bool reached(TreeNodeId node) const { return m_reachedNow.contains(node); }
     HRESULT rootNode(TreeNodeId* root);
     bool onPath(TreeNodeId node) const;
     float centreX() const { return m_viewX + m_viewW / 2; }
@@ -214,7 +205,15 @@ private:
     HRESULT discardPass();
     HRESULT paintTop(HDC hdc);
     HRESULT listChildren(TreeNodeId parent, bool forward, ChildList& list, LONG* count);
-    void resetLaidOut() { ++m_layoutEpoch; }
+    void resetLaidOut() { m_laidOut.clear(); }
+    // Forgets every mark of every tree node (the ids may name other links from now on).
+    void clearMarks()
+    {
+        m_reachedNow.clear();
+        m_laidOut.clear();
+        for (EditPhase& p : m_phases)
+            p.clear();
+    }
     bool isScaled(int phase, TreeNodeId node) const
     {
         return m_phases[static_cast<std::size_t>(phase)].scaled.contains(node);
@@ -243,8 +242,6 @@ private:
     // so a view torn down after Uninit still frees them.
     plat::com::ComPtr<IArNodeInfo> m_recordFactory;
     LONG m_liveRecords = 0;
-    // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
-    internal::NodeInfoPool<WalkerNodeRecord> m_records;
 
     // View.
     float m_viewX = 0, m_viewY = 0, m_viewW = 0, m_viewH = 0;
@@ -264,8 +261,8 @@ private:
     bool m_showSelection = true;
     bool m_inMotion = false;
     TreeNodeId m_highlight = 0;
-    LONG m_stamp = 1;
-    std::uint32_t m_layoutEpoch = 1;
+    IdBits m_reachedNow; // the tree nodes the last pass reached
+    IdBits m_laidOut;    // the tree nodes laid out since the layout was last reset
 
     // Scratch, reused across passes; it grows and is never shrunk.
     std::vector<TreeNodeId> m_path;          // initial node up to the root
