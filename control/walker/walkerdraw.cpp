@@ -336,8 +336,10 @@ HRESULT ArWalker::traverse(HDC hdc)
         childMath = parentMath;
     }
 
-    // 3. A new pass: stamp the top node and start the walk there.
-    m_reachedNow.clear();
+    // 3. A new pass: stamp the top node and start the walk there. Every node the last pass
+    // stamped is in its list, so unstamping them costs what that pass cost, not the tree's size.
+    for (const TreeNodeId node : m_reached)
+        m_reachedNow.erase(node);
     std::swap(m_reached, m_reachedBefore);
     m_reached.clear();
     m_front.clear();
@@ -347,8 +349,8 @@ HRESULT ArWalker::traverse(HDC hdc)
     h = mathOf(m_top, &topRecord);
     if (FAILED(h))
         return h;
-    m_reachedNow.insert(m_top);
     m_reached.push_back(m_top);
+    m_reachedNow.insert(m_top);
     {
         BYTE expanded = 0, leaf = 0;
         h = m_tree->GetExpandState(m_top, &expanded, &leaf);
@@ -381,8 +383,8 @@ HRESULT ArWalker::traverse(HDC hdc)
             h = mathOf(child, &cr);
             if (FAILED(h))
                 return h;
-            m_reachedNow.insert(child);
             m_reached.push_back(child);
+            m_reachedNow.insert(child);
             BYTE childVisible = 0, childPrecise = 0;
             h = m_math->MapChild(pr, cr, &childVisible, &childPrecise);
             if (FAILED(h))
