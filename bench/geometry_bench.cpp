@@ -111,7 +111,7 @@ void BM_Map(benchmark::State& state)
     const int focus = tree.firstChild(tree.firstChild(0)) + 2;
     for (auto _ : state) {
         tree.mapAround(focus);
-        benchmark::DoNotOptimize(mathRecord(tree.record(tree.size() - 1))->view->mappedX);
+        benchmark::DoNotOptimize(mathRecord(tree.record(tree.size() - 1))->view()->mappedX);
     }
     state.counters["nodes_per_s"] = benchmark::Counter(
         static_cast<double>(tree.size()), benchmark::Counter::kIsIterationInvariantRate);

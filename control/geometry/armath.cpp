@@ -29,11 +29,11 @@ HRESULT raise(LONG id)
 
 Complex layoutPosition(const MathNodeRecord& r)
 {
-    return r.view ? r.view->position : kOne;
+    return r.view() ? r.view()->position : kOne;
 }
 Complex layoutOrientation(const MathNodeRecord& r)
 {
-    return r.view ? r.view->orientation : kZero;
+    return r.view() ? r.view()->orientation : kZero;
 }
 
 } // namespace
@@ -123,7 +123,7 @@ HRESULT ArMath::GetRequestedSpace(LONG childCount, double* angle, double* radius
 HRESULT ArMath::LayoutRoot(double angleWidth, BYTE, NodeInfoHandle rootInfo)
 {
     MathNodeRecord& r = *mathRecord(rootInfo);
-    r.root = 1;
+    r.setRoot(true);
     r.childRadius = static_cast<float>(kRootChildRadius);
     r.halfWedge = static_cast<float>(angleWidth * 0.5);
     return S_OK;
@@ -135,7 +135,7 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
     MathNodeRecord& parent = *mathRecord(parentInfo);
     *again = 0;
     if (count < 1) {
-        parent.childRadius = parent.root ? static_cast<float>(kRootChildRadius) : 0.0f;
+        parent.childRadius = parent.root() ? static_cast<float>(kRootChildRadius) : 0.0f;
         return S_OK;
     }
     const double halfWedge = parent.halfWedge;
@@ -190,7 +190,7 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
         MathNodeRecord& child = *mathRecord(childInfos[k]);
         angle += radii[k] / total * (2 * halfWedge);
         child.angle = static_cast<float>(angle);
-        child.root = 0;
+        child.setRoot(false);
         const double theta = 2 * halfWedge * share[k] / total;
 
         // The child's wedge: how wide its share of the ring looks from the child itself, the

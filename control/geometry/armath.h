@@ -36,17 +36,37 @@ struct MathViewData {
 // single precision: callers see exactly the float values stored here. Every node of a large
 // tree has one, but only the nodes a drawing pass reaches have a place in the view: the view
 // data is a record of its own, made when the node is first placed and freed with ClearViewData.
+// The record is four floats and one word: the two marks ride in the low bits of the view data's
+// address, which its alignment leaves free, so a million nodes cost 24 MB rather than 32.
 struct MathNodeRecord {
-    BYTE root = 0;         // 1 after LayoutRoot, 0 once laid out as a child
-    BYTE paintable = 0;    // set by the mapping: the node gets a room on screen
     float halfWedge = 0;   // half the angle over which the children are spread
     float childRadius = 0; // disk radius of the children, in the node's own frame
     float spaceRadius = 0; // sideways room, from the node's wedge
     float angle = 0;       // direction from the parent, relative to the parent's orientation
+
     // The node's place in the view, owned by the record; null reads as position (1, 0), no
     // direction.
-    MathViewData* view = nullptr;
+    MathViewData* view() const { return reinterpret_cast<MathViewData*>(m_bits & ~kMarkBits); }
+    void setView(MathViewData* v)
+    {
+        m_bits = reinterpret_cast<std::uintptr_t>(v) | (m_bits & kMarkBits);
+    }
+    // 1 after LayoutRoot, 0 once laid out as a child.
+    BYTE root() const { return (m_bits & kRootBit) ? 1 : 0; }
+    void setRoot(bool on) { setMark(kRootBit, on); }
+    // Set by the mapping: the node gets a room on screen.
+    BYTE paintable() const { return (m_bits & kPaintableBit) ? 1 : 0; }
+    void setPaintable(bool on) { setMark(kPaintableBit, on); }
+
+private:
+    static constexpr std::uintptr_t kRootBit = 1;
+    static constexpr std::uintptr_t kPaintableBit = 2;
+    static constexpr std::uintptr_t kMarkBits = kRootBit | kPaintableBit;
+    static_assert(alignof(MathViewData) > kMarkBits);
+    void setMark(std::uintptr_t bit, bool on) { m_bits = on ? (m_bits | bit) : (m_bits & ~bit); }
+    std::uintptr_t m_bits = 0; // view data's address | marks
 };
+static_assert(sizeof(MathNodeRecord) == 24);
 
 inline MathNodeRecord* mathRecord(NodeInfoHandle h)
 {

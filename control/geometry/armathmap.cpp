@@ -26,15 +26,15 @@ constexpr double kFramesPerUnit = 8.333333333333334;
 
 Complex layoutPosition(const MathNodeRecord& r)
 {
-    return r.view ? r.view->position : kOne;
+    return r.view() ? r.view()->position : kOne;
 }
 Complex layoutOrientation(const MathNodeRecord& r)
 {
-    return r.view ? r.view->orientation : kZero;
+    return r.view() ? r.view()->orientation : kZero;
 }
 Complex mappedPosition(const MathNodeRecord& r)
 {
-    return r.view ? Complex(r.view->mappedX, r.view->mappedY) : kOne;
+    return r.view() ? Complex(r.view()->mappedX, r.view()->mappedY) : kOne;
 }
 
 bool finite(Complex z)
@@ -52,29 +52,29 @@ Complex directionOrRadial(const GeodesicPoint& g)
 
 MathViewData* ArMath::view(MathNodeRecord& r)
 {
-    if (!r.view)
-        r.view = m_views.make();
-    return r.view;
+    if (!r.view())
+        r.setView(m_views.make());
+    return r.view();
 }
 
 void ArMath::dropView(MathNodeRecord& r)
 {
-    m_views.release(r.view);
-    r.view = nullptr;
+    m_views.release(r.view());
+    r.setView(nullptr);
 }
 
 bool ArMath::copyRecord(MathNodeRecord& to, const MathNodeRecord& from)
 {
-    MathViewData* own = to.view;
+    MathViewData* own = to.view();
     to = from;
-    to.view = own;
-    if (!from.view) {
+    to.setView(own);
+    if (!from.view()) {
         dropView(to);
         return true;
     }
     if (!view(to))
         return false;
-    *to.view = *from.view;
+    *to.view() = *from.view();
     return true;
 }
 
@@ -154,14 +154,14 @@ ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double sid
 {
     const Complex m = mapLayoutPoint(layoutPosition(r));
     const double d = std::norm(m);
-    MathViewData& v = *r.view;
+    MathViewData& v = *r.view();
     v.mappedX = static_cast<float>(m.real());
     v.mappedY = static_cast<float>(m.imag());
     const MapResult result{d < m_visibleSq, d < kDiskEdge};
     if (back != 0) {
-        r.paintable = d < m_paintableSq;
-        if (r.paintable) {
-            if (r.root)
+        r.setPaintable(d < m_paintableSq);
+        if (r.paintable()) {
+            if (r.root())
                 rootSpace(r, HalfRadius(r.childRadius));
             else
                 nodeSpace(r, m, back, side);
@@ -174,7 +174,7 @@ ArMath::MapResult ArMath::mapNodeCore(MathNodeRecord& r, double back, double sid
 // to its children, as wide as its share of the parent's ring, all mapped to the view.
 void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side)
 {
-    MathViewData& v = *r.view;
+    MathViewData& v = *r.view();
     const Complex pos = v.position, o = v.orientation;
     const double ahead = r.childRadius == 0 ? back : HalfRadius(r.childRadius);
     const Complex p1 = mapLayoutPoint(GeodesicStep(pos, -o, back).point);
@@ -209,7 +209,7 @@ void ArMath::nodeSpace(MathNodeRecord& r, Complex m, double back, double side)
 // directions.
 void ArMath::rootSpace(MathNodeRecord& r, double radius)
 {
-    MathViewData& v = *r.view;
+    MathViewData& v = *r.view();
     const Complex pos = v.position;
     const Complex pm1 = mapLayoutPoint(GeodesicStep(pos, -kOne, radius).point);
     const Complex pp1 = mapLayoutPoint(GeodesicStep(pos, kOne, radius).point);
@@ -239,7 +239,7 @@ HRESULT ArMath::MapNode(float x, float y, double newStretch, NodeInfoHandle info
         return outOfMemory();
     buildFocus();
     v->position = s;
-    if (!node.root) {
+    if (!node.root()) {
         if (std::norm(old) > kDiskEdge) {
             old *= 1.0 - m_resolution;
             buildFocus();
@@ -251,7 +251,7 @@ HRESULT ArMath::MapNode(float x, float y, double newStretch, NodeInfoHandle info
     }
     // The root anchored in place gets its room as it does when reached from a child; otherwise
     // it would never be paintable while it is the node the view is anchored at.
-    const double room = node.root ? HalfRadius(node.childRadius) : 0.0;
+    const double room = node.root() ? HalfRadius(node.childRadius) : 0.0;
     *visible = mapNodeCore(node, room, room).visible;
     return S_OK;
 }
@@ -286,7 +286,7 @@ HRESULT ArMath::MapParent(NodeInfoHandle childInfo, NodeInfoHandle parentInfo, B
         return outOfMemory();
     v->orientation = Rotate(-directionOrRadial(g), child.angle, false);
     v->position = g.point;
-    const double room = parent.root ? HalfRadius(parent.childRadius) : 0.0;
+    const double room = parent.root() ? HalfRadius(parent.childRadius) : 0.0;
     const MapResult r = mapNodeCore(parent, room, room);
     *visible = r.visible;
     *precise = r.precise;
@@ -306,12 +306,12 @@ HRESULT ArMath::GetNodeGeometry(NodeInfoHandle info, BYTE* paintable, float* x, 
     const Complex m = mappedPosition(r);
     *x = static_cast<float>(screenX(m.real()));
     *y = static_cast<float>(screenY(m.imag()));
-    *paintable = r.paintable;
-    if (r.paintable && r.view) {
-        const double sx = r.view->spaceHalfX * static_cast<double>(m_halfWidth);
-        const double sy = r.view->spaceHalfY * static_cast<double>(m_halfHeight);
-        *spaceX = static_cast<float>(screenX(r.view->spaceX) - sx);
-        *spaceY = static_cast<float>(screenY(r.view->spaceY) - sy);
+    *paintable = r.paintable();
+    if (r.paintable() && r.view()) {
+        const double sx = r.view()->spaceHalfX * static_cast<double>(m_halfWidth);
+        const double sy = r.view()->spaceHalfY * static_cast<double>(m_halfHeight);
+        *spaceX = static_cast<float>(screenX(r.view()->spaceX) - sx);
+        *spaceY = static_cast<float>(screenY(r.view()->spaceY) - sy);
         *spaceW = static_cast<float>(2 * sx);
         *spaceH = static_cast<float>(2 * sy);
     }
@@ -384,7 +384,7 @@ HRESULT ArMath::trajectory(MathNodeRecord& node, Complex target, LONG* steps,
         MathNodeRecord& f = *mathRecord(frames[k]);
         if (!copyRecord(f, node) || !view(f))
             return false;
-        f.view->position = p;
+        f.view()->position = p;
         mapNodeCore(f, 0, 0);
         return true;
     };
@@ -422,7 +422,7 @@ HRESULT ArMath::ClearViewData(NodeInfoHandle info)
     MathNodeRecord& r = *mathRecord(info);
     dropView(r);
     // The room that made the node paintable went with the view data.
-    r.paintable = 0;
+    r.setPaintable(false);
     return S_OK;
 }
 

@@ -31,7 +31,7 @@ namespace {
 Complex layoutPosition(NodeInfoHandle h)
 {
     const MathNodeRecord& r = *mathRecord(h);
-    return r.view ? r.view->position : kOne;
+    return r.view() ? r.view()->position : kOne;
 }
 
 } // namespace

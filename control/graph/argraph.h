@@ -199,7 +199,7 @@ private:
     void enterManaged(LONG node);
     void leaveManaged(LONG node);
     void moveManagedToFront(LONG node);
-    // The managed list's slots: a node's slot at the front (its managedPos set, its flags left
+    // The managed list's slots: a node's slot at the front (its managed slot set, its flags left
     // alone), a slot taken out, and whether `slot` is the one that holds `node`.
     void linkManagedSlotAtFront(LONG node);
     void unlinkManagedSlot(LONG slot);

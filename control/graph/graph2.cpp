@@ -75,8 +75,8 @@ bool ArGraph::reachesRootAvoiding(LONG start, LONG avoid)
         return false;
     if (start == m_store.root)
         return true;
-    LONG stamp = ++m_store.upStampCounter;
-    m_store.nodes[start].upStamp = stamp;
+    LONG stamp = ++m_store.visitCounter;
+    m_store.nodes[start].visitStamp = stamp;
     std::vector<LONG> queue{start};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         for (LONG l = m_store.nodes[queue[i]].firstParent; l; l = m_store.links[l].nextParent) {
@@ -86,9 +86,9 @@ bool ArGraph::reachesRootAvoiding(LONG start, LONG avoid)
                 continue;
             if (r.from == 0 || r.from == m_store.root)
                 return true;
-            if (r.from == avoid || m_store.nodes[r.from].upStamp == stamp)
+            if (r.from == avoid || m_store.nodes[r.from].visitStamp == stamp)
                 continue;
-            m_store.nodes[r.from].upStamp = stamp;
+            m_store.nodes[r.from].visitStamp = stamp;
             queue.push_back(r.from);
         }
     }

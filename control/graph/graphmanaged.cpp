@@ -31,7 +31,7 @@ void ArGraph::linkManagedSlotAtFront(LONG node)
         m_managedTail = slot;
     m_managedHead = slot;
     ++m_managedCount;
-    m_store.nodes[node].managedPos = slot;
+    m_store.setManagedPos(node, slot);
 }
 
 void ArGraph::unlinkManagedSlot(LONG slot)
@@ -65,21 +65,21 @@ void ArGraph::enterManaged(LONG node)
 void ArGraph::leaveManaged(LONG node)
 {
     // The node's own slot says it is in the list; the flag alone is not trusted.
-    NodeRecord& n = m_store.nodes[node];
-    if (holdsManagedSlot(node, n.managedPos))
-        unlinkManagedSlot(n.managedPos);
-    n.flags &= ~(kNodeManaged | kNodePendingChildren);
-    n.managedPos = 0;
+    const LONG slot = m_store.managedPos(node);
+    if (holdsManagedSlot(node, slot))
+        unlinkManagedSlot(slot);
+    m_store.nodes[node].flags &= ~(kNodeManaged | kNodePendingChildren);
+    m_store.setManagedPos(node, 0);
 }
 
 void ArGraph::moveManagedToFront(LONG node)
 {
     // Only the node's place changes: its flags (pending children among them) stay.
-    NodeRecord& n = m_store.nodes[node];
-    if (!(n.flags & kNodeManaged) || !holdsManagedSlot(node, n.managedPos) ||
-        n.managedPos == m_managedHead)
+    const LONG slot = m_store.managedPos(node);
+    if (!(m_store.nodes[node].flags & kNodeManaged) || !holdsManagedSlot(node, slot) ||
+        slot == m_managedHead)
         return;
-    unlinkManagedSlot(n.managedPos);
+    unlinkManagedSlot(slot);
     linkManagedSlotAtFront(node);
 }
 
@@ -156,7 +156,7 @@ HRESULT ArGraph::trim(LONG limit)
         // An entry that no longer names a managed node holding this slot (freed, or its id
         // reused) is dropped without asking anybody about it.
         if (!isNode(node) || !(m_store.nodes[node].flags & kNodeManaged) ||
-            m_store.nodes[node].managedPos != slot) {
+            m_store.managedPos(node) != slot) {
             unlinkManagedSlot(slot);
             continue;
         }

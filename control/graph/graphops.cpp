@@ -514,8 +514,8 @@ bool ArGraph::isOrphan(LONG node)
     // Breadth first up the parent links until the root or a node known to reach it. The way
     // found is remembered on every node along it, so a tree whose links are cut one by one (a
     // reader's holder going, a subtree's top removed) walks each level once, not once a node.
-    LONG stamp = ++m_store.upStampCounter;
-    n.upStamp = stamp;
+    LONG stamp = ++m_store.visitCounter;
+    n.visitStamp = stamp;
     std::vector<OrphanStep>& queue = m_orphanQueue;
     queue.clear();
     queue.push_back({node, 0, -1});
@@ -535,8 +535,8 @@ bool ArGraph::isOrphan(LONG node)
                 return false;
             }
             NodeRecord& pr = m_store.nodes[p];
-            if (pr.upStamp != stamp) {
-                pr.upStamp = stamp;
+            if (pr.visitStamp != stamp) {
+                pr.visitStamp = stamp;
                 queue.push_back({p, l, static_cast<std::ptrdiff_t>(i)});
             }
         }
@@ -650,11 +650,18 @@ HRESULT ArGraph::RemoveDescendents(NodeId node)
     HRESULT hr = removeParentLinks(node, &anyCommitted);
     if (FAILED(hr) || !anyCommitted || !isNode(node))
         return hr;
-    LONG stamp = ++m_store.downStampCounter;
+    // Removing parent links fires events, and a sink may call back into the graph: the nodes
+    // met are kept apart from the records' walk marks.
+    std::unordered_set<LONG> met;
+    m_store.visitSets.push_back(&met);
+    struct Unregister {
+        std::vector<std::unordered_set<LONG>*>& sets;
+        ~Unregister() { sets.pop_back(); }
+    } unregister{m_store.visitSets};
     std::vector<LONG> queue{node};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         LONG x = queue[i];
-        if (!isNode(x) || m_store.nodes[x].downStamp == stamp)
+        if (!isNode(x) || met.count(x))
             continue;
         bool committed = false;
         hr = removeParentLinks(x, &committed);
@@ -664,7 +671,7 @@ HRESULT ArGraph::RemoveDescendents(NodeId node)
             continue;
         for (LONG l = m_store.nodes[x].firstChild; l; l = m_store.links[l].nextSibling)
             queue.push_back(m_store.links[l].to);
-        m_store.nodes[x].downStamp = stamp;
+        met.insert(x);
     }
     return S_OK;
 }
@@ -766,8 +773,8 @@ HRESULT ArGraph::MoveLink(LinkId link, NodeId fromNode)
     bool collapse = false;
     if (fromNode != m_store.root && m_store.nodes[to].firstChild != 0) {
         bool reached = false;
-        LONG stamp = ++m_store.upStampCounter;
-        m_store.nodes[fromNode].upStamp = stamp;
+        LONG stamp = ++m_store.visitCounter;
+        m_store.nodes[fromNode].visitStamp = stamp;
         std::vector<LONG> queue{fromNode};
         for (std::size_t i = 0; i < queue.size() && !reached; ++i) {
             for (LONG pl = m_store.nodes[queue[i]].firstParent; pl;
@@ -777,9 +784,9 @@ HRESULT ArGraph::MoveLink(LinkId link, NodeId fromNode)
                     reached = true;
                     break;
                 }
-                if (p == 0 || m_store.nodes[p].upStamp == stamp)
+                if (p == 0 || m_store.nodes[p].visitStamp == stamp)
                     continue;
-                m_store.nodes[p].upStamp = stamp;
+                m_store.nodes[p].visitStamp = stamp;
                 if (p == to) {
                     if (m_store.viewFlags(0, pl) & kLinkExpanded)
                         collapse = true;
@@ -835,7 +842,7 @@ HRESULT ArGraph::clearTo(LONG rootId)
         v->graphCleared();
     if (m_paintData)
         m_paintData->SetColorTable(nullptr, 0);
-    m_store.downStampCounter = 0;
+    m_store.visitCounter = 0;
     return hr;
 }
 

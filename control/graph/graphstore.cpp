@@ -95,6 +95,12 @@ void GraphStore::freeNode(LONG id)
     // The views' entries are left as they are: nothing reads them for a freed id, and creation
     // resets them (a large graph is torn down without touching one more array per node).
     nodes.release(id);
+    if (!m_markedChildren.empty())
+        m_markedChildren.erase(id);
+    if (!m_managedPos.empty())
+        m_managedPos.erase(id);
+    for (std::unordered_set<LONG>* met : visitSets)
+        met->erase(id);
 }
 
 void GraphStore::freeLink(LONG id)
@@ -282,9 +288,9 @@ void GraphStore::clear()
 // Spotlight marks ----------------------------------------------------------------------------
 
 namespace {
-void refreshOwnMark(NodeRecord& n)
+void refreshOwnMark(NodeRecord& n, LONG markedChildren)
 {
-    if (n.markedChildren > 0 && !(n.flags & kNodeSpotlighted))
+    if (markedChildren > 0 && !(n.flags & kNodeSpotlighted))
         n.flags |= kNodeSpotChildren;
     else
         n.flags &= ~kNodeSpotChildren;
@@ -307,8 +313,8 @@ void GraphStore::markLinkOn(LONG l, std::vector<LONG>& queue)
     if (!p)
         return;
     bool before = upState(*p);
-    ++p->markedChildren;
-    refreshOwnMark(*p);
+    addMarkedChildren(r.from, 1);
+    refreshOwnMark(*p, markedChildren(r.from));
     if (!before)
         queue.push_back(r.from);
 }
@@ -334,16 +340,16 @@ void GraphStore::settleOff(LONG start, LONG leaving)
 {
     if (!node(start))
         return;
-    const LONG stamp = ++upStampCounter;
+    const LONG stamp = ++visitCounter;
     std::vector<LONG> set{start};
     std::unordered_map<LONG, std::size_t> position{{start, 0}};
-    nodes[start].upStamp = stamp;
+    nodes[start].visitStamp = stamp;
     for (std::size_t i = 0; i < set.size(); ++i)
         for (LONG l = nodes[set[i]].firstParent; l; l = links[l].nextParent) {
             LONG p = links[l].from;
-            if (!(links[l].flags & kLinkSpotMark) || !node(p) || nodes[p].upStamp == stamp)
+            if (!(links[l].flags & kLinkSpotMark) || !node(p) || nodes[p].visitStamp == stamp)
                 continue;
-            nodes[p].upStamp = stamp;
+            nodes[p].visitStamp = stamp;
             position.emplace(p, set.size());
             set.push_back(p);
         }
@@ -361,7 +367,7 @@ void GraphStore::settleOff(LONG start, LONG leaving)
     std::vector<std::size_t> queue;
     for (std::size_t i = 0; i < set.size(); ++i) {
         const NodeRecord& n = nodes[set[i]];
-        if ((n.flags & kNodeMarked) || n.markedChildren > inside[i]) {
+        if ((n.flags & kNodeMarked) || markedChildren(set[i]) > inside[i]) {
             lit[i] = 1;
             queue.push_back(i);
         }
@@ -390,11 +396,11 @@ void GraphStore::settleOff(LONG start, LONG leaving)
                 continue;
             }
             r.flags &= ~kLinkSpotMark;
-            if (NodeRecord* p = node(r.from))
-                --p->markedChildren;
+            if (node(r.from))
+                addMarkedChildren(r.from, -1);
         }
     for (LONG n : set)
-        refreshOwnMark(nodes[n]);
+        refreshOwnMark(nodes[n], markedChildren(n));
     propagateOn(turnedOn);
 }
 
@@ -418,8 +424,8 @@ void GraphStore::clearLinkMark(LONG l)
     NodeRecord* p = node(r.from);
     if (!p)
         return;
-    --p->markedChildren;
-    refreshOwnMark(*p);
+    addMarkedChildren(r.from, -1);
+    refreshOwnMark(*p, markedChildren(r.from));
     // The link is on its way out (freed or moved): it must not light its parent again.
     settleOff(r.from, l);
 }
@@ -439,7 +445,7 @@ HRESULT GraphStore::setNodeFlags(LONG id, LONG mask, bool set)
         n->flags |= m;
     else
         n->flags &= ~m;
-    refreshOwnMark(*n);
+    refreshOwnMark(*n, markedChildren(id));
     if (!before && upState(*n)) {
         std::vector<LONG> queue{id};
         propagateOn(queue);
@@ -456,6 +462,10 @@ std::size_t GraphStore::memoryUse() const
         nodes.memoryUse() + links.memoryUse() + added.memoryUse() + removed.memoryUse();
     for (const ViewSlots& v : views)
         total += v.nodes.memoryUse() + v.links.memoryUse();
+    // A hash node each (key, value, link) and the bucket array.
+    for (const auto* map : {&m_markedChildren, &m_managedPos})
+        total +=
+            map->size() * (2 * sizeof(LONG) + sizeof(void*)) + map->bucket_count() * sizeof(void*);
     return total;
 }
 

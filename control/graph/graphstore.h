@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "arbrix/graph.h"
@@ -54,12 +56,11 @@ struct NodeRecord {
     LONG parentCount = 0;
     LONG childCount = 0;
     NodeInfoHandle dataHandle = 0;
-    LONG downStamp = 0;
-    LONG upStamp = 0;
+    // Marks the nodes a walk over the graph has met: the walk takes a fresh visitCounter value.
+    // The walks that use it call nothing that walks in turn, so one mark serves all of them.
+    LONG visitStamp = 0;
     LONG flags = 0;
-    LONG markedChildren = 0; // child links carrying kLinkSpotMark
-    LONG managedPos = 0;     // 1-based slot in the managed list, 0 when not managed
-    LONG next = 0;           // all-nodes list (free list while free)
+    LONG next = 0; // all-nodes list (free list while free)
     LONG prev = 0;
     // A path to the root known since the last cut of such a path: while reachGen equals the
     // store's reachGeneration, reachVia is a parent link whose from node is the root or a node
@@ -67,6 +68,7 @@ struct NodeRecord {
     LONG reachGen = 0;
     LONG reachVia = 0;
 };
+static_assert(sizeof(NodeRecord) == 56);
 
 struct LinkRecord {
     LONG from = 0; // 0 only for the root link
@@ -90,10 +92,9 @@ struct LinkViewEntry {
     LONG listPos = 0;
 };
 
-// A view's entry for one node: the tree node under which it is expanded, and the one before.
+// A view's entry for one node: the tree node under which it is expanded.
 struct NodeViewEntry {
     LONG expanded = 0;
-    LONG previous = 0;
 };
 
 // An array indexed by 1-based id, in blocks that follow a HandleTable's growth.
@@ -153,9 +154,14 @@ public:
             --m_count;
         }
     }
+    // A list that held a large read's links gives its memory back: kept, it would cost 4 bytes
+    // a link for as long as the tree is shown, and the next large edit grows it again at once.
     void clear()
     {
-        m_ids.clear();
+        if (m_ids.capacity() > kKeptCapacity)
+            std::vector<LONG>().swap(m_ids);
+        else
+            m_ids.clear();
         m_count = 0;
     }
     LONG count() const { return m_count; }
@@ -165,6 +171,7 @@ public:
     std::size_t memoryUse() const { return m_ids.capacity() * sizeof(LONG); }
 
 private:
+    static constexpr std::size_t kKeptCapacity = 4096;
     std::vector<LONG> m_ids;
     LONG m_count = 0;
 };
@@ -182,8 +189,12 @@ public:
     LONG root = 0;
     LONG rootLink = 0;
     VARIANT_BOOL mainParentMode = VARIANT_FALSE;
-    LONG downStampCounter = 0;
-    LONG upStampCounter = 1;
+    LONG visitCounter = 0;
+    // A walk that hands control to callers between its steps cannot keep its marks in the
+    // records (a nested walk would overwrite them): it keeps the ids it has met in a set of its
+    // own, registered here while it runs, so that a node freed meanwhile leaves it and its id,
+    // if made again, counts as unmet.
+    std::vector<std::unordered_set<LONG>*> visitSets;
     LONG reachGeneration = 1;
     // Counts the changes to what a view tree's walk toward the root reads: links made, freed or
     // moved, parent lists, the views' expansion and the removed mark. A view keeps what such
@@ -273,9 +284,38 @@ public:
         return links[link].flags | views[view].links[link].flags;
     }
 
+    // Values few nodes ever have, kept beside the records so that a large tree's records stay
+    // small: the count of a node's child links carrying kLinkSpotMark, and its 1-based slot in
+    // the managed list (0 when not managed). Both read 0 for a node that has none, and go with
+    // the node.
+    LONG markedChildren(LONG node) const { return valueOf(m_markedChildren, node); }
+    void addMarkedChildren(LONG node, LONG delta)
+    {
+        setValue(m_markedChildren, node, markedChildren(node) + delta);
+    }
+    LONG managedPos(LONG node) const { return valueOf(m_managedPos, node); }
+    void setManagedPos(LONG node, LONG pos) { setValue(m_managedPos, node, pos); }
+
     std::size_t memoryUse() const;
 
 private:
+    static LONG valueOf(const std::unordered_map<LONG, LONG>& map, LONG node)
+    {
+        if (map.empty())
+            return 0;
+        const auto it = map.find(node);
+        return it == map.end() ? 0 : it->second;
+    }
+    static void setValue(std::unordered_map<LONG, LONG>& map, LONG node, LONG value)
+    {
+        if (value)
+            map[node] = value;
+        else
+            map.erase(node);
+    }
+    std::unordered_map<LONG, LONG> m_markedChildren;
+    std::unordered_map<LONG, LONG> m_managedPos;
+
     bool upState(const NodeRecord& n) const
     {
         return (n.flags & (kNodeMarked | kNodeSpotChildren)) != 0;

@@ -213,18 +213,18 @@ bool ArViewTree::cycleCheckPasses(LONG treeNode)
         }
         m_loopFreeRisk = 0;
     }
-    LONG stamp = ++s->downStampCounter;
+    LONG stamp = ++s->visitCounter;
     LONG cur = treeNode;
     for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
         ++m_loopDebt;
         if (cur == s->rootLink)
             return true;
-        s->nodes[s->links[cur].to].downStamp = stamp;
+        s->nodes[s->links[cur].to].visitStamp = stamp;
         // `cur` is a valid link: the tree node asked about, then expanded parents.
         const LONG parent = expandedParent(*s, cur);
         if (!parent)
             return true;
-        if (s->nodes[s->links[parent].to].downStamp == stamp)
+        if (s->nodes[s->links[parent].to].visitStamp == stamp)
             return false;
         if (parent == s->rootLink)
             return true;
@@ -332,7 +332,6 @@ HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)
                 listRemove(current);
         } else {
             setFlags(current, kLinkExpanded, false);
-            entry.previous = current;
             if (!(f & (kLinkNew | kLinkRemoved))) {
                 setFlags(current, kLinkToggled, true);
                 listAppend(false, current);
@@ -392,7 +391,7 @@ HRESULT ArViewTree::FindVisibleNode(LONG treeNode, LONG* visible)
 HRESULT ArViewTree::walkToRoot(LONG treeNode, LONG* visible)
 {
     GraphStore* s = store();
-    LONG stamp = ++s->downStampCounter;
+    LONG stamp = ++s->visitCounter;
     *visible = treeNode;
     LONG cur = treeNode;
     for (LONG guard = s->links.count() + 1; guard >= 0; --guard) {
@@ -414,8 +413,8 @@ HRESULT ArViewTree::walkToRoot(LONG treeNode, LONG* visible)
                 chosen = l;
                 break;
             }
-            if (s->nodes[pp].downStamp != stamp) {
-                s->nodes[pp].downStamp = stamp;
+            if (s->nodes[pp].visitStamp != stamp) {
+                s->nodes[pp].visitStamp = stamp;
                 chosen = l;
                 break;
             }

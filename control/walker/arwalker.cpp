@@ -62,18 +62,15 @@ HRESULT ArWalker::CreateNodeInfo(NodeInfoHandle* handle)
     // hands it out.
     if (!m_mathInfo)
         return reportModuleError(arNoInterface, IArNodeInfo::iid, kInstallationSource);
-    // A large tree makes these by the million: past the first ones they come from chunks.
-    WalkerNodeRecord* r = m_records.make();
-    if (!r)
-        return reportModuleError(arOutofMemory, IArNodeInfo::iid, classSource(CLSID_ArWalker));
-    const HRESULT h = m_mathInfo->CreateNodeInfo(&r->math);
-    if (FAILED(h)) {
-        m_records.release(r);
+    // The record is the geometry's: a large tree makes these by the million, and the walker's
+    // own marks need no record of their own.
+    NodeInfoHandle math = 0;
+    const HRESULT h = m_mathInfo->CreateNodeInfo(&math);
+    if (FAILED(h))
         return h;
-    }
     m_recordFactory = m_mathInfo;
     ++m_liveRecords;
-    *handle = reinterpret_cast<NodeInfoHandle>(r);
+    *handle = math;
     return S_OK;
 }
 
@@ -81,13 +78,15 @@ HRESULT ArWalker::DeleteNodeInfo(NodeInfoHandle handle)
 {
     if (!handle)
         return S_OK;
-    WalkerNodeRecord* r = walkerRecord(handle);
     HRESULT h = S_OK;
     if (m_recordFactory)
-        h = m_recordFactory->DeleteNodeInfo(r->math);
-    m_records.release(r);
-    if (--m_liveRecords == 0 && !m_mathInfo)
-        m_recordFactory = nullptr;
+        h = m_recordFactory->DeleteNodeInfo(handle);
+    if (--m_liveRecords == 0) {
+        // No tree node is left to carry a mark: a view connected later starts clean.
+        clearMarks();
+        if (!m_mathInfo)
+            m_recordFactory = nullptr;
+    }
     return h;
 }
 
@@ -148,9 +147,9 @@ HRESULT ArWalker::Uninit()
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-HRESULT ArWalker::record(TreeNodeId node, WalkerNodeRecord** r)
+HRESULT ArWalker::mathOf(TreeNodeId node, NodeInfoHandle* math)
 {
-    *r = nullptr;
+    *math = 0;
     if (!m_tree)
         return reportModuleError(arObjectImproperlyInitialized, IArWalker::iid,
                                  kInstallationSource);
@@ -160,7 +159,7 @@ HRESULT ArWalker::record(TreeNodeId node, WalkerNodeRecord** r)
         return hr;
     if (!h)
         return E_HANDLE;
-    *r = walkerRecord(h);
+    *math = h;
     return S_OK;
 }
 
@@ -378,30 +377,30 @@ HRESULT ArWalker::SecretFunc(ArHitMasks, ArErrorConstants, ArOLEDragOverConstant
 HRESULT ArWalker::GetNodePosition(TreeNodeId node, float* x, float* y, double* stretch)
 {
     *stretch = m_stretch;
-    WalkerNodeRecord* r = nullptr;
-    HRESULT h = record(node, &r);
+    NodeInfoHandle r = 0;
+    HRESULT h = mathOf(node, &r);
     if (FAILED(h))
         return h;
     // A node the last pass did not reach has no current position: answer for the nearest
     // ancestor that has one.
     TreeNodeId at = node;
-    while (r->stamp != m_stamp) {
+    while (!reached(at)) {
         TreeNodeId parent = 0;
         h = m_tree->ParentTreeNode(at, &parent);
         if (FAILED(h))
             return h;
         if (h != S_OK || !parent || parent == at) {
             at = m_top;
-            r = nullptr;
+            r = 0;
             if (at) {
-                h = record(at, &r);
+                h = mathOf(at, &r);
                 if (FAILED(h))
                     return h;
             }
             break;
         }
         at = parent;
-        h = record(at, &r);
+        h = mathOf(at, &r);
         if (FAILED(h))
             return h;
     }
@@ -413,21 +412,21 @@ HRESULT ArWalker::GetNodePosition(TreeNodeId node, float* x, float* y, double* s
     }
     BYTE paintable = 0;
     float sx = 0, sy = 0, sw = 0, sh = 0;
-    return m_math->GetNodeGeometry(r->math, &paintable, x, y, &sx, &sy, &sw, &sh);
+    return m_math->GetNodeGeometry(r, &paintable, x, y, &sx, &sy, &sw, &sh);
 }
 
 HRESULT ArWalker::GetNodeSpace(TreeNodeId node, float* x, float* y, float* w, float* h)
 {
     *x = *y = *w = *h = 0;
-    WalkerNodeRecord* r = nullptr;
-    const HRESULT hr = record(node, &r);
+    NodeInfoHandle r = 0;
+    const HRESULT hr = mathOf(node, &r);
     if (FAILED(hr))
         return hr;
-    if (r->stamp != m_stamp)
+    if (!reached(node))
         return S_OK;
     BYTE paintable = 0;
     float px = 0, py = 0;
-    return m_math->GetNodeGeometry(r->math, &paintable, &px, &py, x, y, w, h);
+    return m_math->GetNodeGeometry(r, &paintable, &px, &py, x, y, w, h);
 }
 
 HRESULT ArWalker::GetNearestNode(float x, float y, TreeNodeId* node)
@@ -435,12 +434,12 @@ HRESULT ArWalker::GetNearestNode(float x, float y, TreeNodeId* node)
     *node = 0;
     if (!m_top || !m_math)
         return S_OK;
-    WalkerNodeRecord* r = nullptr;
-    HRESULT h = record(m_top, &r);
+    NodeInfoHandle r = 0;
+    HRESULT h = mathOf(m_top, &r);
     if (FAILED(h))
         return h;
     FnnIteratorHandle it = 0;
-    h = m_math->FnnBegin(m_top, r->math, x, y, &it);
+    h = m_math->FnnBegin(m_top, r, x, y, &it);
     if (FAILED(h))
         return h;
     TreeNodeId at = m_top;
@@ -453,14 +452,14 @@ HRESULT ArWalker::GetNearestNode(float x, float y, TreeNodeId* node)
             break;
         LONG kept = 0;
         for (LONG i = 0; i < count; ++i) {
-            WalkerNodeRecord* c = nullptr;
-            h = record(m_children.ids[i], &c);
+            NodeInfoHandle c = 0;
+            h = mathOf(m_children.ids[i], &c);
             if (FAILED(h))
                 break;
-            if (c->stamp != m_stamp)
+            if (!reached(m_children.ids[i]))
                 continue;
             m_children.ids[kept] = m_children.ids[i];
-            m_children.handles[kept] = c->math;
+            m_children.handles[kept] = c;
             ++kept;
         }
         if (FAILED(h))
@@ -509,11 +508,11 @@ HRESULT ArWalker::HitTestNode(float x, float y, TreeNodeId node, LONG* hitFlags)
 HRESULT ArWalker::IsNodeVisible(TreeNodeId node, bool* visible)
 {
     *visible = false;
-    WalkerNodeRecord* r = nullptr;
-    const HRESULT h = record(node, &r);
+    NodeInfoHandle r = 0;
+    const HRESULT h = mathOf(node, &r);
     if (FAILED(h))
         return h;
-    *visible = r->stamp == m_stamp;
+    *visible = reached(node);
     return S_OK;
 }
 
@@ -545,11 +544,11 @@ HRESULT ArWalker::IsNodeExpanded(TreeNodeId node, bool* expanded)
 HRESULT ArWalker::CanDiscardNode(LONG treeNode, bool* canDiscard)
 {
     *canDiscard = false;
-    WalkerNodeRecord* r = nullptr;
-    const HRESULT h = record(treeNode, &r);
+    NodeInfoHandle r = 0;
+    const HRESULT h = mathOf(treeNode, &r);
     if (FAILED(h))
         return h;
-    *canDiscard = r->stamp != m_stamp && !onPath(treeNode);
+    *canDiscard = !reached(treeNode) && !onPath(treeNode);
     return S_OK;
 }
 
@@ -568,8 +567,7 @@ HRESULT ArWalker::GraphCleared()
     m_highlight = 0;
     m_dragEnd.reset();
     m_dragNode = 0;
-    for (EditPhase& p : m_phases)
-        p.starts.clear();
+    clearMarks();
     m_rootLayoutPending = true;
     if (!m_tree || !m_math)
         return S_OK;
@@ -593,6 +591,12 @@ HRESULT ArWalker::LinkRemoving(LONG treeNode)
 HRESULT ArWalker::LinkRemoved(LONG treeNode)
 {
     // Ids of the freed link must not name a node any more: a later link may get the same id.
+    m_reachedNow.erase(treeNode);
+    m_laidOut.erase(treeNode);
+    for (EditPhase& p : m_phases) {
+        p.startListed.erase(treeNode);
+        p.scaled.erase(treeNode);
+    }
     if (m_top == treeNode)
         m_top = 0;
     if (m_highlight == treeNode)

@@ -4,6 +4,11 @@
 // offers IArNodeInfo (primary: the factory of its per-node records), IArWalker, IArWalkerInit and
 // IArViewEvents.
 //
+// A tree node's record is the geometry's record of it: its handle is the geometry's handle, which
+// the walker hands out and takes back on the geometry's behalf. What the walker itself knows of a
+// node (reached by the last pass, laid out, marked by an edit phase) is a bit by tree node id, so
+// a large tree costs the walker no memory per node beyond those bits.
+//
 //   ComPtr<IArWalker> walker;
 //   createArWalker(IArWalker::iid, walker.putVoid());
 //   walker.as<IArWalkerInit>()->Init(viewTree, painter, math);
@@ -14,10 +19,11 @@
 
 #include <array>
 #include <new>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "control/geometry/nodeinfopool.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -31,21 +37,6 @@
 #include "platform/com/object.h"
 
 namespace arbrix {
-
-// One tree node's walker record. Its handle is its address. The marks compare against the
-// walker's epochs, so emptying the laid-out set or a phase's sets is one increment, not a sweep.
-struct WalkerNodeRecord {
-    NodeInfoHandle math = 0;                    // the geometry's record of the same tree node
-    LONG stamp = 0;                             // the drawing pass that last reached the node
-    std::uint32_t laidOut = 0;                  // == the layout epoch: in the laid-out set
-    std::array<std::uint32_t, 2> scaled{};      // == a phase's epoch: in that phase's scaled set
-    std::array<std::uint32_t, 2> startListed{}; // == a phase's epoch: in its start list
-};
-
-inline WalkerNodeRecord* walkerRecord(NodeInfoHandle h)
-{
-    return reinterpret_cast<WalkerNodeRecord*>(h);
-}
 
 class ArWalker final : public plat::com::Object<ArWalker, IArNodeInfo, IArWalker, IArWalkerInit,
                                                 IArViewEvents, ISupportErrorInfo> {
@@ -132,10 +123,52 @@ private:
         float targetX = 0, targetY = 0;
         double stretchStart = 1.0, stretchEnd = 1.0, stretchStep = 0, stretch = 1.0;
     };
-    // An edit phase's start list and scaled set (the set lives in the records' marks).
+    // A set of tree node ids, a bit each: an edit after a large read marks every node, and
+    // a bit per id is far less than a field in every record or a hashed entry per node.
+    class IdBits {
+    public:
+        // True when `id` was not in the set.
+        bool insert(TreeNodeId id)
+        {
+            if (id < 1)
+                return false;
+            const auto word = static_cast<std::size_t>(id) / 64;
+            if (word >= m_words.size())
+                m_words.resize(word + 1, 0);
+            const std::uint64_t bit = std::uint64_t(1) << (static_cast<std::size_t>(id) % 64);
+            const bool had = (m_words[word] & bit) != 0;
+            m_words[word] |= bit;
+            return !had;
+        }
+        bool contains(TreeNodeId id) const
+        {
+            const auto word = static_cast<std::size_t>(id) / 64;
+            return id >= 1 && word < m_words.size() &&
+                   (m_words[word] >> (static_cast<std::size_t>(id) % 64) & 1) != 0;
+        }
+        void erase(TreeNodeId id)
+        {
+            const auto word = static_cast<std::size_t>(id) / 64;
+            if (id >= 1 && word < m_words.size())
+                m_words[word] &= ~(std::uint64_t(1) << (static_cast<std::size_t>(id) % 64));
+        }
+        void clear() { std::fill(m_words.begin(), m_words.end(), 0); }
+
+    private:
+        std::vector<std::uint64_t> m_words;
+    };
+    // An edit phase's start list and scaled set. The sets name tree nodes: a link that goes
+    // while a phase is under way leaves them (LinkRemoved) before its id can come back.
     struct EditPhase {
         std::vector<TreeNodeId> starts;
-        std::uint32_t epoch = 0;
+        IdBits startListed;
+        IdBits scaled;
+        void clear()
+        {
+            starts.clear();
+            startListed.clear();
+            scaled.clear();
+        }
     };
     // The children of one node as listed for layout or search.
     struct ChildList {
@@ -145,7 +178,10 @@ private:
         std::vector<BYTE> stop; // do not descend: a leaf or collapsed
     };
 
-    HRESULT record(TreeNodeId node, WalkerNodeRecord** r);
+    // The geometry's record of `node` (E_HANDLE when it has none).
+    HRESULT mathOf(TreeNodeId node, NodeInfoHandle* math);
+    // Whether the last drawing pass reached `node`.
+    bool reached(TreeNodeId node) const { return m_reachedNow.contains(node); }
     HRESULT rootNode(TreeNodeId* root);
     bool onPath(TreeNodeId node) const;
     float centreX() const { return m_viewX + m_viewW / 2; }
@@ -169,7 +205,19 @@ private:
     HRESULT discardPass();
     HRESULT paintTop(HDC hdc);
     HRESULT listChildren(TreeNodeId parent, bool forward, ChildList& list, LONG* count);
-    void resetLaidOut() { ++m_layoutEpoch; }
+    void resetLaidOut() { m_laidOut.clear(); }
+    // Forgets every mark of every tree node (the ids may name other links from now on).
+    void clearMarks()
+    {
+        m_reachedNow.clear();
+        m_laidOut.clear();
+        for (EditPhase& p : m_phases)
+            p.clear();
+    }
+    bool isScaled(int phase, TreeNodeId node) const
+    {
+        return m_phases[static_cast<std::size_t>(phase)].scaled.contains(node);
+    }
 
     // Animations (walkeranimate.cpp).
     HRESULT collectPhase(int phase);
@@ -194,8 +242,6 @@ private:
     // so a view torn down after Uninit still frees them.
     plat::com::ComPtr<IArNodeInfo> m_recordFactory;
     LONG m_liveRecords = 0;
-    // Owns every record handed out; a handle stays valid until DeleteNodeInfo.
-    internal::NodeInfoPool<WalkerNodeRecord> m_records;
 
     // View.
     float m_viewX = 0, m_viewY = 0, m_viewW = 0, m_viewH = 0;
@@ -215,8 +261,8 @@ private:
     bool m_showSelection = true;
     bool m_inMotion = false;
     TreeNodeId m_highlight = 0;
-    LONG m_stamp = 1;
-    std::uint32_t m_layoutEpoch = 1;
+    IdBits m_reachedNow; // the tree nodes the last pass reached
+    IdBits m_laidOut;    // the tree nodes laid out since the layout was last reset
 
     // Scratch, reused across passes; it grows and is never shrunk.
     std::vector<TreeNodeId> m_path;          // initial node up to the root

@@ -60,14 +60,13 @@ HRESULT ArWalker::makeFrames(Stepper& s, LONG n)
 
 HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root)
 {
-    WalkerNodeRecord* r = nullptr;
-    const HRESULT h = record(node, &r);
+    NodeInfoHandle r = 0;
+    const HRESULT h = mathOf(node, &r);
     if (FAILED(h))
         return h;
     EditPhase& p = m_phases[phase];
-    if (r->startListed[phase] == p.epoch)
+    if (!p.startListed.insert(node))
         return S_OK;
-    r->startListed[phase] = p.epoch;
     // The root first: laying it out first lets the others start from its settled wedges.
     if (node == root)
         p.starts.insert(p.starts.begin(), node);
@@ -78,19 +77,18 @@ HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root)
 
 HRESULT ArWalker::addScaled(int phase, TreeNodeId node)
 {
-    WalkerNodeRecord* r = nullptr;
-    const HRESULT h = record(node, &r);
+    NodeInfoHandle r = 0;
+    const HRESULT h = mathOf(node, &r);
     if (FAILED(h))
         return h;
-    r->scaled[phase] = m_phases[phase].epoch;
+    m_phases[phase].scaled.insert(node);
     return S_OK;
 }
 
 HRESULT ArWalker::collectPhase(int phase)
 {
     EditPhase& p = m_phases[phase];
-    p.starts.clear();
-    ++p.epoch;
+    p.clear();
     TreeNodeId root = 0;
     HRESULT h = rootNode(&root);
     if (FAILED(h))
@@ -286,17 +284,17 @@ HRESULT ArWalker::AnimateNodeToPointBegin(TreeNodeId node, float x, float y, dou
         return h;
     SetInitialNode(shown, x, y);
 
-    WalkerNodeRecord* r = nullptr;
-    h = record(shown, &r);
+    NodeInfoHandle r = 0;
+    h = mathOf(shown, &r);
     if (FAILED(h))
         return h;
     LONG frames = *steps;
-    if (r->stamp != m_stamp || frames <= 0) {
+    if (!reached(shown) || frames <= 0) {
         // From the nearest node the last pass placed (the top node when none was); a move from
         // there has no known length, so the geometry sizes it, within bounds. A non-positive
         // request is sized the same way, as no frame could otherwise be shown.
         TreeNodeId at = shown;
-        while (r->stamp != m_stamp) {
+        while (!reached(at)) {
             TreeNodeId parent = 0;
             h = m_tree->ParentTreeNode(at, &parent);
             if (FAILED(h))
@@ -304,14 +302,14 @@ HRESULT ArWalker::AnimateNodeToPointBegin(TreeNodeId node, float x, float y, dou
             at = (h == S_OK && parent && parent != at) ? parent : m_top;
             if (!at)
                 return failed(arFail);
-            h = record(at, &r);
+            h = mathOf(at, &r);
             if (FAILED(h))
                 return h;
             if (at == m_top)
                 break;
         }
         frames = 0;
-        h = m_math->MapNodeTrajectory(r->math, x, y, stretch, &frames, nullptr);
+        h = m_math->MapNodeTrajectory(r, x, y, stretch, &frames, nullptr);
         if (FAILED(h))
             return h;
         frames = std::clamp<LONG>(frames, 1, kMaxUnreachedFrames);
@@ -322,7 +320,7 @@ HRESULT ArWalker::AnimateNodeToPointBegin(TreeNodeId node, float x, float y, dou
     if (FAILED(h))
         return h;
     LONG made = frames;
-    h = m_math->MapNodeTrajectory(r->math, x, y, stretch, &made, s.frames.data());
+    h = m_math->MapNodeTrajectory(r, x, y, stretch, &made, s.frames.data());
     if (FAILED(h)) {
         resetStepper(s);
         return h;
@@ -365,11 +363,11 @@ HRESULT ArWalker::AnimatePointToPointBegin(float x1, float y1, float x2, float y
         m_dragNode = shown;
     }
     m_dragEnd = std::make_pair(x2, y2);
-    WalkerNodeRecord* r = nullptr;
-    h = record(m_dragNode, &r);
+    NodeInfoHandle r = 0;
+    h = mathOf(m_dragNode, &r);
     if (FAILED(h))
         return h;
-    if (r->stamp != m_stamp)
+    if (!reached(m_dragNode))
         return failed(arFail);
 
     Stepper& s = m_steppers[2];
@@ -379,7 +377,7 @@ HRESULT ArWalker::AnimatePointToPointBegin(float x1, float y1, float x2, float y
     if (FAILED(h))
         return h;
     LONG made = frames;
-    h = m_math->MapPointTrajectory(x1, y1, x2, y2, stretch, r->math, &made, s.frames.data());
+    h = m_math->MapPointTrajectory(x1, y1, x2, y2, stretch, r, &made, s.frames.data());
     if (FAILED(h)) {
         resetStepper(s);
         return h;

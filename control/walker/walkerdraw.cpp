@@ -73,11 +73,11 @@ HRESULT ArWalker::rootLayoutStep()
     HRESULT h = rootNode(&root);
     if (FAILED(h))
         return h;
-    WalkerNodeRecord* r = nullptr;
-    h = record(root, &r);
+    NodeInfoHandle r = 0;
+    h = mathOf(root, &r);
     if (FAILED(h))
         return h;
-    h = m_math->LayoutRoot(m_angleWidth, m_circleMode ? 1 : 0, r->math);
+    h = m_math->LayoutRoot(m_angleWidth, m_circleMode ? 1 : 0, r);
     if (FAILED(h))
         return h;
     m_rootLayoutPending = false;
@@ -95,11 +95,11 @@ HRESULT ArWalker::layoutFrom(TreeNodeId start, int scaledPhase, double factor)
 
 HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double factor)
 {
-    WalkerNodeRecord* r = nullptr;
-    HRESULT h = record(start, &r);
+    NodeInfoHandle r = 0;
+    HRESULT h = mathOf(start, &r);
     if (FAILED(h))
         return h;
-    if (r->laidOut != m_layoutEpoch && m_orderChanged) {
+    if (!m_laidOut.contains(start) && m_orderChanged) {
         // The new child order moves every node: keep the one the view is anchored at in place.
         TreeNodeId root = 0;
         h = rootNode(&root);
@@ -121,13 +121,12 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
     m_queue.push_back(start);
     for (std::size_t head = 0; head < m_queue.size(); ++head) {
         const TreeNodeId node = m_queue[head];
-        h = record(node, &r);
+        h = mathOf(node, &r);
         if (FAILED(h))
             return h;
-        if (r->laidOut == m_layoutEpoch)
+        if (!m_laidOut.insert(node))
             continue;
-        r->laidOut = m_layoutEpoch;
-        const NodeInfoHandle parentMath = r->math;
+        const NodeInfoHandle parentMath = r;
         LONG n = 0;
         h = listChildren(node, forward, m_children, &n);
         if (FAILED(h))
@@ -142,12 +141,12 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
                                           &m_children.radii[i]);
             if (FAILED(h))
                 return h;
-            WalkerNodeRecord* c = nullptr;
-            h = record(child, &c);
+            NodeInfoHandle c = 0;
+            h = mathOf(child, &c);
             if (FAILED(h))
                 return h;
-            m_children.handles[i] = c->math;
-            if (scaledPhase >= 0 && c->scaled[scaledPhase] == m_phases[scaledPhase].epoch) {
+            m_children.handles[i] = c;
+            if (scaledPhase >= 0 && isScaled(scaledPhase, child)) {
                 m_children.angles[i] *= factor;
                 m_children.radii[i] *= factor;
             }
@@ -163,11 +162,11 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             if (!m_children.stop[i]) {
                 m_queue.push_back(m_children.ids[i]);
             } else {
-                WalkerNodeRecord* c = nullptr;
-                h = record(m_children.ids[i], &c);
+                NodeInfoHandle c = 0;
+                h = mathOf(m_children.ids[i], &c);
                 if (FAILED(h))
                     return h;
-                c->laidOut = m_layoutEpoch;
+                m_laidOut.insert(m_children.ids[i]);
             }
         }
     }
@@ -254,15 +253,15 @@ HRESULT ArWalker::drawPassUnguarded(HDC hdc, double newStretch, BYTE editDisplay
 HRESULT ArWalker::discardPass()
 {
     for (const TreeNodeId node : m_reachedBefore) {
-        WalkerNodeRecord* r = nullptr;
-        if (FAILED(record(node, &r)))
+        NodeInfoHandle r = 0;
+        if (FAILED(mathOf(node, &r)))
             continue; // the link has gone since
         bool discard = false;
         HRESULT h = CanDiscardNode(node, &discard);
         if (FAILED(h))
             return h;
         if (discard) {
-            h = m_math->ClearViewData(r->math);
+            h = m_math->ClearViewData(r);
             if (FAILED(h))
                 return h;
         }
@@ -292,12 +291,6 @@ HRESULT ArWalker::traverse(HDC hdc)
             return h;
     }
     // Math handles along the path (index as in m_path).
-    auto mathOf = [this](TreeNodeId node, NodeInfoHandle* out) {
-        WalkerNodeRecord* r = nullptr;
-        const HRESULT hr = record(node, &r);
-        *out = r ? r->math : 0;
-        return hr;
-    };
     NodeInfoHandle parentMath = 0, childMath = 0;
     h = mathOf(m_path.back(), &parentMath);
     if (FAILED(h))
@@ -343,19 +336,21 @@ HRESULT ArWalker::traverse(HDC hdc)
         childMath = parentMath;
     }
 
-    // 3. A new pass: stamp the top node and start the walk there.
-    m_stamp = static_cast<LONG>(static_cast<std::uint32_t>(m_stamp) + 1u);
+    // 3. A new pass: stamp the top node and start the walk there. Every node the last pass
+    // stamped is in its list, so unstamping them costs what that pass cost, not the tree's size.
+    for (const TreeNodeId node : m_reached)
+        m_reachedNow.erase(node);
     std::swap(m_reached, m_reachedBefore);
     m_reached.clear();
     m_front.clear();
     m_back.clear();
     m_queue.clear();
-    WalkerNodeRecord* topRecord = nullptr;
-    h = record(m_top, &topRecord);
+    NodeInfoHandle topRecord = 0;
+    h = mathOf(m_top, &topRecord);
     if (FAILED(h))
         return h;
-    topRecord->stamp = m_stamp;
     m_reached.push_back(m_top);
+    m_reachedNow.insert(m_top);
     {
         BYTE expanded = 0, leaf = 0;
         h = m_tree->GetExpandState(m_top, &expanded, &leaf);
@@ -370,12 +365,12 @@ HRESULT ArWalker::traverse(HDC hdc)
     const LONG motionBit = m_inMotion ? kLinkInMotion : 0;
     for (std::size_t head = 0; head < m_queue.size(); ++head) {
         const TreeNodeId parent = m_queue[head];
-        WalkerNodeRecord* pr = nullptr;
-        h = record(parent, &pr);
+        NodeInfoHandle pr = 0;
+        h = mathOf(parent, &pr);
         if (FAILED(h))
             return h;
         BYTE parentVisible = 0;
-        h = m_math->IsNodeVisible(pr->math, &parentVisible);
+        h = m_math->IsNodeVisible(pr, &parentVisible);
         if (FAILED(h))
             return h;
         const LONG topBit = parent == m_top ? kLinkFromTop : 0;
@@ -384,14 +379,14 @@ HRESULT ArWalker::traverse(HDC hdc)
         HRESULT nav = forward ? m_tree->FirstChild(parent, &child, &expanded, &leaf)
                               : m_tree->LastChild(parent, &child, &expanded, &leaf);
         while (nav == S_OK && child) {
-            WalkerNodeRecord* cr = nullptr;
-            h = record(child, &cr);
+            NodeInfoHandle cr = 0;
+            h = mathOf(child, &cr);
             if (FAILED(h))
                 return h;
-            cr->stamp = m_stamp;
             m_reached.push_back(child);
+            m_reachedNow.insert(child);
             BYTE childVisible = 0, childPrecise = 0;
-            h = m_math->MapChild(pr->math, cr->math, &childVisible, &childPrecise);
+            h = m_math->MapChild(pr, cr, &childVisible, &childPrecise);
             if (FAILED(h))
                 return h;
             // A non-zero request touches a managed node, so the nodes on screen stay the most
@@ -414,15 +409,14 @@ HRESULT ArWalker::traverse(HDC hdc)
                 if (FAILED(h))
                     return h;
                 if (discard) {
-                    h = m_math->ClearViewData(cr->math);
+                    h = m_math->ClearViewData(cr);
                     if (FAILED(h))
                         return h;
                 }
             }
             if (linkFlags >= 0 && hdc) {
                 float bx = 0, by = 0, bw = 0, bh = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-                h = m_math->GetLinkPosition(pr->math, cr->math, &bx, &by, &bw, &bh, &x1, &y1, &x2,
-                                            &y2);
+                h = m_math->GetLinkPosition(pr, cr, &bx, &by, &bw, &bh, &x1, &y1, &x2, &y2);
                 if (FAILED(h))
                     return h;
                 h = m_paint->DrawLink(hdc, child, bx, by, bw, bh, x1, y1, x2, y2, linkFlags);
@@ -473,12 +467,12 @@ HRESULT ArWalker::adjustState(TreeNodeId node, LONG* state)
 
 HRESULT ArWalker::DrawNode(HDC hdc, TreeNodeId node)
 {
-    WalkerNodeRecord* r = nullptr;
-    HRESULT h = record(node, &r);
+    NodeInfoHandle r = 0;
+    HRESULT h = mathOf(node, &r);
     if (FAILED(h))
         return h;
     BYTE visible = 0;
-    h = m_math->IsNodeVisible(r->math, &visible);
+    h = m_math->IsNodeVisible(r, &visible);
     if (FAILED(h))
         return h;
     LONG state = 0;
@@ -487,7 +481,7 @@ HRESULT ArWalker::DrawNode(HDC hdc, TreeNodeId node)
         return h;
     BYTE paintable = 0;
     float x = 0, y = 0, sx = 0, sy = 0, sw = 0, sh = 0;
-    h = m_math->GetNodeGeometry(r->math, &paintable, &x, &y, &sx, &sy, &sw, &sh);
+    h = m_math->GetNodeGeometry(r, &paintable, &x, &y, &sx, &sy, &sw, &sh);
     if (FAILED(h))
         return h;
     if (paintable)
@@ -513,8 +507,8 @@ HRESULT ArWalker::DrawNode(HDC hdc, TreeNodeId node)
 // the top node is painted with its own id and geometry.
 HRESULT ArWalker::paintTop(HDC hdc)
 {
-    WalkerNodeRecord* r = nullptr;
-    HRESULT h = record(m_top, &r);
+    NodeInfoHandle r = 0;
+    HRESULT h = mathOf(m_top, &r);
     if (FAILED(h))
         return h;
     LONG state = 0;
@@ -523,7 +517,7 @@ HRESULT ArWalker::paintTop(HDC hdc)
         return h;
     BYTE paintable = 0;
     float x = 0, y = 0, sx = 0, sy = 0, sw = 0, sh = 0;
-    h = m_math->GetNodeGeometry(r->math, &paintable, &x, &y, &sx, &sy, &sw, &sh);
+    h = m_math->GetNodeGeometry(r, &paintable, &x, &y, &sx, &sy, &sw, &sh);
     if (FAILED(h))
         return h;
     if (paintable) {

@@ -73,11 +73,11 @@ TEST_F(MathFixture, LaysOutSmallTreesInEveryStyle)
             EXPECT_EQ(r.angle, e.angle);
             EXPECT_EQ(r.halfWedge, e.halfWedge);
             EXPECT_EQ(r.spaceRadius, e.spaceRadius);
-            EXPECT_EQ(r.root, i == 0 ? 1 : 0);
-            ASSERT_NE(r.view, nullptr);
-            EXPECT_NEAR(r.view->position.real(), e.position.real(), 1e-12);
-            EXPECT_NEAR(r.view->position.imag(), e.position.imag(), 1e-12);
-            EXPECT_NEAR(std::abs(r.view->orientation), 1.0, 1e-12);
+            EXPECT_EQ(r.root(), i == 0 ? 1 : 0);
+            ASSERT_NE(r.view(), nullptr);
+            EXPECT_NEAR(r.view()->position.real(), e.position.real(), 1e-12);
+            EXPECT_NEAR(r.view()->position.imag(), e.position.imag(), 1e-12);
+            EXPECT_NEAR(std::abs(r.view()->orientation), 1.0, 1e-12);
         }
     }
 }
@@ -136,18 +136,18 @@ TEST_F(MathFixture, ChildOnTheRimPointsRadially)
     const NodeInfoHandle parent = make(), child = make();
     ASSERT_EQ(m_math->OrientRoot(0.0, parent), S_OK); // gives the record its view data
     MathNodeRecord& p = *mathRecord(parent);
-    p.view->position = Complex(0.5, 0.0);
-    p.view->orientation = kI;
+    p.view()->position = Complex(0.5, 0.0);
+    p.view()->orientation = kI;
     p.childRadius = 0.99999994f;
     ASSERT_EQ(m_math->OrientChild(parent, child), S_OK);
     const MathNodeRecord& c = *mathRecord(child);
-    ASSERT_GT(std::norm(c.view->position), 0.99999);
-    EXPECT_EQ(c.view->orientation, UnitDirection(c.view->position));
+    ASSERT_GT(std::norm(c.view()->position), 0.99999);
+    EXPECT_EQ(c.view()->orientation, UnitDirection(c.view()->position));
 
     // Nearer in, the direction follows the geodesic instead.
     p.childRadius = 0.5f;
     m_math->OrientChild(parent, child);
-    EXPECT_GT(std::abs(c.view->orientation - UnitDirection(c.view->position)), 0.1);
+    EXPECT_GT(std::abs(c.view()->orientation - UnitDirection(c.view()->position)), 0.1);
 }
 
 // Children that ask for no room at all (a subtree shrunk away while an edit animates) used to
@@ -183,8 +183,8 @@ TEST_F(MathFixture, RecordFactoryCountsAndAnswersItsReservedSlots)
     m_nodeInfo->GetNodeInfoCount(&count);
     EXPECT_EQ(count, 2);
     // A record starts zeroed: no view, position read as (1, 0).
-    EXPECT_EQ(mathRecord(a)->root, 0);
-    EXPECT_EQ(mathRecord(a)->view, nullptr);
+    EXPECT_EQ(mathRecord(a)->root(), 0);
+    EXPECT_EQ(mathRecord(a)->view(), nullptr);
     EXPECT_EQ(m_nodeInfo->DeleteNodeInfo(0), S_OK);
     m_nodeInfo->GetNodeInfoCount(&count);
     EXPECT_EQ(count, 2);

@@ -131,7 +131,7 @@ TEST_F(MapFixture, MapRectSetsTheVisibleAndPaintableDisks)
     // A point outside the ellipse inscribed in the rectangle is pulled back inside the disk.
     BYTE visible = 9;
     m_math->MapNode(0, 0, 0.0, root, root, &visible);
-    const MathViewData& v = *mathRecord(root)->view;
+    const MathViewData& v = *mathRecord(root)->view();
     EXPECT_NEAR(double(v.mappedX) * v.mappedX + double(v.mappedY) * v.mappedY, 0.94999, 1e-6);
     EXPECT_EQ(visible, 0);
 
@@ -245,19 +245,19 @@ TEST_F(MapFixture, TheFocusMapsToTheCentreAtAnyStretch)
 TEST_F(MapFixture, WithoutStretchTheMappingKeepsLayoutPositions)
 {
     const std::vector<NodeInfoHandle> h = layOut(kTree, kPi / 2, kPi);
-    const MathViewData sibling = *mathRecord(h[5])->view;
+    const MathViewData sibling = *mathRecord(h[5])->view();
     // Anchoring moves only the anchored node, to the point, and turns it.
     BYTE visible = 0;
     m_math->MapNode(screen(0.25), screen(-0.5), 0.0, h[4], h[0], &visible);
-    EXPECT_EQ(mathRecord(h[4])->view->position, Complex(0.25, -0.5));
-    EXPECT_NEAR(std::abs(mathRecord(h[4])->view->orientation), 1.0, 1e-12);
-    EXPECT_EQ(mathRecord(h[5])->view->position, sibling.position);
-    EXPECT_EQ(mathRecord(h[5])->view->orientation, sibling.orientation);
+    EXPECT_EQ(mathRecord(h[4])->view()->position, Complex(0.25, -0.5));
+    EXPECT_NEAR(std::abs(mathRecord(h[4])->view()->orientation), 1.0, 1e-12);
+    EXPECT_EQ(mathRecord(h[5])->view()->position, sibling.position);
+    EXPECT_EQ(mathRecord(h[5])->view()->orientation, sibling.orientation);
 
     BYTE precise = 0;
     for (int i = 8; i <= 10; ++i) {
         m_math->MapChild(h[4], h[i], &visible, &precise);
-        const MathViewData& v = *mathRecord(h[i])->view;
+        const MathViewData& v = *mathRecord(h[i])->view();
         EXPECT_EQ(v.mappedX, static_cast<float>(v.position.real()));
         EXPECT_EQ(v.mappedY, static_cast<float>(v.position.imag()));
     }
@@ -272,13 +272,13 @@ TEST_F(MapFixture, MapParentUndoesMapChild)
         SCOPED_TRACE(i);
         const NodeInfoHandle parent = h[kTree.nodes[i].parent];
         // The scratch record takes the parent's values and keeps view data of its own.
-        MathViewData* own = mathRecord(scratch)->view;
+        MathViewData* own = mathRecord(scratch)->view();
         *mathRecord(scratch) = *mathRecord(parent);
-        mathRecord(scratch)->view = own;
+        mathRecord(scratch)->setView(own);
         BYTE visible = 0, precise = 0;
         m_math->MapParent(h[i], scratch, &visible, &precise);
         EXPECT_EQ(precise, 1);
-        const MathViewData &got = *mathRecord(scratch)->view, &want = *mathRecord(parent)->view;
+        const MathViewData &got = *mathRecord(scratch)->view(), &want = *mathRecord(parent)->view();
         EXPECT_NEAR(std::abs(got.position - want.position), 0, 1e-9);
         EXPECT_NEAR(std::abs(got.orientation - want.orientation), 0, 1e-9);
     }
@@ -359,17 +359,17 @@ TEST_F(MapFixture, TrajectoryOfANodeToAPoint)
     }
     EXPECT_NEAR(geometry(frames.back()).x, kCentre, 1e-4);
     // Frames are copies: clearing one leaves the node alone.
-    const MathViewData before = *mathRecord(node)->view;
+    const MathViewData before = *mathRecord(node)->view();
     m_math->ClearViewData(frames[0]);
-    EXPECT_EQ(mathRecord(frames[0])->view, nullptr);
-    ASSERT_NE(mathRecord(node)->view, nullptr);
-    EXPECT_NE(mathRecord(frames[1])->view, mathRecord(node)->view);
-    EXPECT_EQ(mathRecord(node)->view->position, before.position);
-    EXPECT_EQ(mathRecord(node)->view->mappedX, before.mappedX);
+    EXPECT_EQ(mathRecord(frames[0])->view(), nullptr);
+    ASSERT_NE(mathRecord(node)->view(), nullptr);
+    EXPECT_NE(mathRecord(frames[1])->view(), mathRecord(node)->view());
+    EXPECT_EQ(mathRecord(node)->view()->position, before.position);
+    EXPECT_EQ(mathRecord(node)->view()->mappedX, before.mappedX);
     BYTE precise = 0;
     m_math->MapChild(h[0], h[6], &visible, &precise);
-    EXPECT_EQ(mathRecord(h[6])->view->mappedX,
-              static_cast<float>(mathRecord(h[6])->view->position.real()));
+    EXPECT_EQ(mathRecord(h[6])->view()->mappedX,
+              static_cast<float>(mathRecord(h[6])->view()->position.real()));
 }
 
 TEST_F(MapFixture, ADragKeepsItsGripWhileItGoesOn)

@@ -200,9 +200,9 @@ TEST(NodeInfoPool, GeometryRecordsOfANewComponentStartAsDefaults)
             ASSERT_EQ(math->CreateNodeInfo(&h), S_OK);
             ASSERT_EQ(mapping->OrientRoot(0.5, h), S_OK);
             MathNodeRecord* r = mathRecord(h);
-            r->root = 1;
+            r->setRoot(true);
             r->angle = 2.5f;
-            r->view->mappedX = 0.25f;
+            r->view()->mappedX = 0.25f;
         }
         firstHandles = sorted(std::vector<NodeInfoHandle>(handles.begin() + kHeap, handles.end()));
         for (NodeInfoHandle h : handles)
@@ -214,7 +214,7 @@ TEST(NodeInfoPool, GeometryRecordsOfANewComponentStartAsDefaults)
     for (NodeInfoHandle& h : handles) {
         ASSERT_EQ(math->CreateNodeInfo(&h), S_OK);
         const MathNodeRecord* r = mathRecord(h);
-        ASSERT_TRUE(r->root == 0 && r->angle == 0 && !r->view);
+        ASSERT_TRUE(r->root() == 0 && r->angle == 0 && !r->view());
     }
     EXPECT_EQ(
         countIn(firstHandles, std::vector<NodeInfoHandle>(handles.begin() + kHeap, handles.end())),

@@ -114,7 +114,7 @@ TEST_F(SpotlightTest, MarksClimbToTheRootAndGoWithTheLastSpotlight)
     EXPECT_TRUE(marked(root));
     EXPECT_TRUE(graph->store().links[between(root, a)].flags & 128);
     spot(b2, true);
-    EXPECT_EQ(graph->store().nodes[a].markedChildren, 2);
+    EXPECT_EQ(graph->store().markedChildren(a), 2);
     spot(b, false);
     EXPECT_TRUE(marked(a));
     EXPECT_TRUE(marked(root));
@@ -183,7 +183,7 @@ TEST_F(SpotlightTest, MarksInACycleGoWithTheLastSpotlight)
         for (LONG l = graph->store().links.head(); l; l = graph->store().links[l].next)
             EXPECT_FALSE(graph->store().links[l].flags & 128) << "link " << l;
         for (NodeId n : {root, a, b, c, d})
-            EXPECT_EQ(graph->store().nodes[n].markedChildren, 0) << n;
+            EXPECT_EQ(graph->store().markedChildren(n), 0) << n;
     }
     // Cutting the only link into a marked cycle takes its marks off the old ancestors too.
     spot(d, true);
@@ -300,7 +300,7 @@ TEST_F(SpotlightTest, MoveLinkMovesTheMarksToTheNewAncestors)
     spot(b, true);
     commit();
     ASSERT_EQ(graph->MoveLink(between(a, b), other), S_OK);
-    EXPECT_FALSE(marked(a) && graph->store().nodes[a].markedChildren != 0);
+    EXPECT_FALSE(marked(a) && graph->store().markedChildren(a) != 0);
     EXPECT_TRUE(marked(other));
     commit();
     spot(b, false);

@@ -202,7 +202,7 @@ TEST_F(ManagedTest, TrimDropsAnEntryThatNamesNoManagedNode)
     auto& store = graph->store();
     // c1's entry stays while the node goes; its id comes back as a plain node.
     store.nodes[c1].flags &= ~kNodeManaged;
-    store.nodes[c1].managedPos = 0;
+    store.setManagedPos(c1, 0);
     ASSERT_EQ(graph->RemoveNode(c1), S_OK);
     commit();
     NodeId reused = add(p);

@@ -860,3 +860,30 @@ TEST_F(WalkerTest, HitTestsThroughThePainterTellTheTwoOccurrencesOfANodeApart)
 }
 
 } // namespace
+
+// A freed link's id comes back for the next link made: the new tree node must not inherit what
+// the walker knew of the old one (reached by the last pass, laid out).
+TEST_F(WalkerTest, ALinkIdMadeAgainCarriesNoneOfTheOldTreeNodesMarks)
+{
+    draw();
+    ASSERT_TRUE(visible(lAD));
+    ASSERT_EQ(graph->RemoveNode(d), S_OK);
+    ASSERT_EQ(graph->CommitEdits(), S_OK);
+    const NodeId e = add(b);
+    LinkId lBE = 0;
+    ASSERT_EQ(graph->GetLinkBetween(b, e, &lBE), S_OK);
+    ASSERT_EQ(lBE, lAD) << "the fixture expects the freed id to be handed out again";
+    EXPECT_FALSE(visible(lBE));
+    float x = 0, y = 0, w = 0, h = 0;
+    EXPECT_EQ(walker->GetNodeSpace(lBE, &x, &y, &w, &h), S_OK);
+    EXPECT_EQ(w, 0);
+    const NodeId f = add(e);
+    ASSERT_EQ(graph->CommitEdits(), S_OK);
+    draw();
+    // Laid out afresh: the new node and its child are both drawn, apart from each other.
+    LinkId lEF = 0;
+    ASSERT_EQ(graph->GetLinkBetween(e, f, &lEF), S_OK);
+    EXPECT_TRUE(visible(lBE));
+    EXPECT_TRUE(visible(lEF));
+    EXPECT_NE(position(lBE), position(lEF));
+}
