@@ -49,7 +49,12 @@ HRESULT ArPainterStandard::BeginDraw(HDC hdc, LONG mode)
     HRESULT h = ResetDraw();
     if (FAILED(h))
         return h;
-    return prepare(c);
+    h = prepare(c);
+    // A pass draws its nodes as many small parts scattered over the picture: the canvas
+    // writes them band by band (EndDraw writes what is left).
+    if (SUCCEEDED(h))
+        c->gatherPixelWrites(true);
+    return h;
 }
 
 HRESULT ArPainterStandard::ResetDraw()
@@ -62,18 +67,19 @@ HRESULT ArPainterStandard::ResetDraw()
     return S_OK;
 }
 
-HRESULT ArPainterStandard::EndDraw(HDC)
+HRESULT ArPainterStandard::EndDraw(HDC hdc)
 {
     m_paintingQueue = true;
     // A queued node drawn now is not queued again, so the queue does not grow while it is read.
-    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+    HRESULT h = S_OK;
+    for (std::size_t i = 0; i < m_queue.size() && SUCCEEDED(h); ++i) {
         const NodeInput in = m_queue[i];
-        HRESULT h = DrawNode(in.hdc, in.node, in.x, in.y, in.spaceX, in.spaceY, in.spaceW,
-                             in.spaceH, in.flags);
-        if (FAILED(h))
-            return h;
+        h = DrawNode(in.hdc, in.node, in.x, in.y, in.spaceX, in.spaceY, in.spaceW, in.spaceH,
+                     in.flags);
     }
-    return S_OK;
+    if (Canvas* c = Canvas::fromHdc(hdc))
+        c->gatherPixelWrites(false);
+    return h;
 }
 
 // ---------------------------------------------------------------- background and caption

@@ -78,7 +78,7 @@ bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, 
 bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy, int sw,
                           int sh, DWORD rop)
 {
-    QPainter* p = painter();
+    QPainter* p = activePainter();
     if (!p || image.isNull())
         return false;
     QPoint a = toDeviceRounded(x, y);
@@ -91,6 +91,9 @@ bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int s
     bool flipY = (dh < 0) != (sh < 0);
     QRect target = normalized(a.x(), a.y(), b.x(), b.y());
     QRect from = normalized(sx, sy, sx + sw, sy + sh);
+    // Icons come between the parts of nodes: only the rows the image lands on (and a row either
+    // side) need their held writes done, the other bands keep gathering.
+    writeHeld(target.top() - 1, target.top() + target.height() + 1);
     QPainter::CompositionMode mode;
     switch (rop) {
     case SRCCOPY:
