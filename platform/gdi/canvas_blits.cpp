@@ -91,8 +91,15 @@ bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int s
     bool flipY = (dh < 0) != (sh < 0);
     QRect target = normalized(a.x(), a.y(), b.x(), b.y());
     QRect from = normalized(sx, sy, sx + sw, sy + sh);
-    // Icons come between the parts of nodes: only the rows the image lands on (and a row either
-    // side) need their held writes done, the other bands keep gathering.
+    if (rop == SRCCOPY && m_direct && !flipX && !flipY && from == image.rect() &&
+        target.size() == from.size() && image.format() == QImage::Format_RGB32) {
+        // An opaque image at its own size is a copy of its pixels (its alpha bytes are all
+        // set, as the target's are): the icons of nodes, gathered with the node's other parts.
+        blit(image, target.topLeft());
+        return true;
+    }
+    // Images come between the parts of nodes: only the rows the image lands on (and a row
+    // either side) need their held writes done, the other bands keep gathering.
     writeHeld(target.top() - 1, target.top() + target.height() + 1);
     QPainter::CompositionMode mode;
     switch (rop) {

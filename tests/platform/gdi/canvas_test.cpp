@@ -370,6 +370,7 @@ TEST(Canvas, GatheredWritesGiveThePixelsOfWritesDoneAtOnce)
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)
             icon.setPixel(x, y, qRgba(x * 20, y * 20, 90, (x + y) % 2 ? 255 : 100));
+    const QImage opaque = icon.convertToFormat(QImage::Format_RGB32);
     const char* words[] = {"Alpha", "Beta", "Gamma node", "Delta", "Epsilon text"};
 
     std::mt19937 random(5);
@@ -404,9 +405,12 @@ TEST(Canvas, GatheredWritesGiveThePixelsOfWritesDoneAtOnce)
                 c.framePolygon(mark.data(), 3, solid, 1, 1);
                 c.fillPolygon(mark.data(), 3, solid);
             });
-        } else if (kind < 80) { // an icon blended over what lies beneath, at its size or stretched
-            steps.push_back([=, &icon](Canvas& c) {
-                c.stretchImage(x, y, x % 3 ? 12 : w, x % 3 ? 12 : h, icon, 0, 0, 12, 12, SRCCOPY);
+        } else if (kind < 80) { // an icon, opaque or blended over what lies beneath, at its
+                                // size or stretched
+            const bool blended = any(2) == 0;
+            steps.push_back([=, &icon, &opaque](Canvas& c) {
+                c.stretchImage(x, y, x % 3 ? 12 : w, x % 3 ? 12 : h, blended ? icon : opaque, 0,
+                               0, 12, 12, SRCCOPY);
             });
         } else if (kind < 92) { // a thin line, short or across several bands
             const int x2 = x + any(200) - 100, y2 = y + any(200) - 100;
@@ -464,4 +468,28 @@ TEST(Canvas, GatheredWritesGiveThePixelsOfWritesDoneAtOnce)
     for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(huge), HGDIOBJ(solid), HGDIOBJ(hatched),
                       HGDIOBJ(thin), HGDIOBJ(dotted)})
         deleteObject(o);
+}
+
+// An opaque image at its own size is copied into the pixels: wherever it lands, cut by the
+// image's edges or not, the result must be the painter's (a canvas on a plain paint device).
+TEST(Canvas, OpaqueImagesAtTheirOwnSizeGiveThePaintersPixels)
+{
+    QImage icon(12, 9, QImage::Format_RGB32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            icon.setPixel(x, y, qRgb(x * 20, y * 25, (x * y) % 256));
+    QImage fast(40, 30, QImage::Format_RGB32), slow(40, 30, QImage::Format_RGB32);
+    fast.fill(qRgb(255, 255, 255));
+    slow.fill(qRgb(255, 255, 255));
+    {
+        Canvas a(&fast);
+        Canvas b(static_cast<QPaintDevice*>(&slow), 96, 96, DT_RASDISPLAY);
+        a.setViewportOrgEx(1, 2);
+        b.setViewportOrgEx(1, 2);
+        const POINT at[] = {{5, 4}, {-6, 10}, {33, -3}, {20, 25}, {-20, 5}, {2, 18}};
+        for (const POINT p : at)
+            for (Canvas* c : {&a, &b})
+                c->stretchImage(p.x, p.y, 12, 9, icon, 0, 0, 12, 9, SRCCOPY);
+    }
+    EXPECT_EQ(fast, slow);
 }
