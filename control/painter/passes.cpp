@@ -49,12 +49,7 @@ HRESULT ArPainterStandard::BeginDraw(HDC hdc, LONG mode)
     HRESULT h = ResetDraw();
     if (FAILED(h))
         return h;
-    h = prepare(c);
-    // A pass draws its nodes as many small parts scattered over the picture: the canvas
-    // writes them band by band (EndDraw writes what is left).
-    if (SUCCEEDED(h))
-        c->gatherPixelWrites(true);
-    return h;
+    return prepare(c);
 }
 
 HRESULT ArPainterStandard::ResetDraw()
@@ -67,19 +62,18 @@ HRESULT ArPainterStandard::ResetDraw()
     return S_OK;
 }
 
-HRESULT ArPainterStandard::EndDraw(HDC hdc)
+HRESULT ArPainterStandard::EndDraw(HDC)
 {
     m_paintingQueue = true;
     // A queued node drawn now is not queued again, so the queue does not grow while it is read.
-    HRESULT h = S_OK;
-    for (std::size_t i = 0; i < m_queue.size() && SUCCEEDED(h); ++i) {
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
         const NodeInput in = m_queue[i];
-        h = DrawNode(in.hdc, in.node, in.x, in.y, in.spaceX, in.spaceY, in.spaceW, in.spaceH,
-                     in.flags);
+        HRESULT h = DrawNode(in.hdc, in.node, in.x, in.y, in.spaceX, in.spaceY, in.spaceW,
+                             in.spaceH, in.flags);
+        if (FAILED(h))
+            return h;
     }
-    if (Canvas* c = Canvas::fromHdc(hdc))
-        c->gatherPixelWrites(false);
-    return h;
+    return S_OK;
 }
 
 // ---------------------------------------------------------------- background and caption

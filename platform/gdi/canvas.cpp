@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/gdi/color.h"
 
@@ -129,12 +128,6 @@ void Canvas::holdState(const State& s, int delta)
 
 QPainter* Canvas::painter()
 {
-    writeAllHeld();
-    return activePainter();
-}
-
-QPainter* Canvas::activePainter()
-{
     if (m_painter)
         return m_painter.get();
     QPaintDevice* dev = m_image ? static_cast<QPaintDevice*>(m_image) : m_device;
@@ -172,7 +165,6 @@ void Canvas::resetClip()
 
 void Canvas::endPainter()
 {
-    writeAllHeld();
     m_bits = nullptr;
     m_direct = false;
     if (m_painter) {
@@ -184,13 +176,6 @@ void Canvas::endPainter()
 void Canvas::flush()
 {
     endPainter();
-}
-
-void Canvas::gatherPixelWrites(bool on)
-{
-    if (!on)
-        writeAllHeld();
-    m_gather = on;
 }
 
 // ---------------------------------------------------------------- objects and state
@@ -510,7 +495,7 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     // are made of many of them. Between calls the painter holds no clip narrower than the image
     // and no transform, and an opaque colour copies the same under every composition the
     // canvas uses for fills, so writing the pixels gives exactly what the painter would.
-    if (!m_direct && (!directPixels() || !activePainter()))
+    if (!m_direct && (!directPixels() || !painter()))
         return false;
     int left = 0, top = 0, right = 0, bottom = 0; // clipped to the image, right and bottom out
     if (r.width() >= 0 && r.height() >= 0) {
@@ -528,71 +513,24 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     if (left >= right || top >= bottom)
         return true;
     const COLORREF rgb = rgbOf(colour);
-    writeFill(left, top, right, bottom, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
-    return true;
-}
-
-void Canvas::writeFill(int left, int top, int right, int bottom, quint32 value)
-{
-    if (m_gather) {
-        if (m_bands.size() * kBandRows < std::size_t(m_height))
-            m_bands.resize(std::size_t((m_height + kBandRows - 1) / kBandRows));
-        for (int from = top; from < bottom;) {
-            const int band = from / kBandRows;
-            const int to = std::min(bottom, (band + 1) * kBandRows);
-            m_bands[std::size_t(band)].push_back({left, from, right, to, value, 0, nullptr});
-            ++m_heldCount;
-            from = to;
-        }
-        return;
-    }
+    const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     const int width = right - left;
     uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
     if (width == 1) { // the sides of frames
         for (int y = top; y < bottom; ++y, row += m_stride)
             *reinterpret_cast<quint32*>(row) = value;
-        return;
+        return true;
     }
     for (int y = top; y < bottom; ++y, row += m_stride)
         std::fill_n(reinterpret_cast<quint32*>(row), width, value);
-}
-
-void Canvas::writeHeld(int top, int bottom)
-{
-    if (!m_heldCount || top >= bottom)
-        return;
-    const int first = std::max(0, top / kBandRows);
-    const int last = std::min(int(m_bands.size()), (bottom - 1) / kBandRows + 1);
-    const qsizetype stride = m_stride;
-    for (int band = first; band < last; ++band) {
-        std::vector<HeldWrite>& writes = m_bands[std::size_t(band)];
-        for (const HeldWrite& w : writes) {
-            uchar* row = m_bits + w.top * stride + qsizetype(w.left) * 4;
-            const int width = w.right - w.left;
-            if (w.source) {
-                const uchar* from = w.source;
-                for (int y = w.top; y < w.bottom; ++y, row += stride, from += w.sourceStride)
-                    std::memcpy(row, from, std::size_t(width) * 4);
-            } else if (width == 1) {
-                for (int y = w.top; y < w.bottom; ++y, row += stride)
-                    *reinterpret_cast<quint32*>(row) = w.value;
-            } else {
-                for (int y = w.top; y < w.bottom; ++y, row += stride)
-                    std::fill_n(reinterpret_cast<quint32*>(row), width, w.value);
-            }
-        }
-        m_heldCount -= writes.size();
-        writes.clear();
-    }
-    if (!m_heldCount)
-        m_heldSources.clear();
+    return true;
 }
 
 void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour)
 {
     // The frames and fills of marks are dozens of one-pixel rectangles each: one colour and one
     // set-up for them all.
-    if (!m_direct && (!directPixels() || !activePainter()))
+    if (!m_direct && (!directPixels() || !painter()))
         return;
     const COLORREF rgb = rgbOf(colour);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
@@ -601,8 +539,11 @@ void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLO
         const int left = std::max(x, 0), top = std::max(y, 0);
         const int right = std::min(x + r.width(), m_width);
         const int bottom = std::min(y + r.height(), m_height);
-        if (left < right && top < bottom)
-            writeFill(left, top, right, bottom, value);
+        if (left >= right || top >= bottom)
+            continue;
+        uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
+        for (int yy = top; yy < bottom; ++yy, row += m_stride)
+            std::fill_n(reinterpret_cast<quint32*>(row), right - left, value);
     }
 }
 

@@ -161,13 +161,6 @@ public:
     // devices. Finish drawing with flush() before reading it from elsewhere.
     QImage* image() const { return m_image; }
     void flush();
-    // While on, the canvas's own writes of opaque rectangles and text labels into its image are
-    // held back and done one band of rows at a time, in their order within each band. Any other
-    // drawing, a read of the pixels, flush() and turning it off do the held writes first (an
-    // image stretched into place, only those in its rows). The pixels come out the same; a pass
-    // of thousands of small parts scattered over an image larger than the processor's cache
-    // then brings each band into the cache once rather than each part's rows once per part.
-    void gatherPixelWrites(bool on);
 
     // Number of canvases alive (leak checks in tests).
     static long liveCount();
@@ -213,11 +206,7 @@ protected:
 
 private:
     void init(int dpiX, int dpiY, int technology);
-    // The active painter, the held pixel writes done first: the engine may cover or read them.
     QPainter* painter();
-    // The active painter, the held writes left held: for the canvas's own writes, which keep
-    // their order band by band.
-    QPainter* activePainter();
     void endPainter();
     // Between calls the painter holds no clip of the canvas's own (see painter()).
     void resetClip();
@@ -235,24 +224,6 @@ private:
     bool fillSolid(QRect r, COLORREF colour);
     // fillSolid of each rectangle moved by `offset`; callers have checked directPixels().
     void fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour);
-    // A write of the image's pixels held back while gathering: an opaque fill, or a copy of
-    // rows of another image. Each lies in one band.
-    struct HeldWrite {
-        int left, top, right, bottom; // device pixels, right and bottom out
-        quint32 value;                // a fill's pixel value
-        qsizetype sourceStride;
-        const uchar* source; // a copy's pixel for (left, top); null for a fill
-    };
-    static constexpr int kBandRows = 32;
-    // Writes (or, while gathering, holds) an opaque fill of a rectangle inside the image.
-    void writeFill(int left, int top, int right, int bottom, quint32 value);
-    // Does the held writes of the bands that device rows [top, bottom) meet.
-    void writeHeld(int top, int bottom);
-    void writeAllHeld()
-    {
-        if (m_heldCount)
-            writeHeld(0, m_height);
-    }
     // Draws a line of the selected pen from `from` to `to` (logical units, end pixel left out)
     // straight into the pixels when it is thin, solid, in R2_COPYPEN and inside the image; false,
     // with nothing drawn, otherwise.
@@ -297,12 +268,6 @@ private:
     // Frames of polygons already worked out, by frame size and shape (see framePolygon).
     std::map<std::vector<int>, std::vector<QRect>> m_frames;
     std::vector<int> m_frameKey;
-    // Gathered pixel writes (see gatherPixelWrites): one list per band of kBandRows rows, and
-    // the images that held copies read from, kept alive until every band is written.
-    bool m_gather = false;
-    std::size_t m_heldCount = 0;
-    std::vector<std::vector<HeldWrite>> m_bands;
-    std::vector<QImage> m_heldSources;
 };
 
 // A new memory canvas with the device's resolution (CreateCompatibleDC); 0 for a bad handle.

@@ -78,7 +78,7 @@ bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, 
 bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy, int sw,
                           int sh, DWORD rop)
 {
-    QPainter* p = activePainter();
+    QPainter* p = painter();
     if (!p || image.isNull())
         return false;
     QPoint a = toDeviceRounded(x, y);
@@ -94,13 +94,10 @@ bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int s
     if (rop == SRCCOPY && m_direct && !flipX && !flipY && from == image.rect() &&
         target.size() == from.size() && image.format() == QImage::Format_RGB32) {
         // An opaque image at its own size is a copy of its pixels (its alpha bytes are all
-        // set, as the target's are): the icons of nodes, gathered with the node's other parts.
+        // set, as the target's are): the icons of nodes, without the engine's set-up.
         blit(image, target.topLeft());
         return true;
     }
-    // Images come between the parts of nodes: only the rows the image lands on (and a row
-    // either side) need their held writes done, the other bands keep gathering.
-    writeHeld(target.top() - 1, target.top() + target.height() + 1);
     QPainter::CompositionMode mode;
     switch (rop) {
     case SRCCOPY:

@@ -89,8 +89,6 @@ bool Canvas::thinLineIntoPixels(const POINT& from, const POINT& to)
     const QRect inside(0, 0, m_width, m_height);
     if (a == b || !inside.contains(a) || !inside.contains(b))
         return false;
-    // The line's pixels are set one by one, not gathered: the held writes in its rows go first.
-    writeHeld(std::min(a.y(), b.y()), std::max(a.y(), b.y()) + 1);
     const COLORREF rgb = rgbOf(pn->color);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     uchar* const bits = m_bits;
@@ -106,11 +104,11 @@ bool Canvas::polyline(const POINT* points, int count)
 {
     if (!points || count < 2)
         return false;
-    if (!activePainter())
+    QPainter* p = painter();
+    if (!p)
         return false;
     if (count == 2 && thinLineIntoPixels(points[0], points[1]))
         return true;
-    QPainter* p = painter();
     const bool ownEnds = m_image && !m_antialias; // see below
     applyPen(p, false, ownEnds ? Qt::SquareCap : Qt::FlatCap);
     if (p->pen().style() == Qt::NoPen)
@@ -163,7 +161,7 @@ bool Canvas::polygon(const POINT* points, int count)
 
 bool Canvas::rectangle(int left, int top, int right, int bottom)
 {
-    QPainter* p = activePainter();
+    QPainter* p = painter();
     if (!p)
         return false;
     QRect r = toDeviceRect(left, top, right, bottom);
@@ -177,14 +175,12 @@ bool Canvas::rectangle(int left, int top, int right, int bottom)
         BrushObject* b = brush();
         if (b && b->style == BS_SOLID && m_state.rop2 == R2_COPYPEN && fillSolid(inner, b->color))
             return true;
-        writeAllHeld();
         if (b && b->style != BS_NULL) {
             applyBrush(p, b);
             p->fillRect(inner, p->brush());
         }
         return true;
     }
-    writeAllHeld();
     applyBrush(p, brush());
     p->drawRect(QRectF(inner));
     return true;
@@ -243,7 +239,7 @@ bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b)
         return false;
-    QPainter* p = activePainter();
+    QPainter* p = painter();
     if (!p)
         return false;
     QRect r = toDeviceRect(rect.left, rect.top, rect.right, rect.bottom);
@@ -253,7 +249,6 @@ bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
         return true;
     if (b->style == BS_SOLID && fillSolid(r, b->color))
         return true;
-    writeAllHeld();
     applyRop(p, R2_COPYPEN);
     if (b->style == BS_SOLID) {
         p->fillRect(r, qcolor(b->color));
@@ -269,7 +264,7 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b || !points || count < 3)
         return false;
-    QPainter* p = activePainter();
+    QPainter* p = painter();
     if (!p)
         return false;
     QPolygon poly(count);
@@ -326,7 +321,6 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
         fillSolidRects(it->second, origin, b->color);
         return true;
     }
-    writeAllHeld();
     applyRop(p, R2_COPYPEN);
     p->setRenderHint(QPainter::Antialiasing, m_antialias);
     p->setPen(Qt::NoPen);
@@ -340,7 +334,7 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b || !points || count < 3)
         return false;
-    QPainter* p = activePainter();
+    QPainter* p = painter();
     if (!p)
         return false;
     int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
@@ -378,7 +372,6 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
         fillSolidRects(it->second, origin, b->color);
         return true;
     }
-    writeAllHeld();
     applyRop(p, R2_COPYPEN);
     if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE) {
         QColor colour = qcolor(b->color);

@@ -201,7 +201,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
             fillSolid(QRect(l, t, r - l, b - t), m_state.bkColor);
         return true;
     }
-    QPainter* p = activePainter();
+    QPainter* p = painter();
     if (!p)
         return false;
     QRect clip;
@@ -210,7 +210,6 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     const bool opaque = rect && (options & ETO_OPAQUE) && !clip.isEmpty();
     if (text.empty()) {
         if (opaque && !fillSolid(clip, m_state.bkColor)) {
-            writeAllHeld();
             applyRop(p, R2_COPYPEN);
             p->fillRect(clip, qcolor(m_state.bkColor));
         }
@@ -262,7 +261,6 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         p->setRenderHint(QPainter::Antialiasing, false);
     if (opaque && !fillSolid(clip, m_state.bkColor))
         p->fillRect(clip, qcolor(m_state.bkColor));
-    writeAllHeld(); // the glyphs go over the fill, held or not
     if (clipped) {
         // The canvas keeps no clip of its own between calls, so resetting it afterwards
         // restores the state without the cost of a full save and restore.
@@ -333,29 +331,8 @@ const QImage& Canvas::labelOf(FontObject* fo, std::string_view text, QSize size,
 void Canvas::blit(const QImage& image, QPoint at)
 {
     QRect target = QRect(at, image.size()) & QRect(0, 0, m_image->width(), m_image->height());
-    if (target.isEmpty() || !activePainter())
+    if (target.isEmpty() || !painter())
         return;
-    if (m_gather) {
-        // The label stays in the font's store, which may drop it before the band is written.
-        if (m_heldSources.empty() || m_heldSources.back().constBits() != image.constBits())
-            m_heldSources.push_back(image);
-        const QImage& source = m_heldSources.back();
-        if (m_bands.size() * kBandRows < std::size_t(m_height))
-            m_bands.resize(std::size_t((m_height + kBandRows - 1) / kBandRows));
-        const int left = target.left(), right = target.left() + target.width();
-        const int bottom = target.top() + target.height();
-        for (int from = target.top(); from < bottom;) {
-            const int band = from / kBandRows;
-            const int to = std::min(bottom, (band + 1) * kBandRows);
-            const uchar* pixel =
-                source.constScanLine(from - at.y()) + qsizetype(left - at.x()) * 4;
-            m_bands[std::size_t(band)].push_back(
-                {left, from, right, to, 0, source.bytesPerLine(), pixel});
-            ++m_heldCount;
-            from = to;
-        }
-        return;
-    }
     const qsizetype stride = m_stride;
     const std::size_t rowBytes = std::size_t(target.width()) * 4;
     uchar* to = m_bits + target.top() * stride + qsizetype(target.left()) * 4;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -340,134 +338,6 @@ TEST(Canvas, FilledPolygonsMatchThePainterWherever)
     }
     EXPECT_EQ(fast, slow);
     deleteObject(blue);
-}
-
-// A canvas that gathers its own writes (fills, label copies) and does them band by band must
-// leave exactly the pixels of one that writes at once, whatever comes between them: lines it
-// writes itself, the engine's shapes, images blended over what lies beneath, reads of a pixel,
-// and labels the font's store drops while their copies are still held.
-TEST(Canvas, GatheredWritesGiveThePixelsOfWritesDoneAtOnce)
-{
-    const int width = 320, height = 200; // several bands, and a last one cut short
-    QImage gathered(width, height, QImage::Format_RGB32), direct(width, height,
-                                                                 QImage::Format_RGB32);
-    gathered.fill(qRgb(255, 255, 255));
-    direct.fill(qRgb(255, 255, 255));
-    Canvas g(&gathered), d(&direct);
-    g.gatherPixelWrites(true);
-
-    LOGFONT lf;
-    lf.lfHeight = -13;
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
-    HFONT font = createFontIndirect(lf);
-    lf.lfHeight = -120;
-    HFONT huge = createFontIndirect(lf);
-    HBRUSH solid = createSolidBrush(RGB(10, 120, 200));
-    HBRUSH hatched = createHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
-    HPEN thin = createPen(PS_SOLID, 1, RGB(0, 90, 0));
-    HPEN dotted = createPen(PS_DOT, 1, RGB(90, 0, 90));
-    QImage icon(12, 12, QImage::Format_ARGB32); // half see-through: blends with what is beneath
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 12; ++x)
-            icon.setPixel(x, y, qRgba(x * 20, y * 20, 90, (x + y) % 2 ? 255 : 100));
-    const QImage opaque = icon.convertToFormat(QImage::Format_RGB32);
-    const char* words[] = {"Alpha", "Beta", "Gamma node", "Delta", "Epsilon text"};
-
-    std::mt19937 random(5);
-    auto any = [&](int n) { return int(random() % unsigned(n)); };
-    std::vector<std::function<void(Canvas&)>> steps;
-    for (int i = 0; i < 3000; ++i) {
-        const int x = any(width + 40) - 20, y = any(height + 40) - 20;
-        const int w = 1 + any(i % 50 == 0 ? 300 : 60), h = 1 + any(i % 50 == 0 ? 150 : 40);
-        const COLORREF colour = RGB(any(256), any(256), any(256));
-        const int kind = any(100);
-        if (kind < 40) { // a strip, as nodes are drawn
-            steps.push_back([=](Canvas& c) {
-                RECT r{x, y, x + w, y + h};
-                c.setBkColor(colour);
-                c.extTextOut(x, y, ETO_OPAQUE, &r, {});
-            });
-        } else if (kind < 60) { // a label on its box; now and then spilling past it
-            const char* word = words[any(5)];
-            const bool spills = any(5) == 0;
-            steps.push_back([=](Canvas& c) {
-                RECT r{x, y, x + (spills ? 10 : 40 + w), y + 20};
-                HGDIOBJ old = c.selectObject(font);
-                c.setTextColor(RGB(0, 0, 0));
-                c.setBkColor(colour);
-                c.extTextOut(x + 3, y + 2, spills ? ETO_OPAQUE : ETO_OPAQUE | ETO_CLIPPED, &r,
-                             word);
-                c.selectObject(old);
-            });
-        } else if (kind < 70) { // a mark's frame and fill
-            const std::vector<POINT> mark{{x + 6, y}, {x, y + 8}, {x + 6, y + 16}};
-            steps.push_back([=](Canvas& c) {
-                c.framePolygon(mark.data(), 3, solid, 1, 1);
-                c.fillPolygon(mark.data(), 3, solid);
-            });
-        } else if (kind < 80) { // an icon, opaque or blended over what lies beneath, at its
-                                // size or stretched
-            const bool blended = any(2) == 0;
-            steps.push_back([=, &icon, &opaque](Canvas& c) {
-                c.stretchImage(x, y, x % 3 ? 12 : w, x % 3 ? 12 : h, blended ? icon : opaque, 0,
-                               0, 12, 12, SRCCOPY);
-            });
-        } else if (kind < 92) { // a thin line, short or across several bands
-            const int x2 = x + any(200) - 100, y2 = y + any(200) - 100;
-            steps.push_back([=](Canvas& c) {
-                HGDIOBJ old = c.selectObject(thin);
-                c.moveToEx(x, y);
-                c.lineTo(x2, y2);
-                c.selectObject(old);
-            });
-        } else if (kind < 99) { // the engine's drawing
-            const int shape = any(4);
-            steps.push_back([=](Canvas& c) {
-                HGDIOBJ old = c.selectObject(shape == 0 ? dotted : thin);
-                if (shape == 0) {
-                    c.moveToEx(x, y);
-                    c.lineTo(x + w, y + h);
-                } else if (shape == 1) {
-                    c.arc(x, y, x + w, y + h, x, y + h, x + w, y);
-                } else if (shape == 2) {
-                    c.ellipse(x, y, x + w, y + h);
-                } else {
-                    c.fillRect(RECT{x, y, x + w, y + h}, hatched);
-                }
-                c.selectObject(old);
-            });
-        } else { // a read in between
-            steps.push_back([=](Canvas& c) { c.getPixel(x, y); });
-        }
-    }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        steps[i](g);
-        steps[i](d);
-    }
-    g.flush(); // writes what is held; the canvas goes on gathering
-    d.flush();
-    EXPECT_EQ(gathered, direct);
-
-    // Labels larger than the font's store keeps: it drops them while copies are held.
-    for (int i = 0; i < 24; ++i) {
-        const std::string text = "W" + std::to_string(i);
-        for (Canvas* c : {&g, &d}) {
-            RECT r{i, i, i + 300, i + 180};
-            HGDIOBJ old = c->selectObject(huge);
-            c->setBkColor(RGB(i * 10, 200, 100));
-            c->extTextOut(i + 5, i, ETO_OPAQUE | ETO_CLIPPED, &r, text);
-            c->selectObject(old);
-            RECT strip{0, 150 + i, width, 152 + i};
-            c->setBkColor(RGB(0, i * 10, 0));
-            c->extTextOut(0, 150 + i, ETO_OPAQUE, &strip, {});
-        }
-    }
-    g.gatherPixelWrites(false);
-    EXPECT_EQ(gathered, direct);
-
-    for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(huge), HGDIOBJ(solid), HGDIOBJ(hatched),
-                      HGDIOBJ(thin), HGDIOBJ(dotted)})
-        deleteObject(o);
 }
 
 // An opaque image at its own size is copied into the pixels: wherever it lands, cut by the
