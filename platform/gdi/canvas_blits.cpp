@@ -91,6 +91,13 @@ bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int s
     bool flipY = (dh < 0) != (sh < 0);
     QRect target = normalized(a.x(), a.y(), b.x(), b.y());
     QRect from = normalized(sx, sy, sx + sw, sy + sh);
+    if (rop == SRCCOPY && m_direct && !flipX && !flipY && from == image.rect() &&
+        target.size() == from.size() && image.format() == QImage::Format_RGB32) {
+        // An opaque image at its own size is a copy of its pixels (its alpha bytes are all
+        // set, as the target's are): the icons of nodes, without the engine's set-up.
+        blit(image, target.topLeft());
+        return true;
+    }
     QPainter::CompositionMode mode;
     switch (rop) {
     case SRCCOPY:

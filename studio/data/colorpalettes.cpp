@@ -27,7 +27,7 @@ std::size_t ColorIndex::home(ColorValue key) const
 ColorIndex::Slot* ColorIndex::find(ColorValue key) const
 {
     if (key == FreeKey)
-        return m_freeKeyEntry ? const_cast<Slot*>(&m_freeKeySlot) : nullptr;
+        return m_hasFreeKey ? const_cast<Slot*>(&m_freeKeySlot) : nullptr;
     if (m_slots.empty())
         return nullptr;
     const std::size_t mask = m_slots.size() - 1;
@@ -40,7 +40,7 @@ ColorIndex::Slot* ColorIndex::find(ColorValue key) const
     }
 }
 
-ColorEntry* ColorIndex::entry(const Slot* slot) const
+std::uint32_t ColorIndex::entry(const Slot* slot) const
 {
     if (slot == &m_freeKeySlot)
         return m_freeKeyEntry;
@@ -50,10 +50,10 @@ ColorEntry* ColorIndex::entry(const Slot* slot) const
 void ColorIndex::grow()
 {
     std::vector<Slot> old = std::move(m_slots);
-    std::vector<ColorEntry*> oldEntries = std::move(m_entries);
+    std::vector<std::uint32_t> oldEntries = std::move(m_entries);
     const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
     m_slots.assign(capacity, Slot{});
-    m_entries.assign(capacity, nullptr);
+    m_entries.assign(capacity, 0);
     m_shift = 32;
     for (std::size_t c = capacity; c > 1; c >>= 1)
         --m_shift;
@@ -69,10 +69,11 @@ void ColorIndex::grow()
     }
 }
 
-ColorIndex::Slot* ColorIndex::insert(ColorValue key, ColorEntry* entry)
+ColorIndex::Slot* ColorIndex::insert(ColorValue key, std::uint32_t entry)
 {
     if (key == FreeKey) {
         m_freeKeySlot = Slot{key, 0};
+        m_hasFreeKey = true;
         m_freeKeyEntry = entry;
         ++m_size;
         return &m_freeKeySlot;
@@ -96,7 +97,7 @@ void ColorIndex::erase(Slot* slot)
     --m_size;
     if (slot == &m_freeKeySlot) {
         m_freeKeySlot = Slot{};
-        m_freeKeyEntry = nullptr;
+        m_hasFreeKey = false;
         return;
     }
     const std::size_t mask = m_slots.size() - 1;
@@ -112,7 +113,7 @@ void ColorIndex::erase(Slot* slot)
         }
     }
     m_slots[i] = Slot{};
-    m_entries[i] = nullptr;
+    m_entries[i] = 0;
 }
 
 void ColorIndex::clear()
@@ -120,7 +121,7 @@ void ColorIndex::clear()
     m_slots.clear();
     m_entries.clear();
     m_freeKeySlot = Slot{};
-    m_freeKeyEntry = nullptr;
+    m_hasFreeKey = false;
     m_size = 0;
     m_shift = 32;
 }
@@ -135,6 +136,11 @@ void ColorPalettes::RemoveAll()
     m_names.clear();
     m_colors.clear();
     m_list.clear();
+    m_blocks.clear();
+    m_made = 0;
+    m_reusable.clear();
+    m_marks.clear();
+    m_places.clear();
     m_live = 0;
 }
 
@@ -157,25 +163,41 @@ ColorEntry* ColorPalettes::synced(const internal::ColorIndex::Slot* slot) const
 {
     if (!slot)
         return nullptr;
-    ColorEntry* entry = m_colors.entry(slot);
-    entry->useCount = slot->count;
-    return entry;
+    ColorEntry& entry = entryAt(m_colors.entry(slot));
+    entry.useCount = slot->count;
+    return &entry;
 }
 
-ColorEntry* ColorPalettes::Add(ColorValue color, const QString& name)
+std::uint32_t ColorPalettes::addEntry(ColorValue color, const QString& name)
 {
-    ColorEntry* entry = synced(m_colors.find(color));
-    if (!entry) {
-        auto owned = std::make_unique<ColorEntry>();
-        entry = owned.get();
-        entry->color = color;
-        entry->name = name;
-        entry->m_slot = m_list.size();
-        m_list.push_back(std::move(owned));
+    std::uint32_t id = 0;
+    if (const internal::ColorIndex::Slot* slot = m_colors.find(color)) {
+        id = m_colors.entry(slot);
+        entryAt(id).useCount = slot->count;
+    } else {
+        if (!m_reusable.empty()) {
+            id = m_reusable.back();
+            m_reusable.pop_back();
+            entryAt(id).m_keys.clear();
+        } else {
+            id = m_made++;
+            if (id / kBlock == m_blocks.size())
+                m_blocks.push_back(std::make_unique<ColorEntry[]>(kBlock));
+            m_marks.push_back(0);
+            m_places.push_back(0);
+        }
+        ColorEntry& entry = entryAt(id);
+        entry.color = color;
+        entry.name = name;
+        entry.useCount = 0;
+        m_marks[id] = 0;
+        m_places[id] = static_cast<std::uint32_t>(m_list.size());
+        m_list.push_back(id);
         ++m_live;
-        m_colors.insert(color, entry);
+        m_colors.insert(color, id);
     }
     if (!name.isEmpty()) {
+        ColorEntry* entry = &entryAt(id);
         QString key = nameKey(name);
         auto it = m_names.find(key);
         if (it == m_names.end()) {
@@ -187,8 +209,14 @@ ColorEntry* ColorPalettes::Add(ColorValue color, const QString& name)
             it.value() = entry;
             entry->m_keys.push_back(std::move(key));
         }
+        m_marks[id] |= Named;
     }
-    return entry;
+    return id;
+}
+
+ColorEntry* ColorPalettes::Add(ColorValue color, const QString& name)
+{
+    return &entryAt(addEntry(color, name));
 }
 
 std::optional<ColorValue> ColorPalettes::Lookup(const QString& name) const
@@ -210,13 +238,13 @@ int ColorPalettes::IndexOf(ColorValue color) const
     if (!slot)
         return -1;
     compact();
-    return static_cast<int>(m_colors.entry(slot)->m_slot);
+    return static_cast<int>(m_places[m_colors.entry(slot)]);
 }
 
 const ColorEntry& ColorPalettes::at(int i) const
 {
     compact();
-    ColorEntry& entry = *m_list[static_cast<std::size_t>(i)];
+    ColorEntry& entry = entryAt(m_list[static_cast<std::size_t>(i)]);
     synced(m_colors.find(entry.color));
     return entry;
 }
@@ -226,9 +254,9 @@ int ColorPalettes::AddColorUse(ColorValue color)
     // The colours of a tree repeat: most uses find their slot at once.
     if (internal::ColorIndex::Slot* slot = m_colors.find(color))
         return ++slot->count;
-    Add(color);
+    const std::uint32_t id = addEntry(color, {});
     internal::ColorIndex::Slot* slot = m_colors.find(color);
-    m_colors.entry(slot)->useCount = ++slot->count;
+    entryAt(id).useCount = ++slot->count;
     return slot->count;
 }
 
@@ -245,21 +273,32 @@ int ColorPalettes::ReleaseColorUse(ColorValue color, bool remove)
     return count;
 }
 
-// Removal leaves the entry in its list place, marked, so that releasing every colour of a large
-// tree stays linear and, in whatever order the colours go, touches no list place at random and
-// frees the entries in list order; the list closes its gaps before it is read by position, or
-// once the gaps outnumber the entries.
-void ColorPalettes::removeEntry(ColorEntry* entry, internal::ColorIndex::Slot* indexSlot)
+// Removal marks the entry beside the entries and leaves its number in its list place, so that
+// releasing every colour of a large tree stays linear and, in whatever order the colours go,
+// touches neither the entry (unless it has names) nor a list place at random; the list closes
+// its gaps before it is read by position, or once the gaps outnumber the entries, and the
+// numbers it drops are used again.
+void ColorPalettes::removeEntry(std::uint32_t id, internal::ColorIndex::Slot* indexSlot)
 {
-    for (const QString& key : entry->m_keys)
-        m_names.remove(key);
-    m_colors.erase(indexSlot ? indexSlot : m_colors.find(entry->color));
-    entry->m_removed = true;
+    if (m_marks[id] & Named) {
+        ColorEntry& entry = entryAt(id);
+        for (const QString& key : entry.m_keys)
+            m_names.remove(key);
+        entry.m_keys.clear();
+    }
+    m_colors.erase(indexSlot ? indexSlot : m_colors.find(entryAt(id).color));
+    m_marks[id] = Removed;
     --m_live;
-    if (m_live == 0)
+    if (m_live == 0) {
         m_list.clear();
-    else if (m_list.size() - m_live > std::max<std::size_t>(64, m_live))
+        m_blocks.clear();
+        m_made = 0;
+        m_reusable.clear();
+        m_marks.clear();
+        m_places.clear();
+    } else if (m_list.size() - m_live > std::max<std::size_t>(64, m_live)) {
         compact();
+    }
 }
 
 void ColorPalettes::compact() const
@@ -267,13 +306,13 @@ void ColorPalettes::compact() const
     if (m_list.size() == m_live)
         return;
     std::size_t w = 0;
-    for (auto& owned : m_list) {
-        if (owned->m_removed) {
-            owned.reset();
+    for (const std::uint32_t id : m_list) {
+        if (m_marks[id] & Removed) {
+            m_reusable.push_back(id);
             continue;
         }
-        owned->m_slot = w;
-        m_list[w++] = std::move(owned);
+        m_places[id] = static_cast<std::uint32_t>(w);
+        m_list[w++] = id;
     }
     m_list.resize(w);
 }
@@ -314,16 +353,16 @@ void ColorPalettes::LoadPaletteFile(const std::string& path)
 
 void ColorPalettes::AddRecentColor(ColorValue color)
 {
-    ColorEntry* entry = Add(color);
+    const std::uint32_t id = addEntry(color, {});
     compact();
-    const std::size_t slot = entry->m_slot;
+    const std::size_t slot = m_places[id];
     const auto first = m_list.begin();
     std::rotate(first, first + static_cast<std::ptrdiff_t>(slot),
                 first + static_cast<std::ptrdiff_t>(slot) + 1);
     for (std::size_t i = 0; i <= slot; ++i)
-        m_list[i]->m_slot = i;
+        m_places[m_list[i]] = static_cast<std::uint32_t>(i);
     if (m_live > MaxRecentColors) {
-        removeEntry(m_list[MaxRecentColors].get());
+        removeEntry(m_list[MaxRecentColors]);
         compact();
     }
 }
@@ -352,7 +391,7 @@ void ColorPalettes::SaveRecentColors(plat::appfw::Profile& profile) const
     const int n = count();
     for (int i = 0; i < n; ++i)
         profile.writeProfileInt(kRecentSection, recentEntry(i + 1),
-                                static_cast<int>(m_list[static_cast<std::size_t>(i)]->color));
+                                static_cast<int>(entryAt(m_list[static_cast<std::size_t>(i)]).color));
     for (int i = n + 1; i <= MaxRecentColors; ++i)
         profile.removeProfileEntry(kRecentSection, recentEntry(i));
 }

@@ -37,18 +37,16 @@ public:
 
 private:
     friend class ColorPalettes;
-    std::size_t m_slot = 0;      // position in the owner's list, removed slots counted
-    bool m_removed = false;      // removed from the set; deleted when the list closes its gaps
     std::vector<QString> m_keys; // the name keys that lead here
 };
 
 namespace internal {
-// An open-addressing map from a colour value to its entry (linear probing, deletion by backward
-// shift). The entries belong to the palette set.
+// An open-addressing map from a colour value to its entry's number (linear probing, deletion by
+// backward shift). The entries belong to the palette set.
 // A slot is the colour and its use count alone, 8 bytes, so that counting a use touches one
-// small slot; the entries stand in a table of their own at the same positions, read only when
-// an entry is asked for. A slot holding `FreeKey` is free; the colour of that value, should it
-// be used, is kept beside the table.
+// small slot; the entry numbers stand in a table of their own at the same positions, read only
+// when an entry is asked for. A slot holding `FreeKey` is free; the colour of that value, should
+// it be used, is kept beside the table.
 class ColorIndex {
 public:
     struct Slot {
@@ -58,9 +56,9 @@ public:
     static constexpr ColorValue FreeKey = 0xFFFFFFFFu;
     // The colour's slot, null when absent; good until the next insert or erase.
     Slot* find(ColorValue key) const;
-    Slot* insert(ColorValue key, ColorEntry* entry); // key must be absent; count 0
-    // The entry of a slot that find or insert answered.
-    ColorEntry* entry(const Slot* slot) const;
+    Slot* insert(ColorValue key, std::uint32_t entry); // key must be absent; count 0
+    // The entry number of a slot that find or insert answered.
+    std::uint32_t entry(const Slot* slot) const;
     // Removes the slot that find or insert answered.
     void erase(Slot* slot);
     void clear();
@@ -70,11 +68,12 @@ private:
     inline std::size_t home(ColorValue key) const;
     void grow();
     std::vector<Slot> m_slots;
-    std::vector<ColorEntry*> m_entries; // beside m_slots
+    std::vector<std::uint32_t> m_entries; // beside m_slots
     std::size_t m_size = 0;
     int m_shift = 32; // 32 - log2(slot count)
     Slot m_freeKeySlot;
-    ColorEntry* m_freeKeyEntry = nullptr; // null: FreeKey is no colour of the set
+    bool m_hasFreeKey = false; // whether FreeKey is a colour of the set
+    std::uint32_t m_freeKeyEntry = 0;
 };
 } // namespace internal
 
@@ -129,11 +128,24 @@ public:
 private:
     // The entry of a slot with its use count brought up to date.
     ColorEntry* synced(const internal::ColorIndex::Slot* slot) const;
-    // Removes the entry with its names; `slot` is its index slot when the caller holds it.
-    void removeEntry(ColorEntry* entry, internal::ColorIndex::Slot* indexSlot = nullptr);
+    ColorEntry& entryAt(std::uint32_t id) const { return m_blocks[id / kBlock][id % kBlock]; }
+    // The number of `color`'s entry, appended (count 0, named `name`) when absent.
+    std::uint32_t addEntry(ColorValue color, const QString& name);
+    // Removes entry `id` with its names; `slot` is its index slot when the caller holds it.
+    void removeEntry(std::uint32_t id, internal::ColorIndex::Slot* indexSlot = nullptr);
     void compact() const;
 
-    mutable std::vector<std::unique_ptr<ColorEntry>> m_list; // removed entries kept, marked
+    // The entries stand in blocks that never move, each found by its number; beside them, by
+    // number, small marks and list places that a removal or a closing of the list's gaps reads
+    // and writes without touching the entries themselves.
+    static constexpr std::uint32_t kBlock = 256;
+    enum Mark : std::uint8_t { Removed = 1, Named = 2 };
+    std::vector<std::unique_ptr<ColorEntry[]>> m_blocks;
+    std::uint32_t m_made = 0;                      // entry numbers handed out so far
+    mutable std::vector<std::uint32_t> m_reusable; // numbers of removed entries out of the list
+    mutable std::vector<std::uint8_t> m_marks;
+    mutable std::vector<std::uint32_t> m_places; // place in the list, removed places counted
+    mutable std::vector<std::uint32_t> m_list;   // entry numbers; removed ones kept, marked
     std::size_t m_live = 0;
     internal::ColorIndex m_colors;
     QHash<QString, ColorEntry*> m_names;

@@ -339,3 +339,27 @@ TEST(Canvas, FilledPolygonsMatchThePainterWherever)
     EXPECT_EQ(fast, slow);
     deleteObject(blue);
 }
+
+// An opaque image at its own size is copied into the pixels: wherever it lands, cut by the
+// image's edges or not, the result must be the painter's (a canvas on a plain paint device).
+TEST(Canvas, OpaqueImagesAtTheirOwnSizeGiveThePaintersPixels)
+{
+    QImage icon(12, 9, QImage::Format_RGB32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            icon.setPixel(x, y, qRgb(x * 20, y * 25, (x * y) % 256));
+    QImage fast(40, 30, QImage::Format_RGB32), slow(40, 30, QImage::Format_RGB32);
+    fast.fill(qRgb(255, 255, 255));
+    slow.fill(qRgb(255, 255, 255));
+    {
+        Canvas a(&fast);
+        Canvas b(static_cast<QPaintDevice*>(&slow), 96, 96, DT_RASDISPLAY);
+        a.setViewportOrgEx(1, 2);
+        b.setViewportOrgEx(1, 2);
+        const POINT at[] = {{5, 4}, {-6, 10}, {33, -3}, {20, 25}, {-20, 5}, {2, 18}};
+        for (const POINT p : at)
+            for (Canvas* c : {&a, &b})
+                c->stretchImage(p.x, p.y, 12, 9, icon, 0, 0, 12, 9, SRCCOPY);
+    }
+    EXPECT_EQ(fast, slow);
+}

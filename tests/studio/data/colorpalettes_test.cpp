@@ -203,39 +203,58 @@ TEST(ColorPalettes, ANameMovedToAnotherColourFollowsIt)
 }
 
 // Values that differ only in the high byte are different colours; 0 and 0xFFFFFFFF are colours
-// like any other.
+// like any other. A small set churns through a few slots; a large one fills its table up to the
+// point of growing, so that full runs of slots form and removals move colours back.
 TEST(ColorPalettes, TheIndexFollowsAModelThroughAddsAndRemovals)
 {
-    ColorPalettes set;
-    std::map<ColorValue, int> model;
-    std::vector<ColorValue> order;
-    std::mt19937 random(7);
-    for (int step = 0; step < 20000; ++step) {
-        // Few low bits and both high bytes, so probes collide and chains wrap.
-        const ColorValue low = random() % 301;
-        const ColorValue c = low == 300 ? 0xFFFFFFFFu : low | ((random() % 2) ? 0x02000000u : 0u);
-        if (random() % 3) {
-            if (!model.count(c))
-                order.push_back(c);
-            EXPECT_EQ(set.AddColorUse(c), ++model[c]);
-        } else {
-            const auto it = model.find(c);
-            const int expected = it == model.end() ? 0 : --it->second;
-            EXPECT_EQ(set.ReleaseColorUse(c, true), expected);
-            if (it != model.end() && expected == 0) {
-                model.erase(it);
-                order.erase(std::find(order.begin(), order.end(), c));
+    struct Row {
+        const char* name;
+        ColorValue values; // distinct low bits
+        unsigned seed;
+        int steps;
+    };
+    const Row rows[] = {{"few colours", 301, 7, 20000}, {"a fuller table", 6000, 3, 60000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ColorPalettes set;
+        std::map<ColorValue, int> model;
+        std::vector<ColorValue> order;
+        std::mt19937 random(row.seed);
+        for (int step = 0; step < row.steps; ++step) {
+            // Few low bits and both high bytes, so probes collide and chains wrap.
+            const ColorValue low = random() % row.values;
+            const ColorValue c =
+                low == row.values - 1 ? 0xFFFFFFFFu : low | ((random() % 2) ? 0x02000000u : 0u);
+            if (random() % 3) {
+                if (!model.count(c))
+                    order.push_back(c);
+                EXPECT_EQ(set.AddColorUse(c), ++model[c]);
+            } else {
+                const auto it = model.find(c);
+                const int expected = it == model.end() ? 0 : --it->second;
+                EXPECT_EQ(set.ReleaseColorUse(c, true), expected);
+                if (it != model.end() && expected == 0) {
+                    model.erase(it);
+                    order.erase(std::find(order.begin(), order.end(), c));
+                }
+            }
+            if (step % 997 == 0) {
+                ASSERT_EQ(colors(set), order) << "step " << step;
             }
         }
-        if (step % 997 == 0) {
-            ASSERT_EQ(colors(set), order) << "step " << step;
+        for (const auto& [c, n] : model) {
+            ASSERT_NE(set.Find(c), nullptr);
+            EXPECT_EQ(set.Find(c)->useCount, n);
         }
+        EXPECT_EQ(colors(set), order);
+        // Every use released: the set empties, and every colour is gone from the index.
+        for (const auto& [c, n] : model)
+            for (int i = 0; i < n; ++i)
+                set.ReleaseColorUse(c, true);
+        EXPECT_EQ(set.count(), 0);
+        for (const auto& [c, n] : model)
+            EXPECT_EQ(set.Find(c), nullptr);
     }
-    for (const auto& [c, n] : model) {
-        ASSERT_NE(set.Find(c), nullptr);
-        EXPECT_EQ(set.Find(c)->useCount, n);
-    }
-    EXPECT_EQ(colors(set), order);
 }
 
 class RecentColors : public testing::Test {
