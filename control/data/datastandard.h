@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arbrix/asynch.h"
+#include "arbrix/databulk.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
 #include "control/data/datafile.h"
@@ -35,7 +36,7 @@ class ArDataStandard final
     : public plat::com::Object<
           ArDataStandard,
           plat::com::DispatchImpl<ArDataStandard, IArDataStandard, internal::kDataStandardTable>,
-          IArDataSource, IArNodeText, IArPaintData, IArNodeInfo, ISupportErrorInfo,
+          IArDataSource, IArNodeText, IArPaintData, IArNodeInfo, IArDataBulk, ISupportErrorInfo,
           plat::com::ConnectionPointContainerImpl> {
 public:
     ArDataStandard();
@@ -123,6 +124,10 @@ public:
     HRESULT DeleteNodeInfo(NodeInfoHandle handle) override;
     HRESULT GetNodeInfoCount(LONG* count) override;
     HRESULT ReservedTest(NodeInfoHandle handle, LONG what, BYTE* flag) override;
+
+    // IArDataBulk (bulkread.cpp)
+    HRESULT ReadNode(NodeId node, ArNodeValues* values) override;
+    HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) override;
 
     // ISupportErrorInfo
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
