@@ -359,7 +359,8 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
         check(m_bulk->ReadNode(node, &values));
     using F = arbrix::ArNodeValues;
     Bstr value;
-    auto textField = [&](F::TextField field, HRESULT (arbrix::IArDataStandard::*get)(NodeId, Bstr*)) {
+    auto textField = [&](F::TextField field,
+                         HRESULT (arbrix::IArDataStandard::*get)(NodeId, Bstr*)) {
         if (m_bulk) {
             textUtf8(values.text(field));
             return;

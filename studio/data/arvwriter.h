@@ -126,9 +126,9 @@ private:
     void writeNode(arbrix::NodeId node, const NodeFacts& facts);
     void writeLink(arbrix::NodeId parent, const LinkFacts& link);
     void writeExternalNodes();
-    void text(std::u16string_view value); // a text field with its leading comma
+    void text(std::u16string_view value);  // a text field with its leading comma
     void textUtf8(std::string_view value); // the same from the node data's UTF-8
-    void number(std::string_view value);  // a plain piece, ASCII
+    void number(std::string_view value);   // a plain piece, ASCII
     void number(std::uint32_t value);
     void number(std::int32_t value);
 

@@ -54,9 +54,10 @@ protected:
         }
         if (!v.hasExtras) {
             using GetValue = HRESULT (IArDataStandard::*)(NodeId, Variant*);
-            for (GetValue get : {&IArDataStandard::get_Icon, &IArDataStandard::get_ExpandedIcon,
-                                 &IArDataStandard::get_SelectedIcon, &IArDataStandard::get_Thumbnail,
-                                 &IArDataStandard::get_ClientNodeData}) {
+            for (GetValue get :
+                 {&IArDataStandard::get_Icon, &IArDataStandard::get_ExpandedIcon,
+                  &IArDataStandard::get_SelectedIcon, &IArDataStandard::get_Thumbnail,
+                  &IArDataStandard::get_ClientNodeData}) {
                 Variant value;
                 ASSERT_EQ((data.get()->*get)(n, &value), S_OK);
                 EXPECT_EQ(value.vt, VT_EMPTY);

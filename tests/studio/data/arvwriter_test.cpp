@@ -170,8 +170,7 @@ TEST_F(ArvWriterTest, ANodeUnderTwoParentsHandsItsImageKeysForEachLink)
     ASSERT_EQ(data->put_Thumbnail(c, Variant(u"photo.jpg")), S_OK);
     CArvWriter writer;
     write(0, writer);
-    EXPECT_EQ(doc.keys,
-              (std::vector<std::u16string>{u"photo.jpg", u"photo.jpg", u"photo.jpg"}));
+    EXPECT_EQ(doc.keys, (std::vector<std::u16string>{u"photo.jpg", u"photo.jpg", u"photo.jpg"}));
 }
 
 TEST_F(ArvWriterTest, ACharacterOutsideTheCodePageMakesTheWholeSnapshotUtf16)
