@@ -45,6 +45,26 @@ void appendText(std::string& out, const Bstr& text)
     }
 }
 
+// A text the node data hands over as UTF-8. An ASCII text is written as it stands; any other
+// goes through UTF-16 first, as the text gets hand it over, so that bytes that are no UTF-8 come
+// out as the gets would give them.
+void appendText(std::string& out, std::string_view utf8)
+{
+    if (utf8.empty())
+        return;
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());
+    char* to = out.data() + start;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '\r' || c == '\n') {
+            out.resize(start);
+            arv::appendEscaped(out, plat::text::utf16ToUtf8(plat::text::utf8ToUtf16(utf8)));
+            return;
+        }
+        *to++ = c;
+    }
+}
+
 // A value as text: an image key or position, or client data. A value that does not convert is
 // an empty field.
 void appendValue(std::string& out, const Variant& value)
@@ -147,6 +167,7 @@ HRESULT ArvWriter::prepare(NodeId externalRoot, LONG flags)
     m_colourIndex.clear();
     m_root = externalRoot;
     m_remove = (flags & arvRemoveSubtree) != 0;
+    m_bulk = m_c.data.as<arbrix::IArDataBulk>();
     if (externalRoot == 0) {
         if (HRESULT h = m_c.graph->get_Root(&m_root); FAILED(h))
             return h;
@@ -184,6 +205,10 @@ HRESULT ArvWriter::prepare(NodeId externalRoot, LONG flags)
 
 void ArvWriter::gatherColours(NodeId node, NodeId parent)
 {
+    if (m_bulk) {
+        gatherColoursBulk(node, parent);
+        return;
+    }
     arbrix::IArDataStandard* d = m_c.data.get();
     LONG globals = 0;
     OLE_COLOR colour = 0;
@@ -212,6 +237,30 @@ void ArvWriter::gatherColours(NodeId node, NodeId parent)
         FAILED(d->get_LinkColor(link, &colour)))
         return;
     addColour(colour);
+}
+
+// The same colours in the same order, each record found once. A failure stops the node's
+// colours where the gets would have stopped them.
+void ArvWriter::gatherColoursBulk(NodeId node, NodeId parent)
+{
+    arbrix::ArNodeValues v;
+    arbrix::ArLinkValues link;
+    if (FAILED(m_bulk->ReadNode(node, &v)))
+        return;
+    LONG globals = v.globals;
+    if (parent != 0) {
+        if (FAILED(m_bulk->ReadLink(parent, node, &link)))
+            return;
+        globals = link.globals;
+    }
+    if (!(globals & arbrix::arUseGlobalFillColor))
+        addColour(v.fill);
+    if (!(globals & arbrix::arUseGlobalTextColor))
+        addColour(v.textColour);
+    if (!(globals & arbrix::arUseGlobalQuantityColor))
+        addColour(v.quantityColour);
+    if (parent != 0 && !(globals & arbrix::arUseGlobalLinkColor))
+        addColour(link.colour);
 }
 
 void ArvWriter::addColour(OLE_COLOR colour)
@@ -415,6 +464,8 @@ HRESULT ArvWriter::writeFont(std::string& out, std::string_view key, IFontDisp* 
 
 HRESULT ArvWriter::writeNode(std::string& out, NodeId node)
 {
+    if (m_bulk)
+        return writeNodeBulk(out, node);
     arbrix::IArDataStandard* d = m_c.data.get();
     LONG globals = 0;
     Bstr text, tip, tag, text2;
@@ -476,6 +527,53 @@ HRESULT ArvWriter::writeNode(std::string& out, NodeId node)
     return S_OK;
 }
 
+// The same line as writeNode, from one read of the node's record; images and client data, which
+// few nodes have, still come through their gets.
+HRESULT ArvWriter::writeNodeBulk(std::string& out, NodeId node)
+{
+    arbrix::IArDataStandard* d = m_c.data.get();
+    arbrix::ArNodeValues v;
+    if (HRESULT h = m_bulk->ReadNode(node, &v); FAILED(h))
+        return h;
+    Variant thumbnail, icon, client;
+    if (v.hasExtras) {
+        HRESULT h = d->get_Thumbnail(node, &thumbnail);
+        if (SUCCEEDED(h))
+            h = d->get_Icon(node, &icon);
+        if (SUCCEEDED(h))
+            h = d->get_ClientNodeData(node, &client);
+        if (FAILED(h))
+            return h;
+    }
+    using F = arbrix::ArNodeValues;
+    appendText(out, v.text(F::Text));
+    out += ',';
+    appendText(out, v.text(F::ToolTip));
+    out += ',';
+    appendText(out, v.text(F::Tag));
+    out += ',';
+    if (!(v.globals & arbrix::arUseGlobalFillColor))
+        appendColourIndex(out, v.fill);
+    out += ',';
+    appendPositive(out, v.quantity);
+    out += ',';
+    appendValue(out, thumbnail);
+    out += ',';
+    appendValue(out, icon);
+    out += ',';
+    if (!(v.globals & arbrix::arUseGlobalTextColor))
+        appendColourIndex(out, v.textColour);
+    out += ',';
+    if (!(v.globals & arbrix::arUseGlobalQuantityColor))
+        appendColourIndex(out, v.quantityColour);
+    out += ',';
+    appendText(out, v.text(F::Text2));
+    out += ',';
+    appendValue(out, client);
+    out += arv::kLineEnd;
+    return S_OK;
+}
+
 HRESULT ArvWriter::writeLinks(std::string& out)
 {
     arbrix::IArDataStandard* d = m_c.data.get();
@@ -492,18 +590,31 @@ HRESULT ArvWriter::writeLinks(std::string& out)
             OLE_COLOR colour = 0;
             LONG style = 0, thickness = 0;
             Variant client;
-            HRESULT h = m_c.graph->GetLinkBetween(parent, child, &link);
-            if (SUCCEEDED(h))
-                h = d->get_UseGlobals(child, parent, &globals);
-            if (SUCCEEDED(h) && !(globals & arbrix::arUseGlobalLinkColor))
-                h = d->get_LinkColor(link, &colour);
-            if (SUCCEEDED(h) && !(globals & arbrix::arUseGlobalLinkStyle))
-                h = d->get_LinkStyle(link, &style);
-            if (SUCCEEDED(h) && !(globals & arbrix::arUseGlobalLinkStyle) &&
-                style != arbrix::arDotted)
-                h = d->get_LinkThickness(link, &thickness);
-            if (SUCCEEDED(h))
-                h = d->get_ClientLinkData(link, &client);
+            HRESULT h = S_OK;
+            if (m_bulk) {
+                arbrix::ArLinkValues v;
+                h = m_bulk->ReadLink(parent, child, &v);
+                link = v.link;
+                globals = v.globals;
+                colour = v.colour;
+                style = v.style;
+                thickness = v.thickness;
+                if (SUCCEEDED(h) && v.hasClientData)
+                    h = d->get_ClientLinkData(link, &client);
+            } else {
+                h = m_c.graph->GetLinkBetween(parent, child, &link);
+                if (SUCCEEDED(h))
+                    h = d->get_UseGlobals(child, parent, &globals);
+                if (SUCCEEDED(h) && !(globals & arbrix::arUseGlobalLinkColor))
+                    h = d->get_LinkColor(link, &colour);
+                if (SUCCEEDED(h) && !(globals & arbrix::arUseGlobalLinkStyle))
+                    h = d->get_LinkStyle(link, &style);
+                if (SUCCEEDED(h) && !(globals & arbrix::arUseGlobalLinkStyle) &&
+                    style != arbrix::arDotted)
+                    h = d->get_LinkThickness(link, &thickness);
+                if (SUCCEEDED(h))
+                    h = d->get_ClientLinkData(link, &client);
+            }
             if (FAILED(h))
                 return h;
             const LONG childIndex = m_index.find(child);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "access/frame/accessframe.h"
+#include "arbrix/databulk.h"
 
 namespace araccess {
 
@@ -71,11 +72,13 @@ private:
 
     void afterLine(std::string& out);
     void gatherColours(NodeId node, NodeId parent);
+    void gatherColoursBulk(NodeId node, NodeId parent);
     void addColour(OLE_COLOR colour);
     void appendColourIndex(std::string& out, OLE_COLOR colour) const;
     HRESULT writeGlobals(std::string& out);
     HRESULT writeFont(std::string& out, std::string_view key, IFontDisp* disp);
     HRESULT writeNode(std::string& out, NodeId node);
+    HRESULT writeNodeBulk(std::string& out, NodeId node);
     HRESULT writeLinks(std::string& out);
     HRESULT writeExternalNodes(std::string& out);
 
@@ -85,6 +88,8 @@ private:
     bool m_remove = false;
     std::vector<NodeId> m_nodes;
     NodeIndex m_index;
+    // The node data's bulk reads, where the data component offers them (set by prepare).
+    plat::com::ComPtr<arbrix::IArDataBulk> m_bulk;
     const TextSink* m_flush = nullptr; // set while a piecewise writeText runs
     std::size_t m_piece = 0;
     std::vector<OLE_COLOR> m_colours;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arbrix/asynch.h"
+#include "arbrix/databulk.h"
 #include "arbrix/data.h"
 #include "arbrix/datatext.h"
 #include "arbrix/graph.h"
@@ -36,7 +37,8 @@ class ArDataStandard final
     : public plat::com::Object<
           ArDataStandard,
           plat::com::DispatchImpl<ArDataStandard, IArDataStandard, internal::kDataStandardTable>,
-          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArNodeInfo, ISupportErrorInfo,
+          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArNodeInfo, IArDataBulk,
+          ISupportErrorInfo,
           plat::com::ConnectionPointContainerImpl> {
 public:
     ArDataStandard();
@@ -127,6 +129,10 @@ public:
     HRESULT DeleteNodeInfo(NodeInfoHandle handle) override;
     HRESULT GetNodeInfoCount(LONG* count) override;
     HRESULT ReservedTest(NodeInfoHandle handle, LONG what, BYTE* flag) override;
+
+    // IArDataBulk (bulkread.cpp)
+    HRESULT ReadNode(NodeId node, ArNodeValues* values) override;
+    HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) override;
 
     // ISupportErrorInfo
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;

@@ -157,6 +157,7 @@ void CArvWriter::bind(SnapshotDocument& document)
     m_graph = graph.as<arbrix::IArGraph2>();
     check(m_arx->get_SurrogateNodes(m_surrogates.put()));
     check(m_data->get_Images(m_images.put()));
+    m_bulk = m_data.as<arbrix::IArDataBulk>();
     if (!m_data || !m_painter || !m_graph || !m_surrogates || !m_images)
         throw plat::appfw::ComError(E_NOINTERFACE);
 }
@@ -184,6 +185,18 @@ void CArvWriter::children(NodeId node, std::vector<NodeId>& out)
 
 void CArvWriter::registerNode(NodeId node, NodeFacts& facts)
 {
+    if (m_bulk) {
+        arbrix::ArNodeValues v;
+        check(m_bulk->ReadNode(node, &v));
+        facts.fill = v.fill;
+        facts.text = v.textColour;
+        facts.quantity = v.quantityColour;
+        facts.extras = v.hasExtras;
+        colorIndex(facts.fill);
+        colorIndex(facts.text);
+        colorIndex(facts.quantity);
+        return;
+    }
     check(m_data->get_FillColor(node, &facts.fill));
     colorIndex(facts.fill);
     check(m_data->get_TextColor(node, &facts.text));
@@ -204,6 +217,9 @@ void CArvWriter::collect(SnapshotDocument& document)
         return static_cast<std::uint32_t>(m_keys.size() - 1);
     };
     auto handKeys = [&](NodeId node, NodeFacts& facts) {
+        // A node without images hands no key over.
+        if (!facts.extras)
+            return;
         Variant value;
         check(m_data->get_Icon(node, &value));
         facts.icon = key(value);
@@ -213,6 +229,20 @@ void CArvWriter::collect(SnapshotDocument& document)
     };
     // Breadth first: the order the node records are written in. A node met again through a
     // further parent has its colours in the table already.
+    // A whole tree: room for every node of the graph at once, so that a large tree's lists are
+    // made once rather than copied as they grow.
+    NodeId graphRoot = 0;
+    ComPtr<arbrix::IArGraphNodes> all;
+    LONG count = 0;
+    if (SUCCEEDED(m_graph->get_Root(&graphRoot)) && graphRoot == m_root &&
+        SUCCEEDED(m_graph->get_Nodes(all.put())) && all && SUCCEEDED(all->get_Count(&count)) &&
+        count > 0) {
+        const auto n = static_cast<std::size_t>(count);
+        m_order.reserve(n);
+        m_facts.reserve(n);
+        m_links.reserve(n);
+        m_linkStart.reserve(n + 1);
+    }
     m_order.assign(1, m_root);
     m_facts.assign(1, NodeFacts());
     m_keys.assign(1, std::u16string());
@@ -235,11 +265,25 @@ void CArvWriter::collect(SnapshotDocument& document)
                 m_facts.emplace_back();
                 facts = &m_facts.back();
                 registerNode(child, *facts);
+            } else if (m_bulk) {
+                arbrix::ArNodeValues v;
+                check(m_bulk->ReadNode(child, &v));
+                again.extras = v.hasExtras;
             }
             LinkFacts link;
             link.child = child;
-            check(m_graph->GetLinkBetween(node, child, &link.link));
-            check(m_data->get_LinkColor(link.link, &link.color));
+            if (m_bulk) {
+                arbrix::ArLinkValues v;
+                check(m_bulk->ReadLink(node, child, &v));
+                link.link = v.link;
+                link.color = v.colour;
+                link.style = v.style;
+                link.thickness = v.thickness;
+                link.clientData = v.hasClientData;
+            } else {
+                check(m_graph->GetLinkBetween(node, child, &link.link));
+                check(m_data->get_LinkColor(link.link, &link.color));
+            }
             colorIndex(link.color);
             m_links.push_back(link);
             handKeys(child, *facts);
@@ -286,6 +330,21 @@ void CArvWriter::text(std::u16string_view value)
         m_out += arv::escapeField(value);
 }
 
+void CArvWriter::textUtf8(std::string_view value)
+{
+    // Plain ASCII with nothing to escape, nearly every text, goes in as it stands; any other
+    // goes through UTF-16, as the text gets would hand it over.
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '\r') {
+            text(Bstr::fromUtf8(value).view());
+            return;
+        }
+    }
+    m_out += arv::kFieldSeparator;
+    for (const char c : value)
+        m_out += static_cast<char16_t>(c);
+}
+
 void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
 {
     if (m_reserve)
@@ -293,15 +352,26 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     number(static_cast<std::int32_t>(node));
     m_written.push_back(node);
 
+    // With the bulk reads the node's record is read once for its texts and quantity; client
+    // data, which few nodes have, still comes through its get.
+    arbrix::ArNodeValues values;
+    if (m_bulk)
+        check(m_bulk->ReadNode(node, &values));
+    using F = arbrix::ArNodeValues;
     Bstr value;
-    check(m_data->get_Text(node, &value));
-    text(value.view());
-    value = Bstr();
-    check(m_data->get_ToolTipText(node, &value));
-    text(value.view());
-    value = Bstr();
-    check(m_data->get_Tag(node, &value));
-    text(value.view());
+    auto textField = [&](F::TextField field,
+                         HRESULT (arbrix::IArDataStandard::*get)(NodeId, Bstr*)) {
+        if (m_bulk) {
+            textUtf8(values.text(field));
+            return;
+        }
+        value = Bstr();
+        check((m_data.get()->*get)(node, &value));
+        text(value.view());
+    };
+    textField(F::Text, &arbrix::IArDataStandard::get_Text);
+    textField(F::ToolTip, &arbrix::IArDataStandard::get_ToolTipText);
+    textField(F::Tag, &arbrix::IArDataStandard::get_Tag);
 
     auto colorField = [&](OLE_COLOR color) {
         m_out += arv::kFieldSeparator;
@@ -309,8 +379,9 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     };
     colorField(facts.fill);
 
-    double quantity = 0;
-    check(m_data->get_QuantityValue(node, &quantity));
+    double quantity = values.quantity;
+    if (!m_bulk)
+        check(m_data->get_QuantityValue(node, &quantity));
     m_out += arv::kFieldSeparator;
     if (quantity > 0)
         number(plat::text::formatFixed(quantity, 2));
@@ -321,12 +392,11 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     colorField(facts.text);
     colorField(facts.quantity);
 
-    value = Bstr();
-    check(m_data->get_Text2(node, &value));
-    text(value.view());
+    textField(F::Text2, &arbrix::IArDataStandard::get_Text2);
 
     Variant data;
-    check(m_data->get_ClientNodeData(node, &data));
+    if (facts.extras)
+        check(m_data->get_ClientNodeData(node, &data));
     text(variantText(data));
     m_out += m_lineEnd;
 }
@@ -338,15 +408,22 @@ void CArvWriter::writeLink(NodeId parent, const LinkFacts& link)
     number(static_cast<std::int32_t>(link.child));
     m_out += arv::kFieldSeparator;
     number(colorIndex(link.color));
-    LONG style = arbrix::arSolid;
-    check(m_data->get_LinkStyle(link.link, &style));
-    LONG thickness = 0;
-    if (style != arbrix::arDotted)
-        check(m_data->get_LinkThickness(link.link, &thickness));
+    LONG style = link.style;
+    LONG thickness = link.thickness;
+    if (!m_bulk) {
+        style = arbrix::arSolid;
+        check(m_data->get_LinkStyle(link.link, &style));
+        thickness = 0;
+        if (style != arbrix::arDotted)
+            check(m_data->get_LinkThickness(link.link, &thickness));
+    }
+    if (style == arbrix::arDotted)
+        thickness = 0;
     m_out += arv::kFieldSeparator;
     number(static_cast<std::int32_t>(thickness));
     Variant data;
-    check(m_data->get_ClientLinkData(link.link, &data));
+    if (link.clientData)
+        check(m_data->get_ClientLinkData(link.link, &data));
     text(variantText(data));
     m_out += m_lineEnd;
 }

@@ -23,6 +23,7 @@
 #include "arbrix/arx.h"
 #include "arbrix/collections.h"
 #include "arbrix/data.h"
+#include "arbrix/databulk.h"
 #include "arbrix/graph.h"
 #include "arbrix/images.h"
 #include "arbrix/painter.h"
@@ -104,12 +105,17 @@ private:
         OLE_COLOR quantity = 0;
         std::uint32_t thumbnail = 0; // image keys by position in m_keys, 0 for none
         std::uint32_t icon = 0;
+        bool extras = true; // false when the node data says it has no images nor client data
     };
-    // A link of the subtree, in the order its record is written.
+    // A link of the subtree, in the order its record is written. With the node data's bulk
+    // reads, the walk keeps the link's other values too.
     struct LinkFacts {
         arbrix::NodeId child = 0;
         arbrix::LinkId link = 0;
         OLE_COLOR color = 0;
+        LONG style = 0;
+        LONG thickness = 0;
+        bool clientData = true;
     };
 
     void bind(SnapshotDocument& document);
@@ -120,13 +126,15 @@ private:
     void writeNode(arbrix::NodeId node, const NodeFacts& facts);
     void writeLink(arbrix::NodeId parent, const LinkFacts& link);
     void writeExternalNodes();
-    void text(std::u16string_view value); // a text field with its leading comma
-    void number(std::string_view value);  // a plain piece, ASCII
+    void text(std::u16string_view value);  // a text field with its leading comma
+    void textUtf8(std::string_view value); // the same from the node data's UTF-8
+    void number(std::string_view value);   // a plain piece, ASCII
     void number(std::uint32_t value);
     void number(std::int32_t value);
 
     plat::com::ComPtr<arbrix::IArX> m_arx;
     plat::com::ComPtr<arbrix::IArDataStandard> m_data;
+    plat::com::ComPtr<arbrix::IArDataBulk> m_bulk; // null where the node data has no bulk reads
     plat::com::ComPtr<arbrix::IArPainterStandard> m_painter;
     plat::com::ComPtr<arbrix::IArGraph2> m_graph;
     plat::com::ComPtr<arbrix::IArSurrogateNodes> m_surrogates;

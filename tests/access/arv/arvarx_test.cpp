@@ -3,6 +3,8 @@
 // encoding and by every road, the object's binding, properties and dispatch, and its format tag.
 #include "tests/access/arvfixture.h"
 
+#include "control/interfaces/nodetext.h"
+
 #include "platform/text/utf.h"
 #include "platform/text/utf16le.h"
 #include "platform/text/windows1252.h"
@@ -37,6 +39,30 @@ TEST_F(ArvTest, WritesEverySeparatorOfAFreshControl)
     Bstr encoding;
     m_access->get_CharEncoding(&encoding);
     EXPECT_EQ(encoding.toUtf8(), "iso-8859-1");
+}
+
+// A display text set as bytes is written as the text get hands it over (U+FFFD for each byte
+// that is no UTF-8), the same as the same text put as a string.
+TEST_F(ArvTest, ADisplayTextOfBytesIsWrittenAsItsTextGetAnswersIt)
+{
+    auto setDisplay = m_control->data.as<arbrix::IArNodeText>();
+    ASSERT_TRUE(setDisplay);
+    const NodeId a = addChild(root(), nullptr);
+    ASSERT_EQ(setDisplay->SetDisplayText(a, Bstr::fromBytes("x\xff,y\xe2\x82,z\xe2\x82")), S_OK);
+    Bstr asGot;
+    ASSERT_EQ(m_control->data->get_Text(a, &asGot), S_OK);
+    ASSERT_EQ(write(file("bytes.arv")), S_OK);
+
+    qmtest::TestControl other;
+    ComPtr<ArvArx> writer = makeAccess(other);
+    NodeId otherA = 0, otherRoot = 0;
+    other.graph->get_Root(&otherRoot);
+    ASSERT_EQ(other.graph->AddChild(otherRoot, Variant(), &otherA), S_OK);
+    ASSERT_EQ(other.data->put_Text(otherA, asGot), S_OK);
+    ASSERT_EQ(writer->WriteFile(Bstr::fromUtf8(file("string.arv")), 0, 0), S_OK);
+    EXPECT_EQ(contents("bytes.arv"), contents("string.arv"));
+    // U+FFFD has no byte in the code page: the file is UTF-16.
+    EXPECT_TRUE(contents("bytes.arv").starts_with("\xFF\xFE"));
 }
 
 TEST_F(ArvTest, RoundTripKeepsEveryAttributeInBothEncodings)

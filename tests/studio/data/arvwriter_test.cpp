@@ -162,6 +162,17 @@ TEST_F(ArvWriterTest, WritesTheWholeTreeByteForByteAndHandsItsImageKeys)
     GlobalFree(block);
 }
 
+// A node under two parents hands its image keys over once for each link that reaches it, also
+// through the link met after the node's record was made.
+TEST_F(ArvWriterTest, ANodeUnderTwoParentsHandsItsImageKeysForEachLink)
+{
+    buildGolden();
+    ASSERT_EQ(data->put_Thumbnail(c, Variant(u"photo.jpg")), S_OK);
+    CArvWriter writer;
+    write(0, writer);
+    EXPECT_EQ(doc.keys, (std::vector<std::u16string>{u"photo.jpg", u"photo.jpg", u"photo.jpg"}));
+}
+
 TEST_F(ArvWriterTest, ACharacterOutsideTheCodePageMakesTheWholeSnapshotUtf16)
 {
     buildGolden();

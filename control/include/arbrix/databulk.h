@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// IArDataBulk: how a tree writer reads a node's or a link's values in one call, instead of one
+// call per value, each finding the record again. The values are those the matching gets of
+// IArDataStandard answer; the texts come as UTF-8 views into the node data.
+//
+//   ComPtr<IArDataBulk> bulk = data.as<IArDataBulk>();   // null: use the gets as before
+//   ArNodeValues v;
+//   if (SUCCEEDED(bulk->ReadNode(node, &v)))
+//       out += v.text(ArNodeValues::Text);               // valid until the node data changes
+//   if (v.hasExtras)
+//       data->get_Icon(node, &icon);                     // images and client data: the gets
+#pragma once
+
+#include <string_view>
+
+#include "arbrix/typelib.h"
+#include "platform/com/unknown.h"
+
+namespace arbrix {
+
+struct ArNodeValues {
+    enum TextField { ToolTip = 0, Text = 1, Text2 = 2, Tag = 3 };
+    // The node's own arUseGlobal bits (fill, text and quantity colour), as get_UseGlobals
+    // answers them without the link bits.
+    LONG globals = 0;
+    // As get_FillColor, get_TextColor, get_QuantityColor and get_QuantityValue answer them.
+    OLE_COLOR fill = 0;
+    OLE_COLOR textColour = 0;
+    OLE_COLOR quantityColour = 0;
+    double quantity = 0;
+    // The texts by TextField, as the node data keeps them: UTF-8, but for a display text set as
+    // bytes, which the text gets hand over with U+FFFD for each byte that is no UTF-8. A bit of
+    // `textsSet` per field that was ever set (a text not set reads empty, as a null Bstr does).
+    // The views stay valid until the node data changes.
+    std::string_view texts[4];
+    unsigned textsSet = 0;
+    // True when the node may have images or client data; false when every image get answers
+    // none and get_ClientNodeData answers it empty.
+    bool hasExtras = false;
+
+    std::string_view text(TextField f) const { return texts[f]; }
+    bool isSet(TextField f) const { return (textsSet >> f) & 1u; }
+};
+
+struct ArLinkValues {
+    LinkId link = 0;
+    // As get_UseGlobals(child, parent) answers it: the child's bits and the link's.
+    LONG globals = 0;
+    // As get_LinkColor, get_LinkStyle and get_LinkThickness answer them.
+    OLE_COLOR colour = 0;
+    LONG style = 0;
+    LONG thickness = 0;
+    // True when the link may have client data; false when get_ClientLinkData answers it empty.
+    bool hasClientData = false;
+};
+
+struct IArDataBulk : IUnknown {
+    QM_INTERFACE(IUnknown, "0A09F339-7467-40F3-9990-8A13EB4A2155");
+
+    // The values of `node`. "Invalid Node ID" (as the gets raise it) for a node the graph
+    // refuses; E_POINTER for a null `values`.
+    virtual HRESULT ReadNode(NodeId node, ArNodeValues* values) = 0;
+    // The link from `parent` to `child` and its values. The graph's failure when there is no
+    // such link, as GetLinkBetween answers it; E_POINTER for a null `values`.
+    virtual HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) = 0;
+};
+
+} // namespace arbrix
