@@ -1120,14 +1120,13 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
     auto settleNode = [&](NodeId id) {
         check(graph->ReserveNodeId(id));
         // Every text is written, so none reads back as no text at all.
-        for (auto [get, put] : {std::pair<TextGet, TextPut>{&arbrix::IArDataStandard::get_Text,
-                                                            &arbrix::IArDataStandard::put_Text},
-                                {&arbrix::IArDataStandard::get_ToolTipText,
-                                 &arbrix::IArDataStandard::put_ToolTipText},
-                                {&arbrix::IArDataStandard::get_Tag,
-                                 &arbrix::IArDataStandard::put_Tag},
-                                {&arbrix::IArDataStandard::get_Text2,
-                                 &arbrix::IArDataStandard::put_Text2}}) {
+        for (auto [get, put] :
+             {std::pair<TextGet, TextPut>{&arbrix::IArDataStandard::get_Text,
+                                          &arbrix::IArDataStandard::put_Text},
+              {&arbrix::IArDataStandard::get_ToolTipText,
+               &arbrix::IArDataStandard::put_ToolTipText},
+              {&arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag},
+              {&arbrix::IArDataStandard::get_Text2, &arbrix::IArDataStandard::put_Text2}}) {
             Bstr text;
             check((data->*get)(id, &text));
             if (text.isNull())
@@ -1198,8 +1197,7 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
                 check(data->put_ClientLinkData(id, Variant(Bstr(text))));
         }
         // A link that closes a cycle cannot be shown expanded: it stays folded.
-        if (const HRESULT shown =
-                arx->put_Expanded(child, Variant(LONG(parent)), VARIANT_TRUE);
+        if (const HRESULT shown = arx->put_Expanded(child, Variant(LONG(parent)), VARIANT_TRUE);
             (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
             plat::com::ErrorRecord ignored;
             plat::com::takeErrorInfo(ignored);
