@@ -230,6 +230,8 @@ void CImportComponent::Import()
     m_images.clear();
     for (QString& t : m_levelText)
         t.clear();
+    for (std::string& k : m_levelKey)
+        k.clear();
     m_min = DBL_MAX;
     m_max = -DBL_MAX;
     m_lastImport = std::time(nullptr);
@@ -568,12 +570,14 @@ void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
     bool any = false;
     for (int level = 1; level <= depth; ++level) {
         const std::string_view cell = column(r, m_c.levelCol[level - 1]);
-        if (!cell.empty())
+        if (!cell.empty()) {
             m_levelText[level - 1] = text(cell);
+            m_levelKey[level - 1] = m_levelText[level - 1].toStdString();
+        }
         const QString& levelText = m_levelText[level - 1];
         if (level > 1)
             key.push_back('|');
-        appendKeyPart(key, levelText.toStdString());
+        appendKeyPart(key, m_levelKey[level - 1]);
         if (levelText.isEmpty())
             continue;
         NodeId node = nodeOf(key);

@@ -120,6 +120,8 @@ private:
     std::uint32_t m_quantity = 0;
     std::uint32_t m_text = 0;
     QString m_levelText[5];
+    // Each level text as its key holds it, made once when the text changes, not once a line.
+    std::string m_levelKey[5];
     // The nodes made, by key, looked up by the line's fields as they stand. A file of a million
     // lines looks every key up once or twice: the keys' bytes lie end to end and the table is
     // one array of slots, so a lookup touches a slot and the key's bytes, and a key costs no
