@@ -133,6 +133,7 @@ public:
     // IArGraphBulk
     HRESULT AddLooseNode(NodeId* node) override;
     HRESULT DiscardUnreached(const NodeId* nodes, LONG count) override;
+    HRESULT RootChildTakesPlace() override;
     HRESULT ResetToRoot(NodeId id) override;
     HRESULT TestDuplicateParent(NodeId node, NodeId otherParent, NodeId parent,
                                 plat::com::Variant* result, BOOL* answer) override;

@@ -846,6 +846,54 @@ HRESULT ArGraph::clearTo(LONG rootId)
     return hr;
 }
 
+HRESULT ArGraph::RootChildTakesPlace()
+{
+    const LONG oldRoot = m_store.root;
+    const LONG oldRootLink = m_store.rootLink;
+    if (!isNode(oldRoot) || m_store.added.count() != 0 || m_store.removed.count() != 0 ||
+        m_managedCount != 0)
+        return S_FALSE;
+    const NodeRecord& r = m_store.nodes[oldRoot];
+    if (r.childCount != 1 || r.parentCount != 1 || r.firstParent != oldRootLink)
+        return S_FALSE;
+    const LONG childLink = r.firstChild;
+    const LONG child = m_store.links[childLink].to;
+    LONG spotlighted = 0;
+    if (child == oldRoot || FAILED(m_spotlighted->get_Count(&spotlighted)) || spotlighted != 0)
+        return S_FALSE;
+    structuralEdit();
+    LONG fresh = 0;
+    HRESULT hr = m_store.createLink(&fresh);
+    if (FAILED(hr))
+        return hr == moduleError(arOutofMemory) ? fail(arOutofMemory) : hr;
+    m_store.links[fresh].from = 0;
+    m_store.links[fresh].to = child;
+    m_store.insertParentBefore(fresh, childLink);
+    m_store.unlinkParent(childLink);
+    m_store.unlinkChild(childLink);
+    m_store.freeLink(childLink);
+    m_store.unlinkParent(oldRootLink);
+    m_store.freeLink(oldRootLink);
+    m_surrogates->removeNode(oldRoot);
+    m_rebuildNodes.erase(oldRoot);
+    m_rebuildChild.erase(oldRoot);
+    m_store.freeNode(oldRoot);
+    m_store.root = child;
+    m_store.rootLink = fresh;
+    ++m_store.reachGeneration;
+    ++m_store.cycleGeneration;
+    m_store.shapeChanged();
+    // The new root starts expanded in the first view and folded in the others, as a root made
+    // afresh does.
+    for (std::size_t v = 0; v < m_store.views.size(); ++v)
+        m_store.views[v].nodes[child] = NodeViewEntry{v == 0 ? fresh : 0, 0};
+    m_store.views[0].links[fresh].flags |= kLinkExpanded;
+    m_store.nodes.sortFree();
+    for (auto& v : viewSnapshot())
+        v->graphCleared();
+    return S_OK;
+}
+
 HRESULT ArGraph::CommitEdits()
 {
     structuralEdit();

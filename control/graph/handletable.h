@@ -116,6 +116,16 @@ public:
         }
     }
 
+    // Hands the free ids out from the lowest upwards again, as restart() does, while records
+    // stay where they are.
+    void sortFree()
+    {
+        m_freeHead = m_freeTail = 0;
+        for (LONG id = 1; id <= capacity(); ++id)
+            if (state(id) == State::Free)
+                appendFree(id);
+    }
+
     // Reservation: the id is not handed out by allocate() until unreserve().
     void reserve(LONG id)
     {

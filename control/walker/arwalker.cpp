@@ -571,7 +571,35 @@ HRESULT ArWalker::GraphCleared()
     m_rootLayoutPending = true;
     if (!m_tree || !m_math)
         return S_OK;
-    return rootLayoutStep();
+    const HRESULT h = rootLayoutStep();
+    if (FAILED(h))
+        return h;
+    return layoutCarriedBranch();
+}
+
+HRESULT ArWalker::layoutCarriedBranch()
+{
+    // A root made afresh has no children yet: its branch comes through commits, which lay it
+    // out. A node that takes the root's place brings its branch along with no commit, laid out
+    // (if at all) as it stood below the old root, so the whole tree is laid out here from the
+    // new root down, every level whether or not its wedge moved, as a commit of every link lays
+    // out a tree built afresh.
+    TreeNodeId root = 0;
+    HRESULT h = rootNode(&root);
+    if (FAILED(h))
+        return h;
+    TreeNodeId child = 0;
+    BYTE expanded = 0, leaf = 0;
+    h = m_tree->FirstChild(root, &child, &expanded, &leaf);
+    if (FAILED(h) || !child)
+        return FAILED(h) ? h : S_OK;
+    // With the order marked changed, the layout goes down every level; nothing is anchored yet,
+    // so it moves no view. A change of order still pending stays pending.
+    const bool orderChanged = m_orderChanged;
+    m_orderChanged = true;
+    h = layoutFrom(root, -1, 1.0);
+    m_orderChanged = orderChanged;
+    return h;
 }
 
 HRESULT ArWalker::LinkRemoving(LONG treeNode)

@@ -197,6 +197,7 @@ private:
     HRESULT drawPass(HDC hdc, double newStretch, BYTE editDisplay);
     HRESULT drawPassUnguarded(HDC hdc, double newStretch, BYTE editDisplay);
     HRESULT rootLayoutStep();
+    HRESULT layoutCarriedBranch();
     HRESULT layoutFrom(TreeNodeId start, int scaledPhase, double factor);
     HRESULT layoutFromUnguarded(TreeNodeId start, int scaledPhase, double factor);
     template <class F>

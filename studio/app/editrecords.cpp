@@ -5,11 +5,14 @@
 #include "studio/app/editrecords.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "arbrix/arx.h"
 #include "arbrix/collections.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "arbrix/graphbulk.h"
 #include "hostcommon/arx.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/com/errorinfo.h"
@@ -880,6 +883,17 @@ arbrix::IArSurrogateNodes* surrogatesOf(CQuillmapDoc& doc,
     return held.get();
 }
 
+// A quantity as the snapshot text keeps it: written to hundredths and read back. A value that
+// is already the double nearest to some number of hundredths reads back as itself (it lies far
+// closer to that number than any rounding to hundredths can move it), so it needs no text.
+double keptQuantity(double quantity)
+{
+    const double hundredths = std::nearbyint(quantity * 100);
+    if (std::fabs(hundredths) < 0x1p52 && hundredths / 100 == quantity)
+        return quantity;
+    return plat::text::parseDouble(plat::text::formatFixed(quantity, 2)).value;
+}
+
 void captureBranch(CQuillmapDoc& doc, NodeId top, RootGivesWayRecord::Branch& branch)
 {
     arbrix::IArGraph2* graph = graphOf(doc);
@@ -911,7 +925,7 @@ void captureBranch(CQuillmapDoc& doc, NodeId top, RootGivesWayRecord::Branch& br
         double quantity = 0;
         check(data->get_QuantityValue(id, &quantity));
         if (quantity > 0)
-            node.quantity = plat::text::parseDouble(plat::text::formatFixed(quantity, 2)).value;
+            node.quantity = keptQuantity(quantity);
         Variant value;
         check(data->get_Thumbnail(id, &value));
         node.thumbnail = variantText(value);
@@ -1073,6 +1087,150 @@ void rebuildBranch(CQuillmapDoc& doc, const RootGivesWayRecord::Branch& branch)
     restoreParentOrders(doc, branch.parentOrders);
 }
 
+// Leaves the branch below `top`, the root now where it stood, with the values building it again
+// from its capture would give (see captureBranch and rebuildBranch): its ids reserved, colours
+// as they show made the nodes' and links' own, quantities to hundredths, image keys and client
+// data as text, dotted links following the thickness, the others solid with their own, and each
+// link shown expanded in turn, breadth first. Only what differs is put.
+void settleBranch(CQuillmapDoc& doc, NodeId top)
+{
+    arbrix::IArGraph2* graph = graphOf(doc);
+    arbrix::IArDataStandard* data = dataOf(doc);
+    arbrix::IArX* arx = doc.SnapshotControl();
+    if (!arx)
+        throw plat::appfw::ComError(E_POINTER);
+    using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
+    using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+    using ValueGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
+    using ValuePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
+    // A value the text holds as text: none stays none, anything else becomes its text.
+    auto asText = [](NodeId id, ValueGet get, ValuePut put, auto* on) {
+        Variant value;
+        check((on->*get)(id, &value));
+        if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+            return;
+        const std::u16string text = variantText(value);
+        if (text.empty())
+            check((on->*put)(id, Variant()));
+        else if (value.vt != VT_BSTR)
+            check((on->*put)(id, Variant(Bstr(text))));
+    };
+    using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
+    using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
+    auto settleNode = [&](NodeId id) {
+        check(graph->ReserveNodeId(id));
+        // Every text is written, so none reads back as no text at all.
+        for (auto [get, put] :
+             {std::pair<TextGet, TextPut>{&arbrix::IArDataStandard::get_Text,
+                                          &arbrix::IArDataStandard::put_Text},
+              {&arbrix::IArDataStandard::get_ToolTipText,
+               &arbrix::IArDataStandard::put_ToolTipText},
+              {&arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag},
+              {&arbrix::IArDataStandard::get_Text2, &arbrix::IArDataStandard::put_Text2}}) {
+            Bstr text;
+            check((data->*get)(id, &text));
+            if (text.isNull())
+                check((data->*put)(id, Bstr(u"")));
+        }
+        LONG globals = 0;
+        check(data->get_UseGlobals(id, 0, &globals));
+        for (auto [flag, get, put] :
+             {std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalFillColor,
+                                                   &arbrix::IArDataStandard::get_FillColor,
+                                                   &arbrix::IArDataStandard::put_FillColor},
+              std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalTextColor,
+                                                   &arbrix::IArDataStandard::get_TextColor,
+                                                   &arbrix::IArDataStandard::put_TextColor},
+              std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalQuantityColor,
+                                                   &arbrix::IArDataStandard::get_QuantityColor,
+                                                   &arbrix::IArDataStandard::put_QuantityColor}}) {
+            if (!(globals & flag))
+                continue;
+            OLE_COLOR shown = 0;
+            check((data->*get)(id, &shown));
+            check((data->*put)(id, shown));
+        }
+        double quantity = 0;
+        check(data->get_QuantityValue(id, &quantity));
+        // None written (0 or below) reads back as a new node's 0.
+        const double kept = quantity > 0 ? keptQuantity(quantity) : 0.0;
+        if (kept != quantity)
+            check(data->put_QuantityValue(id, kept));
+        asText(id, &arbrix::IArDataStandard::get_Thumbnail, &arbrix::IArDataStandard::put_Thumbnail,
+               data);
+        asText(id, &arbrix::IArDataStandard::get_Icon, &arbrix::IArDataStandard::put_Icon, data);
+        asText(id, &arbrix::IArDataStandard::get_ClientNodeData,
+               &arbrix::IArDataStandard::put_ClientNodeData, data);
+    };
+    auto settleLink = [&](NodeId parent, NodeId child) {
+        const arbrix::LinkId id = linkBetween(doc, parent, child);
+        LONG globals = 0;
+        check(data->get_UseGlobals(child, parent, &globals));
+        if (globals & arbrix::arUseGlobalLinkColor) {
+            OLE_COLOR shown = 0;
+            check(data->get_LinkColor(id, &shown));
+            check(data->put_LinkColor(id, shown));
+        }
+        LONG style = arbrix::arSolid;
+        check(data->get_LinkStyle(id, &style));
+        if (style == arbrix::arDotted) {
+            if (globals & arbrix::arUseGlobalLinkStyle)
+                check(data->put_LinkStyle(id, arbrix::arDotted));
+            if (!(globals & arbrix::arUseGlobalLinkThickness))
+                check(data->put_UseGlobals(child, parent, arbrix::arUseGlobalLinkThickness));
+        } else {
+            if (style != arbrix::arSolid || (globals & arbrix::arUseGlobalLinkStyle))
+                check(data->put_LinkStyle(id, arbrix::arSolid));
+            if (globals & arbrix::arUseGlobalLinkThickness) {
+                LONG thickness = 0;
+                check(data->get_LinkThickness(id, &thickness));
+                check(data->put_LinkThickness(id, thickness));
+            }
+        }
+        Variant value;
+        check(data->get_ClientLinkData(id, &value));
+        if (value.vt != VT_EMPTY && value.vt != VT_NULL) {
+            const std::u16string text = variantText(value);
+            if (text.empty())
+                check(data->put_ClientLinkData(id, Variant()));
+            else if (value.vt != VT_BSTR)
+                check(data->put_ClientLinkData(id, Variant(Bstr(text))));
+        }
+        // A link that closes a cycle cannot be shown expanded: it stays folded.
+        if (const HRESULT shown = arx->put_Expanded(child, Variant(LONG(parent)), VARIANT_TRUE);
+            (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
+            plat::com::ErrorRecord ignored;
+            plat::com::takeErrorInfo(ignored);
+        } else {
+            check(shown);
+        }
+    };
+    std::vector<bool> held;
+    auto hold = [&](NodeId id) {
+        if (id <= 0)
+            throw plat::appfw::ComError(E_FAIL);
+        if (std::size_t(id) >= held.size())
+            held.resize(std::max<std::size_t>(2 * held.size(), std::size_t(id) + 1));
+        const bool was = held[std::size_t(id)];
+        held[std::size_t(id)] = true;
+        return !was;
+    };
+    std::vector<NodeId> queue{top};
+    hold(top);
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const NodeId parent = queue[next];
+        settleNode(parent);
+        NodeId child = 0;
+        check(graph->get_FirstChild(parent, &child));
+        while (child) {
+            if (hold(child))
+                queue.push_back(child);
+            settleLink(parent, child);
+            check(graph->get_NextChild(parent, child, &child));
+        }
+    }
+}
+
 } // namespace
 
 RootGivesWayRecord::RootGivesWayRecord() = default;
@@ -1090,6 +1248,24 @@ void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
         m_properties = captureNode(doc, m_root);
         check(dataOf(doc)->get_UseGlobals(m_root, 0, &m_globals));
         m_link = captureLink(doc, m_root, m_child);
+        // The child takes the root's place where it stands; its branch is captured only when
+        // Revert needs it, from the tree this step leaves, which is what the capture would
+        // build again.
+        check(graph->ReserveNodeId(m_root));
+        const std::vector<NodeId> topParents = parentsOf(doc, m_child);
+        plat::com::ComPtr<arbrix::IArGraphBulk> bulk;
+        graph->QueryInterface(arbrix::IArGraphBulk::iid, bulk.putVoid());
+        if (bulk) {
+            const HRESULT taken = bulk->RootChildTakesPlace();
+            check(taken);
+            if (taken == S_OK) {
+                settleBranch(doc, m_child);
+                doc.RecountUses();
+                commit(doc);
+                restoreParentOrders(doc, {{m_child, topParents}});
+                return;
+            }
+        }
         auto branch = std::make_unique<Branch>();
         captureBranch(doc, m_child, *branch);
         m_branch = std::move(branch);
@@ -1102,6 +1278,11 @@ void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
 
 void RootGivesWayRecord::Revert(CQuillmapDoc& doc)
 {
+    if (!m_branch) {
+        auto branch = std::make_unique<Branch>();
+        captureBranch(doc, m_child, *branch);
+        m_branch = std::move(branch);
+    }
     restoreRootAbove(doc, m_root, m_properties, m_globals, m_link);
     rebuildBranch(doc, *m_branch);
 }

@@ -261,9 +261,11 @@ private:
 };
 
 // The lone root gives way to its only child, which becomes the root with its whole branch under
-// the same ids, as an import into a new document ends. The branch is kept in memory as its
-// snapshot text would keep it and built again from there, so the tree is the one a snapshot
-// written and read back gives, without the text; Revert brings the root back above the child.
+// the same ids, as an import into a new document ends. The tree is the one a snapshot written
+// and read back gives, without the text: the first Apply lets the child take the root's place
+// where it stands and settles its branch's values as the text would keep them; the branch is
+// kept in memory only once Revert needs it (or where the graph cannot take that step), and built
+// again from there. Revert brings the root back above the child.
 class RootGivesWayRecord : public UndoRecord {
 public:
     RootGivesWayRecord();

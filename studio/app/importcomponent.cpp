@@ -230,6 +230,8 @@ void CImportComponent::Import()
     m_images.clear();
     for (QString& t : m_levelText)
         t.clear();
+    for (std::string& k : m_levelKey)
+        k.clear();
     m_min = DBL_MAX;
     m_max = -DBL_MAX;
     m_lastImport = std::time(nullptr);
@@ -340,8 +342,63 @@ CImportComponent::NodeState& CImportComponent::state(NodeId node)
 
 CImportComponent::NodeId CImportComponent::nodeOf(std::string_view key) const
 {
-    const auto found = m_nodes.find(key);
-    return found == m_nodes.end() ? 0 : found->second;
+    return m_nodes.find(key);
+}
+
+std::size_t CImportComponent::KeyTable::slotOf(std::string_view key, std::size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.node == 0 ||
+            (slot.hash == hash && std::string_view(m_bytes).substr(slot.at, slot.size) == key))
+            return i;
+    }
+}
+
+CImportComponent::NodeId CImportComponent::KeyTable::find(std::string_view key) const
+{
+    if (m_count == 0)
+        return 0;
+    return m_slots[slotOf(key, std::hash<std::string_view>()(key))].node;
+}
+
+void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
+{
+    if (node == 0)
+        return;
+    // At most half the slots are taken, so a probe meets a free slot soon.
+    if (2 * (m_count + 1) > m_slots.size())
+        grow();
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    Slot& slot = m_slots[slotOf(key, hash)];
+    if (slot.node != 0)
+        return;
+    slot = Slot{hash, m_bytes.size(), std::uint32_t(key.size()), node};
+    m_bytes.append(key);
+    ++m_count;
+}
+
+void CImportComponent::KeyTable::grow()
+{
+    std::vector<Slot> old(std::max<std::size_t>(1024, 2 * m_slots.size()));
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.node == 0)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_slots[i].node != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void CImportComponent::KeyTable::clear()
+{
+    m_bytes.clear();
+    m_slots.clear();
+    m_count = 0;
 }
 
 CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
@@ -354,7 +411,7 @@ CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
     check(m_data->put_FillColor(node, m_fill));
     check(m_data->put_TextColor(node, m_text));
     check(m_data->put_QuantityColor(node, m_quantity));
-    m_nodes.emplace(key, node);
+    m_nodes.insert(key, node);
     state(node) = NodeState();
     return node;
 }
@@ -513,12 +570,14 @@ void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
     bool any = false;
     for (int level = 1; level <= depth; ++level) {
         const std::string_view cell = column(r, m_c.levelCol[level - 1]);
-        if (!cell.empty())
+        if (!cell.empty()) {
             m_levelText[level - 1] = text(cell);
+            m_levelKey[level - 1] = m_levelText[level - 1].toStdString();
+        }
         const QString& levelText = m_levelText[level - 1];
         if (level > 1)
             key.push_back('|');
-        appendKeyPart(key, levelText.toStdString());
+        appendKeyPart(key, m_levelKey[level - 1]);
         if (levelText.isEmpty())
             continue;
         NodeId node = nodeOf(key);

@@ -120,15 +120,36 @@ private:
     std::uint32_t m_quantity = 0;
     std::uint32_t m_text = 0;
     QString m_levelText[5];
-    // Looked up by the line's fields as they stand, without a string made for each.
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const
-        {
-            return std::hash<std::string_view>()(key);
-        }
+    // Each level text as its key holds it, made once when the text changes, not once a line.
+    std::string m_levelKey[5];
+    // The nodes made, by key, looked up by the line's fields as they stand. A file of a million
+    // lines looks every key up once or twice: the keys' bytes lie end to end and the table is
+    // one array of slots, so a lookup touches a slot and the key's bytes, and a key costs no
+    // allocation of its own.
+    class KeyTable {
+    public:
+        // The node of `key`, 0 when none.
+        NodeId find(std::string_view key) const;
+        // Adds `key` for `node` (not 0) unless the key is there already.
+        void insert(std::string_view key, NodeId node);
+        void clear();
+
+    private:
+        struct Slot {
+            std::size_t hash = 0;
+            std::size_t at = 0; // the key's first byte in m_bytes
+            std::uint32_t size = 0;
+            NodeId node = 0; // 0: the slot is free
+        };
+        // The slot holding `key`, or the free slot where it would go.
+        std::size_t slotOf(std::string_view key, std::size_t hash) const;
+        void grow();
+
+        std::string m_bytes;
+        std::vector<Slot> m_slots;
+        std::size_t m_count = 0;
     };
-    std::unordered_map<std::string, NodeId, KeyHash, std::equal_to<>> m_nodes;
+    KeyTable m_nodes;
     std::vector<NodeState> m_states;
     // Further parents linked (parent << 32 | child); a first parent is in m_states.
     std::unordered_set<std::uint64_t> m_links;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
@@ -19,9 +21,11 @@
 #include <QJsonObject>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,6 +44,8 @@
 #include "studio/data/settings.h"
 #include "studio/dialogs/progressdlg.h"
 #include "studio/app/undomanager.h"
+#include "studio/app/view.h"
+#include "studio/res/ids.h"
 #include "tests/studio/studiosession.h"
 #include "tests/studio/treedump.h"
 #include "tools/qm-dump/dump.h"
@@ -964,6 +970,81 @@ TEST_F(StudioImportWizardTest, BoundsAreStoredWholeAndImportedAsTyped)
     EXPECT_TRUE(st.importHasHeader);
     // E4's 12 under bounds 10.7 and 20: (12 - 10.7) / 9.3, shown as 14.
     EXPECT_TRUE(tree().contains(QStringLiteral(" q14\n")));
+}
+
+// An import into a new document, where the lone root gives way to the file's top node, shows
+// the tree laid out from that node as Redo, which builds the tree afresh, shows it: the same
+// picture and the same place for every node, the root's children spread round it. Undo shows
+// the lone root again.
+TEST_F(StudioImportWizardTest, ATopNodeTakingTheRootsPlaceIsShownLaidOutFromItself)
+{
+    write(dir / "six.csv", "2,1\n1,\n3,1\n4,2\n5,2\n6,3\n");
+    auto* view = dynamic_cast<qm::studio::CQuillmapView*>(s.doc->views().front());
+    ASSERT_NE(view, nullptr);
+    s.frame->showMaximized();
+    QApplication::setActiveWindow(s.frame);
+    QApplication::processEvents();
+    QWidget* host = view->item(qm::studio::kControlId);
+    QWidget* control = host->findChild<QWidget*>() ? host->findChild<QWidget*>() : host;
+    // The lone root as the import finds it: the current node.
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    QApplication::processEvents();
+    const QImage lone = control->grab().toImage();
+    runWizard([&](CImportWizardDlg& w) {
+        edit(w.filePage(), 1044)->setText(q(dir / "six.csv"));
+        if (qobject_cast<QAbstractButton*>(w.filePage().item(1039))->isChecked())
+            click(w.filePage(), 1039);
+        click(w.filePage(), 1041);
+        w.pressButton(QWizard::NextButton);
+        ASSERT_EQ(w.currentWizardPage(), &w.linkPage());
+        click(w.linkPage(), 1050);
+        list(w.linkPage(), 1052)->setCurrentIndex(1);
+        list(w.linkPage(), 1051)->setCurrentIndex(2);
+        w.pressButton(QWizard::NextButton);
+        ASSERT_EQ(w.currentWizardPage(), &w.columnsPage());
+        ASSERT_TRUE(shows(w, QWizard::FinishButton));
+        w.pressButton(QWizard::FinishButton);
+        EXPECT_FALSE(w.isVisible());
+    });
+    ASSERT_EQ(text(s.root()), QStringLiteral("1"));
+    // Where each node is drawn, by its text, and the control's picture.
+    auto shown = [&] {
+        QApplication::processEvents();
+        std::map<QString, std::pair<float, float>> at;
+        const NodeId root = s.root();
+        std::vector<std::pair<NodeId, NodeId>> queue{{root, 0}};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const auto [node, parent] = queue[i];
+            float x = 0, y = 0;
+            bool visible = false;
+            view->arx().GetNodePosition(LONG(node), &x, &y, &visible,
+                                        parent ? Variant(LONG(parent)) : Variant::missing());
+            EXPECT_TRUE(visible) << text(node).toStdString();
+            at[text(node)] = {x, y};
+            NodeId child = 0;
+            s.doc->graph()->get_FirstChild(node, &child);
+            for (; child; s.doc->graph()->get_NextChild(node, child, &child))
+                queue.push_back({child, node});
+        }
+        return std::make_pair(at, control->grab().toImage());
+    };
+    const auto imported = shown();
+    ASSERT_EQ(imported.first.size(), 6u);
+    // The top node in the middle, its two children facing each other across it.
+    const auto [x1, y1] = imported.first.at(QStringLiteral("1"));
+    const auto [x2, y2] = imported.first.at(QStringLiteral("2"));
+    const auto [x3, y3] = imported.first.at(QStringLiteral("3"));
+    EXPECT_NEAR(x2 - x1, x1 - x3, 1.0f);
+    EXPECT_NEAR(y2 - y1, y1 - y3, 1.0f);
+
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(control->grab().toImage(), lone);
+    QTest::keyClick(control, Qt::Key_Y, Qt::ControlModifier);
+    const auto redone = shown();
+    EXPECT_EQ(redone.first, imported.first);
+    EXPECT_TRUE(redone.second == imported.second);
 }
 
 } // namespace

@@ -27,6 +27,13 @@ struct IArGraphBulk : IUnknown {
     // discarded as orphans (NodeOrphaned each, in the order given); the root and ids that are no
     // nodes are passed over.
     virtual HRESULT DiscardUnreached(const NodeId* nodes, LONG count) = 0;
+    // The root's only child becomes the root with its branch as it stands, as a reset to that
+    // child would leave the graph before the branch is built again: the old root and both its
+    // links go, a fresh root link takes the child's old parent link's place, every view starts
+    // afresh from the new root, free ids go out in rising order again. S_FALSE and no change
+    // where that cannot stand for such a reset: the root has another child, a further parent or
+    // none, edits wait for a commit, or nodes are spotlighted or managed.
+    virtual HRESULT RootChildTakesPlace() = 0;
 };
 
 } // namespace arbrix

@@ -444,6 +444,51 @@ TEST_F(GraphOpsTest, RootLinkAndNavigation)
     EXPECT_EQ(n, root);
 }
 
+TEST_F(GraphOpsTest, TheRootsOnlyChildTakesItsPlaceWithItsBranchAsAResetWouldLeaveIt)
+{
+    const NodeId top = add(root);
+    const NodeId b = add(top);
+    const NodeId c = add(top);
+    link(b, c);
+    commit();
+    const NodeId oldRoot = root;
+    const LONG liveBefore = data->live;
+    auto bulk = graph.as<IArGraphBulk>();
+    ASSERT_TRUE(bulk);
+    ASSERT_EQ(bulk->RootChildTakesPlace(), S_OK);
+    NodeId n = -1;
+    graph->get_Root(&n);
+    EXPECT_EQ(n, top);
+    EXPECT_EQ(between(0, top), graph->store().rootLink);
+    graph->get_FirstParent(top, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(dump(), std::to_string(top) + ": " + std::to_string(b) + " " + std::to_string(c) +
+                          ";" + std::to_string(b) + ": " + std::to_string(c) + ";" +
+                          std::to_string(c) + ":;");
+    graph->get_FirstParent(c, &n);
+    EXPECT_EQ(n, top);
+    graph->get_NextParent(c, top, &n);
+    EXPECT_EQ(n, b);
+    // The old root and its two links went, a fresh root link came.
+    EXPECT_EQ(data->live, liveBefore - 2);
+    EXPECT_EQ(graph->IsValidNode(oldRoot), hr(0x80042002));
+    plat::com::clearErrorInfo();
+    // Free ids go out from the lowest again, as after a reset.
+    EXPECT_EQ(add(c), oldRoot);
+    commit();
+
+    // Where the step cannot stand for a reset, nothing changes.
+    const std::string twoChildren = dump();
+    EXPECT_EQ(bulk->RootChildTakesPlace(), S_FALSE) << "two children";
+    EXPECT_EQ(dump(), twoChildren);
+    ASSERT_EQ(graph->RemoveLink(between(top, c)), S_OK);
+    EXPECT_EQ(bulk->RootChildTakesPlace(), S_FALSE) << "an edit waits for the commit";
+    commit();
+    ASSERT_EQ(bulk->RootChildTakesPlace(), S_OK);
+    graph->get_Root(&n);
+    EXPECT_EQ(n, b);
+}
+
 TEST_F(GraphOpsTest, InsertAndMoveChildKeepTheOrder)
 {
     NodeId a = add(root);
