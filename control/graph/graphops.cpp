@@ -886,7 +886,7 @@ HRESULT ArGraph::RootChildTakesPlace()
     // The new root starts expanded in the first view and folded in the others, as a root made
     // afresh does.
     for (std::size_t v = 0; v < m_store.views.size(); ++v)
-        m_store.views[v].nodes[child] = NodeViewEntry{v == 0 ? fresh : 0, 0};
+        m_store.views[v].nodes[child] = NodeViewEntry{v == 0 ? fresh : 0};
     m_store.views[0].links[fresh].flags |= kLinkExpanded;
     m_store.nodes.sortFree();
     for (auto& v : viewSnapshot())
