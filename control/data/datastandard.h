@@ -38,8 +38,7 @@ class ArDataStandard final
           ArDataStandard,
           plat::com::DispatchImpl<ArDataStandard, IArDataStandard, internal::kDataStandardTable>,
           IArDataSource, IArDataText, IArNodeText, IArPaintData, IArNodeInfo, IArDataBulk,
-          ISupportErrorInfo,
-          plat::com::ConnectionPointContainerImpl> {
+          ISupportErrorInfo, plat::com::ConnectionPointContainerImpl> {
 public:
     ArDataStandard();
     ~ArDataStandard() override;

@@ -390,8 +390,9 @@ void ColorPalettes::SaveRecentColors(plat::appfw::Profile& profile) const
     compact();
     const int n = count();
     for (int i = 0; i < n; ++i)
-        profile.writeProfileInt(kRecentSection, recentEntry(i + 1),
-                                static_cast<int>(entryAt(m_list[static_cast<std::size_t>(i)]).color));
+        profile.writeProfileInt(
+            kRecentSection, recentEntry(i + 1),
+            static_cast<int>(entryAt(m_list[static_cast<std::size_t>(i)]).color));
     for (int i = n + 1; i <= MaxRecentColors; ++i)
         profile.removeProfileEntry(kRecentSection, recentEntry(i));
 }
