@@ -374,7 +374,7 @@ HRESULT ArDataStandard::PutNodeTextUtf8(NodeId node, DISPID property, const char
 
 void ArDataStandard::setTextUtf8(NodeDataRecord& r, TextField field, std::string_view utf8)
 {
-    if (internal::isWellFormedUtf8(utf8)) {
+    if (plat::text::isValidUtf8(utf8)) {
         m_records.setText(r, field, &utf8);
         return;
     }

@@ -9,53 +9,6 @@
 
 namespace arbrix::internal {
 
-bool isWellFormedUtf8(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p != end) {
-        // Labels are nearly always ASCII: eight bytes at a time while no high bit shows.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080ull)
-                break;
-            p += 8;
-        }
-        if (p == end)
-            break;
-        const unsigned b0 = *p;
-        if (b0 < 0x80) {
-            ++p;
-            continue;
-        }
-        const auto cont = [&](std::ptrdiff_t k) { return end - p > k && (p[k] & 0xC0) == 0x80; };
-        if (b0 >= 0xC2 && b0 < 0xE0) {
-            if (!cont(1))
-                return false;
-            p += 2;
-        } else if (b0 >= 0xE0 && b0 < 0xF0) {
-            if (!cont(1) || !cont(2))
-                return false;
-            const unsigned c = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
-                return false;
-            p += 3;
-        } else if (b0 >= 0xF0 && b0 < 0xF5) {
-            if (!cont(1) || !cont(2) || !cont(3))
-                return false;
-            const unsigned c = ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
-                               ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            if (c < 0x10000 || c > 0x10FFFF)
-                return false;
-            p += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::uint32_t TextPool::allocate(std::uint32_t grains)
 {
     if (grains < m_free.size() && !m_free[grains].empty()) {

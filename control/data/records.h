@@ -16,10 +16,6 @@
 
 namespace arbrix::internal {
 
-// True when `bytes` are well-formed UTF-8: what decoding to UTF-16 and encoding again gives
-// back unchanged (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool isWellFormedUtf8(std::string_view bytes);
-
 // The node texts of a store, kept once per text. A record names a text by a 32-bit reference:
 // 0 for "not set", 1 for the empty text, anything else a stored text. Empty texts cost nothing.
 //

@@ -12,4 +12,10 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
 
+// The length of the run of ASCII bytes that `bytes` starts with.
+std::size_t asciiPrefix(std::string_view bytes);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF; exactly the bytes that
+// decoding to UTF-16 and encoding again give back unchanged.
+bool isValidUtf8(std::string_view bytes);
+
 } // namespace plat::text

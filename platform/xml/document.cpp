@@ -84,66 +84,9 @@ bool readsAsWindows1252(std::string_view encoding)
     return false;
 }
 
-// The length of the run of ASCII bytes that `bytes` starts with, eight bytes at a time.
-std::size_t asciiPrefix(std::string_view bytes)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-    }
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
-        ++i;
-    return i;
-}
-
 bool isAscii(std::string_view bytes)
 {
-    return asciiPrefix(bytes) == bytes.size();
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            p += asciiPrefix(std::string_view(reinterpret_cast<const char*>(p),
-                                              static_cast<std::size_t>(end - p)));
-            continue;
-        }
-        std::size_t n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else
-            return false;
-        if (static_cast<std::size_t>(end - p) <= n)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (std::size_t k = 2; k <= n; ++k)
-            if (p[k] < 0x80 || p[k] > 0xBF)
-                return false;
-        p += n + 1;
-    }
-    return true;
+    return plat::text::asciiPrefix(bytes) == bytes.size();
 }
 
 std::string utf16ToUtf8Bytes(std::string_view bytes, bool bigEndian)
@@ -473,14 +416,15 @@ Plan planFor(std::string_view bytes)
     if (bytes.starts_with("\xFE\xFF"))
         return {Decoding::FromUtf16BE, true, 2};
     if (bytes.starts_with("\xEF\xBB\xBF"))
-        return {isValidUtf8(bytes.substr(3)) ? Decoding::Keep : Decoding::FromAnsi, true, 3};
+        return {plat::text::isValidUtf8(bytes.substr(3)) ? Decoding::Keep : Decoding::FromAnsi,
+                true, 3};
     const std::string_view encoding = declaredEncoding(bytes);
     if (readsAsWindows1252(encoding))
         return {isAscii(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
     if (encoding.empty() || plat::text::equalsIgnoringAsciiCase(encoding, "utf-8") ||
         plat::text::equalsIgnoringAsciiCase(encoding, "utf8"))
         // ANSI bytes that are not valid UTF-8 are read the way the writers meant them.
-        return {isValidUtf8(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
+        return {plat::text::isValidUtf8(bytes) ? Decoding::Keep : Decoding::FromAnsi, true, 0};
     if (!knownEncoding(encoding))
         // The tree file's writers put any name they are given into the declaration and write
         // ANSI bytes all the same.

@@ -991,6 +991,19 @@ void captureBranch(CQuillmapDoc& doc, NodeId top, RootGivesWayRecord::Branch& br
 // its snapshot text back does: each node's values put as the text gives them (the top's replace
 // its own, whose colours give up their use), each link shown expanded in turn, and the colours
 // and images counted as they come back.
+// Shows the link from `parent` to `child` expanded. A link that closes a cycle cannot be shown
+// expanded: it stays folded.
+void showExpanded(arbrix::IArX* arx, NodeId parent, NodeId child)
+{
+    const HRESULT shown = arx->put_Expanded(child, Variant(LONG(parent)), VARIANT_TRUE);
+    if ((static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
+        plat::com::ErrorRecord ignored;
+        plat::com::takeErrorInfo(ignored);
+    } else {
+        check(shown);
+    }
+}
+
 void rebuildBranch(CQuillmapDoc& doc, const RootGivesWayRecord::Branch& branch)
 {
     using Branch = RootGivesWayRecord::Branch;
@@ -1057,15 +1070,7 @@ void rebuildBranch(CQuillmapDoc& doc, const RootGivesWayRecord::Branch& branch)
         } else {
             check(graph->AddLink(link.parent, link.child, &id));
         }
-        // A link that closes a cycle cannot be shown expanded: it stays folded.
-        if (const HRESULT shown =
-                arx->put_Expanded(link.child, Variant(LONG(link.parent)), VARIANT_TRUE);
-            (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
-            plat::com::ErrorRecord ignored;
-            plat::com::takeErrorInfo(ignored);
-        } else {
-            check(shown);
-        }
+        showExpanded(arx, link.parent, link.child);
         check(data->put_LinkColor(id, link.color));
         doc.UseColor(link.color);
         if (link.thickness == 0) {
@@ -1187,23 +1192,9 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
                 check(data->put_LinkThickness(id, thickness));
             }
         }
-        Variant value;
-        check(data->get_ClientLinkData(id, &value));
-        if (value.vt != VT_EMPTY && value.vt != VT_NULL) {
-            const std::u16string text = variantText(value);
-            if (text.empty())
-                check(data->put_ClientLinkData(id, Variant()));
-            else if (value.vt != VT_BSTR)
-                check(data->put_ClientLinkData(id, Variant(Bstr(text))));
-        }
-        // A link that closes a cycle cannot be shown expanded: it stays folded.
-        if (const HRESULT shown = arx->put_Expanded(child, Variant(LONG(parent)), VARIANT_TRUE);
-            (static_cast<std::uint32_t>(shown) & 0xFFFFu) == arbrix::arCircularDependency) {
-            plat::com::ErrorRecord ignored;
-            plat::com::takeErrorInfo(ignored);
-        } else {
-            check(shown);
-        }
+        asText(id, &arbrix::IArDataStandard::get_ClientLinkData,
+               &arbrix::IArDataStandard::put_ClientLinkData, data);
+        showExpanded(arx, parent, child);
     };
     std::vector<bool> held;
     auto hold = [&](NodeId id) {

@@ -227,8 +227,6 @@ void CArvWriter::collect(SnapshotDocument& document)
         check(m_data->get_Thumbnail(node, &value));
         facts.thumbnail = key(value);
     };
-    // Breadth first: the order the node records are written in. A node met again through a
-    // further parent has its colours in the table already.
     // A whole tree: room for every node of the graph at once, so that a large tree's lists are
     // made once rather than copied as they grow.
     NodeId graphRoot = 0;
@@ -243,6 +241,8 @@ void CArvWriter::collect(SnapshotDocument& document)
         m_links.reserve(n);
         m_linkStart.reserve(n + 1);
     }
+    // Breadth first: the order the node records are written in. A node met again through a
+    // further parent has its colours in the table already.
     m_order.assign(1, m_root);
     m_facts.assign(1, NodeFacts());
     m_keys.assign(1, std::u16string());
