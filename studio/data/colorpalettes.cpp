@@ -78,7 +78,7 @@ ColorIndex::Slot* ColorIndex::insert(ColorValue key, std::uint32_t entry)
         ++m_size;
         return &m_freeKeySlot;
     }
-    if ((m_size + 1) * 2 > m_slots.size()) // at most half full: short probes
+    if ((m_size + 1) * 4 > m_slots.size()) // at most a quarter full: short probes
         grow();
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = home(key);
