@@ -11,20 +11,8 @@ namespace qm::studio {
 
 namespace internal {
 
-// The colour's bits are mixed (the finaliser of MurmurHash3) before the top bits pick the home
-// slot, so that colours spaced by any stride spread over the table.
-std::size_t ColorIndex::home(ColorValue key) const
-{
-    std::uint32_t h = key;
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return static_cast<std::size_t>(h >> m_shift);
-}
-
-ColorIndex::Slot* ColorIndex::find(ColorValue key) const
+// find past the home slot: the colour of the free key, then probing on.
+ColorIndex::Slot* ColorIndex::findFurther(ColorValue key) const
 {
     if (key == FreeKey)
         return m_hasFreeKey ? const_cast<Slot*>(&m_freeKeySlot) : nullptr;
@@ -38,13 +26,6 @@ ColorIndex::Slot* ColorIndex::find(ColorValue key) const
         if (s.key == FreeKey)
             return nullptr;
     }
-}
-
-std::uint32_t ColorIndex::entry(const Slot* slot) const
-{
-    if (slot == &m_freeKeySlot)
-        return m_freeKeyEntry;
-    return m_entries[static_cast<std::size_t>(slot - m_slots.data())];
 }
 
 void ColorIndex::grow()

@@ -55,17 +55,44 @@ public:
     };
     static constexpr ColorValue FreeKey = 0xFFFFFFFFu;
     // The colour's slot, null when absent; good until the next insert or erase.
-    Slot* find(ColorValue key) const;
+    Slot* find(ColorValue key) const
+    {
+        // A count or a release is little more than this look-up, and nearly every look-up ends
+        // at the colour's home slot: that much is inline, the probing on is not.
+        if (key != FreeKey && !m_slots.empty()) {
+            const Slot& s = m_slots[home(key)];
+            if (s.key == key)
+                return const_cast<Slot*>(&s);
+        }
+        return findFurther(key);
+    }
     Slot* insert(ColorValue key, std::uint32_t entry); // key must be absent; count 0
     // The entry number of a slot that find or insert answered.
-    std::uint32_t entry(const Slot* slot) const;
+    std::uint32_t entry(const Slot* slot) const
+    {
+        if (slot == &m_freeKeySlot)
+            return m_freeKeyEntry;
+        return m_entries[static_cast<std::size_t>(slot - m_slots.data())];
+    }
     // Removes the slot that find or insert answered.
     void erase(Slot* slot);
     void clear();
     std::size_t size() const { return m_size; }
 
 private:
-    inline std::size_t home(ColorValue key) const;
+    // The colour's bits are mixed (the finaliser of MurmurHash3) before the top bits pick the
+    // home slot, so that colours spaced by any stride spread over the table.
+    std::size_t home(ColorValue key) const
+    {
+        std::uint32_t h = key;
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return static_cast<std::size_t>(h >> m_shift);
+    }
+    Slot* findFurther(ColorValue key) const;
     void grow();
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_entries; // beside m_slots
