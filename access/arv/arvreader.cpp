@@ -2,6 +2,7 @@
 #include "access/arv/arvreader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "access/arv/arvformat.h"
@@ -63,6 +64,26 @@ void putNodeText(arbrix::IArDataText* texts, arbrix::IArDataStandard* d, NodeId 
     default:
         break;
     }
+}
+
+// A record's index or a colour's as the general number reader takes it (strtol, base 0), with
+// the plain spelling every writer uses (up to nine digits, no leading zero) read directly: a
+// large tree has two such numbers per link.
+bool indexOf(std::string_view field, LONG& value)
+{
+    std::size_t n = 0;
+    std::int64_t v = 0; // ten digits fit
+    while (n < field.size() && n < 10 && field[n] >= '0' && field[n] <= '9')
+        v = v * 10 + (field[n++] - '0');
+    // Digits after a leading zero are octal, an "x" after it makes hexadecimal, and ten digits
+    // may not fit: those take the general reader.
+    const bool leadingZero =
+        n > 0 && field[0] == '0' &&
+        (n > 1 || (field.size() > 1 && (field[1] == 'x' || field[1] == 'X')));
+    if (n == 0 || n == 10 || leadingZero)
+        return arv::parseInt(field, value);
+    value = static_cast<LONG>(v);
+    return true;
 }
 
 VARIANT_BOOL boolOf(LONG v)
@@ -568,7 +589,7 @@ bool ArvReader::colourAt(std::string_view field, OLE_COLOR& colour) const
 {
     LONG index = 0;
     // An index past the colour map names no colour: the attribute is left as it is.
-    if (!arv::parseInt(field, index) || index < 0 ||
+    if (!indexOf(field, index) || index < 0 ||
         static_cast<std::size_t>(index) >= m_colours.size())
         return false;
     colour = m_colours[static_cast<std::size_t>(index)];
@@ -578,7 +599,7 @@ bool ArvReader::colourAt(std::string_view field, OLE_COLOR& colour) const
 bool ArvReader::nodeAt(std::string_view field, NodeId& node) const
 {
     LONG index = 0;
-    if (!arv::parseInt(field, index) || index < 0 ||
+    if (!indexOf(field, index) || index < 0 ||
         static_cast<std::size_t>(index) >= m_nodes.size())
         return false;
     node = m_nodes[static_cast<std::size_t>(index)];

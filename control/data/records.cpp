@@ -24,7 +24,7 @@ std::uint32_t TextPool::allocate(std::uint32_t grains)
     if (place >> kChunkShift >= m_chunks.size()) {
         if (m_chunks.size() >= (kLongBit >> kChunkShift))
             throw std::bad_alloc();
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunkGrains * kGrain));
+        m_chunks.push_back(makeBulkChunk<char, kChunkBytes>());
         if (place == 0)
             place = kFirst;
     }
@@ -124,9 +124,7 @@ NodeInfoHandle RecordStore::createHandle()
     } else {
         index = m_slotCount;
         if (index >> kSlotShift >= m_slots.size()) {
-            auto chunk = std::make_unique_for_overwrite<Slot[]>(kSlotChunk);
-            prefault(chunk.get(), sizeof(Slot) * kSlotChunk);
-            m_slots.push_back(std::move(chunk));
+            m_slots.push_back(makeBulkChunk<Slot, kSlotChunkBytes>());
         }
         slotAt(index) = Slot{};
         ++m_slotCount;

@@ -6,15 +6,38 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "control/interfaces/bulkmemory.h"
 #include "control/interfaces/nodeinfo.h"
-#include "control/interfaces/prefault.h"
 #include "platform/com/variant.h"
 
 namespace arbrix::internal {
+
+// The chunks of the node data's tables and texts come from the same mapped blocks as the
+// graph's tables (bulkmemory.h): a large tree's memory comes in large pages, mapped in ahead
+// of the records that fill it. A chunk is `Bytes` long.
+template <std::size_t Bytes>
+struct BulkChunkFree {
+    void operator()(void* chunk) const { bulkFree(chunk, Bytes); }
+};
+template <class T, std::size_t Bytes>
+using BulkChunk = std::unique_ptr<T[], BulkChunkFree<Bytes>>;
+
+template <class T, std::size_t Bytes>
+BulkChunk<T, Bytes> makeBulkChunk()
+{
+    // Its entries are written before they are read: a chunk needs no construction.
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    void* storage = bulkAllocate(Bytes);
+    if (!storage)
+        throw std::bad_alloc();
+    return BulkChunk<T, Bytes>(static_cast<T*>(storage));
+}
 
 // The node texts of a store, kept once per text. A record names a text by a 32-bit reference:
 // 0 for "not set", 1 for the empty text, anything else a stored text. Empty texts cost nothing.
@@ -66,7 +89,8 @@ private:
         std::uint32_t size = 0;
     };
 
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    static constexpr std::size_t kChunkBytes = std::size_t(kChunkGrains) * kGrain;
+    std::vector<BulkChunk<char, kChunkBytes>> m_chunks;
     std::uint32_t m_top = kFirst; // the next grain never handed out
     // Free places by their number of grains. A free place's first byte is kFreeMark, which
     // no length byte is, so a second release of it is seen and ignored.
@@ -149,11 +173,12 @@ public:
             return i;
         }
         if (m_size % kChunk == 0) {
-            // The chunk is built whole at once: its pages are mapped in first, in one go.
-            auto* storage = static_cast<Record*>(::operator new[](sizeof(Record) * kChunk));
-            prefault(storage, sizeof(Record) * kChunk);
-            std::uninitialized_value_construct_n(storage, kChunk);
-            m_chunks.emplace_back(storage);
+            // The chunk is built whole at once, on pages mapped in already.
+            void* storage = bulkAllocate(sizeof(Record) * kChunk);
+            if (!storage)
+                throw std::bad_alloc();
+            std::uninitialized_value_construct_n(static_cast<Record*>(storage), kChunk);
+            m_chunks.emplace_back(static_cast<Record*>(storage));
         }
         return m_size++;
     }
@@ -178,7 +203,7 @@ private:
         void operator()(Record* chunk) const
         {
             std::destroy_n(chunk, kChunk);
-            ::operator delete[](chunk);
+            bulkFree(chunk, sizeof(Record) * kChunk);
         }
     };
     std::vector<std::unique_ptr<Record[], ChunkDeleter>> m_chunks;
@@ -254,7 +279,8 @@ private:
     {
         return m_slots[index >> kSlotShift][index & (kSlotChunk - 1)];
     }
-    std::vector<std::unique_ptr<Slot[]>> m_slots;
+    static constexpr std::size_t kSlotChunkBytes = sizeof(Slot) * kSlotChunk;
+    std::vector<BulkChunk<Slot, kSlotChunkBytes>> m_slots;
     std::uint32_t m_slotCount = 0;
     std::uint32_t m_freeHead = 0; // first free slot + 1, 0 for none
     RecordPool<NodeDataRecord> m_nodes;

@@ -7,6 +7,10 @@
 // block's whole pages go back to the system at once and a later block of the same size takes
 // its place; a region goes when its last block does. Pages given back read as zero again, as
 // fresh ones do: only the bytes a reused block shares with its neighbours' pages are cleared.
+// Once the live blocks pass 24 MiB (a large tree being built), a thread of its own maps in the
+// next few megabytes of the region ahead of the blocks carved from it: the system's
+// cost of fresh memory, the largest single cost of building a large tree, is then paid beside the
+// work that fills the tables rather than in its way. It never runs ahead by more than a window.
 //
 //   void* p = bulkAllocate(bytes);   // zeroed, 64-byte aligned; null when memory ran out
 //   bulkFree(p, bytes);              // the same size; null is ignored
@@ -16,13 +20,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 #include "control/interfaces/prefault.h"
 
@@ -46,8 +55,11 @@ inline void watchRegion(std::uintptr_t begin, std::size_t size)
 #endif
 }
 
+inline void stopAhead(std::uintptr_t begin, std::uintptr_t end);
+
 inline void unmapRegion(std::uintptr_t begin, std::size_t size)
 {
+    stopAhead(begin, begin + size);
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_unregister_root_region(reinterpret_cast<void*>(begin), size);
 #endif
@@ -65,10 +77,91 @@ inline std::uintptr_t pageSize()
 }
 
 struct Region {
-    std::uintptr_t end = 0;  // past its last byte
-    std::uintptr_t used = 0; // carved up to here
-    std::size_t live = 0;    // blocks carved and not yet freed
+    std::uintptr_t end = 0;     // past its last byte
+    std::uintptr_t used = 0;    // carved up to here
+    std::size_t live = 0;       // blocks carved and not yet freed
+    std::uintptr_t aheadTo = 0; // handed to the thread that maps pages in ahead, up to here
 };
+
+// Mapping pages in ahead starts once the live blocks hold this much (a small tree never starts
+// the thread), and runs at most this far past the last block carved.
+inline constexpr std::size_t kAheadFrom = std::size_t(24) << 20;
+inline constexpr std::size_t kAheadWindow = std::size_t(8) << 20;
+
+// The thread that maps pages in ahead, and its queue of ranges. Its lock is taken after the
+// blocks' lock, never before it.
+struct Ahead {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::pair<std::uintptr_t, std::uintptr_t>> queue;
+    std::pair<std::uintptr_t, std::uintptr_t> running{0, 0};
+    bool started = false;
+};
+
+// Made once and kept for the life of the process, as its thread is.
+inline Ahead& ahead()
+{
+    static Ahead* a = new Ahead;
+    return *a;
+}
+
+inline void aheadLoop(Ahead& a)
+{
+    std::unique_lock lock(a.mutex);
+    for (;;) {
+        a.wake.wait(lock, [&a] { return !a.queue.empty(); });
+        a.running = a.queue.front();
+        a.queue.pop_front();
+        lock.unlock();
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(reinterpret_cast<void*>(a.running.first), a.running.second - a.running.first,
+                  MADV_POPULATE_WRITE);
+#endif
+        lock.lock();
+        a.running = {0, 0};
+        a.idle.notify_all();
+    }
+}
+
+// Queues [begin, end) to be mapped in; false when no thread could be started (the pages then
+// come in as the blocks are carved, as they always did).
+inline bool mapInAhead(std::uintptr_t begin, std::uintptr_t end)
+{
+    Ahead& a = ahead();
+    std::lock_guard lock(a.mutex);
+    if (!a.started) {
+        try {
+            std::thread([&a] { aheadLoop(a); }).detach();
+        } catch (...) {
+            return false;
+        }
+        a.started = true;
+    }
+    try {
+        a.queue.emplace_back(begin, end);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    a.wake.notify_one();
+    return true;
+}
+
+// Before the pages of [begin, end) go back to the system or the range is unmapped: no range
+// inside it stays queued, and the one being mapped in, if inside, has finished.
+inline void stopAhead(std::uintptr_t begin, std::uintptr_t end)
+{
+    Ahead& a = ahead();
+    std::unique_lock lock(a.mutex);
+    if (!a.started)
+        return;
+    const auto inside = [begin, end](const std::pair<std::uintptr_t, std::uintptr_t>& r) {
+        return r.first < end && r.second > begin;
+    };
+    for (auto it = a.queue.begin(); it != a.queue.end();)
+        it = inside(*it) ? a.queue.erase(it) : std::next(it);
+    a.idle.wait(lock, [&] { return !inside(a.running); });
+}
 
 struct State {
     std::mutex mutex;
@@ -183,6 +276,19 @@ inline void* bulkAllocate(std::size_t bytes)
     region->second.used += bytes;
     ++region->second.live;
     s.bytes += bytes;
+    // A large table set: the pages past this block are mapped in ahead, a window at a time.
+    bulk::Region& r = region->second;
+    if (s.bytes >= bulk::kAheadFrom && r.end - region->first == bulk::kRegion) {
+        const std::uintptr_t from = std::max({r.aheadTo, r.used, region->first});
+        if (from < r.end && from - r.used < bulk::kAheadWindow / 2) {
+            // Whole pages: the one holding the last block's end is mapped in already.
+            const std::uintptr_t page = bulk::pageSize();
+            const std::uintptr_t to =
+                std::min(r.end, (r.used + bulk::kAheadWindow + page - 1) & ~(page - 1));
+            if (to > from && bulk::mapInAhead(from & ~(page - 1), to))
+                r.aheadTo = to;
+        }
+    }
     // The tables fill their blocks: the pages come in one call rather than a fault at a time,
     // which counts where the system gives no huge pages.
     prefault(reinterpret_cast<void*>(at), bytes);
@@ -208,6 +314,8 @@ inline void bulkFree(void* block, std::size_t bytes)
         bulk::dropSpare(s, region->first, region->second.end);
         if (region->first == s.current) {
             // The region carved from stays mapped for the next block; its pages go back.
+            bulk::stopAhead(region->first, region->second.end);
+            region->second.aheadTo = 0;
             ::madvise(reinterpret_cast<void*>(region->first), region->second.end - region->first,
                       MADV_DONTNEED);
             region->second.used = region->first;

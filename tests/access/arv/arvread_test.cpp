@@ -376,6 +376,39 @@ TEST_F(ArvTest, RecordFieldsThatNameNothingAreSkipped)
     EXPECT_EQ(show(client), "x");
 }
 
+// Node and colour indices read as the general number reader takes them in every spelling: a
+// leading zero makes octal, "0x" hexadecimal, a sign or blanks are skipped, and what follows
+// the digits is ignored.
+TEST_F(ArvTest, IndicesInEverySpellingReadAsNumbers)
+{
+    std::string colours = "colormap=";
+    for (int i = 1; i <= 11; ++i)
+        colours += (i > 1 ? "," : "") + std::string("0000") + "0123456789ab"[i] + "0";
+    put("in.arv",
+        arv(colours + "\r\n",
+            "0,1\r\n 0,+2\r\n00,3\r\n0,04\r\n0,0x5\r\n0,6abc\r\n0,07\r\n0,010\r\n"
+            "0,011\r\n0,10\r\n",
+            "",
+            "R,,,,,,,,,,\r\nA,,,010,,,,,,,\r\nB,,,0x9,,,,,,,\r\nC,,,8,,,,,,,\r\n"
+            "D,,,10,,,,,,,\r\nE,,,00,,,,,,,\r\nF,,,,,,,,,,\r\nG,,,,,,,,,,\r\n"
+            "H,,,,,,,,,,\r\nI,,,,,,,,,,\r\nJ,,,,,,,,,,\r\n"));
+    ASSERT_EQ(read(file("in.arv")), S_OK);
+    EXPECT_EQ(shape(*m_control), "R;R>A;R>B;R>C;R>D;R>E;R>F;R>G;R>H;R>I;R>J");
+    NodeId r = root();
+    std::vector<OLE_COLOR> fills;
+    NodeId child = 0;
+    m_control->graph->get_FirstChild(r, &child);
+    for (int i = 0; i < 5 && child; ++i) {
+        OLE_COLOR fill = 0;
+        m_control->data->get_FillColor(child, &fill);
+        fills.push_back(fill & 0xFFFFFF);
+        m_control->graph->get_NextChild(r, child, &child);
+    }
+    // Colour k of the map is written "0000d0" with d the digit k + 1; a colour holds it as
+    // blue-green-red.
+    EXPECT_EQ(fills, (std::vector<OLE_COLOR>{0x900000, 0xA00000, 0x900000, 0xB00000, 0x100000}));
+}
+
 // Record texts read as the lines decode: escapes undone, a Unicode file's texts whole (two-,
 // three- and four-byte forms, an unpaired surrogate as U+FFFD, in every text field), a file
 // without the byte-order mark in the code page.

@@ -3,6 +3,9 @@
 // was used before, and counted while they live.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +89,41 @@ TEST(BulkMemory, AFreedBlockIsTakenAgainZeroedWithItsNeighboursIntact)
     EXPECT_TRUE(std::all_of(left, left + kBlock, [](unsigned char c) { return c == 0xC3; }));
     EXPECT_TRUE(std::all_of(right, right + kBlock, [](unsigned char c) { return c == 0xC3; }));
     for (unsigned char* p : {left, again, right})
+        bulkFree(p, kBlock);
+}
+
+TEST(BulkMemory, ALargeTableSetIsMappedInNoFurtherThanAWindowAhead)
+{
+    // Past the threshold the pages ahead of the last block are mapped in by another thread;
+    // however far it got, nothing lies resident beyond the window (and the huge page the
+    // window ends in): a large tree's peak stays its own size.
+    constexpr std::size_t kBlock = 560000;
+    std::vector<void*> blocks;
+    while (bulkBytes() < bulk::kAheadFrom + bulk::kAheadWindow) {
+        void* p = bulkAllocate(kBlock);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(allZero(p, kBlock));
+        std::memset(p, 0x3C, kBlock);
+        blocks.push_back(p);
+    }
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t used = reinterpret_cast<std::uintptr_t>(blocks.back()) + kBlock;
+    const std::uintptr_t beyond =
+        (used + bulk::kAheadWindow + 2 * bulk::kHugePage + page - 1) & ~(page - 1);
+    std::uintptr_t end = 0;
+    {
+        bulk::State& s = bulk::state();
+        std::lock_guard lock(s.mutex);
+        end = std::prev(s.regions.upper_bound(used - 1))->second.end;
+    }
+    for (std::uintptr_t at = beyond; at < end; at += page) {
+        unsigned char resident = 0;
+        ASSERT_EQ(::mincore(reinterpret_cast<void*>(at), page, &resident), 0);
+        EXPECT_EQ(resident & 1, 0) << (at - used);
+        if (resident & 1)
+            break;
+    }
+    for (void* p : blocks)
         bulkFree(p, kBlock);
 }
 
