@@ -24,6 +24,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
 #include "platform/xml/document.h"
+#include "platform/xml/plainreader.h"
 #include "platform/xml/streamreader.h"
 
 namespace arbrix {
@@ -228,11 +229,12 @@ LONG linkStyle(std::string_view s, bool* ok)
 
 // A locator element's attributes, each looked at once. False when ROLE or IDREF is missing or
 // any value is malformed.
-bool parseLocator(plat::xml::StreamReader& e, DataFileModel& model, DataFileLocator* loc)
+bool parseLocator(std::span<const plat::xml::Attribute> attributes, DataFileModel& model,
+                  DataFileLocator* loc)
 {
     bool ok = true;
     std::optional<std::string_view> role, idref;
-    for (const plat::xml::Attribute& a : e.attributes()) {
+    for (const plat::xml::Attribute& a : attributes) {
         const std::string_view n = a.name;
         if (n == "ROLE")
             role = a.value;
@@ -258,11 +260,12 @@ bool parseLocator(plat::xml::StreamReader& e, DataFileModel& model, DataFileLoca
     return true;
 }
 
-bool parseNode(plat::xml::StreamReader& e, DataFileModel& model, DataFileNode* node)
+bool parseNode(std::span<const plat::xml::Attribute> attributes, DataFileModel& model,
+               DataFileNode* node)
 {
     bool ok = true;
     std::optional<std::string_view> id;
-    for (const plat::xml::Attribute& a : e.attributes()) {
+    for (const plat::xml::Attribute& a : attributes) {
         const std::string_view n = a.name;
         if (n == "ID") {
             id = a.value;
@@ -447,6 +450,151 @@ void DataFileBytes::reserve(std::size_t capacity)
     m_capacity = capacity;
 }
 
+namespace {
+
+enum class Step { Start, End, Done, Error, OutOfMemory, GiveWay };
+
+// The two readers' steps in one form.
+Step step(plat::xml::StreamReader& reader)
+{
+    switch (reader.next()) {
+    case plat::xml::Token::Start:
+        return Step::Start;
+    case plat::xml::Token::End:
+        return Step::End;
+    case plat::xml::Token::Done:
+        return Step::Done;
+    case plat::xml::Token::Error:
+        break;
+    }
+    return reader.error().status == plat::xml::Status::OutOfMemory ? Step::OutOfMemory
+                                                                     : Step::Error;
+}
+
+Step step(plat::xml::PlainReader& reader)
+{
+    switch (reader.next()) {
+    case plat::xml::PlainToken::Start:
+        return Step::Start;
+    case plat::xml::PlainToken::End:
+        return Step::End;
+    case plat::xml::PlainToken::Done:
+        return Step::Done;
+    case plat::xml::PlainToken::GiveWay:
+        break;
+    }
+    return Step::GiveWay;
+}
+
+// The text of the current element; false when it is not well-formed (or the plain reader
+// leaves it to the parser), which the next step then says.
+bool elementText(plat::xml::StreamReader& reader, std::string* text)
+{
+    const plat::xml::Document block = reader.copyElement();
+    if (block.root().isNull())
+        return false;
+    *text = block.root().text();
+    return true;
+}
+
+bool elementText(plat::xml::PlainReader& reader, std::string* text)
+{
+    return reader.elementText(text);
+}
+
+// One pass over the elements, no tree: a node element anywhere below the document element is a
+// node, a locator directly inside one is its link, and the first data element directly inside
+// either is its data block. When the plain reader leaves the document to the parser, `gaveWay`
+// is set (and what was read so far is to be dropped).
+template <class Reader>
+DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLimits& limits,
+                         bool* gaveWay)
+{
+    struct Open {
+        enum Kind { Other, Node, Locator } kind = Other;
+        std::uint32_t node = 0;    // Node, Locator: the node's index in the model
+        std::uint32_t locator = 0; // Locator: its index in the model's locators
+        bool dataSeen = false;
+    };
+    std::vector<Open> open;
+    std::uintmax_t elements = 0;
+    // A node element inside another's, between its locators, leaves them apart; they are put
+    // together at the end.
+    bool grouped = true;
+    std::string text;
+    for (;;) {
+        const Step t = step(reader);
+        if (t == Step::Done)
+            break;
+        if (t == Step::GiveWay)
+            *gaveWay = true;
+        if (t == Step::Error || t == Step::GiveWay)
+            return DataFileStatus::BadFormat;
+        if (t == Step::OutOfMemory)
+            return DataFileStatus::OutOfMemory;
+        if (t == Step::End) {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        if (++elements > limits.elements)
+            return DataFileStatus::BadFormat;
+        const std::string_view name = reader.name();
+        if (open.empty()) {
+            if (name != "data")
+                return DataFileStatus::BadFormat;
+            open.push_back({});
+            continue;
+        }
+        Open& parent = open.back();
+        Open here;
+        if (name == "node") {
+            DataFileNode node;
+            if (!parseNode(reader.attributes(), *model, &node))
+                return DataFileStatus::BadFormat;
+            here.kind = Open::Node;
+            here.node = static_cast<std::uint32_t>(model->nodes.size());
+            model->nodes.push_back(node);
+        } else if (name == "locator" && parent.kind == Open::Node) {
+            DataFileLocator loc;
+            loc.node = parent.node;
+            if (!parseLocator(reader.attributes(), *model, &loc))
+                return DataFileStatus::BadFormat;
+            DataFileNode& owner = model->nodes[parent.node];
+            if (!model->locators.empty() &&
+                (model->locators.back().node > parent.node ||
+                 (owner.locatorCount > 0 && model->locators.back().node != parent.node)))
+                grouped = false;
+            ++owner.locatorCount;
+            here.kind = Open::Locator;
+            here.node = parent.node;
+            here.locator = static_cast<std::uint32_t>(model->locators.size());
+            model->locators.push_back(loc);
+        } else if (name == "data" && parent.kind != Open::Other && !parent.dataSeen) {
+            parent.dataSeen = true;
+            if (!elementText(reader, &text))
+                continue; // the next step says why
+            const DataFileText kept = keep(*model, text);
+            (parent.kind == Open::Node ? model->nodes[parent.node].data
+                                       : model->locators[parent.locator].data) = kept;
+        }
+        open.push_back(here);
+    }
+    if (!grouped)
+        std::stable_sort(
+            model->locators.begin(), model->locators.end(),
+            [](const DataFileLocator& a, const DataFileLocator& b) { return a.node < b.node; });
+    // Locators are in node order now, each node's in file order.
+    std::uint32_t first = 0;
+    for (DataFileNode& node : model->nodes) {
+        node.firstLocator = first;
+        first += node.locatorCount;
+    }
+    return DataFileStatus::Ok;
+}
+
+} // namespace
+
 DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits)
 {
@@ -463,97 +611,32 @@ DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
         return DataFileStatus::BadFormat;
     }
     const plat::xml::DocumentBytes document = plat::xml::borrowDocument(mended);
-    // One pass over the elements, no tree: a node element anywhere below the document element
-    // is a node, a locator directly inside one is its link, and the first data element directly
-    // inside either is its data block.
-    struct Open {
-        enum Kind { Other, Node, Locator } kind = Other;
-        std::uint32_t node = 0;    // Node, Locator: the node's index in the model
-        std::uint32_t locator = 0; // Locator: its index in the model's locators
-        bool dataSeen = false;
-    };
-    std::vector<Open> open;
-    std::uintmax_t elements = 0;
-    // A node element inside another's, between its locators, leaves them apart; they are put
-    // together at the end.
-    bool grouped = true;
-    const auto refuse = [&](DataFileStatus status) {
-        model->clear();
-        return status;
-    };
     // Room for what a file as its writer makes it holds (about 300 bytes a node, two locators
     // a node), so the vectors are not copied as they grow; any other file grows them.
-    model->nodes.reserve(mended.size() / 256);
-    model->locators.reserve(mended.size() / 128);
-    model->texts.reserve(mended.size() / 32);
-    plat::xml::StreamReader reader(document);
-    for (plat::xml::Token t = reader.next();; t = reader.next()) {
-        if (t == plat::xml::Token::Done)
-            break;
-        if (t == plat::xml::Token::Error)
-            return refuse(reader.error().status == plat::xml::Status::OutOfMemory
-                              ? DataFileStatus::OutOfMemory
-                              : DataFileStatus::BadFormat);
-        if (t == plat::xml::Token::End) {
-            if (!open.empty())
-                open.pop_back();
-            continue;
-        }
-        if (++elements > limits.elements)
-            return refuse(DataFileStatus::BadFormat);
-        const std::string_view name = reader.name();
-        if (open.empty()) {
-            if (name != "data")
-                return refuse(DataFileStatus::BadFormat);
-            open.push_back({});
-            continue;
-        }
-        Open& parent = open.back();
-        Open here;
-        if (name == "node") {
-            DataFileNode node;
-            if (!parseNode(reader, *model, &node))
-                return refuse(DataFileStatus::BadFormat);
-            here.kind = Open::Node;
-            here.node = static_cast<std::uint32_t>(model->nodes.size());
-            model->nodes.push_back(node);
-        } else if (name == "locator" && parent.kind == Open::Node) {
-            DataFileLocator loc;
-            loc.node = parent.node;
-            if (!parseLocator(reader, *model, &loc))
-                return refuse(DataFileStatus::BadFormat);
-            DataFileNode& owner = model->nodes[parent.node];
-            if (!model->locators.empty() &&
-                (model->locators.back().node > parent.node ||
-                 (owner.locatorCount > 0 && model->locators.back().node != parent.node)))
-                grouped = false;
-            ++owner.locatorCount;
-            here.kind = Open::Locator;
-            here.node = parent.node;
-            here.locator = static_cast<std::uint32_t>(model->locators.size());
-            model->locators.push_back(loc);
-        } else if (name == "data" && parent.kind != Open::Other && !parent.dataSeen) {
-            parent.dataSeen = true;
-            const plat::xml::Document block = reader.copyElement();
-            if (block.root().isNull())
-                continue; // the pass answers Error next
-            const DataFileText text = keep(*model, block.root().text());
-            (parent.kind == Open::Node ? model->nodes[parent.node].data
-                                       : model->locators[parent.locator].data) = text;
-        }
-        open.push_back(here);
+    const auto reserve = [&] {
+        model->nodes.reserve(mended.size() / 256);
+        model->locators.reserve(mended.size() / 128);
+        model->texts.reserve(mended.size() / 32);
+    };
+    reserve();
+    // The files a writer makes are plain XML, which the plain reader takes at several times the
+    // parser's pace; anything it leaves to the parser is read again from the start by the
+    // parser, which gives the verdict (and the same values: the two read alike).
+    bool gaveWay = false;
+    DataFileStatus status = DataFileStatus::Ok;
+    {
+        plat::xml::PlainReader plain(document);
+        status = readModel(plain, model, limits, &gaveWay);
     }
-    if (!grouped)
-        std::stable_sort(
-            model->locators.begin(), model->locators.end(),
-            [](const DataFileLocator& a, const DataFileLocator& b) { return a.node < b.node; });
-    // Locators are in node order now, each node's in file order.
-    std::uint32_t first = 0;
-    for (DataFileNode& node : model->nodes) {
-        node.firstLocator = first;
-        first += node.locatorCount;
+    if (gaveWay) {
+        model->clear();
+        reserve();
+        plat::xml::StreamReader reader(document);
+        status = readModel(reader, model, limits, &gaveWay);
     }
-    return DataFileStatus::Ok;
+    if (status != DataFileStatus::Ok)
+        model->clear();
+    return status;
 }
 
 } // namespace internal

@@ -512,6 +512,42 @@ TEST_F(DataFile, OlderFileForms)
     EXPECT_EQ(nodeCount(), 2);
 }
 
+// A file is read by the quick reader of plain XML until it meets what only the full parser
+// reads (a comment, a data block holding an element); then the whole file is read again by the
+// parser. Wherever that happens, the tree is the one the plain file gives, each node once.
+TEST_F(DataFile, FilesLeftToTheFullParserGiveTheSameTree)
+{
+    dressGraph(data.get(), graph.get(), images.get(), readRoot(), a, b, c, linkB, linkC);
+    ASSERT_EQ(write(path("tree.xml")), S_OK);
+    const std::string plain = ScratchDir::read(path("tree.xml"));
+    ASSERT_EQ(readBytes(plain), S_OK);
+    const std::string expected = describe();
+    const LONG count = nodeCount();
+    const std::size_t lastNode = plain.rfind("<node");
+    const std::size_t firstData = plain.find("<data>\r\n\t\t");
+    ASSERT_NE(firstData, std::string::npos);
+    const std::size_t blockText = firstData + 6;
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::string insert;
+    } cases[] = {
+        {"a comment at the end", plain.size() - 7, "<!-- end -->"},
+        {"a comment before the last node", lastNode, "<!-- last -->\r\n"},
+        {"an empty element in a data block", blockText, "<b/>"},
+        {"an entity in the document type", plain.find("\"ar.dtd\"") + 8, " [<!ENTITY e \"\">]"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(graph->Clear(), S_OK);
+        std::string bytes = plain;
+        bytes.insert(k.at, k.insert);
+        ASSERT_EQ(readBytes(bytes), S_OK);
+        EXPECT_EQ(nodeCount(), count);
+        EXPECT_EQ(describe(), expected);
+    }
+}
+
 // A locator's HREF names a further file, read after the first into the same graph, with the
 // same ids: its nodes can hang below nodes of the first file. Names are found from the first
 // file's folder.
