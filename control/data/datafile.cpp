@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 #include <new>
@@ -160,13 +161,16 @@ bool parseNumber(std::string_view s, LONG* value)
 {
     if (s.empty() || s.front() == ' ' || s.front() == '\t')
         return false;
-    // Ids and sizes are nearly always a few plain digits: read those at once.
+    // Ids and sizes are nearly always a few plain digits, image positions -1: read those at
+    // once.
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (s.size() <= 9 && std::all_of(s.begin(), s.end(), isDigit)) {
+    const bool negative = s.front() == '-';
+    const std::string_view digits = s.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isDigit)) {
         LONG v = 0;
-        for (char c : s)
+        for (char c : digits)
             v = v * 10 + (c - '0');
-        *value = v;
+        *value = negative ? -v : v;
         return true;
     }
     const auto p = plat::text::parseLong(s, 10);
@@ -201,7 +205,15 @@ bool parseColour(std::string_view s, COLORREF* rgb)
 
 bool equalsIgnoringCase(std::string_view a, std::string_view lower)
 {
-    return a.size() == lower.size() && endsWithIgnoringCase(a, lower);
+    return a == lower || (a.size() == lower.size() && endsWithIgnoringCase(a, lower));
+}
+
+// Whether an attribute's name is `name`, compared at a length known when compiled: millions of
+// names are looked at in a large file.
+template <std::size_t N>
+bool named(std::string_view n, const char (&name)[N])
+{
+    return n.size() == N - 1 && std::memcmp(n.data(), name, N - 1) == 0;
 }
 
 // Keeps an attribute's value in the model's texts. Past 4 GiB of texts, which no file within the
@@ -236,17 +248,17 @@ bool parseLocator(std::span<const plat::xml::Attribute> attributes, DataFileMode
     std::optional<std::string_view> role, idref;
     for (const plat::xml::Attribute& a : attributes) {
         const std::string_view n = a.name;
-        if (n == "ROLE")
+        if (named(n, "ROLE"))
             role = a.value;
-        else if (n == "IDREF")
+        else if (named(n, "IDREF"))
             idref = a.value;
-        else if (n == "LINKCOLOR")
+        else if (named(n, "LINKCOLOR"))
             ok = ok && parseColour(a.value, &loc->colour);
-        else if (n == "LINKSTYLE")
+        else if (named(n, "LINKSTYLE"))
             loc->style = linkStyle(a.value, &ok);
-        else if (n == "LINKTHICKNESS")
+        else if (named(n, "LINKTHICKNESS"))
             ok = ok && parseNumber(a.value, &loc->thickness);
-        else if (n == "HREF" && !a.value.empty())
+        else if (named(n, "HREF") && !a.value.empty())
             loc->href = keep(model, a.value);
         if (!ok)
             return false;
@@ -267,21 +279,21 @@ bool parseNode(std::span<const plat::xml::Attribute> attributes, DataFileModel& 
     std::optional<std::string_view> id;
     for (const plat::xml::Attribute& a : attributes) {
         const std::string_view n = a.name;
-        if (n == "ID") {
+        if (named(n, "ID")) {
             id = a.value;
-        } else if (n == "NODECOLOR") {
+        } else if (named(n, "NODECOLOR")) {
             ok = parseColour(a.value, &node->fill);
             node->hasFill = true;
-        } else if (n == "TEXTCOLOR") {
+        } else if (named(n, "TEXTCOLOR")) {
             ok = parseColour(a.value, &node->textColour);
             node->hasTextColour = true;
-        } else if (n == "IMAGE") {
+        } else if (named(n, "IMAGE")) {
             ok = parseNumber(a.value, &node->image);
-        } else if (n == "THUMBNAIL") {
+        } else if (named(n, "THUMBNAIL")) {
             ok = parseNumber(a.value, &node->thumbnail);
-        } else if (n == "TEXT") {
+        } else if (named(n, "TEXT")) {
             node->text = keep(model, a.value);
-        } else if (n == "TOOLTIPTEXT") {
+        } else if (named(n, "TOOLTIPTEXT")) {
             node->toolTip = keep(model, a.value);
         }
         if (!ok)

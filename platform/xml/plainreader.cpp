@@ -6,32 +6,68 @@
 #include "platform/xml/plainreader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace plat::xml {
 
 namespace {
 
-// Well below the parser's own bounds (256 levels, 50,000-byte names, 10 MB values), and below
-// the attribute count the stream reader checks before it parses.
+// Well below the parser's own bounds (256 levels, 50,000-byte names, 10 MB values); the
+// attribute bound (in the header) is below the count the stream reader checks before it parses.
 constexpr std::size_t kMaxDepth = 100;
 constexpr std::ptrdiff_t kMaxName = 1000;
-constexpr std::size_t kMaxAttributes = 64;
 constexpr std::ptrdiff_t kMaxRun = std::ptrdiff_t{1} << 20; // a value's or a text's bytes
+
+// What a byte may be, looked up once per byte in the loops below.
+enum : unsigned char {
+    kSpace = 1,     // blank, tab, CR, LF
+    kNameStart = 2, // ASCII letters and '_'
+    kName = 4,      // those, digits, '-' and '.'
+    kValue = 8,     // stands for itself in a quoted value: ASCII from blank up but < & " '
+    kSkip = 16,     // passed over in character data not kept: ASCII from blank up but < & ],
+                    // and tab, CR, LF
+};
+
+constexpr std::array<unsigned char, 256> kClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            k |= kSpace;
+        if (letter || c == '_')
+            k |= kNameStart | kName;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            k |= kName;
+        if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'')
+            k |= kValue;
+        if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' ||
+            c == '\r' || c == '\n')
+            k |= kSkip;
+        t[static_cast<std::size_t>(c)] = k;
+    }
+    return t;
+}();
+
+bool is(char c, unsigned char kind)
+{
+    return (kClass[static_cast<unsigned char>(c)] & kind) != 0;
+}
 
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return is(c, kSpace);
 }
 
 bool isNameStart(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return is(c, kNameStart);
 }
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return is(c, kName);
 }
 
 void appendUtf8(std::string* out, char32_t c)
@@ -234,7 +270,6 @@ bool PlainReader::startTag()
     m_name = std::string_view(p, static_cast<std::size_t>(n - p));
     p = n;
     m_attributes.clear();
-    m_arenaAt.clear();
     m_arena.clear();
     bool empty = false;
     for (;;) {
@@ -269,16 +304,19 @@ bool PlainReader::startTag()
         std::size_t at = std::string::npos;
         if (!(p = attributeValue(p, &value, &at)))
             return false;
+        m_arenaAt[m_attributes.size()] = at;
         m_attributes.push_back({name, value});
-        m_arenaAt.push_back(at);
     }
     for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        Attribute& a = m_attributes[i];
         if (m_arenaAt[i] != std::string::npos)
-            m_attributes[i].value =
-                std::string_view(m_arena).substr(m_arenaAt[i], m_attributes[i].value.size());
-        for (std::size_t j = 0; j < i; ++j)
-            if (m_attributes[j].name == m_attributes[i].name)
+            a.value = std::string_view(m_arena).substr(m_arenaAt[i], a.value.size());
+        for (std::size_t j = 0; j < i; ++j) {
+            const std::string_view other = m_attributes[j].name;
+            if (other.size() == a.name.size() && other[0] == a.name[0] &&
+                std::memcmp(other.data(), a.name.data(), other.size()) == 0)
                 return false;
+        }
     }
     m_depth = static_cast<int>(m_open.size());
     m_open.push_back(m_name);
@@ -316,8 +354,7 @@ const char* PlainReader::attributeValue(const char* p, std::string_view* value,
         return nullptr;
     const char quote = *p++;
     const char* start = p;
-    while (p < m_end && *p != quote && *p != '<' && *p != '&' &&
-           static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x80)
+    while (p < m_end && is(*p, kValue))
         ++p;
     if (p - start > kMaxRun || p == m_end)
         return nullptr;
@@ -404,6 +441,9 @@ const char* PlainReader::reference(const char* p, std::string* out) const
 const char* PlainReader::content(const char* p, std::string* text)
 {
     const char* start = p;
+    if (!text)
+        while (p < m_end && is(*p, kSkip))
+            ++p;
     while (p < m_end) {
         const auto c = static_cast<unsigned char>(*p);
         if (c == '<') {

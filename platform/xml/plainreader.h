@@ -20,6 +20,7 @@
 //       ...
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ public:
     bool elementText(std::string* text);
 
 private:
+    // More attributes than this on one element are left to StreamReader, which bounds them.
+    static constexpr std::size_t kMaxAttributes = 64;
+
     bool prolog();
     bool startTag();
     bool endTag();
@@ -78,7 +82,8 @@ private:
     int m_depth = 0;
     std::vector<std::string_view> m_open; // the names of the open elements
     std::vector<Attribute> m_attributes;
-    std::vector<std::size_t> m_arenaAt; // per attribute: its value's offset in m_arena, or npos
+    // Per attribute: its value's offset in m_arena, or npos.
+    std::array<std::size_t, kMaxAttributes> m_arenaAt{};
     std::string m_arena;                // values that differ from their bytes
 };
 
