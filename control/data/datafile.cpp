@@ -203,9 +203,12 @@ bool parseColour(std::string_view s, COLORREF* rgb)
     return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view lower)
+// Whether `a` is the lower-case word `lower` in any case, the word as written tried first.
+template <std::size_t N>
+bool equalsIgnoringCase(std::string_view a, const char (&lower)[N])
 {
-    return a == lower || (a.size() == lower.size() && endsWithIgnoringCase(a, lower));
+    return a.size() == N - 1 && (std::memcmp(a.data(), lower, N - 1) == 0 ||
+                                 endsWithIgnoringCase(a, std::string_view(lower, N - 1)));
 }
 
 // Whether an attribute's name is `name`, compared at a length known when compiled: millions of

@@ -294,7 +294,7 @@ bool PlainReader::startTag()
         if (!e)
             return false;
         const std::string_view name(s, static_cast<std::size_t>(e - s));
-        if (name == "xmlns")
+        if (name.size() == 5 && std::memcmp(name.data(), "xmlns", 5) == 0)
             return false;
         p = skipSpace(e, m_end);
         if (p == m_end || *p != '=')
@@ -312,9 +312,14 @@ bool PlainReader::startTag()
         if (m_arenaAt[i] != std::string::npos)
             a.value = std::string_view(m_arena).substr(m_arenaAt[i], a.value.size());
         for (std::size_t j = 0; j < i; ++j) {
+            // Names are short: compared here, not in a call.
             const std::string_view other = m_attributes[j].name;
-            if (other.size() == a.name.size() && other[0] == a.name[0] &&
-                std::memcmp(other.data(), a.name.data(), other.size()) == 0)
+            if (other.size() != a.name.size())
+                continue;
+            std::size_t k = 0;
+            while (k < other.size() && other[k] == a.name[k])
+                ++k;
+            if (k == other.size())
                 return false;
         }
     }
