@@ -1029,6 +1029,26 @@ HRESULT ArDataStandard::placeDataFileNodes(const DataFileModel& model, DataFileR
 HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, DataFileRead& read)
 {
     namespace fs = std::filesystem;
+    // A file names few colours many times: each is looked up in the colour table once. The
+    // table only grows while the values go in, so the index a colour's lookup gave is the one
+    // every later lookup of it would give (the last index, for a colour a full table lacks).
+    struct Slot {
+        COLORREF rgb = 0;
+        std::uint8_t index = 0;
+        bool used = false;
+    };
+    std::vector<Slot> seen(1024);
+    const auto colour = [&](COLORREF rgb, std::uint8_t* index) {
+        Slot& s = seen[(rgb * 2654435761u) >> 22];
+        if (s.used && s.rgb == rgb) {
+            *index = s.index;
+            return true;
+        }
+        if (FAILED(colourIndex(paletteRelative(rgb), index)))
+            return false;
+        s = {rgb, *index, true};
+        return true;
+    };
     for (const DataFileNode& node : model.nodes) {
         const NodeId id = read.ids.find(node.id);
         for (const DataFileLocator& loc : model.locatorsOf(node)) {
@@ -1048,15 +1068,21 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         // position the collection lacks, say) leaves that attribute as it was and the rest
         // still go in. The record is looked up once for all of them, and the texts go in as the
         // UTF-8 the file holds.
+        // The colours go in as their puts put them.
         if (internal::NodeDataRecord* r = nullptr; SUCCEEDED(nodeRecord(id, &r))) {
-            if (node.hasFill)
-                setColour(*r, Colour::Fill, paletteRelative(node.fill));
+            std::uint8_t index = 0;
+            if (node.hasFill && colour(node.fill, &index)) {
+                r->fillColour = index;
+                r->flags &= ~internal::kNodeGlobalFill;
+            }
             if (node.text.present())
                 setTextUtf8(*r, TextField::Text, model.text(node.text));
             if (node.toolTip.present())
                 setTextUtf8(*r, TextField::ToolTip, model.text(node.toolTip));
-            if (node.hasTextColour)
-                setColour(*r, Colour::Text, paletteRelative(node.textColour));
+            if (node.hasTextColour && colour(node.textColour, &index)) {
+                r->textColour = index;
+                r->flags &= ~internal::kNodeGlobalText;
+            }
         }
         if (node.data.present())
             put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
@@ -1076,7 +1102,10 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
             internal::LinkDataRecord* l = nullptr;
             if (link == 0 || FAILED(linkRecord(link, &l)))
                 continue;
-            setLinkColour(*l, paletteRelative(loc.colour));
+            if (std::uint8_t index = 0; colour(loc.colour, &index)) {
+                l->colour = index;
+                l->flags &= ~internal::kLinkGlobalColour;
+            }
             l->style = static_cast<std::uint32_t>(loc.style);
             l->flags &= ~internal::kLinkGlobalStyle;
             if (loc.thickness < 1 || loc.thickness > 20) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -546,6 +547,61 @@ TEST_F(DataFile, FilesLeftToTheFullParserGiveTheSameTree)
         EXPECT_EQ(nodeCount(), count);
         EXPECT_EQ(describe(), expected);
     }
+}
+
+// The colours of a file go into the colour table as their puts, in file order, would put them:
+// also past its capacity, where a colour the table lacks takes the last entry, and for colours
+// named again after the table is full.
+TEST_F(DataFile, ColoursFillTheTableAsTheirPutsWould)
+{
+    // 310 distinct colours in no order.
+    std::vector<COLORREF> distinct;
+    std::minstd_rand random(7);
+    while (distinct.size() < 310) {
+        const COLORREF c = random() & 0xFFFFFFu;
+        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end())
+            distinct.push_back(c);
+    }
+    const auto rgb = [&](int k) { return distinct[std::size_t(k)]; };
+    const auto hex = [](COLORREF c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned(c >> 8 & 0xFF),
+                      unsigned(c >> 16));
+        return std::string(buf);
+    };
+    // A chain of 400 nodes: colours 1..300 first, then ones met before, in the table and not.
+    std::vector<COLORREF> fills, links;
+    std::string nodes;
+    for (int i = 1; i <= 400; ++i) {
+        const int k = i <= 300 ? i : (i % 2 ? i - 300 : i - 150);
+        fills.push_back(rgb(k));
+        links.push_back(rgb(k + 7));
+        nodes += node(i, i < 400 ? locator("parent", i + 1, "LINKCOLOR=\"" + hex(links.back()) + "\" ") : "",
+                      "NODECOLOR=\"" + hex(fills.back()) + "\" ");
+    }
+    auto paint = data.as<IArPaintData>();
+    ASSERT_EQ(paint->SetColorTable(nullptr, 0), S_OK);
+    ASSERT_EQ(readBytes(file(nodes)), S_OK);
+    const std::string read = describe();
+
+    ASSERT_EQ(paint->SetColorTable(nullptr, 0), S_OK);
+    NodeId n = readRoot();
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        ASSERT_EQ(data->put_FillColor(n, 0x02000000u | fills[i]), S_OK);
+        NodeId next = 0;
+        graph->get_FirstChild(n, &next);
+        if (next) {
+            LinkId link = 0;
+            ASSERT_EQ(graph->GetLinkBetween(n, next, &link), S_OK);
+            ASSERT_EQ(data->put_LinkColor(link, 0x02000000u | links[i]), S_OK);
+        }
+        n = next;
+    }
+    EXPECT_EQ(describe(), read);
+    std::unique_ptr<OLE_COLOR[]> table;
+    BYTE count = 0, changed = 0;
+    ASSERT_EQ(paint->GetColorTable(&table, &count, &changed), S_OK);
+    EXPECT_EQ(count, internal::ColorTable::kCapacity);
 }
 
 // A locator's HREF names a further file, read after the first into the same graph, with the
