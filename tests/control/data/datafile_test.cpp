@@ -564,7 +564,7 @@ TEST_F(DataFile, ColoursFillTheTableAsTheirPutsWould)
     }
     const auto rgb = [&](int k) { return distinct[std::size_t(k)]; };
     const auto hex = [](COLORREF c) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned(c >> 8 & 0xFF),
                       unsigned(c >> 16));
         return std::string(buf);
