@@ -549,6 +549,55 @@ TEST_F(DataFile, FilesLeftToTheFullParserGiveTheSameTree)
     }
 }
 
+// The parser's bounds hold for files the quick reader leaves to it: entities expanding past the
+// document's limit are refused, while nesting and values beyond what the quick reader takes on
+// itself still read.
+TEST_F(DataFile, ParserBoundsHoldWhateverReadsTheFile)
+{
+    const auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += "<x>";
+        for (int i = 0; i < depth; ++i)
+            s += "</x>";
+        return s;
+    };
+    std::string laughs = "<?xml version=\"1.0\"?>\r\n<!DOCTYPE data [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char e = 'b'; e <= 'j'; ++e) {
+        laughs += std::string("<!ENTITY ") + e + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += std::string("&") + char(e - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>\r\n<data>" + node(1, locator("parent", 2), "TEXT=\"&j;\" ") + node(2, "") +
+              "</data>";
+    const std::string longText(2u << 20, 'v');
+    const HRESULT format = moduleErrorCode(arXmlBadFormat);
+    const struct {
+        const char* what;
+        std::string bytes;
+        HRESULT result;
+    } cases[] = {
+        {"nesting of 300", file(node(1, locator("parent", 2) + nested(300)) + node(2, "")), S_OK},
+        {"entities past the limit", laughs, format},
+        {"a text of 2 MB",
+         file(node(1, locator("parent", 2)) + node(2, "", "TEXT=\"" + longText + "\" ")), S_OK},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(readBytes(k.bytes), k.result);
+        lastErrorText();
+        if (k.result == S_OK) {
+            EXPECT_EQ(nodeCount(), 2);
+        }
+    }
+    NodeId leaf = 0;
+    Bstr text;
+    ASSERT_EQ(graph->get_FirstChild(readRoot(), &leaf), S_OK);
+    ASSERT_EQ(data->get_Text(leaf, &text), S_OK);
+    EXPECT_EQ(text.toUtf8(), longText);
+}
+
 // The colours of a file go into the colour table as their puts, in file order, would put them:
 // also past its capacity, where a colour the table lacks takes the last entry, and for colours
 // named again after the table is full.
