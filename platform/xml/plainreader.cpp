@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace plat::xml {
@@ -167,8 +168,9 @@ PlainReader::PlainReader(const DocumentBytes& bytes)
     , m_end(bytes.bytes().data() + bytes.bytes().size())
     , m_utf8(bytes.utf8())
 {
-    // Bytes the parser decodes itself are its alone.
-    if (!m_utf8)
+    // Bytes the parser decodes itself are its alone, and so is a document beyond the size the
+    // stream reader refuses.
+    if (!m_utf8 || bytes.bytes().size() > static_cast<std::size_t>(INT_MAX))
         m_final = PlainToken::GiveWay;
 }
 
@@ -225,7 +227,7 @@ bool PlainReader::prolog()
         const char* name = q;
         if (q == m_end || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))
             return false;
-        while (q < m_end && (isNameChar(*q) && *q != ':') && q - name < 64)
+        while (q < m_end && isNameChar(*q) && q - name < 64)
             ++q;
         if (!(p = eat(q, m_end, "\"")))
             return false;
