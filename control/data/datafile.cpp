@@ -166,7 +166,8 @@ bool parseNumber(std::string_view s, LONG* value)
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const bool negative = s.front() == '-';
     const std::string_view digits = s.substr(negative ? 1 : 0);
-    if (!digits.empty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isDigit)) {
+    if (!digits.empty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), isDigit)) {
         LONG v = 0;
         for (char c : digits)
             v = v * 10 + (c - '0');
@@ -483,7 +484,7 @@ Step step(plat::xml::StreamReader& reader)
         break;
     }
     return reader.error().status == plat::xml::Status::OutOfMemory ? Step::OutOfMemory
-                                                                     : Step::Error;
+                                                                   : Step::Error;
 }
 
 Step step(plat::xml::PlainReader& reader)

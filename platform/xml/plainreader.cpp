@@ -43,8 +43,8 @@ constexpr std::array<unsigned char, 256> kClass = [] {
             k |= kName;
         if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'')
             k |= kValue;
-        if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' ||
-            c == '\r' || c == '\n')
+        if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\r' ||
+            c == '\n')
             k |= kSkip;
         t[static_cast<std::size_t>(c)] = k;
     }

@@ -84,7 +84,7 @@ private:
     std::vector<Attribute> m_attributes;
     // Per attribute: its value's offset in m_arena, or npos.
     std::array<std::size_t, kMaxAttributes> m_arenaAt{};
-    std::string m_arena;                // values that differ from their bytes
+    std::string m_arena; // values that differ from their bytes
 };
 
 } // namespace plat::xml

@@ -569,8 +569,8 @@ TEST_F(DataFile, ParserBoundsHoldWhateverReadsTheFile)
             laughs += std::string("&") + char(e - 1) + ";";
         laughs += "\">";
     }
-    laughs += "]>\r\n<data>" + node(1, locator("parent", 2), "TEXT=\"&j;\" ") + node(2, "") +
-              "</data>";
+    laughs +=
+        "]>\r\n<data>" + node(1, locator("parent", 2), "TEXT=\"&j;\" ") + node(2, "") + "</data>";
     const std::string longText(2u << 20, 'v');
     const HRESULT format = moduleErrorCode(arXmlBadFormat);
     const struct {
@@ -625,8 +625,9 @@ TEST_F(DataFile, ColoursFillTheTableAsTheirPutsWould)
         const int k = i <= 300 ? i : (i % 2 ? i - 300 : i - 150);
         fills.push_back(rgb(k));
         links.push_back(rgb(k + 7));
-        nodes += node(i, i < 400 ? locator("parent", i + 1, "LINKCOLOR=\"" + hex(links.back()) + "\" ") : "",
-                      "NODECOLOR=\"" + hex(fills.back()) + "\" ");
+        nodes += node(
+            i, i < 400 ? locator("parent", i + 1, "LINKCOLOR=\"" + hex(links.back()) + "\" ") : "",
+            "NODECOLOR=\"" + hex(fills.back()) + "\" ");
     }
     auto paint = data.as<IArPaintData>();
     ASSERT_EQ(paint->SetColorTable(nullptr, 0), S_OK);

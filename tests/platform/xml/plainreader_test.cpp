@@ -167,8 +167,8 @@ TEST(XmlPlainReader, NoChangeOfAPlainDocumentMakesTheReadersPart)
                              "T='a&amp;b&#9;c'>\r\n\t<l R=\"p\" X=\"_2\"/>\r\n\t<t> x &lt; "
                              "y\r\n</t>\r\n</n>\r\n</d>";
     ASSERT_TRUE(plainPass(decodeDocument(base)).ends_with("done"));
-    const char replacements[] = {'<', '>', '&', '"', '\'', '/', '=', ' ', '\r', '\n', ']', ':',
-                                 'x', '#', ';', '!', '?', '-', '\0', '\t', '\x7F', '\xE9'};
+    const char replacements[] = {'<', '>', '&', '"', '\'', '/', '=', ' ',  '\r', '\n',   ']',
+                                 ':', 'x', '#', ';', '!',  '?', '-', '\0', '\t', '\x7F', '\xE9'};
     int read = 0;
     const auto check = [&](const std::string& text) {
         const DocumentBytes bytes = decodeDocument(text);
