@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 #include <new>
@@ -24,6 +25,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
 #include "platform/xml/document.h"
+#include "platform/xml/plainreader.h"
 #include "platform/xml/streamreader.h"
 
 namespace arbrix {
@@ -159,13 +161,17 @@ bool parseNumber(std::string_view s, LONG* value)
 {
     if (s.empty() || s.front() == ' ' || s.front() == '\t')
         return false;
-    // Ids and sizes are nearly always a few plain digits: read those at once.
+    // Ids and sizes are nearly always a few plain digits, image positions -1: read those at
+    // once.
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (s.size() <= 9 && std::all_of(s.begin(), s.end(), isDigit)) {
+    const bool negative = s.front() == '-';
+    const std::string_view digits = s.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), isDigit)) {
         LONG v = 0;
-        for (char c : s)
+        for (char c : digits)
             v = v * 10 + (c - '0');
-        *value = v;
+        *value = negative ? -v : v;
         return true;
     }
     const auto p = plat::text::parseLong(s, 10);
@@ -198,9 +204,20 @@ bool parseColour(std::string_view s, COLORREF* rgb)
     return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view lower)
+// Whether `a` is the lower-case word `lower` in any case, the word as written tried first.
+template <std::size_t N>
+bool equalsIgnoringCase(std::string_view a, const char (&lower)[N])
 {
-    return a.size() == lower.size() && endsWithIgnoringCase(a, lower);
+    return a.size() == N - 1 && (std::memcmp(a.data(), lower, N - 1) == 0 ||
+                                 endsWithIgnoringCase(a, std::string_view(lower, N - 1)));
+}
+
+// Whether an attribute's name is `name`, compared at a length known when compiled: millions of
+// names are looked at in a large file.
+template <std::size_t N>
+bool named(std::string_view n, const char (&name)[N])
+{
+    return n.size() == N - 1 && std::memcmp(n.data(), name, N - 1) == 0;
 }
 
 // Keeps an attribute's value in the model's texts. Past 4 GiB of texts, which no file within the
@@ -228,23 +245,24 @@ LONG linkStyle(std::string_view s, bool* ok)
 
 // A locator element's attributes, each looked at once. False when ROLE or IDREF is missing or
 // any value is malformed.
-bool parseLocator(plat::xml::StreamReader& e, DataFileModel& model, DataFileLocator* loc)
+bool parseLocator(std::span<const plat::xml::Attribute> attributes, DataFileModel& model,
+                  DataFileLocator* loc)
 {
     bool ok = true;
     std::optional<std::string_view> role, idref;
-    for (const plat::xml::Attribute& a : e.attributes()) {
+    for (const plat::xml::Attribute& a : attributes) {
         const std::string_view n = a.name;
-        if (n == "ROLE")
+        if (named(n, "ROLE"))
             role = a.value;
-        else if (n == "IDREF")
+        else if (named(n, "IDREF"))
             idref = a.value;
-        else if (n == "LINKCOLOR")
+        else if (named(n, "LINKCOLOR"))
             ok = ok && parseColour(a.value, &loc->colour);
-        else if (n == "LINKSTYLE")
+        else if (named(n, "LINKSTYLE"))
             loc->style = linkStyle(a.value, &ok);
-        else if (n == "LINKTHICKNESS")
+        else if (named(n, "LINKTHICKNESS"))
             ok = ok && parseNumber(a.value, &loc->thickness);
-        else if (n == "HREF" && !a.value.empty())
+        else if (named(n, "HREF") && !a.value.empty())
             loc->href = keep(model, a.value);
         if (!ok)
             return false;
@@ -258,27 +276,28 @@ bool parseLocator(plat::xml::StreamReader& e, DataFileModel& model, DataFileLoca
     return true;
 }
 
-bool parseNode(plat::xml::StreamReader& e, DataFileModel& model, DataFileNode* node)
+bool parseNode(std::span<const plat::xml::Attribute> attributes, DataFileModel& model,
+               DataFileNode* node)
 {
     bool ok = true;
     std::optional<std::string_view> id;
-    for (const plat::xml::Attribute& a : e.attributes()) {
+    for (const plat::xml::Attribute& a : attributes) {
         const std::string_view n = a.name;
-        if (n == "ID") {
+        if (named(n, "ID")) {
             id = a.value;
-        } else if (n == "NODECOLOR") {
+        } else if (named(n, "NODECOLOR")) {
             ok = parseColour(a.value, &node->fill);
             node->hasFill = true;
-        } else if (n == "TEXTCOLOR") {
+        } else if (named(n, "TEXTCOLOR")) {
             ok = parseColour(a.value, &node->textColour);
             node->hasTextColour = true;
-        } else if (n == "IMAGE") {
+        } else if (named(n, "IMAGE")) {
             ok = parseNumber(a.value, &node->image);
-        } else if (n == "THUMBNAIL") {
+        } else if (named(n, "THUMBNAIL")) {
             ok = parseNumber(a.value, &node->thumbnail);
-        } else if (n == "TEXT") {
+        } else if (named(n, "TEXT")) {
             node->text = keep(model, a.value);
-        } else if (n == "TOOLTIPTEXT") {
+        } else if (named(n, "TOOLTIPTEXT")) {
             node->toolTip = keep(model, a.value);
         }
         if (!ok)
@@ -447,6 +466,151 @@ void DataFileBytes::reserve(std::size_t capacity)
     m_capacity = capacity;
 }
 
+namespace {
+
+enum class Step { Start, End, Done, Error, OutOfMemory, GiveWay };
+
+// The two readers' steps in one form.
+Step step(plat::xml::StreamReader& reader)
+{
+    switch (reader.next()) {
+    case plat::xml::Token::Start:
+        return Step::Start;
+    case plat::xml::Token::End:
+        return Step::End;
+    case plat::xml::Token::Done:
+        return Step::Done;
+    case plat::xml::Token::Error:
+        break;
+    }
+    return reader.error().status == plat::xml::Status::OutOfMemory ? Step::OutOfMemory
+                                                                   : Step::Error;
+}
+
+Step step(plat::xml::PlainReader& reader)
+{
+    switch (reader.next()) {
+    case plat::xml::PlainToken::Start:
+        return Step::Start;
+    case plat::xml::PlainToken::End:
+        return Step::End;
+    case plat::xml::PlainToken::Done:
+        return Step::Done;
+    case plat::xml::PlainToken::GiveWay:
+        break;
+    }
+    return Step::GiveWay;
+}
+
+// The text of the current element; false when it is not well-formed (or the plain reader
+// leaves it to the parser), which the next step then says.
+bool elementText(plat::xml::StreamReader& reader, std::string* text)
+{
+    const plat::xml::Document block = reader.copyElement();
+    if (block.root().isNull())
+        return false;
+    *text = block.root().text();
+    return true;
+}
+
+bool elementText(plat::xml::PlainReader& reader, std::string* text)
+{
+    return reader.elementText(text);
+}
+
+// One pass over the elements, no tree: a node element anywhere below the document element is a
+// node, a locator directly inside one is its link, and the first data element directly inside
+// either is its data block. When the plain reader leaves the document to the parser, `gaveWay`
+// is set (and what was read so far is to be dropped).
+template <class Reader>
+DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLimits& limits,
+                         bool* gaveWay)
+{
+    struct Open {
+        enum Kind { Other, Node, Locator } kind = Other;
+        std::uint32_t node = 0;    // Node, Locator: the node's index in the model
+        std::uint32_t locator = 0; // Locator: its index in the model's locators
+        bool dataSeen = false;
+    };
+    std::vector<Open> open;
+    std::uintmax_t elements = 0;
+    // A node element inside another's, between its locators, leaves them apart; they are put
+    // together at the end.
+    bool grouped = true;
+    std::string text;
+    for (;;) {
+        const Step t = step(reader);
+        if (t == Step::Done)
+            break;
+        if (t == Step::GiveWay)
+            *gaveWay = true;
+        if (t == Step::Error || t == Step::GiveWay)
+            return DataFileStatus::BadFormat;
+        if (t == Step::OutOfMemory)
+            return DataFileStatus::OutOfMemory;
+        if (t == Step::End) {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        if (++elements > limits.elements)
+            return DataFileStatus::BadFormat;
+        const std::string_view name = reader.name();
+        if (open.empty()) {
+            if (name != "data")
+                return DataFileStatus::BadFormat;
+            open.push_back({});
+            continue;
+        }
+        Open& parent = open.back();
+        Open here;
+        if (name == "node") {
+            DataFileNode node;
+            if (!parseNode(reader.attributes(), *model, &node))
+                return DataFileStatus::BadFormat;
+            here.kind = Open::Node;
+            here.node = static_cast<std::uint32_t>(model->nodes.size());
+            model->nodes.push_back(node);
+        } else if (name == "locator" && parent.kind == Open::Node) {
+            DataFileLocator loc;
+            loc.node = parent.node;
+            if (!parseLocator(reader.attributes(), *model, &loc))
+                return DataFileStatus::BadFormat;
+            DataFileNode& owner = model->nodes[parent.node];
+            if (!model->locators.empty() &&
+                (model->locators.back().node > parent.node ||
+                 (owner.locatorCount > 0 && model->locators.back().node != parent.node)))
+                grouped = false;
+            ++owner.locatorCount;
+            here.kind = Open::Locator;
+            here.node = parent.node;
+            here.locator = static_cast<std::uint32_t>(model->locators.size());
+            model->locators.push_back(loc);
+        } else if (name == "data" && parent.kind != Open::Other && !parent.dataSeen) {
+            parent.dataSeen = true;
+            if (!elementText(reader, &text))
+                continue; // the next step says why
+            const DataFileText kept = keep(*model, text);
+            (parent.kind == Open::Node ? model->nodes[parent.node].data
+                                       : model->locators[parent.locator].data) = kept;
+        }
+        open.push_back(here);
+    }
+    if (!grouped)
+        std::stable_sort(
+            model->locators.begin(), model->locators.end(),
+            [](const DataFileLocator& a, const DataFileLocator& b) { return a.node < b.node; });
+    // Locators are in node order now, each node's in file order.
+    std::uint32_t first = 0;
+    for (DataFileNode& node : model->nodes) {
+        node.firstLocator = first;
+        first += node.locatorCount;
+    }
+    return DataFileStatus::Ok;
+}
+
+} // namespace
+
 DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits)
 {
@@ -463,97 +627,32 @@ DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
         return DataFileStatus::BadFormat;
     }
     const plat::xml::DocumentBytes document = plat::xml::borrowDocument(mended);
-    // One pass over the elements, no tree: a node element anywhere below the document element
-    // is a node, a locator directly inside one is its link, and the first data element directly
-    // inside either is its data block.
-    struct Open {
-        enum Kind { Other, Node, Locator } kind = Other;
-        std::uint32_t node = 0;    // Node, Locator: the node's index in the model
-        std::uint32_t locator = 0; // Locator: its index in the model's locators
-        bool dataSeen = false;
-    };
-    std::vector<Open> open;
-    std::uintmax_t elements = 0;
-    // A node element inside another's, between its locators, leaves them apart; they are put
-    // together at the end.
-    bool grouped = true;
-    const auto refuse = [&](DataFileStatus status) {
-        model->clear();
-        return status;
-    };
     // Room for what a file as its writer makes it holds (about 300 bytes a node, two locators
     // a node), so the vectors are not copied as they grow; any other file grows them.
-    model->nodes.reserve(mended.size() / 256);
-    model->locators.reserve(mended.size() / 128);
-    model->texts.reserve(mended.size() / 32);
-    plat::xml::StreamReader reader(document);
-    for (plat::xml::Token t = reader.next();; t = reader.next()) {
-        if (t == plat::xml::Token::Done)
-            break;
-        if (t == plat::xml::Token::Error)
-            return refuse(reader.error().status == plat::xml::Status::OutOfMemory
-                              ? DataFileStatus::OutOfMemory
-                              : DataFileStatus::BadFormat);
-        if (t == plat::xml::Token::End) {
-            if (!open.empty())
-                open.pop_back();
-            continue;
-        }
-        if (++elements > limits.elements)
-            return refuse(DataFileStatus::BadFormat);
-        const std::string_view name = reader.name();
-        if (open.empty()) {
-            if (name != "data")
-                return refuse(DataFileStatus::BadFormat);
-            open.push_back({});
-            continue;
-        }
-        Open& parent = open.back();
-        Open here;
-        if (name == "node") {
-            DataFileNode node;
-            if (!parseNode(reader, *model, &node))
-                return refuse(DataFileStatus::BadFormat);
-            here.kind = Open::Node;
-            here.node = static_cast<std::uint32_t>(model->nodes.size());
-            model->nodes.push_back(node);
-        } else if (name == "locator" && parent.kind == Open::Node) {
-            DataFileLocator loc;
-            loc.node = parent.node;
-            if (!parseLocator(reader, *model, &loc))
-                return refuse(DataFileStatus::BadFormat);
-            DataFileNode& owner = model->nodes[parent.node];
-            if (!model->locators.empty() &&
-                (model->locators.back().node > parent.node ||
-                 (owner.locatorCount > 0 && model->locators.back().node != parent.node)))
-                grouped = false;
-            ++owner.locatorCount;
-            here.kind = Open::Locator;
-            here.node = parent.node;
-            here.locator = static_cast<std::uint32_t>(model->locators.size());
-            model->locators.push_back(loc);
-        } else if (name == "data" && parent.kind != Open::Other && !parent.dataSeen) {
-            parent.dataSeen = true;
-            const plat::xml::Document block = reader.copyElement();
-            if (block.root().isNull())
-                continue; // the pass answers Error next
-            const DataFileText text = keep(*model, block.root().text());
-            (parent.kind == Open::Node ? model->nodes[parent.node].data
-                                       : model->locators[parent.locator].data) = text;
-        }
-        open.push_back(here);
+    const auto reserve = [&] {
+        model->nodes.reserve(mended.size() / 256);
+        model->locators.reserve(mended.size() / 128);
+        model->texts.reserve(mended.size() / 32);
+    };
+    reserve();
+    // The files a writer makes are plain XML, which the plain reader takes at several times the
+    // parser's pace; anything it leaves to the parser is read again from the start by the
+    // parser, which gives the verdict (and the same values: the two read alike).
+    bool gaveWay = false;
+    DataFileStatus status = DataFileStatus::Ok;
+    {
+        plat::xml::PlainReader plain(document);
+        status = readModel(plain, model, limits, &gaveWay);
     }
-    if (!grouped)
-        std::stable_sort(
-            model->locators.begin(), model->locators.end(),
-            [](const DataFileLocator& a, const DataFileLocator& b) { return a.node < b.node; });
-    // Locators are in node order now, each node's in file order.
-    std::uint32_t first = 0;
-    for (DataFileNode& node : model->nodes) {
-        node.firstLocator = first;
-        first += node.locatorCount;
+    if (gaveWay) {
+        model->clear();
+        reserve();
+        plat::xml::StreamReader reader(document);
+        status = readModel(reader, model, limits, &gaveWay);
     }
-    return DataFileStatus::Ok;
+    if (status != DataFileStatus::Ok)
+        model->clear();
+    return status;
 }
 
 } // namespace internal
@@ -931,6 +1030,26 @@ HRESULT ArDataStandard::placeDataFileNodes(const DataFileModel& model, DataFileR
 HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, DataFileRead& read)
 {
     namespace fs = std::filesystem;
+    // A file names few colours many times: each is looked up in the colour table once. The
+    // table only grows while the values go in, so the index a colour's lookup gave is the one
+    // every later lookup of it would give (the last index, for a colour a full table lacks).
+    struct Slot {
+        COLORREF rgb = 0;
+        std::uint8_t index = 0;
+        bool used = false;
+    };
+    std::vector<Slot> seen(1024);
+    const auto colour = [&](COLORREF rgb, std::uint8_t* index) {
+        Slot& s = seen[(rgb * 2654435761u) >> 22];
+        if (s.used && s.rgb == rgb) {
+            *index = s.index;
+            return true;
+        }
+        if (FAILED(colourIndex(paletteRelative(rgb), index)))
+            return false;
+        s = {rgb, *index, true};
+        return true;
+    };
     for (const DataFileNode& node : model.nodes) {
         const NodeId id = read.ids.find(node.id);
         for (const DataFileLocator& loc : model.locatorsOf(node)) {
@@ -950,15 +1069,21 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         // position the collection lacks, say) leaves that attribute as it was and the rest
         // still go in. The record is looked up once for all of them, and the texts go in as the
         // UTF-8 the file holds.
+        // The colours go in as their puts put them.
         if (internal::NodeDataRecord* r = nullptr; SUCCEEDED(nodeRecord(id, &r))) {
-            if (node.hasFill)
-                setColour(*r, Colour::Fill, paletteRelative(node.fill));
+            std::uint8_t index = 0;
+            if (node.hasFill && colour(node.fill, &index)) {
+                r->fillColour = index;
+                r->flags &= ~internal::kNodeGlobalFill;
+            }
             if (node.text.present())
                 setTextUtf8(*r, TextField::Text, model.text(node.text));
             if (node.toolTip.present())
                 setTextUtf8(*r, TextField::ToolTip, model.text(node.toolTip));
-            if (node.hasTextColour)
-                setColour(*r, Colour::Text, paletteRelative(node.textColour));
+            if (node.hasTextColour && colour(node.textColour, &index)) {
+                r->textColour = index;
+                r->flags &= ~internal::kNodeGlobalText;
+            }
         }
         if (node.data.present())
             put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
@@ -978,7 +1103,10 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
             internal::LinkDataRecord* l = nullptr;
             if (link == 0 || FAILED(linkRecord(link, &l)))
                 continue;
-            setLinkColour(*l, paletteRelative(loc.colour));
+            if (std::uint8_t index = 0; colour(loc.colour, &index)) {
+                l->colour = index;
+                l->flags &= ~internal::kLinkGlobalColour;
+            }
             l->style = static_cast<std::uint32_t>(loc.style);
             l->flags &= ~internal::kLinkGlobalStyle;
             if (loc.thickness < 1 || loc.thickness > 20) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -510,6 +511,147 @@ TEST_F(DataFile, OlderFileForms)
     EXPECT_EQ(style, 1);
     // Node 3 is linked to nothing, so it has no place in the tree.
     EXPECT_EQ(nodeCount(), 2);
+}
+
+// A file is read by the quick reader of plain XML until it meets what only the full parser
+// reads (a comment, a data block holding an element); then the whole file is read again by the
+// parser. Wherever that happens, the tree is the one the plain file gives, each node once.
+TEST_F(DataFile, FilesLeftToTheFullParserGiveTheSameTree)
+{
+    dressGraph(data.get(), graph.get(), images.get(), readRoot(), a, b, c, linkB, linkC);
+    ASSERT_EQ(write(path("tree.xml")), S_OK);
+    const std::string plain = ScratchDir::read(path("tree.xml"));
+    ASSERT_EQ(readBytes(plain), S_OK);
+    const std::string expected = describe();
+    const LONG count = nodeCount();
+    const std::size_t lastNode = plain.rfind("<node");
+    const std::size_t firstData = plain.find("<data>\r\n\t\t");
+    ASSERT_NE(firstData, std::string::npos);
+    const std::size_t blockText = firstData + 6;
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::string insert;
+    } cases[] = {
+        {"a comment at the end", plain.size() - 7, "<!-- end -->"},
+        {"a comment before the last node", lastNode, "<!-- last -->\r\n"},
+        {"an empty element in a data block", blockText, "<b/>"},
+        {"an entity in the document type", plain.find("\"ar.dtd\"") + 8, " [<!ENTITY e \"\">]"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(graph->Clear(), S_OK);
+        std::string bytes = plain;
+        bytes.insert(k.at, k.insert);
+        ASSERT_EQ(readBytes(bytes), S_OK);
+        EXPECT_EQ(nodeCount(), count);
+        EXPECT_EQ(describe(), expected);
+    }
+}
+
+// The parser's bounds hold for files the quick reader leaves to it: entities expanding past the
+// document's limit are refused, while nesting and values beyond what the quick reader takes on
+// itself still read.
+TEST_F(DataFile, ParserBoundsHoldWhateverReadsTheFile)
+{
+    const auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += "<x>";
+        for (int i = 0; i < depth; ++i)
+            s += "</x>";
+        return s;
+    };
+    std::string laughs = "<?xml version=\"1.0\"?>\r\n<!DOCTYPE data [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char e = 'b'; e <= 'j'; ++e) {
+        laughs += std::string("<!ENTITY ") + e + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += std::string("&") + char(e - 1) + ";";
+        laughs += "\">";
+    }
+    laughs +=
+        "]>\r\n<data>" + node(1, locator("parent", 2), "TEXT=\"&j;\" ") + node(2, "") + "</data>";
+    const std::string longText(2u << 20, 'v');
+    const HRESULT format = moduleErrorCode(arXmlBadFormat);
+    const struct {
+        const char* what;
+        std::string bytes;
+        HRESULT result;
+    } cases[] = {
+        {"nesting of 300", file(node(1, locator("parent", 2) + nested(300)) + node(2, "")), S_OK},
+        {"entities past the limit", laughs, format},
+        {"a text of 2 MB",
+         file(node(1, locator("parent", 2)) + node(2, "", "TEXT=\"" + longText + "\" ")), S_OK},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(readBytes(k.bytes), k.result);
+        lastErrorText();
+        if (k.result == S_OK) {
+            EXPECT_EQ(nodeCount(), 2);
+        }
+    }
+    NodeId leaf = 0;
+    Bstr text;
+    ASSERT_EQ(graph->get_FirstChild(readRoot(), &leaf), S_OK);
+    ASSERT_EQ(data->get_Text(leaf, &text), S_OK);
+    EXPECT_EQ(text.toUtf8(), longText);
+}
+
+// The colours of a file go into the colour table as their puts, in file order, would put them:
+// also past its capacity, where a colour the table lacks takes the last entry, and for colours
+// named again after the table is full.
+TEST_F(DataFile, ColoursFillTheTableAsTheirPutsWould)
+{
+    // 310 distinct colours in no order.
+    std::vector<COLORREF> distinct;
+    std::minstd_rand random(7);
+    while (distinct.size() < 310) {
+        const COLORREF c = random() & 0xFFFFFFu;
+        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end())
+            distinct.push_back(c);
+    }
+    const auto rgb = [&](int k) { return distinct[std::size_t(k)]; };
+    const auto hex = [](COLORREF c) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned(c >> 8 & 0xFF),
+                      unsigned(c >> 16));
+        return std::string(buf);
+    };
+    // A chain of 400 nodes: colours 1..300 first, then ones met before, in the table and not.
+    std::vector<COLORREF> fills, links;
+    std::string nodes;
+    for (int i = 1; i <= 400; ++i) {
+        const int k = i <= 300 ? i : (i % 2 ? i - 300 : i - 150);
+        fills.push_back(rgb(k));
+        links.push_back(rgb(k + 7));
+        nodes += node(
+            i, i < 400 ? locator("parent", i + 1, "LINKCOLOR=\"" + hex(links.back()) + "\" ") : "",
+            "NODECOLOR=\"" + hex(fills.back()) + "\" ");
+    }
+    auto paint = data.as<IArPaintData>();
+    ASSERT_EQ(paint->SetColorTable(nullptr, 0), S_OK);
+    ASSERT_EQ(readBytes(file(nodes)), S_OK);
+    const std::string read = describe();
+
+    ASSERT_EQ(paint->SetColorTable(nullptr, 0), S_OK);
+    NodeId n = readRoot();
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        ASSERT_EQ(data->put_FillColor(n, 0x02000000u | fills[i]), S_OK);
+        NodeId next = 0;
+        graph->get_FirstChild(n, &next);
+        if (next) {
+            LinkId link = 0;
+            ASSERT_EQ(graph->GetLinkBetween(n, next, &link), S_OK);
+            ASSERT_EQ(data->put_LinkColor(link, 0x02000000u | links[i]), S_OK);
+        }
+        n = next;
+    }
+    EXPECT_EQ(describe(), read);
+    std::unique_ptr<OLE_COLOR[]> table;
+    BYTE count = 0, changed = 0;
+    ASSERT_EQ(paint->GetColorTable(&table, &count, &changed), S_OK);
+    EXPECT_EQ(count, internal::ColorTable::kCapacity);
 }
 
 // A locator's HREF names a further file, read after the first into the same graph, with the

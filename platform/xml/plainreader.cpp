@@ -1,0 +1,507 @@
+// SPDX-License-Identifier: MIT
+// The plain reader walks the bytes once with no parser behind it. Every rule below is the
+// parser's rule narrowed: where the two could part (a limit of the parser's, a construct that
+// needs the document type, an error whose handling differs), the reader gives way rather than
+// decide, so that a document it reads to Done is one the parser reads to the same steps.
+#include "platform/xml/plainreader.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+namespace plat::xml {
+
+namespace {
+
+// Well below the parser's own bounds (256 levels, 50,000-byte names, 10 MB values); the
+// attribute bound (in the header) is below the count the stream reader checks before it parses.
+constexpr std::size_t kMaxDepth = 100;
+constexpr std::ptrdiff_t kMaxName = 1000;
+constexpr std::ptrdiff_t kMaxRun = std::ptrdiff_t{1} << 20; // a value's or a text's bytes
+
+// What a byte may be, looked up once per byte in the loops below.
+enum : unsigned char {
+    kSpace = 1,     // blank, tab, CR, LF
+    kNameStart = 2, // ASCII letters and '_'
+    kName = 4,      // those, digits, '-' and '.'
+    kValue = 8,     // stands for itself in a quoted value: ASCII from blank up but < & " '
+    kSkip = 16,     // passed over in character data not kept: ASCII from blank up but < & ],
+                    // and tab, CR, LF
+};
+
+constexpr std::array<unsigned char, 256> kClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            k |= kSpace;
+        if (letter || c == '_')
+            k |= kNameStart | kName;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            k |= kName;
+        if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'')
+            k |= kValue;
+        if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\r' ||
+            c == '\n')
+            k |= kSkip;
+        t[static_cast<std::size_t>(c)] = k;
+    }
+    return t;
+}();
+
+bool is(char c, unsigned char kind)
+{
+    return (kClass[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
+bool isSpace(char c)
+{
+    return is(c, kSpace);
+}
+
+bool isNameStart(char c)
+{
+    return is(c, kNameStart);
+}
+
+bool isNameChar(char c)
+{
+    return is(c, kName);
+}
+
+void appendUtf8(std::string* out, char32_t c)
+{
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// A character XML may hold (tab, CR and LF are checked by the callers).
+bool isXmlChar(char32_t c)
+{
+    return (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF) || c == 0x9 || c == 0xA || c == 0xD;
+}
+
+// The well-formed UTF-8 sequence of an XML character at `p` (its first byte at least 0x80):
+// the byte after it, or null.
+const char* multiByte(const char* p, const char* end, std::string* out)
+{
+    const auto b = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    const unsigned char lead = b(0);
+    std::ptrdiff_t n = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        c = lead & 0x07;
+    } else {
+        return nullptr;
+    }
+    if (end - p < n)
+        return nullptr;
+    for (std::ptrdiff_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80)
+            return nullptr;
+        c = (c << 6) | (b(i) & 0x3F);
+    }
+    if ((n == 3 && c < 0x800) || (n == 4 && c < 0x10000) || !isXmlChar(c))
+        return nullptr;
+    if (out)
+        out->append(p, static_cast<std::size_t>(n));
+    return p + n;
+}
+
+const char* skipSpace(const char* p, const char* end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+
+// `literal` at `p`: the byte after it, or null.
+const char* eat(const char* p, const char* end, std::string_view literal)
+{
+    if (static_cast<std::size_t>(end - p) < literal.size() ||
+        std::memcmp(p, literal.data(), literal.size()) != 0)
+        return nullptr;
+    return p + literal.size();
+}
+
+// The end of the name at `p`, or null when there is none or it is one this reader leaves to the
+// parser (a prefix, a character outside ASCII, a long one).
+const char* nameEnd(const char* p, const char* end)
+{
+    if (p == end || !isNameStart(*p))
+        return nullptr;
+    const char* q = p + 1;
+    while (q < end && isNameChar(*q))
+        ++q;
+    if (q == end || *q == ':' || static_cast<unsigned char>(*q) >= 0x80 || q - p > kMaxName)
+        return nullptr;
+    return q;
+}
+
+} // namespace
+
+PlainReader::PlainReader(const DocumentBytes& bytes)
+    : m_p(bytes.bytes().data())
+    , m_end(bytes.bytes().data() + bytes.bytes().size())
+    , m_utf8(bytes.utf8())
+{
+    // Bytes the parser decodes itself are its alone, and so is a document beyond the size the
+    // stream reader refuses.
+    if (!m_utf8 || bytes.bytes().size() > static_cast<std::size_t>(INT_MAX))
+        m_final = PlainToken::GiveWay;
+}
+
+PlainToken PlainReader::giveWay()
+{
+    m_final = PlainToken::GiveWay;
+    m_attributes.clear();
+    return m_final;
+}
+
+PlainToken PlainReader::next()
+{
+    if (m_final != PlainToken::Start)
+        return m_final;
+    m_attributes.clear();
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        m_depth = static_cast<int>(m_open.size()) - 1;
+        m_name = m_open.back();
+        m_open.pop_back();
+        m_rootDone = m_open.empty();
+        return PlainToken::End;
+    }
+    if (m_inProlog) {
+        if (!prolog())
+            return giveWay();
+        m_inProlog = false;
+        return startTag() ? PlainToken::Start : giveWay();
+    }
+    if (m_rootDone) {
+        if (skipSpace(m_p, m_end) != m_end)
+            return giveWay();
+        m_final = PlainToken::Done;
+        return m_final;
+    }
+    const char* p = content(m_p, nullptr);
+    if (!p)
+        return giveWay();
+    m_p = p;
+    if (p + 1 < m_end && p[1] == '/')
+        return endTag() ? PlainToken::End : giveWay();
+    return startTag() ? PlainToken::Start : giveWay();
+}
+
+// The declaration (version 1.0, an encoding name, which the parser ignores for decoded bytes),
+// white space, and at most a document type that names its external file and declares nothing;
+// then the document element's '<'.
+bool PlainReader::prolog()
+{
+    const char* p = eat(m_p, m_end, "<?xml version=\"1.0\"");
+    if (!p)
+        return false;
+    if (const char* q = skipSpace(p, m_end); q > p && (q = eat(q, m_end, "encoding=\""))) {
+        const char* name = q;
+        if (q == m_end || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))
+            return false;
+        while (q < m_end && isNameChar(*q) && q - name < 64)
+            ++q;
+        if (!(p = eat(q, m_end, "\"")))
+            return false;
+    }
+    if (!(p = eat(skipSpace(p, m_end), m_end, "?>")))
+        return false;
+    p = skipSpace(p, m_end);
+    if (const char* q = eat(p, m_end, "<!DOCTYPE")) {
+        const char* name = skipSpace(q, m_end);
+        if (name == q || !(q = nameEnd(name, m_end)))
+            return false;
+        if (const char* s = skipSpace(q, m_end); s > q && (s = eat(s, m_end, "SYSTEM"))) {
+            const char* literal = skipSpace(s, m_end);
+            if (literal == s || literal == m_end || (*literal != '"' && *literal != '\''))
+                return false;
+            const char* close = literal + 1;
+            while (close < m_end && *close != *literal && *close >= 0x20 && *close < 0x7F)
+                ++close;
+            if (close == m_end || *close != *literal)
+                return false;
+            q = close + 1;
+        }
+        if (!(q = eat(skipSpace(q, m_end), m_end, ">")))
+            return false;
+        p = skipSpace(q, m_end);
+    }
+    if (m_end - p < 2 || *p != '<' || !isNameStart(p[1]))
+        return false;
+    m_p = p;
+    return true;
+}
+
+// The start tag at m_p.
+bool PlainReader::startTag()
+{
+    if (m_open.size() >= kMaxDepth)
+        return false;
+    const char* p = m_p + 1;
+    const char* n = nameEnd(p, m_end);
+    if (!n)
+        return false;
+    m_name = std::string_view(p, static_cast<std::size_t>(n - p));
+    p = n;
+    m_attributes.clear();
+    m_arena.clear();
+    bool empty = false;
+    for (;;) {
+        const char* s = skipSpace(p, m_end);
+        if (s == m_end)
+            return false;
+        if (*s == '>') {
+            p = s + 1;
+            break;
+        }
+        if (*s == '/') {
+            if (s + 1 == m_end || s[1] != '>')
+                return false;
+            p = s + 2;
+            empty = true;
+            break;
+        }
+        // An attribute needs white space before it.
+        if (s == p || m_attributes.size() == kMaxAttributes)
+            return false;
+        const char* e = nameEnd(s, m_end);
+        if (!e)
+            return false;
+        const std::string_view name(s, static_cast<std::size_t>(e - s));
+        if (name.size() == 5 && std::memcmp(name.data(), "xmlns", 5) == 0)
+            return false;
+        p = skipSpace(e, m_end);
+        if (p == m_end || *p != '=')
+            return false;
+        p = skipSpace(p + 1, m_end);
+        std::string_view value;
+        std::size_t at = std::string::npos;
+        if (!(p = attributeValue(p, &value, &at)))
+            return false;
+        m_arenaAt[m_attributes.size()] = at;
+        m_attributes.push_back({name, value});
+    }
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        Attribute& a = m_attributes[i];
+        if (m_arenaAt[i] != std::string::npos)
+            a.value = std::string_view(m_arena).substr(m_arenaAt[i], a.value.size());
+        for (std::size_t j = 0; j < i; ++j) {
+            // Names are short: compared here, not in a call.
+            const std::string_view other = m_attributes[j].name;
+            if (other.size() != a.name.size())
+                continue;
+            std::size_t k = 0;
+            while (k < other.size() && other[k] == a.name[k])
+                ++k;
+            if (k == other.size())
+                return false;
+        }
+    }
+    m_depth = static_cast<int>(m_open.size());
+    m_open.push_back(m_name);
+    m_pendingEnd = empty;
+    m_p = p;
+    return true;
+}
+
+// The end tag at m_p, which must close the element open last.
+bool PlainReader::endTag()
+{
+    const char* p = m_p + 2;
+    const char* n = nameEnd(p, m_end);
+    if (!n || std::string_view(p, static_cast<std::size_t>(n - p)) != m_open.back())
+        return false;
+    if (!(p = eat(skipSpace(n, m_end), m_end, ">")))
+        return false;
+    m_name = m_open.back();
+    m_depth = static_cast<int>(m_open.size()) - 1;
+    m_open.pop_back();
+    m_rootDone = m_open.empty();
+    m_p = p;
+    return true;
+}
+
+// The quoted value at `p`, normalised as the parser normalises an attribute of no declared
+// type: each tab, line end (CR LF as one) or LF a blank, references resolved. A value that
+// needs none of that is a view of its bytes; any other is built in the arena at *arenaAt (the
+// view is made once the tag is read, the arena no longer growing). The byte after the quote,
+// or null.
+const char* PlainReader::attributeValue(const char* p, std::string_view* value,
+                                        std::size_t* arenaAt)
+{
+    if (p == m_end || (*p != '"' && *p != '\''))
+        return nullptr;
+    const char quote = *p++;
+    const char* start = p;
+    while (p < m_end && is(*p, kValue))
+        ++p;
+    if (p - start > kMaxRun || p == m_end)
+        return nullptr;
+    if (*p == quote) {
+        *value = std::string_view(start, static_cast<std::size_t>(p - start));
+        return p + 1;
+    }
+    const std::size_t at = m_arena.size();
+    m_arena.append(start, p);
+    while (p < m_end && *p != quote) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '<') {
+            return nullptr;
+        } else if (c == '&') {
+            p = reference(p, &m_arena);
+        } else if (c == '\t' || c == '\n') {
+            m_arena.push_back(' ');
+            ++p;
+        } else if (c == '\r') {
+            m_arena.push_back(' ');
+            ++p;
+            if (p < m_end && *p == '\n')
+                ++p;
+        } else if (c < 0x20) {
+            return nullptr;
+        } else if (c >= 0x80) {
+            p = multiByte(p, m_end, &m_arena);
+        } else {
+            m_arena.push_back(static_cast<char>(c));
+            ++p;
+        }
+        if (!p || p - start > kMaxRun)
+            return nullptr;
+    }
+    if (p == m_end)
+        return nullptr;
+    *value = std::string_view(m_arena).substr(at);
+    *arenaAt = at;
+    return p + 1;
+}
+
+// A character reference or one of the five predefined entities at `p` (its '&'), appended to
+// `out` when given: the byte after its ';', or null.
+const char* PlainReader::reference(const char* p, std::string* out) const
+{
+    const char* q = p + 1;
+    if (q < m_end && *q == '#') {
+        ++q;
+        const bool hex = q < m_end && *q == 'x';
+        if (hex)
+            ++q;
+        const char* digits = q;
+        char32_t c = 0;
+        for (; q < m_end && q - digits < 7; ++q) {
+            const char d = *q;
+            if (d >= '0' && d <= '9')
+                c = c * (hex ? 16 : 10) + static_cast<char32_t>(d - '0');
+            else if (hex && ((d | 0x20) >= 'a' && (d | 0x20) <= 'f'))
+                c = c * 16 + static_cast<char32_t>((d | 0x20) - 'a' + 10);
+            else
+                break;
+        }
+        if (q == digits || q == m_end || *q != ';' || !isXmlChar(c))
+            return nullptr;
+        if (out)
+            appendUtf8(out, c);
+        return q + 1;
+    }
+    static constexpr std::pair<std::string_view, char> kPredefined[] = {
+        {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
+    for (const auto& [name, c] : kPredefined) {
+        if (const char* after = eat(q, m_end, name)) {
+            if (out)
+                out->push_back(c);
+            return after;
+        }
+    }
+    return nullptr;
+}
+
+// The character data at `p`, up to the next '<' (which is returned), appended to `text` when
+// given with line ends made LF as the parser makes them. Null when there is no '<' or the data
+// holds anything this reader leaves to the parser.
+const char* PlainReader::content(const char* p, std::string* text)
+{
+    const char* start = p;
+    if (!text)
+        while (p < m_end && is(*p, kSkip))
+            ++p;
+    while (p < m_end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '<') {
+            return p - start > kMaxRun ? nullptr : p;
+        } else if ((c >= 0x20 && c < 0x80 && c != '&' && c != ']') || c == '\t' || c == '\n') {
+            if (text)
+                text->push_back(static_cast<char>(c));
+            ++p;
+        } else if (c == ']') {
+            if (eat(p, m_end, "]]>"))
+                return nullptr;
+            if (text)
+                text->push_back(']');
+            ++p;
+        } else if (c == '\r') {
+            if (text)
+                text->push_back('\n');
+            ++p;
+            if (p < m_end && *p == '\n')
+                ++p;
+        } else if (c == '&') {
+            if (!(p = reference(p, text)))
+                return nullptr;
+        } else if (c >= 0x80) {
+            if (!(p = multiByte(p, m_end, text)))
+                return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool PlainReader::elementText(std::string* text)
+{
+    text->clear();
+    if (m_final != PlainToken::Start)
+        return false;
+    if (!m_pendingEnd) {
+        const char* p = content(m_p, text);
+        if (!p || p + 1 == m_end || p[1] != '/') {
+            text->clear();
+            m_final = PlainToken::GiveWay;
+            return false;
+        }
+    }
+    const auto blank = [](char c) { return isSpace(c); };
+    const auto first = std::find_if_not(text->begin(), text->end(), blank);
+    const auto last = std::find_if_not(text->rbegin(), text->rend(), blank).base();
+    *text = first < last ? std::string(first, last) : std::string();
+    return true;
+}
+
+} // namespace plat::xml

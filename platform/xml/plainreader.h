@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// A forward-only reader of plain XML, the form machine-written files nearly always take: a
+// declaration, at most a document type that names an external file, then elements with quoted
+// attributes, character data and character or predefined entity references. It reads such a
+// document several times faster than StreamReader, to the very same steps, attribute values and
+// element texts.
+//
+// Whatever it is not sure StreamReader would read the same way it leaves to StreamReader: a
+// document type with declarations of its own, comments, processing instructions, CDATA, other
+// entity references, prefixed names or namespace declarations, names outside ASCII, deep
+// nesting, very long names, values or texts, many attributes on one element, bytes that are not
+// decoded UTF-8, and anything ill-formed. Then next() answers GiveWay, and the caller reads the
+// document again from the start with StreamReader, which gives the verdict. Steps handed out
+// before GiveWay were read correctly, but the caller must drop what it made of them.
+//
+//   plat::xml::PlainReader plain(bytes);
+//   for (auto t = plain.next(); t != plat::xml::PlainToken::Done; t = plain.next())
+//       if (t == plat::xml::PlainToken::GiveWay)
+//           return readWithStreamReader(bytes);
+//       ...
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xml/document.h"
+#include "platform/xml/streamreader.h"
+
+namespace plat::xml {
+
+enum class PlainToken {
+    Start,   // an element begins: name(), depth(), attributes()
+    End,     // the element begun last at depth() ends (also reported for an empty element)
+    Done,    // the end of a well-formed document
+    GiveWay, // read the document with StreamReader instead
+};
+
+class PlainReader {
+public:
+    // Reads `bytes`, which must stay alive and unchanged while the reader lives.
+    explicit PlainReader(const DocumentBytes& bytes);
+    PlainReader(const PlainReader&) = delete;
+    PlainReader& operator=(const PlainReader&) = delete;
+
+    // The next step. After Done or GiveWay it keeps answering the same.
+    PlainToken next();
+
+    // As StreamReader's: valid until the next call of next().
+    std::string_view name() const { return m_name; }
+    int depth() const { return m_depth; }
+    std::span<const Attribute> attributes() const { return m_attributes; }
+
+    // The current element's (Start) character data with the white space at both ends removed,
+    // what StreamReader::copyElement().root().text() gives. False, and GiveWay next, when the
+    // element holds elements or anything else this reader leaves to StreamReader. The pass
+    // goes on inside the element.
+    bool elementText(std::string* text);
+
+private:
+    // More attributes than this on one element are left to StreamReader, which bounds them.
+    static constexpr std::size_t kMaxAttributes = 64;
+
+    bool prolog();
+    bool startTag();
+    bool endTag();
+    const char* content(const char* p, std::string* text);
+    const char* attributeValue(const char* p, std::string_view* value, std::size_t* arenaAt);
+    const char* reference(const char* p, std::string* out) const;
+    PlainToken giveWay();
+
+    const char* m_p;
+    const char* m_end;
+    bool m_utf8;
+    bool m_inProlog = true;
+    bool m_rootDone = false;
+    bool m_pendingEnd = false;
+    PlainToken m_final = PlainToken::Start; // Start while neither Done nor GiveWay
+    std::string_view m_name;
+    int m_depth = 0;
+    std::vector<std::string_view> m_open; // the names of the open elements
+    std::vector<Attribute> m_attributes;
+    // Per attribute: its value's offset in m_arena, or npos.
+    std::array<std::size_t, kMaxAttributes> m_arenaAt{};
+    std::string m_arena; // values that differ from their bytes
+};
+
+} // namespace plat::xml

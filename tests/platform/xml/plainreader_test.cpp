@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+// The plain reader against the stream reader: whatever it reads to the end, it reads to the same
+// steps, values and texts; whatever it is unsure of, it leaves to the stream reader.
+#include "platform/xml/plainreader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/xml/streamreader.h"
+
+using plat::xml::decodeDocument;
+using plat::xml::DocumentBytes;
+using plat::xml::PlainReader;
+using plat::xml::PlainToken;
+using plat::xml::StreamReader;
+using plat::xml::Token;
+
+namespace {
+
+// A pass as text: "+name@depth[a=v,...]" for a start (with "{text}" for an element named "t"),
+// "-name@depth" for an end; then "done", "error" or "give way".
+std::string attributes(std::span<const plat::xml::Attribute> list)
+{
+    std::string out;
+    if (list.empty())
+        return out;
+    out += "[";
+    for (const auto& a : list)
+        out += std::string(a.name) + "=" + std::string(a.value) + ",";
+    out.back() = ']';
+    return out;
+}
+
+std::string streamPass(const DocumentBytes& bytes)
+{
+    StreamReader r(bytes);
+    std::string out;
+    for (;;) {
+        switch (r.next()) {
+        case Token::Start:
+            out += "+" + std::string(r.name()) + "@" + std::to_string(r.depth()) +
+                   attributes(r.attributes());
+            if (r.name() == "t") {
+                const auto copy = r.copyElement();
+                if (!copy.root().isNull())
+                    out += "{" + copy.root().text() + "}";
+            }
+            out += " ";
+            break;
+        case Token::End:
+            out += "-" + std::string(r.name()) + "@" + std::to_string(r.depth()) + " ";
+            break;
+        case Token::Done:
+            return out + "done";
+        case Token::Error:
+            return out + "error";
+        }
+    }
+}
+
+std::string plainPass(const DocumentBytes& bytes)
+{
+    PlainReader r(bytes);
+    std::string out;
+    for (;;) {
+        switch (r.next()) {
+        case PlainToken::Start:
+            out += "+" + std::string(r.name()) + "@" + std::to_string(r.depth()) +
+                   attributes(r.attributes());
+            if (r.name() == "t") {
+                std::string text;
+                if (r.elementText(&text))
+                    out += "{" + text + "}";
+            }
+            out += " ";
+            break;
+        case PlainToken::End:
+            out += "-" + std::string(r.name()) + "@" + std::to_string(r.depth()) + " ";
+            break;
+        case PlainToken::Done:
+            return out + "done";
+        case PlainToken::GiveWay:
+            return "give way";
+        }
+    }
+}
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+
+// What machine-written files hold, every piece of it read by the plain reader exactly as by the
+// stream reader.
+TEST(XmlPlainReader, ReadsPlainDocumentsAsTheStreamReaderDoes)
+{
+    const std::string cases[] = {
+        std::string(kDeclaration) +
+            "\r\n<!DOCTYPE data SYSTEM \"ar.dtd\">\r\n<data>\r\n<node\r\n\tID=\"_1\" T='it\"s'"
+            " >\r\n\t<l R=\"p\"/>\r\n\t<t>\r\n\t\t a &amp; b\r\nc&#13;&#x20AC;]&gt;\r\n\t</t>\r\n"
+            "</node>\r\n</data>",
+        // Values: references, tab, LF, CR LF and lone CR made blanks, '>' kept, both quotes.
+        "<?xml version=\"1.0\"?><a v=\"&lt;&#9;&#x41;&quot;&apos;&amp;\" w=\"a\tb\nc\r\nd\re\""
+        " x='>\"' y=\"\"/>",
+        // Bytes above ASCII as the decoded document holds them (code-page bytes decoded).
+        std::string(kDeclaration) + "<a v=\"caf\xE9 \x80\"><t>\xE9t\xE9</t></a>\r\n\r\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><a v=\"\xCE\xA9\xF0\x9F\x98\x80\"><t/>"
+        "<t></t><t> &#32; </t><t>x]]y</t></a>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a\n>t<b\n/>u</a\n>",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const DocumentBytes bytes = decodeDocument(text);
+        const std::string plain = plainPass(bytes);
+        EXPECT_EQ(plain, streamPass(bytes));
+        EXPECT_TRUE(plain.ends_with("done"));
+    }
+}
+
+// What the plain reader leaves to the stream reader, well-formed or not.
+TEST(XmlPlainReader, GivesWayOnWhatItDoesNotHandle)
+{
+    std::string nested;
+    for (int i = 0; i < 120; ++i)
+        nested += "<e>";
+    for (int i = 0; i < 120; ++i)
+        nested += "</e>";
+    std::string many = "<a";
+    for (int i = 0; i < 80; ++i)
+        many += " a" + std::to_string(i) + "=\"\"";
+    many += "/>";
+    const std::string cases[] = {
+        "<a><!-- note --></a>",
+        "<a><?pi x?></a>",
+        "<a><![CDATA[x]]></a>",
+        "<a xml:lang=\"en\"/>",
+        "<a xmlns=\"urn:x\"/>",
+        "<p:a xmlns:p=\"urn:x\"/>",
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>",
+        "<a>&e;</a>",
+        "<a>x]]>y</a>",
+        "<a v=\"x\x01y\"/>",
+        "<a>&#0;</a>",
+        "<a><t>x<b/>y</t></a>",
+        "<a b=\"1\"c=\"2\"/>",
+        "<a b=\"1\" b=\"2\"/>",
+        "<a></b>",
+        "<a>",
+        "<a/><b/>",
+        "<a/>x",
+        nested,
+        many,
+        "<a v=\"" + std::string(2u << 20, 'v') + "\"/>",
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body.substr(0, 80));
+        EXPECT_EQ(plainPass(decodeDocument("<?xml version=\"1.0\"?>" + body)), "give way");
+    }
+}
+
+// Every cut, deletion and replacement of a byte of a plain document: what the plain reader reads
+// to the end, the stream reader reads to the same steps. (Most of them the plain reader gives
+// way on; those it reads show where the two could part.)
+TEST(XmlPlainReader, NoChangeOfAPlainDocumentMakesTheReadersPart)
+{
+    const std::string base = std::string(kDeclaration) +
+                             "\r\n<!DOCTYPE d SYSTEM \"d.dtd\">\r\n<d>\r\n<n\r\n\tI=\"_1\" "
+                             "T='a&amp;b&#9;c'>\r\n\t<l R=\"p\" X=\"_2\"/>\r\n\t<t> x &lt; "
+                             "y\r\n</t>\r\n</n>\r\n</d>";
+    ASSERT_TRUE(plainPass(decodeDocument(base)).ends_with("done"));
+    const char replacements[] = {'<', '>', '&', '"', '\'', '/', '=', ' ',  '\r', '\n',   ']',
+                                 ':', 'x', '#', ';', '!',  '?', '-', '\0', '\t', '\x7F', '\xE9'};
+    int read = 0;
+    const auto check = [&](const std::string& text) {
+        const DocumentBytes bytes = decodeDocument(text);
+        const std::string plain = plainPass(bytes);
+        if (plain == "give way")
+            return;
+        ++read;
+        ASSERT_EQ(plain, streamPass(bytes)) << text;
+    };
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        check(base.substr(0, i));
+        check(base.substr(0, i) + base.substr(i + 1));
+        for (char c : replacements) {
+            std::string text = base;
+            text[i] = c;
+            check(text);
+        }
+    }
+    EXPECT_GT(read, 100);
+}
+
+} // namespace
