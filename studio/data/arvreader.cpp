@@ -79,6 +79,16 @@ auto parseAscii(std::u16string_view field, Parse&& parse)
 
 std::int32_t toLong(std::u16string_view field)
 {
+    // The numbers a writer writes, plain decimals without a leading zero, are read here; any
+    // other field (a sign, white space, a base prefix, an octal zero) as strtol reads it.
+    if (!field.empty() && field.size() <= 9 && (field[0] != u'0' || field.size() == 1)) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        for (; i < field.size() && field[i] >= u'0' && field[i] <= u'9'; ++i)
+            value = value * 10 + (field[i] - u'0');
+        if (i == field.size())
+            return value;
+    }
     return parseAscii(field, [](std::string_view s) { return plat::text::parseLong(s, 0).value; });
 }
 
@@ -318,6 +328,7 @@ void CArvReader::bind()
     checkHr(m_arx->get_SurrogateNodes(m_surrogates.put()));
     if (!m_data || !m_graph || !m_surrogates)
         checkHr(E_POINTER);
+    m_texts = m_data.as<arbrix::IArDataText>();
 }
 
 std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
@@ -540,7 +551,8 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
     };
     using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
     using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
-    auto text = [&](std::size_t i, TextGet get, TextPut put) {
+    arbrix::IArDataText* texts = m_reader.m_texts.get();
+    auto text = [&](std::size_t i, TextGet get, TextPut put, DISPID property) {
         const std::u16string_view* f = field(i);
         if (f == nullptr)
             return;
@@ -548,6 +560,22 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
             Bstr old;
             checkHr((data->*get)(node, &old));
             undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+        }
+        // Nearly every text is short ASCII with no escape: it goes to the node data as the
+        // UTF-8 it already is, without a UTF-16 string made only to be turned back.
+        char ascii[128];
+        if (texts != nullptr && f->size() <= sizeof ascii) {
+            std::size_t n = 0;
+            for (; n < f->size(); ++n) {
+                const char16_t c = (*f)[n];
+                if (c >= 0x80 || c == u'&')
+                    break;
+                ascii[n] = static_cast<char>(c);
+            }
+            if (n == f->size()) {
+                checkHr(texts->PutNodeTextUtf8(node, property, ascii, static_cast<LONG>(n)));
+                return;
+            }
         }
         checkHr((data->*put)(node, fieldText(*f)));
     };
@@ -587,10 +615,12 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
         const std::u16string key = useImage(arv::unescapeField(*f));
         checkHr((data->*put)(node, Variant(Bstr(key))));
     };
-    text(arv::kNodeText, &arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text);
+    text(arv::kNodeText, &arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text,
+         arbrix::dispidDataText);
     text(arv::kNodeToolTip, &arbrix::IArDataStandard::get_ToolTipText,
-         &arbrix::IArDataStandard::put_ToolTipText);
-    text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
+         &arbrix::IArDataStandard::put_ToolTipText, arbrix::dispidDataToolTipText);
+    text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag,
+         arbrix::dispidDataTag);
     colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
                &arbrix::IArDataStandard::put_FillColor);
     if (const std::u16string_view* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
@@ -611,7 +641,7 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
     colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
                &arbrix::IArDataStandard::put_QuantityColor);
     text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
-         &arbrix::IArDataStandard::put_Text2);
+         &arbrix::IArDataStandard::put_Text2, arbrix::dispidDataText2);
     if (const std::u16string_view* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
         if (existing) {
             Variant old;

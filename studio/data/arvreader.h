@@ -25,6 +25,7 @@
 
 #include "arbrix/arx.h"
 #include "arbrix/data.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
@@ -135,6 +136,7 @@ private:
     plat::com::ComPtr<arbrix::IArDataStandard> m_data;
     plat::com::ComPtr<arbrix::IArGraph2> m_graph;
     plat::com::ComPtr<arbrix::IArSurrogateNodes> m_surrogates;
+    plat::com::ComPtr<arbrix::IArDataText> m_texts; // null where the node data has no UTF-8 puts
     std::vector<std::uint32_t> m_colors;
 };
 
