@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
 #include "arbrix/typelib.h"
+#include "studio/data/prefault.h"
 #include "studio/data/textstream.h"
 
 namespace qm::studio {
@@ -100,9 +102,38 @@ Bstr fieldText(std::u16string_view field)
     return Bstr(arv::unescapeField(field));
 }
 
+// A text as it is decoded: characters appended where the next pages are mapped in already, with
+// no zero fill first.
+class DecodedText {
+public:
+    // Room for `more` further characters, at the end of the text.
+    char16_t* room(std::size_t more)
+    {
+        if (m_capacity - m_size < more) {
+            const std::size_t capacity =
+                std::max(m_size + more, m_capacity + m_capacity / 2 + (std::size_t(1) << 15));
+            auto chars = std::make_unique_for_overwrite<char16_t[]>(capacity);
+            if (m_size > 0)
+                std::memcpy(chars.get(), m_chars.get(), m_size * sizeof(char16_t));
+            prefault(chars.get() + m_size, (capacity - m_size) * sizeof(char16_t));
+            m_chars = std::move(chars);
+            m_capacity = capacity;
+        }
+        return m_chars.get() + m_size;
+    }
+    void added(std::size_t n) { m_size += n; }
+    std::size_t size() const { return m_size; }
+    std::unique_ptr<char16_t[]> take() { return std::move(m_chars); }
+
+private:
+    std::unique_ptr<char16_t[]> m_chars;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // The whole text after its byte-order mark, up to its end or its first NUL (zero padding ends a
 // text), read from the stream in large blocks rather than line by line.
-std::u16string readText(IStream* stream)
+void readText(IStream* stream, DecodedText& out)
 {
     MemoryTextStream text(stream);
     checkHr(text.OpenRead());
@@ -114,14 +145,13 @@ std::u16string readText(IStream* stream)
             table[b] = plat::text::ansiByteToUtf16(static_cast<unsigned char>(b));
         return table;
     }();
-    std::u16string out;
     // The rest of the stream bounds the text: room for it at once.
     STATSTG stat;
     ULARGE_INTEGER at{};
     if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) &&
         SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at)) &&
         stat.cbSize.QuadPart > at.QuadPart)
-        out.reserve(static_cast<std::size_t>(std::min<ULONGLONG>(
+        out.room(static_cast<std::size_t>(std::min<ULONGLONG>(
             (stat.cbSize.QuadPart - at.QuadPart) / (utf16 ? 2 : 1), ULONGLONG(1) << 28)));
     std::vector<unsigned char> buf(ULONG(1) << 16);
     int pending = -1; // the first byte of a UTF-16 unit split between two reads
@@ -129,22 +159,20 @@ std::u16string readText(IStream* stream)
         ULONG got = 0;
         checkHr(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
         if (got == 0)
-            return out;
+            return;
         const unsigned char* bytes = buf.data();
-        const std::size_t old = out.size();
         if (!utf16) {
             const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes, 0, got));
             const std::size_t n = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : got;
-            out.resize(old + n);
-            char16_t* to = out.data() + old;
+            char16_t* to = out.room(n);
             for (std::size_t i = 0; i < n; ++i)
                 to[i] = ansi[bytes[i]];
+            out.added(n);
             if (zero != nullptr)
-                return out;
+                return;
             continue;
         }
-        out.resize(old + got / 2 + 1);
-        char16_t* to = out.data() + old;
+        char16_t* to = out.room(got / 2 + 1);
         std::size_t n = 0;
         for (ULONG i = 0; i < got; ++i) {
             if (pending < 0) {
@@ -154,12 +182,12 @@ std::u16string readText(IStream* stream)
             const auto c = static_cast<char16_t>(pending | (bytes[i] << 8));
             pending = -1;
             if (c == u'\0') {
-                out.resize(old + n);
-                return out;
+                out.added(n);
+                return;
             }
             to[n++] = c;
         }
-        out.resize(old + n);
+        out.added(n);
     }
 }
 
@@ -274,8 +302,11 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
     if (stream == nullptr)
         fail(SnapshotFault::NoSource);
     Snapshot snapshot;
-    snapshot.m_text = std::make_unique<const std::u16string>(readText(stream));
-    const std::u16string_view text = *snapshot.m_text;
+    DecodedText decoded;
+    readText(stream, decoded);
+    const std::size_t size = decoded.size();
+    snapshot.m_text = decoded.take();
+    const std::u16string_view text(snapshot.m_text.get(), size);
     auto record = [](std::u16string_view line) { return Record(line); };
     LineReader lines(text);
     std::u16string_view line;

@@ -110,7 +110,8 @@ public:
 
     private:
         friend class CArvReader;
-        std::unique_ptr<const std::u16string> m_text;
+        // The whole text, its characters decoded; it moves with the records that view it.
+        std::unique_ptr<char16_t[]> m_text;
     };
     // Reads and checks the format of the whole text (MissingLine, BadHeader, ExtraSeparator;
     // the low 16 bits of a failed stream read).

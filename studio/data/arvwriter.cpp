@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "studio/data/arvwriter.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/utf16le.h"
 #include "platform/text/windows1252.h"
+#include "studio/data/prefault.h"
 #include "studio/data/textstream.h"
 
 namespace qm::studio {
@@ -67,24 +65,6 @@ private:
     std::vector<bool> m_table;
     std::unordered_set<NodeId> m_others;
 };
-
-// Maps in, in one call, the pages of a fresh block that is about to be written from end to end.
-// Taking a large text's memory a page fault at a time costs several times more, most of all in
-// a virtual machine. Where the system cannot do it the pages come in as they are touched.
-void prefault(void* block, std::size_t size)
-{
-#ifdef MADV_POPULATE_WRITE
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    // Only whole pages inside the block: the pages at its ends may hold other live blocks.
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
 
 } // namespace
 
