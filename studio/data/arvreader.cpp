@@ -671,8 +671,8 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
                &arbrix::IArDataStandard::put_TextColor);
     colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
                &arbrix::IArDataStandard::put_QuantityColor);
-    text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
-         &arbrix::IArDataStandard::put_Text2, arbrix::dispidDataText2);
+    text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2, &arbrix::IArDataStandard::put_Text2,
+         arbrix::dispidDataText2);
     if (const std::u16string_view* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
         if (existing) {
             Variant old;

@@ -169,7 +169,8 @@ void CArvWriter::Text::appendEncoded(std::string& out, bool utf16) const
     char* to = out.data() + start;
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c =
-            m_wide ? m_utf16[i] : plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
+            m_wide ? m_utf16[i]
+                   : plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
         to[2 * i] = static_cast<char>(c & 0xFF);
         to[2 * i + 1] = static_cast<char>(c >> 8);
     }

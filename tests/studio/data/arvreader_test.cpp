@@ -308,9 +308,8 @@ TEST_F(ArvReaderTest, EveryTextFieldReadsBackIntoItsOwnProperty)
     // and second text.
     const std::size_t n = std::size(texts);
     for (std::size_t k = 0; k < n; ++k)
-        snapshot += std::to_string(k + 1) + "," + texts[k].field + "," +
-                    texts[(k + 1) % n].field + "," + texts[(k + 2) % n].field + ",,,,,,," +
-                    texts[(k + 3) % n].field + ",\r\n";
+        snapshot += std::to_string(k + 1) + "," + texts[k].field + "," + texts[(k + 1) % n].field +
+                    "," + texts[(k + 2) % n].field + ",,,,,,," + texts[(k + 3) % n].field + ",\r\n";
     snapshot += "[links]\r\n";
     for (std::size_t k = 0; k < n; ++k)
         snapshot += "0," + std::to_string(k + 1) + ",,1,\r\n";
