@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
 #include "arbrix/typelib.h"
+#include "studio/data/prefault.h"
 #include "studio/data/textstream.h"
 
 namespace qm::studio {
@@ -79,6 +81,16 @@ auto parseAscii(std::u16string_view field, Parse&& parse)
 
 std::int32_t toLong(std::u16string_view field)
 {
+    // The numbers a writer writes, plain decimals without a leading zero, are read here; any
+    // other field (a sign, white space, a base prefix, an octal zero) as strtol reads it.
+    if (!field.empty() && field.size() <= 9 && (field[0] != u'0' || field.size() == 1)) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        for (; i < field.size() && field[i] >= u'0' && field[i] <= u'9'; ++i)
+            value = value * 10 + (field[i] - u'0');
+        if (i == field.size())
+            return value;
+    }
     return parseAscii(field, [](std::string_view s) { return plat::text::parseLong(s, 0).value; });
 }
 
@@ -90,9 +102,38 @@ Bstr fieldText(std::u16string_view field)
     return Bstr(arv::unescapeField(field));
 }
 
+// A text as it is decoded: characters appended where the next pages are mapped in already, with
+// no zero fill first.
+class DecodedText {
+public:
+    // Room for `more` further characters, at the end of the text.
+    char16_t* room(std::size_t more)
+    {
+        if (m_capacity - m_size < more) {
+            const std::size_t capacity =
+                std::max(m_size + more, m_capacity + m_capacity / 2 + (std::size_t(1) << 15));
+            auto chars = std::make_unique_for_overwrite<char16_t[]>(capacity);
+            if (m_size > 0)
+                std::memcpy(chars.get(), m_chars.get(), m_size * sizeof(char16_t));
+            prefault(chars.get() + m_size, (capacity - m_size) * sizeof(char16_t));
+            m_chars = std::move(chars);
+            m_capacity = capacity;
+        }
+        return m_chars.get() + m_size;
+    }
+    void added(std::size_t n) { m_size += n; }
+    std::size_t size() const { return m_size; }
+    std::unique_ptr<char16_t[]> take() { return std::move(m_chars); }
+
+private:
+    std::unique_ptr<char16_t[]> m_chars;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // The whole text after its byte-order mark, up to its end or its first NUL (zero padding ends a
 // text), read from the stream in large blocks rather than line by line.
-std::u16string readText(IStream* stream)
+void readText(IStream* stream, DecodedText& out)
 {
     MemoryTextStream text(stream);
     checkHr(text.OpenRead());
@@ -104,14 +145,13 @@ std::u16string readText(IStream* stream)
             table[b] = plat::text::ansiByteToUtf16(static_cast<unsigned char>(b));
         return table;
     }();
-    std::u16string out;
     // The rest of the stream bounds the text: room for it at once.
     STATSTG stat;
     ULARGE_INTEGER at{};
     if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) &&
         SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at)) &&
         stat.cbSize.QuadPart > at.QuadPart)
-        out.reserve(static_cast<std::size_t>(std::min<ULONGLONG>(
+        out.room(static_cast<std::size_t>(std::min<ULONGLONG>(
             (stat.cbSize.QuadPart - at.QuadPart) / (utf16 ? 2 : 1), ULONGLONG(1) << 28)));
     std::vector<unsigned char> buf(ULONG(1) << 16);
     int pending = -1; // the first byte of a UTF-16 unit split between two reads
@@ -119,22 +159,20 @@ std::u16string readText(IStream* stream)
         ULONG got = 0;
         checkHr(stream->Read(buf.data(), static_cast<ULONG>(buf.size()), &got));
         if (got == 0)
-            return out;
+            return;
         const unsigned char* bytes = buf.data();
-        const std::size_t old = out.size();
         if (!utf16) {
             const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes, 0, got));
             const std::size_t n = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : got;
-            out.resize(old + n);
-            char16_t* to = out.data() + old;
+            char16_t* to = out.room(n);
             for (std::size_t i = 0; i < n; ++i)
                 to[i] = ansi[bytes[i]];
+            out.added(n);
             if (zero != nullptr)
-                return out;
+                return;
             continue;
         }
-        out.resize(old + got / 2 + 1);
-        char16_t* to = out.data() + old;
+        char16_t* to = out.room(got / 2 + 1);
         std::size_t n = 0;
         for (ULONG i = 0; i < got; ++i) {
             if (pending < 0) {
@@ -144,12 +182,12 @@ std::u16string readText(IStream* stream)
             const auto c = static_cast<char16_t>(pending | (bytes[i] << 8));
             pending = -1;
             if (c == u'\0') {
-                out.resize(old + n);
-                return out;
+                out.added(n);
+                return;
             }
             to[n++] = c;
         }
-        out.resize(old + n);
+        out.added(n);
     }
 }
 
@@ -264,8 +302,11 @@ CArvReader::Snapshot CArvReader::parse(IStream* stream)
     if (stream == nullptr)
         fail(SnapshotFault::NoSource);
     Snapshot snapshot;
-    snapshot.m_text = std::make_unique<const std::u16string>(readText(stream));
-    const std::u16string_view text = *snapshot.m_text;
+    DecodedText decoded;
+    readText(stream, decoded);
+    const std::size_t size = decoded.size();
+    snapshot.m_text = decoded.take();
+    const std::u16string_view text(snapshot.m_text.get(), size);
     auto record = [](std::u16string_view line) { return Record(line); };
     LineReader lines(text);
     std::u16string_view line;
@@ -318,6 +359,7 @@ void CArvReader::bind()
     checkHr(m_arx->get_SurrogateNodes(m_surrogates.put()));
     if (!m_data || !m_graph || !m_surrogates)
         checkHr(E_POINTER);
+    m_texts = m_data.as<arbrix::IArDataText>();
 }
 
 std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
@@ -540,7 +582,8 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
     };
     using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
     using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
-    auto text = [&](std::size_t i, TextGet get, TextPut put) {
+    arbrix::IArDataText* texts = m_reader.m_texts.get();
+    auto text = [&](std::size_t i, TextGet get, TextPut put, DISPID property) {
         const std::u16string_view* f = field(i);
         if (f == nullptr)
             return;
@@ -548,6 +591,22 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
             Bstr old;
             checkHr((data->*get)(node, &old));
             undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
+        }
+        // Nearly every text is short ASCII with no escape: it goes to the node data as the
+        // UTF-8 it already is, without a UTF-16 string made only to be turned back.
+        char ascii[128];
+        if (texts != nullptr && f->size() <= sizeof ascii) {
+            std::size_t n = 0;
+            for (; n < f->size(); ++n) {
+                const char16_t c = (*f)[n];
+                if (c >= 0x80 || c == u'&')
+                    break;
+                ascii[n] = static_cast<char>(c);
+            }
+            if (n == f->size()) {
+                checkHr(texts->PutNodeTextUtf8(node, property, ascii, static_cast<LONG>(n)));
+                return;
+            }
         }
         checkHr((data->*put)(node, fieldText(*f)));
     };
@@ -587,10 +646,12 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
         const std::u16string key = useImage(arv::unescapeField(*f));
         checkHr((data->*put)(node, Variant(Bstr(key))));
     };
-    text(arv::kNodeText, &arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text);
+    text(arv::kNodeText, &arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text,
+         arbrix::dispidDataText);
     text(arv::kNodeToolTip, &arbrix::IArDataStandard::get_ToolTipText,
-         &arbrix::IArDataStandard::put_ToolTipText);
-    text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag);
+         &arbrix::IArDataStandard::put_ToolTipText, arbrix::dispidDataToolTipText);
+    text(arv::kNodeTag, &arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag,
+         arbrix::dispidDataTag);
     colorField(arv::kNodeFillColor, &arbrix::IArDataStandard::get_FillColor,
                &arbrix::IArDataStandard::put_FillColor);
     if (const std::u16string_view* f = field(arv::kNodeQuantity); f != nullptr && !f->empty()) {
@@ -610,8 +671,8 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
                &arbrix::IArDataStandard::put_TextColor);
     colorField(arv::kNodeQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
                &arbrix::IArDataStandard::put_QuantityColor);
-    text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2,
-         &arbrix::IArDataStandard::put_Text2);
+    text(arv::kNodeText2, &arbrix::IArDataStandard::get_Text2, &arbrix::IArDataStandard::put_Text2,
+         arbrix::dispidDataText2);
     if (const std::u16string_view* f = field(arv::kNodeClientData); f != nullptr && !f->empty()) {
         if (existing) {
             Variant old;

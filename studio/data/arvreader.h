@@ -25,6 +25,7 @@
 
 #include "arbrix/arx.h"
 #include "arbrix/data.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
@@ -109,7 +110,8 @@ public:
 
     private:
         friend class CArvReader;
-        std::unique_ptr<const std::u16string> m_text;
+        // The whole text, its characters decoded; it moves with the records that view it.
+        std::unique_ptr<char16_t[]> m_text;
     };
     // Reads and checks the format of the whole text (MissingLine, BadHeader, ExtraSeparator;
     // the low 16 bits of a failed stream read).
@@ -135,6 +137,7 @@ private:
     plat::com::ComPtr<arbrix::IArDataStandard> m_data;
     plat::com::ComPtr<arbrix::IArGraph2> m_graph;
     plat::com::ComPtr<arbrix::IArSurrogateNodes> m_surrogates;
+    plat::com::ComPtr<arbrix::IArDataText> m_texts; // null where the node data has no UTF-8 puts
     std::vector<std::uint32_t> m_colors;
 };
 

@@ -2,6 +2,8 @@
 #include "studio/data/arvwriter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -14,6 +16,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/utf16le.h"
 #include "platform/text/windows1252.h"
+#include "studio/data/prefault.h"
 #include "studio/data/textstream.h"
 
 namespace qm::studio {
@@ -81,9 +84,9 @@ CArvWriter::Text& CArvWriter::Text::operator+=(std::u16string_view text)
 {
     std::size_t i = 0;
     if (!m_wide) {
-        const std::size_t start = m_bytes.size();
-        m_bytes.resize(start + text.size());
-        char* to = m_bytes.data() + start;
+        if (m_capacity - m_size < text.size())
+            grow(text.size());
+        char* to = m_bytes.get() + m_size;
         for (; i < text.size(); ++i) {
             const char16_t c = text[i];
             // ASCII and U+00A0..U+00FF are their own Windows-1252 bytes.
@@ -94,7 +97,7 @@ CArvWriter::Text& CArvWriter::Text::operator+=(std::u16string_view text)
                 break;
             *to++ = static_cast<char>(b);
         }
-        m_bytes.resize(start + i);
+        m_size += i;
         if (i == text.size())
             return *this;
         widen();
@@ -103,20 +106,46 @@ CArvWriter::Text& CArvWriter::Text::operator+=(std::u16string_view text)
     return *this;
 }
 
+void CArvWriter::Text::grow(std::size_t more)
+{
+    // Pages are mapped in a stretch at a time ahead of the writing, rather than one fault each.
+    constexpr std::size_t kStretch = std::size_t(1) << 20;
+    if (m_capacity - m_size >= more) {
+        const std::size_t ready = std::min(m_capacity, std::max(m_size + more, m_ready + kStretch));
+        prefault(m_bytes.get() + m_ready, ready - m_ready);
+        m_ready = ready;
+        return;
+    }
+    const std::size_t capacity = std::max(m_size + more, m_capacity + m_capacity / 2 + 256);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(bytes.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
+    m_ready = m_size;
+    grow(more);
+}
+
 void CArvWriter::Text::widen()
 {
-    m_utf16.reserve(m_bytes.capacity());
-    m_utf16.resize(m_bytes.size());
-    for (std::size_t i = 0; i < m_bytes.size(); ++i)
+    m_utf16.reserve(m_capacity);
+    m_utf16.resize(m_size);
+    for (std::size_t i = 0; i < m_size; ++i)
         m_utf16[i] = plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
-    m_bytes = std::string();
+    m_bytes.reset();
+    m_size = 0;
+    m_ready = 0;
+    m_capacity = 0;
     m_wide = true;
 }
 
 void CArvWriter::Text::clear()
 {
     m_wide = false;
-    m_bytes = std::string();
+    m_bytes.reset();
+    m_size = 0;
+    m_ready = 0;
+    m_capacity = 0;
     m_utf16 = std::u16string();
 }
 
@@ -124,23 +153,27 @@ void CArvWriter::Text::reserve(std::size_t characters)
 {
     if (m_wide)
         m_utf16.reserve(characters);
-    else
-        m_bytes.reserve(characters);
+    else if (characters > m_capacity)
+        grow(characters - m_size);
 }
 
-std::string CArvWriter::Text::encoded(bool utf16) const
+void CArvWriter::Text::appendEncoded(std::string& out, bool utf16) const
 {
-    if (!m_wide && !utf16)
-        return m_bytes;
-    const std::size_t n = m_wide ? m_utf16.size() : m_bytes.size();
-    std::string out(2 * n, '\0');
+    if (!m_wide && !utf16) {
+        out.append(m_bytes.get(), m_size);
+        return;
+    }
+    const std::size_t n = m_wide ? m_utf16.size() : m_size;
+    const std::size_t start = out.size();
+    out.resize(start + 2 * n);
+    char* to = out.data() + start;
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c =
-            m_wide ? m_utf16[i] : plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
-        out[2 * i] = static_cast<char>(c & 0xFF);
-        out[2 * i + 1] = static_cast<char>(c >> 8);
+            m_wide ? m_utf16[i]
+                   : plat::text::ansiByteToUtf16(static_cast<unsigned char>(m_bytes[i]));
+        to[2 * i] = static_cast<char>(c & 0xFF);
+        to[2 * i + 1] = static_cast<char>(c >> 8);
     }
-    return out;
 }
 
 CArvWriter::~CArvWriter() = default;
@@ -170,65 +203,49 @@ std::uint32_t CArvWriter::colorIndex(OLE_COLOR color)
     return at->second;
 }
 
-void CArvWriter::children(NodeId node, std::vector<NodeId>& out)
-{
-    out.clear();
-    NodeId child = 0;
-    checkWalk(m_graph->get_FirstChild(node, &child));
-    while (child != 0) {
-        out.push_back(child);
-        NodeId next = 0;
-        checkWalk(m_graph->get_NextChild(node, child, &next));
-        child = next;
-    }
-}
-
 void CArvWriter::registerNode(NodeId node, NodeFacts& facts)
 {
     if (m_bulk) {
-        arbrix::ArNodeValues v;
-        check(m_bulk->ReadNode(node, &v));
-        facts.fill = v.fill;
-        facts.text = v.textColour;
-        facts.quantity = v.quantityColour;
-        facts.extras = v.hasExtras;
-        colorIndex(facts.fill);
-        colorIndex(facts.text);
-        colorIndex(facts.quantity);
-        return;
+        check(m_bulk->ReadNode(node, &facts.values));
+        facts.fill = facts.values.fill;
+        facts.text = facts.values.textColour;
+        facts.quantity = facts.values.quantityColour;
+        facts.extras = facts.values.hasExtras;
+    } else {
+        check(m_data->get_FillColor(node, &facts.fill));
+        check(m_data->get_TextColor(node, &facts.text));
+        check(m_data->get_QuantityColor(node, &facts.quantity));
+        facts.extras = true;
     }
-    check(m_data->get_FillColor(node, &facts.fill));
     colorIndex(facts.fill);
-    check(m_data->get_TextColor(node, &facts.text));
     colorIndex(facts.text);
-    check(m_data->get_QuantityColor(node, &facts.quantity));
     colorIndex(facts.quantity);
 }
 
-void CArvWriter::collect(SnapshotDocument& document)
+// Hands the node's image keys to the document; each link that reaches the node hands them again.
+void CArvWriter::handKeys(SnapshotDocument& document, NodeId node, NodeFacts& facts)
 {
-    // Hands the node's image keys to the document each time a link reaches it.
-    auto key = [&](const Variant& value) -> std::uint32_t {
-        std::u16string text = variantText(value);
-        if (text.empty())
-            return 0;
-        document.AddImageForKey(text);
-        m_keys.push_back(std::move(text));
-        return static_cast<std::uint32_t>(m_keys.size() - 1);
-    };
-    auto handKeys = [&](NodeId node, NodeFacts& facts) {
-        // A node without images hands no key over.
-        if (!facts.extras)
-            return;
-        Variant value;
-        check(m_data->get_Icon(node, &value));
-        facts.icon = key(value);
-        value = Variant();
-        check(m_data->get_Thumbnail(node, &value));
-        facts.thumbnail = key(value);
-    };
-    // A whole tree: room for every node of the graph at once, so that a large tree's lists are
-    // made once rather than copied as they grow.
+    facts.icon.clear();
+    facts.thumbnail.clear();
+    // A node without images hands no key over.
+    if (!facts.extras)
+        return;
+    Variant value;
+    check(m_data->get_Icon(node, &value));
+    facts.icon = variantText(value);
+    if (!facts.icon.empty())
+        document.AddImageForKey(facts.icon);
+    value = Variant();
+    check(m_data->get_Thumbnail(node, &value));
+    facts.thumbnail = variantText(value);
+    if (!facts.thumbnail.empty())
+        document.AddImageForKey(facts.thumbnail);
+}
+
+void CArvWriter::walk(SnapshotDocument& document)
+{
+    // A whole tree: room for every node of the graph at once, so that a large tree's text and
+    // list are made once rather than copied as they grow.
     NodeId graphRoot = 0;
     ComPtr<arbrix::IArGraphNodes> all;
     LONG count = 0;
@@ -236,35 +253,35 @@ void CArvWriter::collect(SnapshotDocument& document)
         SUCCEEDED(m_graph->get_Nodes(all.put())) && all && SUCCEEDED(all->get_Count(&count)) &&
         count > 0) {
         const auto n = static_cast<std::size_t>(count);
-        m_order.reserve(n);
-        m_facts.reserve(n);
-        m_links.reserve(n);
-        m_linkStart.reserve(n + 1);
+        m_written.reserve(n);
+        // A record's usual length, so that the text grows once or twice at most.
+        m_nodes.reserve(48 * n);
+        m_links.reserve(24 * n);
     }
+    m_links += arv::kLinksSection;
+    m_links += m_lineEnd;
+
     // Breadth first: the order the node records are written in. A node met again through a
-    // further parent has its colours in the table already.
-    m_order.assign(1, m_root);
-    m_facts.assign(1, NodeFacts());
-    m_keys.assign(1, std::u16string());
-    m_links.clear();
-    m_linkStart.clear();
+    // further parent has its record and its colours in the table already.
     NodeSet visited;
-    visited.insert(m_root);
-    registerNode(m_root, m_facts[0]);
-    handKeys(m_root, m_facts[0]);
-    std::vector<NodeId> kids;
+    NodeFacts fresh;
     NodeFacts again;
-    for (std::size_t next = 0; next < m_order.size(); ++next) {
-        const NodeId node = m_order[next];
-        m_linkStart.push_back(m_links.size());
-        children(node, kids);
-        for (NodeId child : kids) {
+    visited.insert(m_root);
+    m_written.assign(1, m_root);
+    registerNode(m_root, fresh);
+    handKeys(document, m_root, fresh);
+    writeNode(m_root, fresh);
+    for (std::size_t next = 0; next < m_written.size(); ++next) {
+        const NodeId node = m_written[next];
+        NodeId child = 0;
+        checkWalk(m_graph->get_FirstChild(node, &child));
+        while (child != 0) {
             NodeFacts* facts = &again;
-            if (visited.insert(child)) {
-                m_order.push_back(child);
-                m_facts.emplace_back();
-                facts = &m_facts.back();
-                registerNode(child, *facts);
+            const bool first = visited.insert(child);
+            if (first) {
+                m_written.push_back(child);
+                facts = &fresh;
+                registerNode(child, fresh);
             } else if (m_bulk) {
                 arbrix::ArNodeValues v;
                 check(m_bulk->ReadNode(child, &v));
@@ -285,35 +302,40 @@ void CArvWriter::collect(SnapshotDocument& document)
                 check(m_data->get_LinkColor(link.link, &link.color));
             }
             colorIndex(link.color);
-            m_links.push_back(link);
-            handKeys(child, *facts);
+            handKeys(document, child, *facts);
+            if (first) {
+                m_out = &m_nodes;
+                writeNode(child, fresh);
+            }
+            m_out = &m_links;
+            writeLink(node, link);
+            NodeId sibling = 0;
+            checkWalk(m_graph->get_NextChild(node, child, &sibling));
+            child = sibling;
         }
     }
-    m_linkStart.push_back(m_links.size());
 }
 
 void CArvWriter::number(std::string_view value)
 {
-    for (char c : value)
-        m_out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    m_out->appendAscii(value.data(), value.size());
 }
 
 void CArvWriter::number(std::uint32_t value)
 {
-    char16_t digits[10];
-    std::size_t n = 0;
+    char digits[10];
+    std::size_t n = sizeof digits;
     do {
-        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        digits[--n] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (n > 0)
-        m_out += digits[--n];
+    m_out->appendAscii(digits + n, sizeof digits - n);
 }
 
 void CArvWriter::number(std::int32_t value)
 {
     if (value < 0) {
-        m_out += u'-';
+        *m_out += u'-';
         number(static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(value)));
         return;
     }
@@ -322,12 +344,13 @@ void CArvWriter::number(std::int32_t value)
 
 void CArvWriter::text(std::u16string_view value)
 {
-    m_out += arv::kFieldSeparator;
+    Text& out = *m_out;
+    out += arv::kFieldSeparator;
     // Most texts have nothing to escape.
     if (value.find_first_of(u",\r") == std::u16string_view::npos)
-        m_out += value;
+        out += value;
     else
-        m_out += arv::escapeField(value);
+        out += arv::escapeField(value);
 }
 
 void CArvWriter::textUtf8(std::string_view value)
@@ -340,9 +363,8 @@ void CArvWriter::textUtf8(std::string_view value)
             return;
         }
     }
-    m_out += arv::kFieldSeparator;
-    for (const char c : value)
-        m_out += static_cast<char16_t>(c);
+    *m_out += arv::kFieldSeparator;
+    m_out->appendAscii(value.data(), value.size());
 }
 
 void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
@@ -350,13 +372,10 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     if (m_reserve)
         check(m_graph->ReserveNodeId(node));
     number(static_cast<std::int32_t>(node));
-    m_written.push_back(node);
 
-    // With the bulk reads the node's record is read once for its texts and quantity; client
+    // With the bulk reads the walk read the node once, for its texts and quantity too; client
     // data, which few nodes have, still comes through its get.
-    arbrix::ArNodeValues values;
-    if (m_bulk)
-        check(m_bulk->ReadNode(node, &values));
+    const arbrix::ArNodeValues& values = facts.values;
     using F = arbrix::ArNodeValues;
     Bstr value;
     auto textField = [&](F::TextField field,
@@ -374,7 +393,7 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     textField(F::Tag, &arbrix::IArDataStandard::get_Tag);
 
     auto colorField = [&](OLE_COLOR color) {
-        m_out += arv::kFieldSeparator;
+        *m_out += arv::kFieldSeparator;
         number(colorIndex(color));
     };
     colorField(facts.fill);
@@ -382,12 +401,12 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     double quantity = values.quantity;
     if (!m_bulk)
         check(m_data->get_QuantityValue(node, &quantity));
-    m_out += arv::kFieldSeparator;
+    *m_out += arv::kFieldSeparator;
     if (quantity > 0)
         number(plat::text::formatFixed(quantity, 2));
 
-    text(m_keys[facts.thumbnail]);
-    text(m_keys[facts.icon]);
+    text(facts.thumbnail);
+    text(facts.icon);
 
     colorField(facts.text);
     colorField(facts.quantity);
@@ -398,15 +417,15 @@ void CArvWriter::writeNode(NodeId node, const NodeFacts& facts)
     if (facts.extras)
         check(m_data->get_ClientNodeData(node, &data));
     text(variantText(data));
-    m_out += m_lineEnd;
+    *m_out += m_lineEnd;
 }
 
 void CArvWriter::writeLink(NodeId parent, const LinkFacts& link)
 {
     number(static_cast<std::int32_t>(parent));
-    m_out += arv::kFieldSeparator;
+    *m_out += arv::kFieldSeparator;
     number(static_cast<std::int32_t>(link.child));
-    m_out += arv::kFieldSeparator;
+    *m_out += arv::kFieldSeparator;
     number(colorIndex(link.color));
     LONG style = link.style;
     LONG thickness = link.thickness;
@@ -419,13 +438,13 @@ void CArvWriter::writeLink(NodeId parent, const LinkFacts& link)
     }
     if (style == arbrix::arDotted)
         thickness = 0;
-    m_out += arv::kFieldSeparator;
+    *m_out += arv::kFieldSeparator;
     number(static_cast<std::int32_t>(thickness));
     Variant data;
     if (link.clientData)
         check(m_data->get_ClientLinkData(link.link, &data));
     text(variantText(data));
-    m_out += m_lineEnd;
+    *m_out += m_lineEnd;
 }
 
 void CArvWriter::writeExternalNodes()
@@ -455,9 +474,9 @@ void CArvWriter::writeExternalNodes()
         check(m_surrogates->get_ExternalFlags(id.lVal, &flags));
         number(plat::text::formatLong(id.lVal));
         text(url.view());
-        m_out += arv::kFieldSeparator;
+        *m_out += arv::kFieldSeparator;
         number(plat::text::formatLong(flags));
-        m_out += m_lineEnd;
+        *m_out += m_lineEnd;
     }
 }
 
@@ -473,67 +492,94 @@ void CArvWriter::WriteToStream(IStream* stream, SnapshotDocument& document, Node
     if (m_root == 0)
         checkWalk(m_graph->get_Root(&m_root));
 
-    m_out.clear();
-    m_out += arv::kHeader;
-    m_out += m_lineEnd;
+    m_head.clear();
+    m_nodes.clear();
+    m_links.clear();
     m_colors.clear();
     m_colorOrder.clear();
     m_written.clear();
 
-    collect(document);
-    // A record's usual length, so that the text grows once or twice at most.
-    m_out.reserve(64 + 12 * m_colorOrder.size() + 48 * m_order.size() + 24 * m_links.size());
-    if (!m_colorOrder.empty()) {
-        m_out += arv::kColorMapKey;
-        m_out += arv::kKeyValueSeparator;
-        for (std::size_t i = 0; i < m_colorOrder.size(); ++i) {
-            if (i > 0)
-                m_out += arv::kFieldSeparator;
-            number(static_cast<std::uint32_t>(m_colorOrder[i]));
-        }
-        m_out += m_lineEnd;
-    }
-
-    m_out += arv::kNodesSection;
-    m_out += m_lineEnd;
-    for (std::size_t i = 0; i < m_order.size(); ++i)
-        writeNode(m_order[i], m_facts[i]);
-
-    m_out += arv::kLinksSection;
-    m_out += m_lineEnd;
-    for (std::size_t i = 0; i < m_order.size(); ++i) {
-        for (std::size_t k = m_linkStart[i]; k < m_linkStart[i + 1]; ++k)
-            writeLink(m_order[i], m_links[k]);
-    }
-    m_order.clear();
-    m_facts.clear();
-    m_keys.clear();
-    m_links.clear();
-    m_linkStart.clear();
-
-    m_out += arv::kExternalNodesSection;
-    m_out += m_lineEnd;
+    m_out = &m_nodes;
+    walk(document);
+    m_out = &m_links;
+    *m_out += arv::kExternalNodesSection;
+    *m_out += m_lineEnd;
     writeExternalNodes();
 
-    // Windows-1252 unless a character needs UTF-16; then the whole text is UTF-16, so that
-    // nothing is replaced.
-    const bool utf16 =
-        plat::text::equalsIgnoringAsciiCase(m_encoding, arv::kUtf16Encoding) || m_out.wide();
-    HRESULT hr = S_OK;
-    if (utf16)
-        hr = out.Write(plat::text::kUtf16leBom.data(), 1, plat::text::kUtf16leBom.size());
-    if (SUCCEEDED(hr) && !utf16) {
-        // Written as they stand: a copy of a large text would cost as much as the writing.
-        const std::string_view bytes = m_out.narrow();
-        hr = out.Write(bytes.data(), 1, bytes.size());
-    } else if (SUCCEEDED(hr)) {
-        const std::string bytes = m_out.encoded(utf16);
-        m_out.clear();
-        hr = out.Write(bytes.data(), 1, bytes.size());
+    // The colour table is complete only now; the node records follow it.
+    m_out = &m_head;
+    *m_out += arv::kHeader;
+    *m_out += m_lineEnd;
+    if (!m_colorOrder.empty()) {
+        *m_out += arv::kColorMapKey;
+        *m_out += arv::kKeyValueSeparator;
+        for (std::size_t i = 0; i < m_colorOrder.size(); ++i) {
+            if (i > 0)
+                *m_out += arv::kFieldSeparator;
+            number(static_cast<std::uint32_t>(m_colorOrder[i]));
+        }
+        *m_out += m_lineEnd;
     }
-    m_out.clear();
+    *m_out += arv::kNodesSection;
+    *m_out += m_lineEnd;
+    m_out = &m_nodes;
+
+    const HRESULT hr = flush(stream, out);
+    m_head.clear();
+    m_nodes.clear();
+    m_links.clear();
     if (FAILED(hr))
         throw CQMMemException(SnapshotFault::NoSource);
+}
+
+HRESULT CArvWriter::flush(IStream* stream, TextStream& out)
+{
+    // Windows-1252 unless a character needs UTF-16; then the whole text is UTF-16, so that
+    // nothing is replaced.
+    const bool utf16 = plat::text::equalsIgnoringAsciiCase(m_encoding, arv::kUtf16Encoding) ||
+                       m_head.wide() || m_nodes.wide() || m_links.wide();
+    std::string wide;
+    std::string_view parts[3];
+    if (utf16) {
+        wide.assign(plat::text::kUtf16leBom.begin(), plat::text::kUtf16leBom.end());
+        m_head.appendEncoded(wide, true);
+        m_nodes.appendEncoded(wide, true);
+        m_links.appendEncoded(wide, true);
+        parts[0] = wide;
+    } else {
+        // Written as they stand: a copy of a large text would cost as much as the writing.
+        parts[0] = m_head.narrow();
+        parts[1] = m_nodes.narrow();
+        parts[2] = m_links.narrow();
+    }
+    // A stream that has to grow grows once, to the text's end: a block made for the text is
+    // then just its size, as one write would leave it, and the parts are copied in once.
+    ULONGLONG total = 0;
+    for (const std::string_view part : parts)
+        total += part.size();
+    ULARGE_INTEGER at{};
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at)) &&
+        SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) &&
+        stat.cbSize.QuadPart < at.QuadPart + total) {
+        ULARGE_INTEGER size{};
+        size.QuadPart = at.QuadPart + total;
+        if (HRESULT hr = stream->SetSize(size); FAILED(hr))
+            return hr;
+        // A block made for the text: its pages are about to be filled from end to end.
+        HGLOBAL block = nullptr;
+        if (SUCCEEDED(GetHGlobalFromStream(stream, &block)) && GlobalSize(block) >= size.QuadPart) {
+            prefault(static_cast<char*>(GlobalLock(block)) + at.QuadPart, total);
+            GlobalUnlock(block);
+        }
+    }
+    for (const std::string_view part : parts) {
+        if (part.empty())
+            continue;
+        if (HRESULT hr = out.Write(part.data(), 1, part.size()); FAILED(hr))
+            return hr;
+    }
+    return S_OK;
 }
 
 HGLOBAL WriteArvSnapshot(SnapshotDocument& document, NodeId node, bool reserve)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,8 @@
 #include "studio/data/arvsnapshot.h"
 
 namespace qm::studio {
+
+class TextStream;
 
 // A value as snapshot text writes it: empty for none and when it cannot be converted to text.
 std::u16string variantText(const plat::com::Variant& value);
@@ -74,41 +77,65 @@ private:
     public:
         Text& operator+=(char16_t c)
         {
-            if (!m_wide && c < 0x80)
-                m_bytes.push_back(static_cast<char>(c));
-            else
+            if (!m_wide && c < 0x80) {
+                if (m_size == m_ready)
+                    grow(1);
+                m_bytes[m_size++] = static_cast<char>(c);
+            } else {
                 *this += std::u16string_view(&c, 1);
+            }
             return *this;
         }
         Text& operator+=(std::u16string_view text);
+        // ASCII bytes as they stand: digits, and texts that need no escape nor conversion.
+        void appendAscii(const char* bytes, std::size_t n)
+        {
+            if (m_wide) {
+                m_utf16.append(bytes, bytes + n);
+                return;
+            }
+            if (m_ready - m_size < n)
+                grow(n);
+            // Pieces are short: a plain loop beats a call to copy them.
+            char* to = m_bytes.get() + m_size;
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = bytes[i];
+            m_size += n;
+        }
         void clear();
         void reserve(std::size_t characters);
         // The text's bytes as the snapshot holds them: UTF-16LE (no mark) when `utf16` or when a
         // character needs it, else Windows-1252.
         bool wide() const { return m_wide; }
-        std::string encoded(bool utf16) const;
+        void appendEncoded(std::string& out, bool utf16) const;
         // The bytes of a text that is not wide, as they stand (Windows-1252).
-        std::string_view narrow() const { return m_bytes; }
+        std::string_view narrow() const { return {m_bytes.get(), m_size}; }
 
     private:
+        void grow(std::size_t more);
         void widen();
 
         bool m_wide = false;
-        std::string m_bytes;
+        // The narrow bytes, without the zero fill a std::string's growth would give them. Of the
+        // `m_capacity` bytes allocated, the first `m_ready` have their pages mapped in.
+        std::unique_ptr<char[]> m_bytes;
+        std::size_t m_size = 0;
+        std::size_t m_ready = 0;
+        std::size_t m_capacity = 0;
         std::u16string m_utf16;
     };
 
-    // What the walk learns of a node that its record uses again.
+    // What the walk learns of a node, for its record and its links' records.
     struct NodeFacts {
         OLE_COLOR fill = 0;
         OLE_COLOR text = 0;
         OLE_COLOR quantity = 0;
-        std::uint32_t thumbnail = 0; // image keys by position in m_keys, 0 for none
-        std::uint32_t icon = 0;
         bool extras = true; // false when the node data says it has no images nor client data
+        arbrix::ArNodeValues values; // with the node data's bulk reads: all of them, read once
+        std::u16string thumbnail;    // the image keys, empty for none
+        std::u16string icon;
     };
-    // A link of the subtree, in the order its record is written. With the node data's bulk
-    // reads, the walk keeps the link's other values too.
+    // A link of the subtree. With the node data's bulk reads, the walk has all its values.
     struct LinkFacts {
         arbrix::NodeId child = 0;
         arbrix::LinkId link = 0;
@@ -119,13 +146,17 @@ private:
     };
 
     void bind(SnapshotDocument& document);
-    void collect(SnapshotDocument& document);
+    // Walks the subtree breadth first, writing each node's record when the walk first meets it
+    // and each link's record as the walk passes it, in the order the text lists them.
+    void walk(SnapshotDocument& document);
     void registerNode(arbrix::NodeId node, NodeFacts& facts);
+    void handKeys(SnapshotDocument& document, arbrix::NodeId node, NodeFacts& facts);
     std::uint32_t colorIndex(OLE_COLOR color);
-    void children(arbrix::NodeId node, std::vector<arbrix::NodeId>& out);
     void writeNode(arbrix::NodeId node, const NodeFacts& facts);
     void writeLink(arbrix::NodeId parent, const LinkFacts& link);
     void writeExternalNodes();
+    // Hands the whole text to the stream at its position, in one block of the text's size.
+    HRESULT flush(IStream* stream, TextStream& out);
     void text(std::u16string_view value);  // a text field with its leading comma
     void textUtf8(std::string_view value); // the same from the node data's UTF-8
     void number(std::string_view value);   // a plain piece, ASCII
@@ -143,15 +174,14 @@ private:
     arbrix::NodeId m_root = 0;
     std::unordered_map<OLE_COLOR, std::uint32_t> m_colors;
     std::vector<OLE_COLOR> m_colorOrder;
+    // The written nodes in record order; while a write runs, also the walk's queue.
     std::vector<arbrix::NodeId> m_written;
-    // While a write runs: the subtree breadth first with what the walk learnt of each node, and
-    // every node's links, those of m_order[i] at m_links[m_linkStart[i]] onwards.
-    std::vector<arbrix::NodeId> m_order;
-    std::vector<NodeFacts> m_facts;
-    std::vector<std::u16string> m_keys; // the image keys of m_facts, an empty one first
-    std::vector<LinkFacts> m_links;
-    std::vector<std::size_t> m_linkStart;
-    Text m_out;
+    // The text in three parts, as the walk fills them: the header with the colour table, which
+    // is complete only when the walk ends; the node records; the link records and the rest.
+    Text m_head;
+    Text m_nodes;
+    Text m_links;
+    Text* m_out = &m_nodes; // the part being written
 };
 
 // The subtree of `node` (0: the whole tree) as snapshot text in a new global block that the

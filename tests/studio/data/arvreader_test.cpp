@@ -288,6 +288,48 @@ TEST_F(ArvReaderTest, BadTextsAreRefusedWithTheirCodeAndChangeNothing)
     }
 }
 
+// Each text field reaches its own property as it was written, whether it is plain ASCII (also
+// empty or long), escaped, or beyond ASCII.
+TEST_F(ArvReaderTest, EveryTextFieldReadsBackIntoItsOwnProperty)
+{
+    const std::string longText(300, 'x');
+    const struct {
+        std::string field;
+        std::u16string want;
+    } texts[] = {
+        {"plain", u"plain"},
+        {"", u""},
+        {longText, std::u16string(300, u'x')},
+        {"a&commab", u"a,b"},
+        {"caf\xe9", u"caf\u00e9"},
+    };
+    std::string snapshot = "ARV=1.0\r\n[nodes]\r\n0,top,,,,,,,,,,\r\n";
+    // Node k holds the texts k, k+1, k+2 and k+3 (round the table) in its text, tool tip, tag
+    // and second text.
+    const std::size_t n = std::size(texts);
+    for (std::size_t k = 0; k < n; ++k)
+        snapshot += std::to_string(k + 1) + "," + texts[k].field + "," + texts[(k + 1) % n].field +
+                    "," + texts[(k + 2) % n].field + ",,,,,,," + texts[(k + 3) % n].field + ",\r\n";
+    snapshot += "[links]\r\n";
+    for (std::size_t k = 0; k < n; ++k)
+        snapshot += "0," + std::to_string(k + 1) + ",,1,\r\n";
+    snapshot += "[externalnodes]\r\n";
+    ASSERT_EQ(read(snapshot), -1);
+    const std::vector<NodeId> kids = children(target);
+    ASSERT_EQ(kids.size(), n);
+    for (std::size_t k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        Bstr tip, tag, text2;
+        ASSERT_EQ(control.data->get_ToolTipText(kids[k], &tip), S_OK);
+        ASSERT_EQ(control.data->get_Tag(kids[k], &tag), S_OK);
+        ASSERT_EQ(control.data->get_Text2(kids[k], &text2), S_OK);
+        EXPECT_EQ(text(kids[k]), texts[k].want);
+        EXPECT_EQ(tip.view(), texts[(k + 1) % n].want);
+        EXPECT_EQ(tag.view(), texts[(k + 2) % n].want);
+        EXPECT_EQ(text2.view(), texts[(k + 3) % n].want);
+    }
+}
+
 TEST_F(ArvReaderTest, OddButHarmlessTextsRead)
 {
     // Header with a tail, a colour index past the table, hex and octal ids, zero padding that

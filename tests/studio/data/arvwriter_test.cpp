@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,22 @@ TEST_F(ArvWriterTest, WritesTheWholeTreeByteForByteAndHandsItsImageKeys)
     EXPECT_EQ(writer.writtenNodes(), (std::vector<NodeId>{root, a, b, c}));
     EXPECT_EQ(doc.keys, std::vector<std::u16string>{u"photo.jpg"});
 
-    // The same through the document's entry point, in a block the caller owns.
+    // The same through the document's entry point, in a block the caller owns that holds the
+    // text and nothing after it.
     HGLOBAL block = qm::studio::WriteArvSnapshot(doc, root, false);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(blockText(block, false), kGolden);
+    EXPECT_EQ(GlobalSize(block), kGolden.size());
     GlobalFree(block);
+
+    // Written at the stream's position, after what the stream holds.
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
+    ASSERT_EQ(stream->Write("head", 4, nullptr), S_OK);
+    CArvWriter again;
+    again.WriteToStream(stream.get(), doc, 0);
+    ASSERT_EQ(GetHGlobalFromStream(stream.get(), &block), S_OK);
+    EXPECT_EQ(blockText(block, false), "head" + kGolden);
 }
 
 // A node under two parents hands its image keys over once for each link that reaches it, also
@@ -176,14 +188,38 @@ TEST_F(ArvWriterTest, ANodeUnderTwoParentsHandsItsImageKeysForEachLink)
 TEST_F(ArvWriterTest, ACharacterOutsideTheCodePageMakesTheWholeSnapshotUtf16)
 {
     buildGolden();
-    ASSERT_EQ(data->put_Text(b, Bstr(u"B\u03a9")), S_OK);
-    CArvWriter writer;
-    const std::string bytes = write(0, writer);
-    ASSERT_TRUE(plat::text::startsWithUtf16leBom(bytes));
-    std::u16string want = plat::text::ansiToUtf16(kGolden);
-    want.replace(want.find(u"3,B,"), 4, u"3,B\u03a9,");
-    const std::u16string text = plat::text::decodeUtf16le(bytes).text;
-    EXPECT_EQ(text, want);
+    ComPtr<arbrix::IArSurrogateNodes> surrogates;
+    ASSERT_EQ(doc.control.arx->get_SurrogateNodes(surrogates.put()), S_OK);
+    // Wherever the character stands, in a node's record, a link's or an external node's, the
+    // whole text is UTF-16.
+    struct Case {
+        std::function<HRESULT(bool wide)> put; // the value with the character, or as it was
+        std::u16string_view from, to;
+    } cases[] = {
+        {[&](bool wide) { return data->put_Text(b, Bstr(wide ? u"B\u03a9" : u"B")); }, u"3,B,",
+         u"3,B\u03a9,"},
+        {[&](bool wide) {
+             return data->put_ClientLinkData(link(b, c), Variant(wide ? u"\u03a9" : u"x,y"));
+         },
+         u"x&commay", u"\u03a9"},
+        {[&](bool wide) {
+             return surrogates->put_ExternalURL(
+                 c, Bstr(wide ? u"http://\u03a9" : u"http://q.example/more.qmk"));
+         },
+         u"http://q.example/more.qmk", u"http://\u03a9"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.from.begin(), test.from.end()));
+        ASSERT_EQ(test.put(true), S_OK);
+        CArvWriter writer;
+        const std::string bytes = write(0, writer);
+        ASSERT_EQ(test.put(false), S_OK);
+        ASSERT_TRUE(plat::text::startsWithUtf16leBom(bytes));
+        std::u16string want = plat::text::ansiToUtf16(kGolden);
+        ASSERT_NE(want.find(test.from), std::u16string::npos);
+        want.replace(want.find(test.from), test.from.size(), test.to);
+        EXPECT_EQ(plat::text::decodeUtf16le(bytes).text, want);
+    }
 
     // Asked for by name, UTF-16 is written for plain text too.
     ASSERT_EQ(data->put_Text(b, Bstr(u"B")), S_OK);
