@@ -33,7 +33,7 @@
 #include <thread>
 #include <utility>
 
-#include "control/interfaces/prefault.h"
+#include "platform/mem/prefault.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -243,7 +243,7 @@ inline void* bulkAllocate(std::size_t bytes)
     std::lock_guard lock(s.mutex);
     if (const std::uintptr_t at = bulk::takeSpare(s, bytes)) {
         s.bytes += bytes;
-        prefault(reinterpret_cast<void*>(at), bytes);
+        plat::mem::prefault(reinterpret_cast<void*>(at), bytes);
         return reinterpret_cast<void*>(at);
     }
     auto region = s.current ? s.regions.find(s.current) : s.regions.end();
@@ -291,7 +291,7 @@ inline void* bulkAllocate(std::size_t bytes)
     }
     // The tables fill their blocks: the pages come in one call rather than a fault at a time,
     // which counts where the system gives no huge pages.
-    prefault(reinterpret_cast<void*>(at), bytes);
+    plat::mem::prefault(reinterpret_cast<void*>(at), bytes);
     return reinterpret_cast<void*>(at);
 }
 

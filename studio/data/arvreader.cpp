@@ -19,7 +19,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
 #include "arbrix/typelib.h"
-#include "studio/data/prefault.h"
+#include "platform/mem/prefault.h"
 #include "studio/data/textstream.h"
 
 namespace qm::studio {
@@ -115,7 +115,7 @@ public:
             auto chars = std::make_unique_for_overwrite<char16_t[]>(capacity);
             if (m_size > 0)
                 std::memcpy(chars.get(), m_chars.get(), m_size * sizeof(char16_t));
-            prefault(chars.get() + m_size, (capacity - m_size) * sizeof(char16_t));
+            plat::mem::prefault(chars.get() + m_size, (capacity - m_size) * sizeof(char16_t));
             m_chars = std::move(chars);
             m_capacity = capacity;
         }

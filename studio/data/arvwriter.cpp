@@ -16,7 +16,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/utf16le.h"
 #include "platform/text/windows1252.h"
-#include "studio/data/prefault.h"
+#include "platform/mem/prefault.h"
 #include "studio/data/textstream.h"
 
 namespace qm::studio {
@@ -112,7 +112,7 @@ void CArvWriter::Text::grow(std::size_t more)
     constexpr std::size_t kStretch = std::size_t(1) << 20;
     if (m_capacity - m_size >= more) {
         const std::size_t ready = std::min(m_capacity, std::max(m_size + more, m_ready + kStretch));
-        prefault(m_bytes.get() + m_ready, ready - m_ready);
+        plat::mem::prefault(m_bytes.get() + m_ready, ready - m_ready);
         m_ready = ready;
         return;
     }
@@ -569,7 +569,7 @@ HRESULT CArvWriter::flush(IStream* stream, TextStream& out)
         // A block made for the text: its pages are about to be filled from end to end.
         HGLOBAL block = nullptr;
         if (SUCCEEDED(GetHGlobalFromStream(stream, &block)) && GlobalSize(block) >= size.QuadPart) {
-            prefault(static_cast<char*>(GlobalLock(block)) + at.QuadPart, total);
+            plat::mem::prefault(static_cast<char*>(GlobalLock(block)) + at.QuadPart, total);
             GlobalUnlock(block);
         }
     }
