@@ -8,7 +8,10 @@
 // walk in here re-reads and re-validates its ids after a sink returned.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -239,10 +242,68 @@ private:
     LONG m_maxManaged = 1000;
 
     // Temporary children made to record a rebuild under a parent (MoveChild, MoveLink): they go
-    // at the commit without being reported to anybody.
-    std::unordered_set<LONG> m_rebuildNodes;
-    // The temporary child each parent has until the commit: one is enough to rebuild it.
-    std::unordered_map<LONG, LONG> m_rebuildChild;
+    // at the commit without being reported to anybody. A move under a new parent makes one, so
+    // an import that moves every node asks here once a node: marks by id, not hashed.
+    class RebuildMarks {
+    public:
+        bool isTemporary(LONG node) const
+        {
+            return node > 0 && std::size_t(node) < m_temporary.size() &&
+                   m_temporary[std::size_t(node)];
+        }
+        void markTemporary(LONG node)
+        {
+            if (std::size_t(node) >= m_temporary.size())
+                m_temporary.resize(
+                    std::max<std::size_t>(2 * m_temporary.size(), std::size_t(node) + 1));
+            m_temporary[std::size_t(node)] = 1;
+        }
+        void unmarkTemporary(LONG node)
+        {
+            if (isTemporary(node))
+                m_temporary[std::size_t(node)] = 0;
+        }
+        // The temporary child each parent has until the commit: one is enough to rebuild it.
+        LONG childOf(LONG parent) const
+        {
+            return parent > 0 && std::size_t(parent) < m_childOf.size()
+                       ? m_childOf[std::size_t(parent)]
+                       : 0;
+        }
+        void setChild(LONG parent, LONG child)
+        {
+            if (parent <= 0)
+                return;
+            if (std::size_t(parent) >= m_childOf.size())
+                m_childOf.resize(
+                    std::max<std::size_t>(2 * m_childOf.size(), std::size_t(parent) + 1));
+            if (!m_childOf[std::size_t(parent)])
+                m_parents.push_back(parent);
+            m_childOf[std::size_t(parent)] = child;
+        }
+        void forgetChild(LONG parent)
+        {
+            if (childOf(parent))
+                m_childOf[std::size_t(parent)] = 0;
+        }
+        void forgetChildren()
+        {
+            for (LONG p : m_parents)
+                m_childOf[std::size_t(p)] = 0;
+            m_parents.clear();
+        }
+        void clear()
+        {
+            forgetChildren();
+            m_temporary.clear();
+        }
+
+    private:
+        std::vector<std::uint8_t> m_temporary;
+        std::vector<LONG> m_childOf;
+        std::vector<LONG> m_parents;
+    };
+    RebuildMarks m_rebuild;
     // The id named by the last ReserveNodeId while no structural edit followed it.
     LONG m_justReserved = 0;
     // The orphan test's queue, kept between calls: a large commit tests a node per link. Each
