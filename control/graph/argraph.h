@@ -243,7 +243,8 @@ private:
 
     // Temporary children made to record a rebuild under a parent (MoveChild, MoveLink): they go
     // at the commit without being reported to anybody. A move under a new parent makes one, so
-    // an import that moves every node asks here once a node: marks by id, not hashed.
+    // an import that moves every node asks here once a node and once more at the commit: the marks
+    // are kept by id, not hashed.
     class RebuildMarks {
     public:
         bool isTemporary(LONG node) const
@@ -253,55 +254,43 @@ private:
         }
         void markTemporary(LONG node)
         {
+            if (node <= 0 || isTemporary(node))
+                return;
             if (std::size_t(node) >= m_temporary.size())
                 m_temporary.resize(
                     std::max<std::size_t>(2 * m_temporary.size(), std::size_t(node) + 1));
             m_temporary[std::size_t(node)] = 1;
+            ++m_count;
         }
+        // The marks go with the last temporary child, which the commit discards.
         void unmarkTemporary(LONG node)
         {
-            if (isTemporary(node))
-                m_temporary[std::size_t(node)] = 0;
+            if (!isTemporary(node))
+                return;
+            m_temporary[std::size_t(node)] = 0;
+            if (--m_count == 0)
+                std::vector<std::uint8_t>().swap(m_temporary);
         }
         // The temporary child each parent has until the commit: one is enough to rebuild it.
         LONG childOf(LONG parent) const
         {
-            return parent > 0 && std::size_t(parent) < m_childOf.size()
-                       ? m_childOf[std::size_t(parent)]
-                       : 0;
+            const auto had = m_childOf.find(parent);
+            return had == m_childOf.end() ? 0 : had->second;
         }
-        void setChild(LONG parent, LONG child)
-        {
-            if (parent <= 0)
-                return;
-            if (std::size_t(parent) >= m_childOf.size())
-                m_childOf.resize(
-                    std::max<std::size_t>(2 * m_childOf.size(), std::size_t(parent) + 1));
-            if (!m_childOf[std::size_t(parent)])
-                m_parents.push_back(parent);
-            m_childOf[std::size_t(parent)] = child;
-        }
-        void forgetChild(LONG parent)
-        {
-            if (childOf(parent))
-                m_childOf[std::size_t(parent)] = 0;
-        }
-        void forgetChildren()
-        {
-            for (LONG p : m_parents)
-                m_childOf[std::size_t(p)] = 0;
-            m_parents.clear();
-        }
+        void setChild(LONG parent, LONG child) { m_childOf[parent] = child; }
+        void forgetChild(LONG parent) { m_childOf.erase(parent); }
+        void forgetChildren() { m_childOf.clear(); }
         void clear()
         {
-            forgetChildren();
-            m_temporary.clear();
+            m_childOf.clear();
+            std::vector<std::uint8_t>().swap(m_temporary);
+            m_count = 0;
         }
 
     private:
         std::vector<std::uint8_t> m_temporary;
-        std::vector<LONG> m_childOf;
-        std::vector<LONG> m_parents;
+        std::size_t m_count = 0;
+        std::unordered_map<LONG, LONG> m_childOf;
     };
     RebuildMarks m_rebuild;
     // The id named by the last ReserveNodeId while no structural edit followed it.
