@@ -199,8 +199,8 @@ TEST_F(ProgressDlgTest, AnIntervalSpacesTheHandlingOfEvents)
     CProgressDlg dlg(0, true);
     dlg.setPumpInterval(std::chrono::milliseconds(40), [&now] { return now; });
     auto pressEscape = [&] {
-        QCoreApplication::postEvent(&dlg,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            &dlg, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     };
     // The first update of each window handles the events, whatever the clock says.
     for (int position : {10, 15}) {
