@@ -172,8 +172,7 @@ HRESULT ArGraph::DisconnectData()
     m_managed.clear();
     m_freeManagedSlots.clear();
     m_managedHead = m_managedTail = m_managedCount = 0;
-    m_rebuildNodes.clear();
-    m_rebuildChild.clear();
+    m_rebuild.clear();
     m_store.clear();
     m_spotlighted->disconnect();
     m_surrogates->disconnect();

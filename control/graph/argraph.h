@@ -8,7 +8,10 @@
 // walk in here re-reads and re-validates its ids after a sink returned.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -239,10 +242,57 @@ private:
     LONG m_maxManaged = 1000;
 
     // Temporary children made to record a rebuild under a parent (MoveChild, MoveLink): they go
-    // at the commit without being reported to anybody.
-    std::unordered_set<LONG> m_rebuildNodes;
-    // The temporary child each parent has until the commit: one is enough to rebuild it.
-    std::unordered_map<LONG, LONG> m_rebuildChild;
+    // at the commit without being reported to anybody. A move under a new parent makes one, so
+    // an import that moves every node asks here once a node and once more at the commit: the marks
+    // are kept by id, not hashed.
+    class RebuildMarks {
+    public:
+        bool isTemporary(LONG node) const
+        {
+            return node > 0 && std::size_t(node) < m_temporary.size() &&
+                   m_temporary[std::size_t(node)];
+        }
+        void markTemporary(LONG node)
+        {
+            if (node <= 0 || isTemporary(node))
+                return;
+            if (std::size_t(node) >= m_temporary.size())
+                m_temporary.resize(
+                    std::max<std::size_t>(2 * m_temporary.size(), std::size_t(node) + 1));
+            m_temporary[std::size_t(node)] = 1;
+            ++m_count;
+        }
+        // The marks go with the last temporary child, which the commit discards.
+        void unmarkTemporary(LONG node)
+        {
+            if (!isTemporary(node))
+                return;
+            m_temporary[std::size_t(node)] = 0;
+            if (--m_count == 0)
+                std::vector<std::uint8_t>().swap(m_temporary);
+        }
+        // The temporary child each parent has until the commit: one is enough to rebuild it.
+        LONG childOf(LONG parent) const
+        {
+            const auto had = m_childOf.find(parent);
+            return had == m_childOf.end() ? 0 : had->second;
+        }
+        void setChild(LONG parent, LONG child) { m_childOf[parent] = child; }
+        void forgetChild(LONG parent) { m_childOf.erase(parent); }
+        void forgetChildren() { m_childOf.clear(); }
+        void clear()
+        {
+            m_childOf.clear();
+            std::vector<std::uint8_t>().swap(m_temporary);
+            m_count = 0;
+        }
+
+    private:
+        std::vector<std::uint8_t> m_temporary;
+        std::size_t m_count = 0;
+        std::unordered_map<LONG, LONG> m_childOf;
+    };
+    RebuildMarks m_rebuild;
     // The id named by the last ReserveNodeId while no structural edit followed it.
     LONG m_justReserved = 0;
     // The orphan test's queue, kept between calls: a large commit tests a node per link. Each

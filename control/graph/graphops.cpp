@@ -553,7 +553,7 @@ void ArGraph::discardOrphans(std::vector<LONG>& queue)
         // way back to the root: test again before every step.
         if (!isNode(x) || !isOrphan(x))
             continue;
-        bool rebuild = m_rebuildNodes.count(x) != 0;
+        bool rebuild = m_rebuild.isTemporary(x);
         if (!rebuild)
             fireNodeOrphaned(x);
         if (!isNode(x) || !isOrphan(x))
@@ -583,7 +583,7 @@ void ArGraph::discardOrphans(std::vector<LONG>& queue)
         m_spotlighted->removeNode(x);
         m_surrogates->removeNode(x);
         m_store.freeNode(x);
-        m_rebuildNodes.erase(x);
+        m_rebuild.unmarkTemporary(x);
         for (auto& v : views)
             v->nodeDeleted(x);
     }
@@ -683,9 +683,8 @@ HRESULT ArGraph::recordRebuild(LONG parent)
     // A temporary child whose link waits in the removed list makes the views rebuild the
     // parent's children at the commit; the child itself goes without a word to anybody. A
     // parent that has one already needs no other.
-    if (auto had = m_rebuildChild.find(parent); had != m_rebuildChild.end()) {
-        const LONG c = had->second;
-        if (isNode(c) && m_rebuildNodes.count(c) != 0) {
+    if (const LONG c = m_rebuild.childOf(parent)) {
+        if (isNode(c) && m_rebuild.isTemporary(c)) {
             const LONG l = m_store.nodes[c].firstParent;
             if (l && m_store.links[l].from == parent && (m_store.links[l].flags & kLinkRemoved))
                 return S_OK;
@@ -695,8 +694,8 @@ HRESULT ArGraph::recordRebuild(LONG parent)
     HRESULT hr = AddChild(parent, Variant(false), &child);
     if (FAILED(hr) || !child)
         return hr;
-    m_rebuildNodes.insert(child);
-    m_rebuildChild[parent] = child;
+    m_rebuild.markTemporary(child);
+    m_rebuild.setChild(parent, child);
     LONG link = m_store.findLink(parent, child);
     LinkRecord& r = m_store.links[link];
     m_store.added.erase(r.pendingPos);
@@ -827,8 +826,7 @@ HRESULT ArGraph::clearTo(LONG rootId)
     m_managed.clear();
     m_freeManagedSlots.clear();
     m_managedHead = m_managedTail = m_managedCount = 0;
-    m_rebuildNodes.clear();
-    m_rebuildChild.clear();
+    m_rebuild.clear();
     m_spotlighted->clear();
     m_surrogates->clear();
     m_store.clear();
@@ -875,8 +873,8 @@ HRESULT ArGraph::RootChildTakesPlace()
     m_store.unlinkParent(oldRootLink);
     m_store.freeLink(oldRootLink);
     m_surrogates->removeNode(oldRoot);
-    m_rebuildNodes.erase(oldRoot);
-    m_rebuildChild.erase(oldRoot);
+    m_rebuild.unmarkTemporary(oldRoot);
+    m_rebuild.forgetChild(oldRoot);
     m_store.freeNode(oldRoot);
     m_store.root = child;
     m_store.rootLink = fresh;
@@ -916,7 +914,7 @@ HRESULT ArGraph::CommitEdits()
             return hr;
     }
     m_store.removed.clear();
-    m_rebuildChild.clear();
+    m_rebuild.forgetChildren();
     for (auto& v : viewSnapshot())
         v->endCommit();
     for (LONG pos = 1; pos <= m_store.added.size(); ++pos) {

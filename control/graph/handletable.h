@@ -6,6 +6,7 @@
 // ids are kept out of the free list until they are released.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -21,6 +22,45 @@ namespace arbrix::internal {
 inline constexpr LONG kTableStep = 10000;
 // How far beyond its capacity a table grows to create a record at a requested id.
 inline constexpr LONG kMaxGrowthAhead = 100 * kTableStep;
+
+// Reserved ids, asked about at every release: a bit per id up to the highest one reserved (a
+// settled branch reserves every id of it), an id far beyond any table in a set of its own.
+class ReservedIds {
+public:
+    std::size_t count(LONG id) const
+    {
+        if (id > 0 && id < kFar)
+            return std::size_t(id) < m_bits.size() * 64 && (m_bits[word(id)] & bit(id)) ? 1 : 0;
+        return m_far.count(id);
+    }
+    void insert(LONG id)
+    {
+        if (id <= 0 || id >= kFar) {
+            m_far.insert(id);
+            return;
+        }
+        if (word(id) >= m_bits.size())
+            m_bits.resize(std::max(2 * m_bits.size(), word(id) + 1));
+        m_bits[word(id)] |= bit(id);
+    }
+    std::size_t erase(LONG id)
+    {
+        if (!count(id))
+            return 0;
+        if (id > 0 && id < kFar)
+            m_bits[word(id)] &= ~bit(id);
+        else
+            m_far.erase(id);
+        return 1;
+    }
+
+private:
+    static constexpr LONG kFar = LONG(1) << 26;
+    static std::size_t word(LONG id) { return std::size_t(id) / 64; }
+    static std::uint64_t bit(LONG id) { return std::uint64_t(1) << (std::size_t(id) % 64); }
+    std::vector<std::uint64_t> m_bits;
+    std::unordered_set<LONG> m_far;
+};
 
 // Record must have LONG fields `next` and `prev` (the all-records list while occupied, the free
 // list while free) and be value-initialisable to all zeros.
@@ -250,7 +290,7 @@ private:
     LONG m_head = 0;
     LONG m_tail = 0;
     LONG m_count = 0;
-    std::unordered_set<LONG> m_reserved;
+    ReservedIds m_reserved;
 };
 
 } // namespace arbrix::internal

@@ -323,8 +323,14 @@ HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)
             return kRefusedCycle;
     }
     LONG current = entry.expanded;
-    if (current && validLink(current) && s->links[current].to == node &&
-        (flagsOf(current) & kLinkExpanded)) {
+    const bool currentExpanded = current && validLink(current) && s->links[current].to == node &&
+                                 (flagsOf(current) & kLinkExpanded);
+    // Expanding the occurrence that is expanded already, with no change of its own pending,
+    // would fold it and unfold it again and leave every flag and list as it was: the walks
+    // remembered over the unchanged shape stay good.
+    if (expand && currentExpanded && current == treeNode && !(flagsOf(current) & kLinkToggled))
+        return S_OK;
+    if (currentExpanded) {
         LONG f = flagsOf(current);
         if (f & kLinkToggled) {
             setFlags(current, kLinkToggled | kLinkExpanded, false);

@@ -43,6 +43,9 @@ constexpr std::uint32_t kPaletteMark = 0x02000000;
 constexpr double kNoValue = -DBL_MAX;
 // Lines handled between two progress updates.
 constexpr int kUpdateEvery = 60;
+// The progress window handles events (draws, hears Cancel) at most this often: a person sees no
+// difference, and an update every 60 lines would otherwise handle them thousands of times.
+constexpr std::chrono::milliseconds kEventsEvery{40};
 
 const QString kCycle = QStringLiteral("Line %d: the link from %s to %s closes a cycle.\n");
 const QString kQuantityRead = QStringLiteral("Line %d: the quantity \"%s\" is read as %d.\n");
@@ -240,6 +243,7 @@ void CImportComponent::Import()
     const QString logPath = LogPath(m_c.file);
     QFile::remove(logPath);
     CProgressDlg progress(kIdsImportProgress, false);
+    progress.setPumpInterval(kEventsEvery, m_clock);
     progress.create(mainWindow());
     progress.setMessage(plat::appfw::loadString(kIdsImportProgress));
 

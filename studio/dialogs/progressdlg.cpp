@@ -93,6 +93,7 @@ bool CProgressDlg::create(QWidget* parent)
     }
     setEnabled(true);
     m_exists = true;
+    m_pumped = false;
     qApp->installEventFilter(this);
     show();
     return true;
@@ -205,10 +206,24 @@ void CProgressDlg::computePercent()
     m_percent = static_cast<int>(percent);
 }
 
+void CProgressDlg::setPumpInterval(std::chrono::milliseconds every, Clock clock)
+{
+    m_pumpEvery = every;
+    m_clock = std::move(clock);
+}
+
 void CProgressDlg::pump()
 {
-    if (m_exists)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!m_exists)
+        return;
+    if (m_pumpEvery.count() > 0) {
+        const auto now = m_clock ? m_clock() : std::chrono::steady_clock::now();
+        if (m_pumped && now - m_lastPump < m_pumpEvery)
+            return;
+        m_lastPump = now;
+        m_pumped = true;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void CProgressDlg::showPercent()

@@ -12,9 +12,14 @@
 //
 // Cancel (the button, Escape or the window's close button) only raises a flag; the operation
 // sees it at its next setPosition() or cancelled().
+//
+// An operation that updates many times a second can have the events handled at most once an
+// interval (setPumpInterval): the first update after create() always handles them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include <QPointer>
 
@@ -66,6 +71,11 @@ public:
     // pressed. Never throws.
     bool cancelled();
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Handles the pending events at an update only when `every` has passed since they were last
+    // handled, by `clock` (none: the steady clock). Zero handles them at every update.
+    void setPumpInterval(std::chrono::milliseconds every, Clock clock = {});
+
     // The percentage shown, 0 to 100.
     int percent() const { return m_percent; }
     // Whether the window exists (between create() and destroyWindow()).
@@ -96,6 +106,10 @@ private:
     std::int64_t m_range = 100;
     std::int64_t m_position = 0;
     int m_percent = 0;
+    std::chrono::milliseconds m_pumpEvery{0};
+    Clock m_clock;
+    bool m_pumped = false;
+    std::chrono::steady_clock::time_point m_lastPump{};
 };
 
 } // namespace qm::studio

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -513,6 +514,42 @@ TEST_F(StudioImportTest, CancelOrEscapeQueuedBeforeTheRunStopsAtTheFirstUpdateAs
         EXPECT_EQ(dump(true), before);
         EXPECT_EQ(s.item(57643), undoBefore);
     }
+}
+
+// The progress window handles events at most once an interval: a Cancel pressed while the
+// import runs is heard at the first update after the interval has passed, on the import's clock.
+TEST_F(StudioImportTest, CancelDuringTheRunIsHeardOnceTheIntervalHasPassed)
+{
+    const fs::path file = dir / "many.csv";
+    {
+        QFile f(q(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 600; ++i)
+            f.write(QStringLiteral("N%1,\r\n").arg(i).toUtf8());
+    }
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    const ImportChoices c = relationship(file);
+    std::chrono::steady_clock::time_point now{};
+    CImportComponent component;
+    component.setClock([&now] { return now; });
+    component.setUpdateHook([&](int lines) {
+        if (lines == 120) {
+            // Pressed just after the first update had the events handled.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = dynamic_cast<qm::studio::CProgressDlg*>(w);
+                    progress && progress->isVisible())
+                    QCoreApplication::postEvent(
+                        progress, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        } else if (lines == 240) {
+            now += std::chrono::milliseconds(39);
+        } else if (lines == 300) {
+            now += std::chrono::milliseconds(1);
+        }
+    });
+    component.Apply(*s.doc, c);
+    component.Import();
+    EXPECT_EQ(component.linesHandled(), 300);
+    EXPECT_EQ(tree().count(QLatin1Char('\n')), 300);
 }
 
 // A control failure mid-file ends the loop with its error line; quantities, the step and the log's

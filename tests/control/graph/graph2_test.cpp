@@ -2,6 +2,8 @@
 // The extended interface IArGraph2 as the authoring program uses it.
 #include "tests/control/graph/graphfixture.h"
 
+#include <algorithm>
+
 namespace arbrix::test {
 namespace {
 
@@ -70,6 +72,29 @@ TEST_F(Graph2Test, ReservedNodeRemovedAloneAndRecreatedUnderItsId)
     graph->RemoveNode(n);
     commit();
     EXPECT_EQ(add(root), n);
+}
+
+// Ids reserved before the table reaches them, in its first step or far beyond any table, stay out
+// of every hand-out until released; released, the next node takes them.
+TEST_F(Graph2Test, IdsReservedAheadOfTheTableAreSkippedUntilReleased)
+{
+    const NodeId far = NodeId(1) << 28;
+    for (NodeId id : {NodeId(7), NodeId(10003), NodeId(1) << 26, far})
+        ASSERT_EQ(g2->ReserveNodeId(id), S_OK) << id;
+    std::vector<NodeId> made;
+    for (int i = 0; i < 10010; ++i)
+        made.push_back(add(root));
+    commit();
+    for (NodeId id : {NodeId(7), NodeId(10003)}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(std::count(made.begin(), made.end(), id), 0);
+        EXPECT_EQ(graph->IsValidNode(id), hr(0x80042002));
+        ASSERT_EQ(g2->ReleaseNodeId(id), S_OK);
+        EXPECT_EQ(add(root), id);
+    }
+    for (NodeId id : {NodeId(1) << 26, far})
+        EXPECT_EQ(g2->ReleaseNodeId(id), S_OK);
+    EXPECT_EQ(g2->ReserveNodeId(far), S_OK);
 }
 
 // Delete Branch: without a reservation just before, the subtree goes with the node.

@@ -410,6 +410,49 @@ TEST_F(ViewTreeTest, EveryNodeOfADeepChainIsFoundInOneWalk)
     }
 }
 
+// A tree read back from its text shows every link expanded in turn, asking first whether it is
+// shown expanded already. Expanding what is expanded changes nothing: no pending change, and
+// each answer still comes from the one walk up the tree.
+TEST_F(ViewTreeTest, ExpandingWhatIsExpandedChangesNothing)
+{
+    HangGuard guard("ExpandingWhatIsExpandedChangesNothing", std::chrono::seconds(60));
+    // A spine as deep as a large tree with a leaf beside each step.
+    constexpr int kDepth = 100000;
+    std::vector<LONG> leaves;
+    NodeId last = root;
+    for (int i = 0; i < kDepth; ++i) {
+        const NodeId next = add(last);
+        leaves.push_back(between(last, add(last)));
+        last = next;
+    }
+    commit();
+    for (LONG leaf : leaves) {
+        LONG visible = 0;
+        ASSERT_EQ(tree->FindVisibleNode(leaf, &visible), S_OK);
+        ASSERT_EQ(visible, leaf);
+        ASSERT_EQ(tree->ExpandNode(leaf, true), S_OK);
+        ASSERT_TRUE(expandedEdited(leaf) && expandedCommitted(leaf)) << leaf;
+    }
+    LONG changed = -1;
+    tree->GetNodeCount(&changed);
+    EXPECT_EQ(changed, 0);
+    // A clone expanded since the commit is expanded again as it was before: it goes to the end
+    // of the list of changes, behind one expanded after it.
+    const NodeId p1 = add(root), p2 = add(root), n = add(p1), m = add(p1);
+    add(n);
+    add(m);
+    const LinkId n2 = link(p2, n), m2 = link(p2, m);
+    commit();
+    ASSERT_EQ(tree->ExpandNode(n2, true), S_OK);
+    ASSERT_EQ(tree->ExpandNode(m2, true), S_OK);
+    ASSERT_EQ(tree->ExpandNode(n2, true), S_OK);
+    std::vector<LONG> listed;
+    LONG t = 0, state = 0;
+    for (HRESULT h = tree->FirstNode(&t, &state); h == S_OK && t; h = tree->NextNode(t, &t, &state))
+        listed.push_back(t);
+    EXPECT_EQ(listed, std::vector<LONG>({m2, n2}));
+}
+
 // ExpandNode's check against loops as first written: the walk up from the node through expanded
 // parents, refusing when it meets a node twice.
 bool walkedCheckPasses(ArGraph& graph, IArViewTree& tree, LONG treeNode)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -188,6 +189,38 @@ TEST_F(ProgressDlgTest, CancelActsAtTheNextPositionOrQuery)
             EXPECT_EQ(percentText(dlg), QStringLiteral("50%")); // drawn before the throw
         }
     }
+}
+
+// With an interval, the events are handled at the first update after create() and then only once
+// the interval has passed on the dialog's clock; the percentage is set at every update.
+TEST_F(ProgressDlgTest, AnIntervalSpacesTheHandlingOfEvents)
+{
+    std::chrono::steady_clock::time_point now{};
+    CProgressDlg dlg(0, true);
+    dlg.setPumpInterval(std::chrono::milliseconds(40), [&now] { return now; });
+    auto pressEscape = [&] {
+        QCoreApplication::postEvent(
+            &dlg, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    // The first update of each window handles the events, whatever the clock says.
+    for (int position : {10, 15}) {
+        ASSERT_TRUE(dlg.create(&owner));
+        dlg.setRange(100);
+        pressEscape();
+        EXPECT_THROW(dlg.setPosition(position), plat::appfw::UserException) << position;
+        dlg.destroyWindow();
+    }
+    ASSERT_TRUE(dlg.create(&owner));
+    EXPECT_FALSE(dlg.cancelled());
+    pressEscape();
+    now += std::chrono::milliseconds(39);
+    EXPECT_NO_THROW(dlg.setPosition(20));
+    EXPECT_FALSE(dlg.cancelled());
+    EXPECT_EQ(percentText(dlg), QStringLiteral("20%"));
+    now += std::chrono::milliseconds(1);
+    EXPECT_TRUE(dlg.cancelled());
+    EXPECT_THROW(dlg.setPosition(30), plat::appfw::UserException);
+    EXPECT_EQ(percentText(dlg), QStringLiteral("30%"));
 }
 
 TEST_F(ProgressDlgTest, NoCancelNoThrow)
