@@ -77,9 +77,8 @@ bool indexOf(std::string_view field, LONG& value)
         v = v * 10 + (field[n++] - '0');
     // Digits after a leading zero are octal, an "x" after it makes hexadecimal, and ten digits
     // may not fit: those take the general reader.
-    const bool leadingZero =
-        n > 0 && field[0] == '0' &&
-        (n > 1 || (field.size() > 1 && (field[1] == 'x' || field[1] == 'X')));
+    const bool leadingZero = n > 0 && field[0] == '0' &&
+                             (n > 1 || (field.size() > 1 && (field[1] == 'x' || field[1] == 'X')));
     if (n == 0 || n == 10 || leadingZero)
         return arv::parseInt(field, value);
     value = static_cast<LONG>(v);
@@ -589,8 +588,7 @@ bool ArvReader::colourAt(std::string_view field, OLE_COLOR& colour) const
 {
     LONG index = 0;
     // An index past the colour map names no colour: the attribute is left as it is.
-    if (!indexOf(field, index) || index < 0 ||
-        static_cast<std::size_t>(index) >= m_colours.size())
+    if (!indexOf(field, index) || index < 0 || static_cast<std::size_t>(index) >= m_colours.size())
         return false;
     colour = m_colours[static_cast<std::size_t>(index)];
     return true;
@@ -599,8 +597,7 @@ bool ArvReader::colourAt(std::string_view field, OLE_COLOR& colour) const
 bool ArvReader::nodeAt(std::string_view field, NodeId& node) const
 {
     LONG index = 0;
-    if (!indexOf(field, index) || index < 0 ||
-        static_cast<std::size_t>(index) >= m_nodes.size())
+    if (!indexOf(field, index) || index < 0 || static_cast<std::size_t>(index) >= m_nodes.size())
         return false;
     node = m_nodes[static_cast<std::size_t>(index)];
     return true;

@@ -384,14 +384,13 @@ TEST_F(ArvTest, IndicesInEverySpellingReadAsNumbers)
     std::string colours = "colormap=";
     for (int i = 1; i <= 11; ++i)
         colours += (i > 1 ? "," : "") + std::string("0000") + "0123456789ab"[i] + "0";
-    put("in.arv",
-        arv(colours + "\r\n",
-            "0,1\r\n 0,+2\r\n00,3\r\n0,04\r\n0,0x5\r\n0,6abc\r\n0,07\r\n0,010\r\n"
-            "0,011\r\n0,10\r\n",
-            "",
-            "R,,,,,,,,,,\r\nA,,,010,,,,,,,\r\nB,,,0x9,,,,,,,\r\nC,,,8,,,,,,,\r\n"
-            "D,,,10,,,,,,,\r\nE,,,00,,,,,,,\r\nF,,,,,,,,,,\r\nG,,,,,,,,,,\r\n"
-            "H,,,,,,,,,,\r\nI,,,,,,,,,,\r\nJ,,,,,,,,,,\r\n"));
+    put("in.arv", arv(colours + "\r\n",
+                      "0,1\r\n 0,+2\r\n00,3\r\n0,04\r\n0,0x5\r\n0,6abc\r\n0,07\r\n0,010\r\n"
+                      "0,011\r\n0,10\r\n",
+                      "",
+                      "R,,,,,,,,,,\r\nA,,,010,,,,,,,\r\nB,,,0x9,,,,,,,\r\nC,,,8,,,,,,,\r\n"
+                      "D,,,10,,,,,,,\r\nE,,,00,,,,,,,\r\nF,,,,,,,,,,\r\nG,,,,,,,,,,\r\n"
+                      "H,,,,,,,,,,\r\nI,,,,,,,,,,\r\nJ,,,,,,,,,,\r\n"));
     ASSERT_EQ(read(file("in.arv")), S_OK);
     EXPECT_EQ(shape(*m_control), "R;R>A;R>B;R>C;R>D;R>E;R>F;R>G;R>H;R>I;R>J");
     NodeId r = root();
