@@ -18,6 +18,7 @@
 
 #include "control/data/datastandard.h"
 #include "control/graph/argraph.h"
+#include "control/interfaces/bulkmemory.h"
 #include "control/interfaces/datasource.h"
 #include "control/interfaces/graphviews.h"
 
@@ -28,10 +29,12 @@ using plat::com::Bstr;
 using plat::com::ComPtr;
 using plat::com::Variant;
 
+// Bytes the C library's allocator has handed out and not yet taken back, and the control's
+// mapped blocks of records beside them: a tree's records live in those blocks.
 std::size_t heapInUse()
 {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd + arbrix::internal::bulkBytes();
 }
 
 // Sets every text (empty) and colour attribute of `node`, reached through `link`.

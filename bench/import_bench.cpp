@@ -18,6 +18,7 @@
 #include "arbrix/collections.h"
 #include "arbrix/graph.h"
 #include "bench/benchstudio.h"
+#include "control/interfaces/bulkmemory.h"
 #include "platform/com/variant.h"
 #include "studio/app/importcomponent.h"
 #include "studio/app/undomanager.h"
@@ -46,10 +47,12 @@ QString filesFolder(qmbench::Studio& s)
     return folder;
 }
 
+// Bytes the C library's allocator has handed out and not yet taken back, and the control's
+// mapped blocks of records beside them: a tree's records live in those blocks.
 std::size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + arbrix::internal::bulkBytes();
 }
 
 // Imports the file of `pattern` and the size (a relationship tree, or with `level` a level tree)
