@@ -2,7 +2,6 @@
 #include "access/arv/arvreader.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 
 #include "access/arv/arvformat.h"
@@ -67,22 +66,10 @@ void putNodeText(arbrix::IArDataText* texts, arbrix::IArDataStandard* d, NodeId 
 }
 
 // A record's index or a colour's as the general number reader takes it (strtol, base 0), with
-// the plain spelling every writer uses (up to nine digits, no leading zero) read directly: a
-// large tree has two such numbers per link.
+// the plain spelling every writer uses read directly: a large tree has two such numbers per link.
 bool indexOf(std::string_view field, LONG& value)
 {
-    std::size_t n = 0;
-    std::int64_t v = 0; // ten digits fit
-    while (n < field.size() && n < 10 && field[n] >= '0' && field[n] <= '9')
-        v = v * 10 + (field[n++] - '0');
-    // Digits after a leading zero are octal, an "x" after it makes hexadecimal, and ten digits
-    // may not fit: those take the general reader.
-    const bool leadingZero = n > 0 && field[0] == '0' &&
-                             (n > 1 || (field.size() > 1 && (field[1] == 'x' || field[1] == 'X')));
-    if (n == 0 || n == 10 || leadingZero)
-        return arv::parseInt(field, value);
-    value = static_cast<LONG>(v);
-    return true;
+    return plat::text::parsePlainDecimal(field, &value) || arv::parseInt(field, value);
 }
 
 VARIANT_BOOL boolOf(LONG v)

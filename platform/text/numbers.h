@@ -13,6 +13,25 @@
 
 namespace plat::text {
 
+// The spelling writers give a number, one to nine decimal digits with no leading zero (or "0"
+// alone) and nothing else, read at once: files hold millions of them. False for any other text,
+// which the caller hands to the general parsers below; they read a plain spelling to the same
+// value.
+template <class Char>
+bool parsePlainDecimal(std::basic_string_view<Char> text, std::int32_t* value)
+{
+    if (text.empty() || text.size() > 9 || (text[0] == Char('0') && text.size() > 1))
+        return false;
+    std::int32_t v = 0;
+    for (const Char c : text) {
+        if (c < Char('0') || c > Char('9'))
+            return false;
+        v = v * 10 + static_cast<std::int32_t>(c - Char('0'));
+    }
+    *value = v;
+    return true;
+}
+
 // "%ld": decimal, '-' for negatives.
 std::string formatLong(std::int32_t v);
 // "%lx": lower-case hexadecimal of the 32-bit two's complement (-1 gives "ffffffff").

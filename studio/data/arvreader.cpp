@@ -81,16 +81,10 @@ auto parseAscii(std::u16string_view field, Parse&& parse)
 
 std::int32_t toLong(std::u16string_view field)
 {
-    // The numbers a writer writes, plain decimals without a leading zero, are read here; any
-    // other field (a sign, white space, a base prefix, an octal zero) as strtol reads it.
-    if (!field.empty() && field.size() <= 9 && (field[0] != u'0' || field.size() == 1)) {
-        std::int32_t value = 0;
-        std::size_t i = 0;
-        for (; i < field.size() && field[i] >= u'0' && field[i] <= u'9'; ++i)
-            value = value * 10 + (field[i] - u'0');
-        if (i == field.size())
-            return value;
-    }
+    // The numbers a writer writes are read at once; any other field (a sign, white space, a base
+    // prefix, an octal zero) as strtol reads it.
+    if (std::int32_t value = 0; plat::text::parsePlainDecimal(field, &value))
+        return value;
     return parseAscii(field, [](std::string_view s) { return plat::text::parseLong(s, 0).value; });
 }
 
