@@ -6,6 +6,7 @@
 #include <climits>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -243,7 +244,7 @@ void CImportComponent::Import()
     const QString logPath = LogPath(m_c.file);
     QFile::remove(logPath);
     CProgressDlg progress(kIdsImportProgress, false);
-    progress.setPumpInterval(kEventsEvery, m_clock);
+    progress.setPumpInterval(kEventsEvery);
     progress.create(mainWindow());
     progress.setMessage(plat::appfw::loadString(kIdsImportProgress));
 

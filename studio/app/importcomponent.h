@@ -8,7 +8,6 @@
 //   importer.Run(doc);        // the wizard, then the import after Finish
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -71,11 +70,6 @@ public:
     int warnings() const { return m_warnings; }
     // Called at every progress update with the lines handled so far (measurements).
     void setUpdateHook(std::function<void(int)> hook) { m_updateHook = std::move(hook); }
-    // The clock that spaces the progress window's handling of events (none: the steady clock).
-    void setClock(std::function<std::chrono::steady_clock::time_point()> clock)
-    {
-        m_clock = std::move(clock);
-    }
 
 private:
     using NodeId = std::int32_t;
@@ -169,7 +163,6 @@ private:
     int m_warnings = 0;
     bool m_error = false;
     std::function<void(int)> m_updateHook;
-    std::function<std::chrono::steady_clock::time_point()> m_clock;
 };
 
 } // namespace qm::studio

@@ -11,6 +11,7 @@
 
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/resources.h"
+#include "platform/ui/desktop.h"
 #include "studio/res/ids.h"
 
 namespace qm::studio {
@@ -206,10 +207,9 @@ void CProgressDlg::computePercent()
     m_percent = static_cast<int>(percent);
 }
 
-void CProgressDlg::setPumpInterval(std::chrono::milliseconds every, Clock clock)
+void CProgressDlg::setPumpInterval(std::chrono::milliseconds every)
 {
     m_pumpEvery = every;
-    m_clock = std::move(clock);
 }
 
 void CProgressDlg::pump()
@@ -217,8 +217,11 @@ void CProgressDlg::pump()
     if (!m_exists)
         return;
     if (m_pumpEvery.count() > 0) {
-        const auto now = m_clock ? m_clock() : std::chrono::steady_clock::now();
-        if (m_pumped && now - m_lastPump < m_pumpEvery)
+        const plat::ui::Desktop& desktop = plat::ui::desktop();
+        const std::uint64_t now = desktop.performanceCounter();
+        const auto every = static_cast<std::uint64_t>(m_pumpEvery.count()) *
+                           (desktop.performanceFrequency() / 1000);
+        if (m_pumped && now - m_lastPump < every)
             return;
         m_lastPump = now;
         m_pumped = true;

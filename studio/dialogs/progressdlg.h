@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 
 #include <QPointer>
 
@@ -71,10 +70,10 @@ public:
     // pressed. Never throws.
     bool cancelled();
 
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // Handles the pending events at an update only when `every` has passed since they were last
-    // handled, by `clock` (none: the steady clock). Zero handles them at every update.
-    void setPumpInterval(std::chrono::milliseconds every, Clock clock = {});
+    // handled, on the desktop's clock (plat::ui::desktop(), which tests drive by hand). Zero
+    // handles them at every update.
+    void setPumpInterval(std::chrono::milliseconds every);
 
     // The percentage shown, 0 to 100.
     int percent() const { return m_percent; }
@@ -107,9 +106,8 @@ private:
     std::int64_t m_position = 0;
     int m_percent = 0;
     std::chrono::milliseconds m_pumpEvery{0};
-    Clock m_clock;
     bool m_pumped = false;
-    std::chrono::steady_clock::time_point m_lastPump{};
+    std::uint64_t m_lastPump = 0; // the desktop's counter when the events were last handled
 };
 
 } // namespace qm::studio

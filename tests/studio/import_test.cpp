@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -39,6 +38,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/fs/systemerror.h"
+#include "platform/ui/desktop.h"
 #include "studio/app/docinternal.h"
 #include "studio/app/importcomponent.h"
 #include "studio/dialogs/importwizard.h"
@@ -517,7 +517,7 @@ TEST_F(StudioImportTest, CancelOrEscapeQueuedBeforeTheRunStopsAtTheFirstUpdateAs
 }
 
 // The progress window handles events at most once an interval: a Cancel pressed while the
-// import runs is heard at the first update after the interval has passed, on the import's clock.
+// import runs is heard at the first update after the interval has passed, on the desktop's clock.
 TEST_F(StudioImportTest, CancelDuringTheRunIsHeardOnceTheIntervalHasPassed)
 {
     const fs::path file = dir / "many.csv";
@@ -529,9 +529,9 @@ TEST_F(StudioImportTest, CancelDuringTheRunIsHeardOnceTheIntervalHasPassed)
     }
     s.doc->SetCurrentNode(s.root(), 0, true, true);
     const ImportChoices c = relationship(file);
-    std::chrono::steady_clock::time_point now{};
+    plat::ui::ManualDesktop clock;
+    plat::ui::DesktopOverride useClock(&clock);
     CImportComponent component;
-    component.setClock([&now] { return now; });
     component.setUpdateHook([&](int lines) {
         if (lines == 120) {
             // Pressed just after the first update had the events handled.
@@ -541,9 +541,9 @@ TEST_F(StudioImportTest, CancelDuringTheRunIsHeardOnceTheIntervalHasPassed)
                     QCoreApplication::postEvent(
                         progress, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         } else if (lines == 240) {
-            now += std::chrono::milliseconds(39);
+            clock.advanceMs(39);
         } else if (lines == 300) {
-            now += std::chrono::milliseconds(1);
+            clock.advanceMs(1);
         }
     });
     component.Apply(*s.doc, c);

@@ -18,6 +18,7 @@
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/messagebox.h"
 #include "platform/appfw/resources.h"
+#include "platform/ui/desktop.h"
 #include "studio/res/resources.h"
 
 namespace {
@@ -192,12 +193,13 @@ TEST_F(ProgressDlgTest, CancelActsAtTheNextPositionOrQuery)
 }
 
 // With an interval, the events are handled at the first update after create() and then only once
-// the interval has passed on the dialog's clock; the percentage is set at every update.
+// the interval has passed on the desktop's clock; the percentage is set at every update.
 TEST_F(ProgressDlgTest, AnIntervalSpacesTheHandlingOfEvents)
 {
-    std::chrono::steady_clock::time_point now{};
+    plat::ui::ManualDesktop clock;
+    plat::ui::DesktopOverride useClock(&clock);
     CProgressDlg dlg(0, true);
-    dlg.setPumpInterval(std::chrono::milliseconds(40), [&now] { return now; });
+    dlg.setPumpInterval(std::chrono::milliseconds(40));
     auto pressEscape = [&] {
         QCoreApplication::postEvent(
             &dlg, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
@@ -213,11 +215,11 @@ TEST_F(ProgressDlgTest, AnIntervalSpacesTheHandlingOfEvents)
     ASSERT_TRUE(dlg.create(&owner));
     EXPECT_FALSE(dlg.cancelled());
     pressEscape();
-    now += std::chrono::milliseconds(39);
+    clock.advanceMs(39);
     EXPECT_NO_THROW(dlg.setPosition(20));
     EXPECT_FALSE(dlg.cancelled());
     EXPECT_EQ(percentText(dlg), QStringLiteral("20%"));
-    now += std::chrono::milliseconds(1);
+    clock.advanceMs(1);
     EXPECT_TRUE(dlg.cancelled());
     EXPECT_THROW(dlg.setPosition(30), plat::appfw::UserException);
     EXPECT_EQ(percentText(dlg), QStringLiteral("30%"));
