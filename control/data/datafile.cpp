@@ -163,14 +163,8 @@ bool parseNumber(std::string_view s, LONG* value)
         return false;
     // Ids and sizes are nearly always a few plain digits, image positions -1: read those at
     // once.
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const bool negative = s.front() == '-';
-    const std::string_view digits = s.substr(negative ? 1 : 0);
-    if (!digits.empty() && digits.size() <= 9 &&
-        std::all_of(digits.begin(), digits.end(), isDigit)) {
-        LONG v = 0;
-        for (char c : digits)
-            v = v * 10 + (c - '0');
+    if (LONG v = 0; plat::text::parsePlainDecimal(s.substr(negative ? 1 : 0), &v)) {
         *value = negative ? -v : v;
         return true;
     }
@@ -1030,26 +1024,6 @@ HRESULT ArDataStandard::placeDataFileNodes(const DataFileModel& model, DataFileR
 HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, DataFileRead& read)
 {
     namespace fs = std::filesystem;
-    // A file names few colours many times: each is looked up in the colour table once. The
-    // table only grows while the values go in, so the index a colour's lookup gave is the one
-    // every later lookup of it would give (the last index, for a colour a full table lacks).
-    struct Slot {
-        COLORREF rgb = 0;
-        std::uint8_t index = 0;
-        bool used = false;
-    };
-    std::vector<Slot> seen(1024);
-    const auto colour = [&](COLORREF rgb, std::uint8_t* index) {
-        Slot& s = seen[(rgb * 2654435761u) >> 22];
-        if (s.used && s.rgb == rgb) {
-            *index = s.index;
-            return true;
-        }
-        if (FAILED(colourIndex(paletteRelative(rgb), index)))
-            return false;
-        s = {rgb, *index, true};
-        return true;
-    };
     for (const DataFileNode& node : model.nodes) {
         const NodeId id = read.ids.find(node.id);
         for (const DataFileLocator& loc : model.locatorsOf(node)) {
@@ -1069,21 +1043,15 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         // position the collection lacks, say) leaves that attribute as it was and the rest
         // still go in. The record is looked up once for all of them, and the texts go in as the
         // UTF-8 the file holds.
-        // The colours go in as their puts put them.
         if (internal::NodeDataRecord* r = nullptr; SUCCEEDED(nodeRecord(id, &r))) {
-            std::uint8_t index = 0;
-            if (node.hasFill && colour(node.fill, &index)) {
-                r->fillColour = index;
-                r->flags &= ~internal::kNodeGlobalFill;
-            }
+            if (node.hasFill)
+                setColour(*r, Colour::Fill, paletteRelative(node.fill));
             if (node.text.present())
                 setTextUtf8(*r, TextField::Text, model.text(node.text));
             if (node.toolTip.present())
                 setTextUtf8(*r, TextField::ToolTip, model.text(node.toolTip));
-            if (node.hasTextColour && colour(node.textColour, &index)) {
-                r->textColour = index;
-                r->flags &= ~internal::kNodeGlobalText;
-            }
+            if (node.hasTextColour)
+                setColour(*r, Colour::Text, paletteRelative(node.textColour));
         }
         if (node.data.present())
             put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
@@ -1103,10 +1071,7 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
             internal::LinkDataRecord* l = nullptr;
             if (link == 0 || FAILED(linkRecord(link, &l)))
                 continue;
-            if (std::uint8_t index = 0; colour(loc.colour, &index)) {
-                l->colour = index;
-                l->flags &= ~internal::kLinkGlobalColour;
-            }
+            setLinkColour(*l, paletteRelative(loc.colour));
             l->style = static_cast<std::uint32_t>(loc.style);
             l->flags &= ~internal::kLinkGlobalStyle;
             if (loc.thickness < 1 || loc.thickness > 20) {

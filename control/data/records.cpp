@@ -258,15 +258,22 @@ void RecordStore::setClientData(LinkDataRecord& r, std::unique_ptr<plat::com::Va
 
 std::uint8_t ColorTable::indexOf(OLE_COLOR colour)
 {
-    for (std::uint8_t i = 0; i < m_count; ++i)
-        if (m_entries[i] == colour)
-            return i;
-    if (m_count < kCapacity) {
-        m_entries[m_count] = colour;
-        m_changed = true;
-        return m_count++;
+    Found& found = m_found[hashOf(colour)];
+    if (found.used && found.colour == colour)
+        return found.index;
+    std::uint8_t i = 0;
+    while (i < m_count && m_entries[i] != colour)
+        ++i;
+    if (i == m_count) {
+        if (m_count < kCapacity) {
+            m_entries[m_count++] = colour;
+            m_changed = true;
+        } else {
+            i = kCapacity - 1;
+        }
     }
-    return kCapacity - 1;
+    found = {colour, i, true};
+    return i;
 }
 
 void ColorTable::assign(const OLE_COLOR* colours, std::uint8_t count)
@@ -276,6 +283,7 @@ void ColorTable::assign(const OLE_COLOR* colours, std::uint8_t count)
     for (std::uint8_t i = 0; i < count; ++i)
         m_entries[i] = colours[i];
     m_count = count;
+    m_found.fill(Found{});
 }
 
 } // namespace arbrix::internal

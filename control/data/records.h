@@ -306,7 +306,21 @@ public:
     void assign(const OLE_COLOR* colours, std::uint8_t count);
 
 private:
+    // A file or a tree names few colours many times: the answer each colour last had, by a hash
+    // of the colour. Entries are only ever added at the end, and a full table takes none, so an
+    // answer stays right until assign() replaces the entries.
+    struct Found {
+        OLE_COLOR colour = 0;
+        std::uint8_t index = 0;
+        bool used = false;
+    };
+    static std::size_t hashOf(OLE_COLOR colour)
+    {
+        return static_cast<std::uint32_t>(colour * 2654435761u) >> 22;
+    }
+
     std::array<OLE_COLOR, kCapacity> m_entries{};
+    std::array<Found, 1024> m_found{};
     std::uint8_t m_count = 0;
     bool m_changed = true;
 };
