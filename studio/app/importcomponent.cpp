@@ -47,6 +47,10 @@ constexpr int kUpdateEvery = 60;
 // The progress window handles events (draws, hears Cancel) at most this often: a person sees no
 // difference, and an update every 60 lines would otherwise handle them thousands of times.
 constexpr std::chrono::milliseconds kEventsEvery{40};
+// The lines after which the key table is sized for the whole file: a line names about one node
+// of its own, so the lines the rest of the file holds at the bytes a line took so far are the
+// keys to come. The table then need not grow (and copy itself) step by step.
+constexpr int kSampleLines = 64;
 
 const QString kCycle = QStringLiteral("Line %d: the link from %s to %s closes a cycle.\n");
 const QString kQuantityRead = QStringLiteral("Line %d: the quantity \"%s\" is read as %d.\n");
@@ -290,6 +294,12 @@ void CImportComponent::Import()
                 handleRelationshipLine(reader);
             else
                 handleLevelLine(reader);
+            if (m_lines == kSampleLines && position > 0 && position < size &&
+                m_nodes.count() > 0) {
+                const double share = double(size) / double(position);
+                const auto keys = std::size_t(m_lines * share);
+                m_nodes.reserve(keys, keys * m_nodes.bytes() / m_nodes.count());
+            }
             if (m_lines % kUpdateEvery == 0) {
                 // The moves take effect together when the import ends: a commit lays out the whole
                 // tree again, and the tree is not shown while the progress window is up.
@@ -374,7 +384,7 @@ void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
         return;
     // At most half the slots are taken, so a probe meets a free slot soon.
     if (2 * (m_count + 1) > m_slots.size())
-        grow();
+        rehash(std::max<std::size_t>(1024, 2 * m_slots.size()));
     const std::size_t hash = std::hash<std::string_view>()(key);
     Slot& slot = m_slots[slotOf(key, hash)];
     if (slot.node != 0)
@@ -384,9 +394,19 @@ void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
     ++m_count;
 }
 
-void CImportComponent::KeyTable::grow()
+void CImportComponent::KeyTable::reserve(std::size_t keys, std::size_t bytes)
 {
-    std::vector<Slot> old(std::max<std::size_t>(1024, 2 * m_slots.size()));
+    std::size_t wanted = std::max<std::size_t>(1024, m_slots.size());
+    while (wanted < 2 * keys)
+        wanted *= 2;
+    if (wanted > m_slots.size())
+        rehash(wanted);
+    m_bytes.reserve(bytes);
+}
+
+void CImportComponent::KeyTable::rehash(std::size_t wanted)
+{
+    std::vector<Slot> old(wanted);
     old.swap(m_slots);
     const std::size_t mask = m_slots.size() - 1;
     for (const Slot& slot : old) {
@@ -705,8 +725,22 @@ void CImportComponent::dropBranches(std::int32_t kept)
             added.push_back(child);
         hr = m_graph->get_NextChild(m_target, child, &child);
     }
-    for (NodeId node : added)
+    // Their uses were never counted (a branch recorded and counted went with its record), and
+    // their removal gives up the uses of everything below the link from the target: they are
+    // counted first, so the uses of the colours and images they share with the rest of the tree
+    // stay as they were.
+    for (NodeId node : added) {
+        try {
+            m_doc->CollectTreeUses(node, m_target);
+            LinkId link = 0;
+            OLE_COLOR color = 0;
+            check(m_graph->GetLinkBetween(m_target, node, &link));
+            check(m_data->get_LinkColor(link, &color));
+            m_doc->ReleaseColor(color);
+        } catch (const plat::appfw::ComError&) {
+        }
         m_graph->RemoveNode(node);
+    }
     m_graph->CommitEdits();
     plat::com::ErrorRecord ignored;
     plat::com::takeErrorInfo(ignored);

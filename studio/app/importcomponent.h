@@ -132,6 +132,10 @@ private:
         NodeId find(std::string_view key) const;
         // Adds `key` for `node` (not 0) unless the key is there already.
         void insert(std::string_view key, NodeId node);
+        // Room for `keys` keys of `bytes` bytes in all without growing again.
+        void reserve(std::size_t keys, std::size_t bytes);
+        std::size_t count() const { return m_count; }
+        std::size_t bytes() const { return m_bytes.size(); }
         void clear();
 
     private:
@@ -143,7 +147,7 @@ private:
         };
         // The slot holding `key`, or the free slot where it would go.
         std::size_t slotOf(std::string_view key, std::size_t hash) const;
-        void grow();
+        void rehash(std::size_t wanted);
 
         std::string m_bytes;
         std::vector<Slot> m_slots;

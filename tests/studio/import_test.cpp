@@ -42,6 +42,7 @@
 #include "studio/app/docinternal.h"
 #include "studio/app/importcomponent.h"
 #include "studio/dialogs/importwizard.h"
+#include "studio/data/imagecollection.h"
 #include "studio/data/settings.h"
 #include "studio/dialogs/progressdlg.h"
 #include "studio/app/undomanager.h"
@@ -154,6 +155,22 @@ protected:
         tree.remove(QStringLiteral("nodes"));
         return out + QString::fromUtf8(QJsonDocument(tree).toJson(QJsonDocument::Compact)) +
                QLatin1Char('\n');
+    }
+    // The document's colours in the table's order and its images in the list's, each with its
+    // uses.
+    QString uses()
+    {
+        QString out;
+        const qm::studio::ColorPalettes& colors = s.doc->colors();
+        for (int i = 0; i < colors.count(); ++i)
+            out += QStringLiteral("%1:%2 ")
+                       .arg(colors.at(i).color, 8, 16, QLatin1Char('0'))
+                       .arg(colors.at(i).useCount);
+        qm::studio::CImageCollection& images = s.doc->images();
+        for (int i = 0; i < images.GetCount(); ++i)
+            out += images.GetAt(i)->name() + QLatin1Char(':') +
+                   QString::number(images.GetAt(i)->useCount()) + QLatin1Char(' ');
+        return out;
     }
     // The tree with its ids as far as snapshot text keeps it, quantities at the text's two
     // decimals.
@@ -637,6 +654,7 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     s.doc->SetCaptionText(QStringLiteral("kept"), 0);
     const QString undo = s.item(57643);
     const QString before = dump(true);
+    const QString usesBefore = uses();
     // The second branch's record fails as a refused control call would.
     int applied = 0;
     s.doc->undoManager().setApplyCheck([&] {
@@ -656,8 +674,57 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     EXPECT_EQ(applied, 2);
     EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});
     EXPECT_EQ(dump(true), before);
+    EXPECT_EQ(uses(), usesBefore);
     EXPECT_EQ(s.item(57643), undo);
     EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"));
+}
+
+// An import into a lone root whose top node takes the root's place: the colour and image uses it
+// leaves are those a count of the tree from scratch gives, in the same order, and Undo and Redo
+// bring back each side's. When the step fails (at the branch's record, or at the root's giving
+// way), the uses, the tree and the history are as before the import.
+TEST_F(StudioImportTest, ALoneRootGivingWayLeavesTheUsesACountFromScratchGives)
+{
+    const NodeId loneRoot = s.root();
+    for (const int failing : {1, 2, 0}) {
+        SCOPED_TRACE(failing);
+        s.doc->SetCurrentNode(s.root(), 0, true, true);
+        const QString usesBefore = uses();
+        const std::map<OLE_COLOR, int> colorsBefore = s.doc->colorUses();
+        const QString treeBefore = dump(true);
+        const QString undo = s.item(57643);
+        // Record `failing` (the branch's, then the root's giving way) fails as a refused control
+        // call would; 0: none fails.
+        int applied = 0;
+        s.doc->undoManager().setApplyCheck([&] {
+            if (++applied == failing)
+                qm::check(s.doc->graph()->RemoveNode(987654));
+        });
+        if (failing == 0) {
+            import(orgChart());
+        } else {
+            EXPECT_THROW(import(orgChart()), plat::appfw::UserException);
+        }
+        s.doc->undoManager().setApplyCheck(nullptr);
+        if (failing != 0) {
+            EXPECT_EQ(uses(), usesBefore);
+            EXPECT_EQ(dump(true), treeBefore);
+            EXPECT_EQ(s.item(57643), undo);
+            EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});
+            s.world.presenter.boxes.clear();
+            continue;
+        }
+        ASSERT_NE(s.root(), loneRoot);
+        const QString imported = uses();
+        EXPECT_NE(imported, usesBefore);
+        s.doc->RecountUses();
+        EXPECT_EQ(imported, uses());
+        const std::map<OLE_COLOR, int> colorsImported = s.doc->colorUses();
+        ASSERT_TRUE(s.frame->router().execute(57643));
+        EXPECT_EQ(s.doc->colorUses(), colorsBefore);
+        ASSERT_TRUE(s.frame->router().execute(57644));
+        EXPECT_EQ(s.doc->colorUses(), colorsImported);
+    }
 }
 
 TEST_F(StudioImportTest, QuantitiesFollowTheBoundsOrTheFilesRange)
