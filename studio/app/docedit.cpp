@@ -579,18 +579,27 @@ void CQuillmapDoc::RecordImport(NodeId target, NodeId parent, LONG childCount, L
             PrepareRemoval(survivor, survivorParent);
         }
         m_undo->BeginStep(kUndoImport);
+        // Where the root gives way, the whole tree is counted then: the branch is not counted
+        // before (its record counts it should it be taken back first).
+        ImportBranchRecord* uncounted = nullptr;
         {
             plat::appfw::WaitCursor wait;
             NodeId child = 0;
             check(graph->get_LastChild(target, &child));
             for (LONG i = 0; i < added && child != 0; ++i) {
-                m_undo->AddRecord(std::make_unique<ImportBranchRecord>(child));
-                CollectTreeUses(child, target);
+                if (loneRoot) {
+                    auto record = std::make_unique<ImportBranchRecord>(child, target);
+                    uncounted = record.get();
+                    m_undo->AddRecord(std::move(record));
+                } else {
+                    m_undo->AddRecord(std::make_unique<ImportBranchRecord>(child));
+                    CollectTreeUses(child, target);
+                }
                 check(graph->get_PrevChild(target, child, &child));
             }
         }
         if (loneRoot) {
-            m_undo->AddRecord(std::make_unique<RootGivesWayRecord>());
+            m_undo->AddRecord(std::make_unique<RootGivesWayRecord>(uncounted));
             m_undo->AddRecord(std::make_unique<SelectNodeRecord>(survivor, survivorParent));
         }
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "arbrix/arx.h"
 #include "arbrix/collections.h"
@@ -1224,7 +1225,9 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
 
 } // namespace
 
-RootGivesWayRecord::RootGivesWayRecord() = default;
+RootGivesWayRecord::RootGivesWayRecord(ImportBranchRecord* uncounted)
+    : m_uncounted(uncounted)
+{}
 RootGivesWayRecord::~RootGivesWayRecord() = default;
 
 void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
@@ -1252,6 +1255,8 @@ void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
             if (taken == S_OK) {
                 settleBranch(doc, m_child);
                 doc.RecountUses();
+                if (m_uncounted)
+                    std::exchange(m_uncounted, nullptr)->usesCounted();
                 commit(doc);
                 restoreParentOrders(doc, {{m_child, topParents}});
                 return;
@@ -1264,6 +1269,8 @@ void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
     check(graph->ReserveNodeId(m_root));
     check(graph->ResetToRoot(m_child));
     doc.RecountUses();
+    if (m_uncounted)
+        std::exchange(m_uncounted, nullptr)->usesCounted();
     rebuildBranch(doc, *m_branch);
 }
 
@@ -1345,8 +1352,9 @@ void DeleteBranchRecord::Revert(CQuillmapDoc& doc)
 
 // ---- ImportBranchRecord
 
-ImportBranchRecord::ImportBranchRecord(NodeId node)
+ImportBranchRecord::ImportBranchRecord(NodeId node, NodeId uncountedUnder)
     : DeleteBranchRecord(node)
+    , m_uncountedUnder(uncountedUnder)
 {}
 
 void ImportBranchRecord::Apply(CQuillmapDoc& doc)
@@ -1362,6 +1370,8 @@ void ImportBranchRecord::Apply(CQuillmapDoc& doc)
 
 void ImportBranchRecord::Revert(CQuillmapDoc& doc)
 {
+    if (m_uncountedUnder != 0)
+        doc.CollectTreeUses(m_node, std::exchange(m_uncountedUnder, 0));
     capture(doc);
     remove(doc);
 }

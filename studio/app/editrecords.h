@@ -266,9 +266,12 @@ private:
 // where it stands and settles its branch's values as the text would keep them; the branch is
 // kept in memory only once Revert needs it (or where the graph cannot take that step), and built
 // again from there. Revert brings the root back above the child.
+class ImportBranchRecord;
 class RootGivesWayRecord : public UndoRecord {
 public:
-    RootGivesWayRecord();
+    // `uncounted`: the record of the one branch below the root whose uses are not counted yet;
+    // this step counts the whole tree and tells it so (see ImportBranchRecord).
+    explicit RootGivesWayRecord(ImportBranchRecord* uncounted = nullptr);
     ~RootGivesWayRecord() override;
 
     void Apply(CQuillmapDoc& doc) override;
@@ -284,6 +287,7 @@ private:
     // Which of the root's colours follow the globals.
     LONG m_globals = 0;
     std::unique_ptr<Branch> m_branch;
+    ImportBranchRecord* m_uncounted = nullptr;
 };
 
 // ---- selection, removal and links
@@ -377,15 +381,21 @@ protected:
 
 // Records a branch an import has just made under `node`: the first Apply leaves it as it is;
 // Revert (undo) captures and removes it and a later Apply (redo) brings it back under its ids.
+// With `uncountedUnder` (the node the branch hangs from) its colour and image uses are not
+// counted yet: a lone root giving way to it next counts the whole tree once (usesCounted).
+// Taken back before that, the record counts them first, so that removing the branch gives up
+// exactly the uses it had.
 class ImportBranchRecord : public DeleteBranchRecord {
 public:
-    explicit ImportBranchRecord(NodeId node);
+    explicit ImportBranchRecord(NodeId node, NodeId uncountedUnder = 0);
 
     void Apply(CQuillmapDoc& doc) override;
     void Revert(CQuillmapDoc& doc) override;
+    void usesCounted() { m_uncountedUnder = 0; }
 
 private:
     bool m_applied = false;
+    NodeId m_uncountedUnder = 0;
 };
 
 // Removes the link from `parent` to `child` (the child keeps another parent); Revert puts it
