@@ -274,23 +274,75 @@ private:
         // The temporary child each parent has until the commit: one is enough to rebuild it.
         LONG childOf(LONG parent) const
         {
-            const auto had = m_childOf.find(parent);
-            return had == m_childOf.end() ? 0 : had->second;
+            if (m_children == 0 || parent <= 0)
+                return 0;
+            const ChildSlot& slot = m_childOf[slotOf(parent)];
+            return slot.parent == parent ? slot.child : 0;
         }
-        void setChild(LONG parent, LONG child) { m_childOf[parent] = child; }
-        void forgetChild(LONG parent) { m_childOf.erase(parent); }
-        void forgetChildren() { m_childOf.clear(); }
+        void setChild(LONG parent, LONG child)
+        {
+            if (parent <= 0)
+                return;
+            // At most half the slots are taken, so a probe meets a free slot soon.
+            if (2 * (m_children + 1) > m_childOf.size())
+                rehash(std::max<std::size_t>(16, 2 * m_childOf.size()));
+            ChildSlot& slot = m_childOf[slotOf(parent)];
+            if (slot.parent != parent) {
+                slot.parent = parent;
+                ++m_children;
+            }
+            slot.child = child;
+        }
+        // Leaves the parent's slot with no child: the table only loses slots all at once.
+        void forgetChild(LONG parent)
+        {
+            if (m_children != 0 && parent > 0) {
+                ChildSlot& slot = m_childOf[slotOf(parent)];
+                if (slot.parent == parent)
+                    slot.child = 0;
+            }
+        }
+        void forgetChildren()
+        {
+            if (m_children != 0)
+                std::vector<ChildSlot>().swap(m_childOf);
+            m_children = 0;
+        }
         void clear()
         {
-            m_childOf.clear();
+            forgetChildren();
             std::vector<std::uint8_t>().swap(m_temporary);
             m_count = 0;
         }
 
     private:
+        // A move under a new parent asks once per call: an open table of parent ids, no node
+        // allocated per parent.
+        struct ChildSlot {
+            LONG parent = 0; // 0: free
+            LONG child = 0;
+        };
+        std::size_t slotOf(LONG parent) const
+        {
+            const std::size_t mask = m_childOf.size() - 1;
+            std::size_t i = (std::uint32_t(parent) * 0x9E3779B9u) & mask;
+            while (m_childOf[i].parent != 0 && m_childOf[i].parent != parent)
+                i = (i + 1) & mask;
+            return i;
+        }
+        void rehash(std::size_t wanted)
+        {
+            std::vector<ChildSlot> old(wanted);
+            old.swap(m_childOf);
+            for (const ChildSlot& slot : old)
+                if (slot.parent != 0)
+                    m_childOf[slotOf(slot.parent)] = slot;
+        }
+
         std::vector<std::uint8_t> m_temporary;
         std::size_t m_count = 0;
-        std::unordered_map<LONG, LONG> m_childOf;
+        std::vector<ChildSlot> m_childOf;
+        std::size_t m_children = 0;
     };
     RebuildMarks m_rebuild;
     // The id named by the last ReserveNodeId while no structural edit followed it.
