@@ -1123,7 +1123,9 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
     };
     using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
     using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
-    auto settleNode = [&](NodeId id) {
+    // `parent`: the node the walk reached it from (0 for the top). Only the node's own flags are
+    // read from its globals, and any of its links gives them.
+    auto settleNode = [&](NodeId id, NodeId parent) {
         check(graph->ReserveNodeId(id));
         // Every text is written, so none reads back as no text at all.
         for (auto [get, put] :
@@ -1139,7 +1141,7 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
                 check((data->*put)(id, Bstr(u"")));
         }
         LONG globals = 0;
-        check(data->get_UseGlobals(id, 0, &globals));
+        check(data->get_UseGlobals(id, parent, &globals));
         for (auto [flag, get, put] :
              {std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalFillColor,
                                                    &arbrix::IArDataStandard::get_FillColor,
@@ -1207,16 +1209,17 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
         held[std::size_t(id)] = true;
         return !was;
     };
-    std::vector<NodeId> queue{top};
+    // Each node with the node it was reached from.
+    std::vector<std::pair<NodeId, NodeId>> queue{{top, 0}};
     hold(top);
     for (std::size_t next = 0; next < queue.size(); ++next) {
-        const NodeId parent = queue[next];
-        settleNode(parent);
+        const auto [parent, above] = queue[next];
+        settleNode(parent, above);
         NodeId child = 0;
         check(graph->get_FirstChild(parent, &child));
         while (child) {
             if (hold(child))
-                queue.push_back(child);
+                queue.emplace_back(child, parent);
             settleLink(parent, child);
             check(graph->get_NextChild(parent, child, &child));
         }
