@@ -47,10 +47,14 @@ constexpr int kUpdateEvery = 60;
 // The progress window handles events (draws, hears Cancel) at most this often: a person sees no
 // difference, and an update every 60 lines would otherwise handle them thousands of times.
 constexpr std::chrono::milliseconds kEventsEvery{40};
-// The lines after which the key table is sized for the whole file: a line names about one node
-// of its own, so the lines the rest of the file holds at the bytes a line took so far are the
-// keys to come. The table then need not grow (and copy itself) step by step.
+// Once this share of the file is read, the key table is sized for the whole of it: a line names
+// about one node of its own, so the lines the file holds at the bytes a line took so far are
+// about the keys to come. The table then need not grow (and copy itself) step by step. Lines
+// tend to lengthen as a file goes on (ids gain digits), so the guess runs high: a tenth less is
+// asked for, lest the table come out twice the size growing it would give.
+constexpr int kSampleShare = 16;
 constexpr int kSampleLines = 64;
+constexpr double kSampleTrust = 0.9;
 
 const QString kCycle = QStringLiteral("Line %d: the link from %s to %s closes a cycle.\n");
 const QString kQuantityRead = QStringLiteral("Line %d: the quantity \"%s\" is read as %d.\n");
@@ -284,6 +288,7 @@ void CImportComponent::Import()
         account();
 
     // 6. The lines.
+    bool sized = false;
     try {
         while (reader.ReadLine()) {
             ++m_lines;
@@ -294,10 +299,11 @@ void CImportComponent::Import()
                 handleRelationshipLine(reader);
             else
                 handleLevelLine(reader);
-            if (m_lines == kSampleLines && position > 0 && position < size &&
+            if (!sized && m_lines >= kSampleLines && position * kSampleShare >= size &&
                 m_nodes.count() > 0) {
+                sized = true;
                 const double share = double(size) / double(position);
-                const auto keys = std::size_t(m_lines * share);
+                const auto keys = std::size_t(kSampleTrust * m_lines * share);
                 m_nodes.reserve(keys, keys * m_nodes.bytes() / m_nodes.count());
             }
             if (m_lines % kUpdateEvery == 0) {
