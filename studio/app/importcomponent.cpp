@@ -303,8 +303,7 @@ void CImportComponent::Import()
                 m_nodes.count() > 0) {
                 sized = true;
                 const double share = double(size) / double(position);
-                const auto keys = std::size_t(kSampleTrust * m_lines * share);
-                m_nodes.reserve(keys, keys * m_nodes.bytes() / m_nodes.count());
+                m_nodes.reserve(std::size_t(kSampleTrust * m_lines * share));
             }
             if (m_lines % kUpdateEvery == 0) {
                 // The moves take effect together when the import ends: a commit lays out the whole
@@ -400,14 +399,13 @@ void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
     ++m_count;
 }
 
-void CImportComponent::KeyTable::reserve(std::size_t keys, std::size_t bytes)
+void CImportComponent::KeyTable::reserve(std::size_t keys)
 {
     std::size_t wanted = std::max<std::size_t>(1024, m_slots.size());
     while (wanted < 2 * keys)
         wanted *= 2;
     if (wanted > m_slots.size())
         rehash(wanted);
-    m_bytes.reserve(bytes);
 }
 
 void CImportComponent::KeyTable::rehash(std::size_t wanted)

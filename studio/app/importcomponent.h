@@ -132,10 +132,11 @@ private:
         NodeId find(std::string_view key) const;
         // Adds `key` for `node` (not 0) unless the key is there already.
         void insert(std::string_view key, NodeId node);
-        // Room for `keys` keys of `bytes` bytes in all without growing again.
-        void reserve(std::size_t keys, std::size_t bytes);
+        // Slots for `keys` keys without growing again. The keys' bytes grow as they come: a
+        // guess of their length from the first lines runs short where later ids are longer,
+        // and the one step of growth past it would double them.
+        void reserve(std::size_t keys);
         std::size_t count() const { return m_count; }
-        std::size_t bytes() const { return m_bytes.size(); }
         void clear();
 
     private:
