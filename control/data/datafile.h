@@ -123,6 +123,9 @@ enum class DataFileStatus {
 struct DataFileLimits {
     std::uintmax_t bytes = std::uintmax_t{1} << 30; // 1 GiB
     std::uintmax_t elements = std::uintmax_t{1} << 23;
+    // No bound: the bytes a read takes from a file at a time, a few hundred kilobytes, so that
+    // what is being read stays in the processor's cache and a large file is never held whole.
+    std::size_t piece = std::size_t{256} << 10;
 };
 // The bounds the reads use; tests lower them to show what lies past them.
 DataFileLimits& dataFileLimits();
@@ -157,5 +160,14 @@ private:
 // changed (the declaration); they are not needed after the parse.
 DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits = dataFileLimits());
+
+// Parses the regular file open at `fd` (`size` bytes when opened) into `model` a piece at a
+// time, never holding it whole: the way every file its writers make reads. True when it read
+// the file to its end. False, with `model` empty, when the file is to be read whole and given
+// to parseDataFile(), which gives the verdict: a file in another form, one the quick reader
+// leaves to the XML parser, a refused value, a read error, a file that grew past the bound.
+// The pieces are read at their offsets: the file's position is left where it was.
+bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
+                           const DataFileLimits& limits = dataFileLimits());
 
 } // namespace arbrix::internal
