@@ -259,7 +259,7 @@ bool parseLocator(std::span<const plat::xml::Attribute> attributes, DataFileMode
         else if (named(n, "LINKTHICKNESS"))
             ok = ok && parseNumber(a.value, &loc->thickness);
         else if (named(n, "HREF") && !a.value.empty())
-            loc->href = keep(model, a.value);
+            model.extraFor(&loc->extra).href = keep(model, a.value);
         if (!ok)
             return false;
     }
@@ -294,7 +294,7 @@ bool parseNode(std::span<const plat::xml::Attribute> attributes, DataFileModel& 
         } else if (named(n, "TEXT")) {
             node->text = keep(model, a.value);
         } else if (named(n, "TOOLTIPTEXT")) {
-            node->toolTip = keep(model, a.value);
+            model.extraFor(&node->extra).toolTip = keep(model, a.value);
         }
         if (!ok)
             return false;
@@ -396,6 +396,7 @@ void DataFileModel::clear()
     nodes.clear();
     locators.clear();
     texts.clear();
+    extras.clear();
 }
 
 namespace {
@@ -587,8 +588,10 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
             if (!elementText(reader, &text))
                 continue; // the next step says why
             const DataFileText kept = keep(*model, text);
-            (parent.kind == Open::Node ? model->nodes[parent.node].data
-                                       : model->locators[parent.locator].data) = kept;
+            std::uint32_t& extra = parent.kind == Open::Node
+                                       ? model->nodes[parent.node].extra
+                                       : model->locators[parent.locator].extra;
+            model->extraFor(&extra).data = kept;
         }
         open.push_back(here);
     }
@@ -1170,7 +1173,7 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
     for (const DataFileNode& node : model.nodes) {
         const NodeId id = read.ids.find(node.id);
         for (const DataFileLocator& loc : model.locatorsOf(node)) {
-            const std::string_view hrefText = model.text(loc.href);
+            const std::string_view hrefText = model.text(model.extra(loc.extra).href);
             if (hrefText.empty())
                 continue;
             const fs::path href(hrefText);
@@ -1182,6 +1185,7 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         }
         if (id == 0)
             continue;
+        const internal::DataFileExtra& more = model.extra(node.extra);
         // Each value answers for itself, as its put would; a value the store refuses (an image
         // position the collection lacks, say) leaves that attribute as it was and the rest
         // still go in. The record is looked up once for all of them, and the texts go in as the
@@ -1191,13 +1195,13 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
                 setColour(*r, Colour::Fill, paletteRelative(node.fill));
             if (node.text.present())
                 setTextUtf8(*r, TextField::Text, model.text(node.text));
-            if (node.toolTip.present())
-                setTextUtf8(*r, TextField::ToolTip, model.text(node.toolTip));
+            if (more.toolTip.present())
+                setTextUtf8(*r, TextField::ToolTip, model.text(more.toolTip));
             if (node.hasTextColour)
                 setColour(*r, Colour::Text, paletteRelative(node.textColour));
         }
-        if (node.data.present())
-            put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
+        if (more.data.present())
+            put_ClientNodeData(id, Variant::fromUtf8(model.text(more.data)));
         if (node.image >= 0)
             put_Icon(id, Variant(node.image));
         if (node.thumbnail >= 0)
@@ -1223,8 +1227,9 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
                 l->thickness = static_cast<std::uint8_t>(loc.thickness);
                 l->flags &= ~internal::kLinkGlobalThickness;
             }
-            if (loc.data.present())
-                put_ClientLinkData(link, Variant::fromUtf8(model.text(loc.data)));
+            if (const internal::DataFileExtra& linkMore = model.extra(loc.extra);
+                linkMore.data.present())
+                put_ClientLinkData(link, Variant::fromUtf8(model.text(linkMore.data)));
         }
     }
     return S_OK;

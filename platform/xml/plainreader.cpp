@@ -215,7 +215,7 @@ PlainToken PlainReader::step()
     if (m_pendingEnd) {
         m_pendingEnd = false;
         m_depth = static_cast<int>(m_open.size()) - 1;
-        m_name = std::string_view(m_openNames).substr(m_open.back().first, m_open.back().second);
+        m_name = m_open.back();
         m_open.pop_back();
         m_rootDone = m_open.empty();
         return PlainToken::End;
@@ -252,6 +252,19 @@ bool PlainReader::refill()
     const auto keep = static_cast<std::size_t>(m_end - m_p);
     if (keep > kMaxWindow)
         return false;
+    // The open elements' names are copied out of the window first (to a new block: some may
+    // be views of the old one).
+    std::size_t total = 0;
+    for (const std::string_view name : m_open)
+        total += name.size();
+    std::vector<char> names(total);
+    char* at = names.data();
+    for (std::string_view& name : m_open) {
+        std::copy(name.begin(), name.end(), at);
+        name = std::string_view(at, name.size());
+        at += name.size();
+    }
+    m_openNames = std::move(names);
     if (keep > 0)
         std::memmove(m_window.data(), m_p, keep);
     if (m_window.size() < keep + m_piece)
@@ -375,10 +388,7 @@ bool PlainReader::startTag()
         }
     }
     m_depth = static_cast<int>(m_open.size());
-    const std::size_t at = m_open.empty() ? 0 : m_open.back().first + m_open.back().second;
-    m_openNames.resize(at);
-    m_openNames.append(m_name);
-    m_open.emplace_back(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(m_name.size()));
+    m_open.push_back(m_name);
     m_pendingEnd = empty;
     m_p = p;
     return true;
@@ -389,13 +399,11 @@ bool PlainReader::endTag()
 {
     const char* p = m_p + 2;
     const char* n = nameEnd(p, m_end);
-    const std::string_view open =
-        std::string_view(m_openNames).substr(m_open.back().first, m_open.back().second);
-    if (!n || std::string_view(p, static_cast<std::size_t>(n - p)) != open)
+    if (!n || std::string_view(p, static_cast<std::size_t>(n - p)) != m_open.back())
         return false;
     if (!(p = eat(skipSpace(n, m_end), m_end, ">")))
         return false;
-    m_name = open;
+    m_name = m_open.back();
     m_depth = static_cast<int>(m_open.size()) - 1;
     m_open.pop_back();
     m_rootDone = m_open.empty();

@@ -25,11 +25,9 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/xml/document.h"
@@ -103,10 +101,10 @@ private:
     PlainToken m_final = PlainToken::Start; // Start while neither Done nor GiveWay
     std::string_view m_name;
     int m_depth = 0;
-    // The names of the open elements, kept here (the bytes they were read from may be gone):
-    // each an offset and a size in m_openNames.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_open;
-    std::string m_openNames;
+    // The names of the open elements: views of the bytes, or over a source of m_openNames,
+    // where they are copied before the window moves.
+    std::vector<std::string_view> m_open;
+    std::vector<char> m_openNames;
     std::vector<Attribute> m_attributes;
     // Per attribute: its value's offset in m_arena, or npos.
     std::array<std::size_t, kMaxAttributes> m_arenaAt{};
