@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/fs/atomicfile.h"
 #include "platform/gdi/color.h"
 #include "platform/text/numbers.h"
+#include "platform/text/utf.h"
 #include "platform/text/windows1252.h"
 #include "platform/xml/document.h"
 #include "platform/xml/plainreader.h"
@@ -257,7 +259,7 @@ bool parseLocator(std::span<const plat::xml::Attribute> attributes, DataFileMode
         else if (named(n, "LINKTHICKNESS"))
             ok = ok && parseNumber(a.value, &loc->thickness);
         else if (named(n, "HREF") && !a.value.empty())
-            loc->href = keep(model, a.value);
+            model.extraFor(&loc->extra).href = keep(model, a.value);
         if (!ok)
             return false;
     }
@@ -292,7 +294,7 @@ bool parseNode(std::span<const plat::xml::Attribute> attributes, DataFileModel& 
         } else if (named(n, "TEXT")) {
             node->text = keep(model, a.value);
         } else if (named(n, "TOOLTIPTEXT")) {
-            node->toolTip = keep(model, a.value);
+            model.extraFor(&node->extra).toolTip = keep(model, a.value);
         }
         if (!ok)
             return false;
@@ -394,6 +396,7 @@ void DataFileModel::clear()
     nodes.clear();
     locators.clear();
     texts.clear();
+    extras.clear();
 }
 
 namespace {
@@ -585,8 +588,10 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
             if (!elementText(reader, &text))
                 continue; // the next step says why
             const DataFileText kept = keep(*model, text);
-            (parent.kind == Open::Node ? model->nodes[parent.node].data
-                                       : model->locators[parent.locator].data) = kept;
+            std::uint32_t& extra = parent.kind == Open::Node
+                                       ? model->nodes[parent.node].extra
+                                       : model->locators[parent.locator].extra;
+            model->extraFor(&extra).data = kept;
         }
         open.push_back(here);
     }
@@ -603,7 +608,134 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
     return DataFileStatus::Ok;
 }
 
+// The bytes of a data file after its declaration, read a piece at a time and decoded as the
+// parser's document holds them (the code page's bytes as UTF-8), behind the declaration the
+// parser is given in place of the file's own. It stops on a read error, past the size bound (a
+// file that grew) and once the document passes the size the parser takes; failed() then says
+// so.
+class FileSource final : public plat::xml::PlainSource {
+public:
+    FileSource(int fd, std::uintmax_t from, std::uintmax_t maxBytes, std::size_t piece)
+        : m_fd(fd)
+        , m_offset(from)
+        , m_maxBytes(maxBytes)
+        , m_piece(std::max<std::size_t>(piece, 1))
+        , m_out(kDeclaration)
+    {}
+
+    bool failed() const { return m_failed; }
+
+    std::size_t read(char* to, std::size_t room) override
+    {
+        std::size_t n = 0;
+        if (m_outAt < m_out.size()) {
+            n = std::min(room, m_out.size() - m_outAt);
+            std::memcpy(to, m_out.data() + m_outAt, n);
+            m_outAt += n;
+        } else if (!m_ended) {
+            n = fetch(to, std::min(room, m_piece));
+        }
+        m_given += n;
+        if (m_given > static_cast<std::uintmax_t>(INT_MAX)) {
+            m_failed = true;
+            n = 0;
+        }
+        if (n == 0) {
+            m_ended = true;
+            m_out.clear();
+            m_outAt = 0;
+        }
+        return n;
+    }
+
+private:
+    // Reads straight into `to`; the bytes after the first one above ASCII are decoded into
+    // m_out, and as many of them as fit follow the plain ones.
+    std::size_t fetch(char* to, std::size_t room)
+    {
+        ssize_t got = 0;
+        do
+            got = ::pread(m_fd, to, room, static_cast<off_t>(m_offset));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            m_failed = got < 0;
+            return 0;
+        }
+        const auto n = static_cast<std::size_t>(got);
+        if (m_offset + n > m_maxBytes) {
+            m_failed = true;
+            return 0;
+        }
+        m_offset += n;
+        const std::size_t ascii = plat::text::asciiPrefix(std::string_view(to, n));
+        if (ascii == n)
+            return n;
+        m_out = plat::text::ansiToUtf8(std::string_view(to + ascii, n - ascii));
+        m_outAt = std::min(room - ascii, m_out.size());
+        std::memcpy(to + ascii, m_out.data(), m_outAt);
+        return ascii + m_outAt;
+    }
+
+    int m_fd;
+    std::uintmax_t m_offset; // in the file
+    std::uintmax_t m_maxBytes;
+    std::size_t m_piece;
+    std::string m_out; // decoded bytes not yet given, from m_outAt
+    std::size_t m_outAt = 0;
+    std::uintmax_t m_given = 0; // the document's bytes given so far
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+// Room in the model for what a file as its writer makes it holds (about 300 bytes a node, two
+// locators a node), so the vectors are not copied as they grow; any other file grows them.
+void reserveFor(std::uintmax_t documentBytes, DataFileModel* model)
+{
+    model->nodes.reserve(static_cast<std::size_t>(documentBytes / 256));
+    model->locators.reserve(static_cast<std::size_t>(documentBytes / 128));
+    model->texts.reserve(static_cast<std::size_t>(documentBytes / 32));
+}
+
 } // namespace
+
+bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
+                           const DataFileLimits& limits)
+{
+    model->clear();
+    // The encoding check and the declaration look at the head of the file only, which holds
+    // both in any file its writers make; a declaration that runs past it is read whole.
+    constexpr std::size_t kHead = 4096;
+    std::string head(kHead, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n =
+            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+    // Found in the head, the declaration's end is where the whole file has it.
+    const std::size_t close = declarationEnd(head);
+    if (looksLikeUtf16(head) || close == std::string_view::npos)
+        return false;
+    reserveFor(kDeclaration.size() + (size > close + 2 ? size - close - 2 : 0), model);
+    FileSource source(fd, close + 2, limits.bytes, limits.piece);
+    bool gaveWay = false;
+    DataFileStatus status = DataFileStatus::Ok;
+    {
+        plat::xml::PlainReader plain(source, limits.piece);
+        status = readModel(plain, model, limits, &gaveWay);
+    }
+    if (status == DataFileStatus::Ok && !source.failed())
+        return true;
+    model->clear();
+    return false;
+}
 
 DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits)
@@ -621,13 +753,7 @@ DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
         return DataFileStatus::BadFormat;
     }
     const plat::xml::DocumentBytes document = plat::xml::borrowDocument(mended);
-    // Room for what a file as its writer makes it holds (about 300 bytes a node, two locators
-    // a node), so the vectors are not copied as they grow; any other file grows them.
-    const auto reserve = [&] {
-        model->nodes.reserve(mended.size() / 256);
-        model->locators.reserve(mended.size() / 128);
-        model->texts.reserve(mended.size() / 32);
-    };
+    const auto reserve = [&] { reserveFor(mended.size(), model); };
     reserve();
     // The files a writer makes are plain XML, which the plain reader takes at several times the
     // parser's pace; anything it leaves to the parser is read again from the start by the
@@ -697,11 +823,25 @@ bool isBlank(std::string_view s)
 
 enum class LoadFailure { None, NotFound, TooLarge };
 
-// Reads the whole of the regular file at `path` (symbolic links resolved) into `bytes`.
-// Anything else (a device such as /dev/zero, a FIFO, a socket, a folder) is never opened: it
-// answers NotFound as a missing file does. A file beyond the size bound answers TooLarge,
-// also when it grows past the limit while it is read.
-LoadFailure loadRegularFile(const std::string& path, DataFileBytes* bytes)
+// A file open for reading, closed with it.
+class OpenFile {
+public:
+    OpenFile() = default;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd = -1;
+    std::uintmax_t size = 0; // when opened
+};
+
+// Opens the regular file at `path` (symbolic links resolved). Anything else (a device such as
+// /dev/zero, a FIFO, a socket, a folder) is never opened: it answers NotFound as a missing file
+// does. A file beyond the size bound answers TooLarge.
+LoadFailure openRegularFile(const std::string& path, OpenFile* file)
 {
     namespace fs = std::filesystem;
     const std::uintmax_t maxBytes = internal::dataFileLimits().bytes;
@@ -711,22 +851,28 @@ LoadFailure loadRegularFile(const std::string& path, DataFileBytes* bytes)
         return LoadFailure::NotFound;
     // O_NONBLOCK: should the name have been swapped for a FIFO since, the open does not wait
     // for a writer, and the type is checked again on what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    file->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file->fd < 0)
         return LoadFailure::NotFound;
-    const auto result = [&](LoadFailure failure) {
-        ::close(fd);
-        return failure;
-    };
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-        return result(LoadFailure::NotFound);
+    if (::fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return LoadFailure::NotFound;
     if (opened.st_size < 0 || static_cast<std::uintmax_t>(opened.st_size) > maxBytes)
-        return result(LoadFailure::TooLarge);
+        return LoadFailure::TooLarge;
+    file->size = static_cast<std::uintmax_t>(opened.st_size);
+    return LoadFailure::None;
+}
+
+// Reads the whole of the open file, from its position, into `bytes`. A file beyond the size
+// bound answers TooLarge, also when it grows past the limit while it is read.
+LoadFailure readWholeFile(const OpenFile& file, DataFileBytes* bytes)
+{
+    const std::uintmax_t maxBytes = internal::dataFileLimits().bytes;
+    const int fd = file.fd;
     // Read straight into the string, one byte more than the size found so that a file that
     // grew since is noticed; the string grows in steps while there is more.
     std::size_t size = 0;
-    bytes->reserve(static_cast<std::size_t>(opened.st_size) + 1);
+    bytes->reserve(static_cast<std::size_t>(file.size) + 1);
     for (;;) {
         if (size == bytes->capacity()) {
             bytes->setSize(size);
@@ -736,15 +882,15 @@ LoadFailure loadRegularFile(const std::string& path, DataFileBytes* bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return result(LoadFailure::NotFound);
+            return LoadFailure::NotFound;
         if (n == 0)
             break;
         size += static_cast<std::size_t>(n);
         if (size > maxBytes)
-            return result(LoadFailure::TooLarge);
+            return LoadFailure::TooLarge;
     }
     bytes->setSize(size);
-    return result(LoadFailure::None);
+    return LoadFailure::None;
 }
 
 } // namespace
@@ -1027,7 +1173,7 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
     for (const DataFileNode& node : model.nodes) {
         const NodeId id = read.ids.find(node.id);
         for (const DataFileLocator& loc : model.locatorsOf(node)) {
-            const std::string_view hrefText = model.text(loc.href);
+            const std::string_view hrefText = model.text(model.extra(loc.extra).href);
             if (hrefText.empty())
                 continue;
             const fs::path href(hrefText);
@@ -1039,6 +1185,7 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
         }
         if (id == 0)
             continue;
+        const internal::DataFileExtra& more = model.extra(node.extra);
         // Each value answers for itself, as its put would; a value the store refuses (an image
         // position the collection lacks, say) leaves that attribute as it was and the rest
         // still go in. The record is looked up once for all of them, and the texts go in as the
@@ -1048,13 +1195,13 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
                 setColour(*r, Colour::Fill, paletteRelative(node.fill));
             if (node.text.present())
                 setTextUtf8(*r, TextField::Text, model.text(node.text));
-            if (node.toolTip.present())
-                setTextUtf8(*r, TextField::ToolTip, model.text(node.toolTip));
+            if (more.toolTip.present())
+                setTextUtf8(*r, TextField::ToolTip, model.text(more.toolTip));
             if (node.hasTextColour)
                 setColour(*r, Colour::Text, paletteRelative(node.textColour));
         }
-        if (node.data.present())
-            put_ClientNodeData(id, Variant::fromUtf8(model.text(node.data)));
+        if (more.data.present())
+            put_ClientNodeData(id, Variant::fromUtf8(model.text(more.data)));
         if (node.image >= 0)
             put_Icon(id, Variant(node.image));
         if (node.thumbnail >= 0)
@@ -1080,8 +1227,9 @@ HRESULT ArDataStandard::applyDataFileAttributes(const DataFileModel& model, Data
                 l->thickness = static_cast<std::uint8_t>(loc.thickness);
                 l->flags &= ~internal::kLinkGlobalThickness;
             }
-            if (loc.data.present())
-                put_ClientLinkData(link, Variant::fromUtf8(model.text(loc.data)));
+            if (const internal::DataFileExtra& linkMore = model.extra(loc.extra);
+                linkMore.data.present())
+                put_ClientLinkData(link, Variant::fromUtf8(model.text(linkMore.data)));
         }
     }
     return S_OK;
@@ -1093,17 +1241,28 @@ HRESULT ArDataStandard::readDataFiles(DataFileRead& read, bool* graphChanged)
     for (std::size_t i = 0; i < read.files.size(); ++i) {
         // The first file and every linked one alike: only a regular file is read, and only up
         // to the size limit. Its bytes go once it is parsed.
-        auto bytes = std::make_unique<DataFileBytes>();
-        switch (loadRegularFile(read.files[i], bytes.get())) {
-        case LoadFailure::None:
-            break;
-        case LoadFailure::NotFound:
-            return raise(arFileNotFound);
-        case LoadFailure::TooLarge:
-            return raise(arXmlBadFormat);
+        DataFileStatus parsed = DataFileStatus::Ok;
+        {
+            OpenFile file;
+            LoadFailure failure = openRegularFile(read.files[i], &file);
+            // A file as its writers make it reads in pieces; any other is read whole, as it
+            // is where the pieces fail, which gives the verdict.
+            if (failure == LoadFailure::None &&
+                !internal::parseDataFileInPieces(file.fd, file.size, &model)) {
+                auto bytes = std::make_unique<DataFileBytes>();
+                failure = readWholeFile(file, bytes.get());
+                if (failure == LoadFailure::None)
+                    parsed = internal::parseDataFile(*bytes, &model);
+            }
+            switch (failure) {
+            case LoadFailure::None:
+                break;
+            case LoadFailure::NotFound:
+                return raise(arFileNotFound);
+            case LoadFailure::TooLarge:
+                return raise(arXmlBadFormat);
+            }
         }
-        const DataFileStatus parsed = internal::parseDataFile(*bytes, &model);
-        bytes.reset();
         switch (parsed) {
         case DataFileStatus::Ok:
             break;

@@ -58,6 +58,15 @@ struct DataFileText {
     bool present() const { return size != kAbsent; }
 };
 
+// The texts few elements have, kept beside the records so that those stay small: a file of 10^6
+// nodes holds millions of records.
+struct DataFileExtra {
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    DataFileText toolTip; // a node's TOOLTIPTEXT
+    DataFileText data;    // the element's data block
+    DataFileText href;    // a locator's HREF: a further file to read, absent or empty when none
+};
+
 // One locator of a node element: the link between the element's node and another node.
 struct DataFileLocator {
     std::uint32_t node = 0;  // the element's node: its index in DataFileModel::nodes
@@ -66,8 +75,7 @@ struct DataFileLocator {
     COLORREF colour = 0;     // LINKCOLOR, black when absent
     LONG style = 0;          // LINKSTYLE: solid 0, dotted 1, or a number
     LONG thickness = 1;      // LINKTHICKNESS
-    DataFileText data;       // the locator's data block
-    DataFileText href;       // HREF: a further file to read, absent or empty when none
+    std::uint32_t extra = DataFileExtra::kNone; // its data block and HREF, in DataFileModel::extras
 };
 
 // One node element.
@@ -80,8 +88,7 @@ struct DataFileNode {
     LONG image = -1;
     LONG thumbnail = -1;
     DataFileText text;
-    DataFileText toolTip;
-    DataFileText data;
+    std::uint32_t extra = DataFileExtra::kNone; // its tool tip and data block
     // Its locators: a run of DataFileModel::locators, in file order.
     std::uint32_t firstLocator = 0;
     std::uint32_t locatorCount = 0;
@@ -95,8 +102,24 @@ struct DataFileModel {
     // By node, in file order within each node.
     std::vector<DataFileLocator, LargeAllocator<DataFileLocator>> locators;
     std::vector<char, LargeAllocator<char>> texts;
+    std::vector<DataFileExtra> extras;
 
     void clear();
+    // The extra texts at `at`, all absent for kNone.
+    const DataFileExtra& extra(std::uint32_t at) const
+    {
+        static const DataFileExtra kAbsent;
+        return at == DataFileExtra::kNone ? kAbsent : extras[at];
+    }
+    // The extra texts of the record whose index is `at`, made when it has none yet.
+    DataFileExtra& extraFor(std::uint32_t* at)
+    {
+        if (*at == DataFileExtra::kNone) {
+            *at = static_cast<std::uint32_t>(extras.size());
+            extras.emplace_back();
+        }
+        return extras[*at];
+    }
     std::string_view text(const DataFileText& t) const
     {
         return t.present() ? std::string_view(texts.data() + t.at, t.size) : std::string_view();
@@ -123,6 +146,9 @@ enum class DataFileStatus {
 struct DataFileLimits {
     std::uintmax_t bytes = std::uintmax_t{1} << 30; // 1 GiB
     std::uintmax_t elements = std::uintmax_t{1} << 23;
+    // No bound: the bytes a read takes from a file at a time, a few hundred kilobytes, so that
+    // what is being read stays in the processor's cache and a large file is never held whole.
+    std::size_t piece = std::size_t{256} << 10;
 };
 // The bounds the reads use; tests lower them to show what lies past them.
 DataFileLimits& dataFileLimits();
@@ -157,5 +183,14 @@ private:
 // changed (the declaration); they are not needed after the parse.
 DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
                              const DataFileLimits& limits = dataFileLimits());
+
+// Parses the regular file open at `fd` (`size` bytes when opened) into `model` a piece at a
+// time, never holding it whole: the way every file its writers make reads. True when it read
+// the file to its end. False, with `model` empty, when the file is to be read whole and given
+// to parseDataFile(), which gives the verdict: a file in another form, one the quick reader
+// leaves to the XML parser, a refused value, a read error, a file that grew past the bound.
+// The pieces are read at their offsets: the file's position is left where it was.
+bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
+                           const DataFileLimits& limits = dataFileLimits());
 
 } // namespace arbrix::internal

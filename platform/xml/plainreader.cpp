@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kMaxDepth = 100;
 constexpr std::ptrdiff_t kMaxName = 1000;
 constexpr std::ptrdiff_t kMaxRun = std::ptrdiff_t{1} << 20; // a value's or a text's bytes
+// Over a source, a step that needs more of the document than this held at once gives way.
+constexpr std::size_t kMaxWindow = std::size_t{4} << 20;
 
 // What a byte may be, looked up once per byte in the loops below.
 enum : unsigned char {
@@ -174,6 +176,15 @@ PlainReader::PlainReader(const DocumentBytes& bytes)
         m_final = PlainToken::GiveWay;
 }
 
+PlainReader::PlainReader(PlainSource& source, std::size_t piece)
+    : m_p(nullptr)
+    , m_end(nullptr)
+    , m_utf8(true)
+    , m_source(&source)
+    , m_sourceEnded(false)
+    , m_piece(std::max<std::size_t>(piece, 1))
+{}
+
 PlainToken PlainReader::giveWay()
 {
     m_final = PlainToken::GiveWay;
@@ -185,6 +196,21 @@ PlainToken PlainReader::next()
 {
     if (m_final != PlainToken::Start)
         return m_final;
+    for (;;) {
+        const PlainToken t = step();
+        if (t != PlainToken::GiveWay)
+            return t;
+        // Over a source the step may have failed only at the end of the window: it is read
+        // again over more of the document, until the source has ended.
+        if (!refill())
+            return giveWay();
+    }
+}
+
+// One step from m_p; GiveWay when it cannot be read from the bytes up to m_end. A step that
+// fails changes nothing the next try depends on: m_p moves only past what was read whole.
+PlainToken PlainReader::step()
+{
     m_attributes.clear();
     if (m_pendingEnd) {
         m_pendingEnd = false;
@@ -196,23 +222,59 @@ PlainToken PlainReader::next()
     }
     if (m_inProlog) {
         if (!prolog())
-            return giveWay();
+            return PlainToken::GiveWay;
         m_inProlog = false;
-        return startTag() ? PlainToken::Start : giveWay();
+        return startTag() ? PlainToken::Start : PlainToken::GiveWay;
     }
     if (m_rootDone) {
-        if (skipSpace(m_p, m_end) != m_end)
-            return giveWay();
+        // Only white space may follow, to the very end.
+        m_p = skipSpace(m_p, m_end);
+        if (m_p != m_end || !m_sourceEnded)
+            return PlainToken::GiveWay;
         m_final = PlainToken::Done;
         return m_final;
     }
     const char* p = content(m_p, nullptr);
     if (!p)
-        return giveWay();
+        return PlainToken::GiveWay;
     m_p = p;
     if (p + 1 < m_end && p[1] == '/')
-        return endTag() ? PlainToken::End : giveWay();
-    return startTag() ? PlainToken::Start : giveWay();
+        return endTag() ? PlainToken::End : PlainToken::GiveWay;
+    return startTag() ? PlainToken::Start : PlainToken::GiveWay;
+}
+
+// Over a source: keeps the bytes from m_p on at the front of the window and adds a piece after
+// them. False when there is no more to add (or the step already holds too much of it).
+bool PlainReader::refill()
+{
+    if (m_sourceEnded)
+        return false;
+    const auto keep = static_cast<std::size_t>(m_end - m_p);
+    if (keep > kMaxWindow)
+        return false;
+    // The open elements' names are copied out of the window first (to a new block: some may
+    // be views of the old one).
+    std::size_t total = 0;
+    for (const std::string_view name : m_open)
+        total += name.size();
+    std::vector<char> names(total);
+    char* at = names.data();
+    for (std::string_view& name : m_open) {
+        std::copy(name.begin(), name.end(), at);
+        name = std::string_view(at, name.size());
+        at += name.size();
+    }
+    m_openNames = std::move(names);
+    if (keep > 0)
+        std::memmove(m_window.data(), m_p, keep);
+    if (m_window.size() < keep + m_piece)
+        m_window.resize(keep + m_piece);
+    const std::size_t n = m_source->read(m_window.data() + keep, m_window.size() - keep);
+    if (n == 0)
+        m_sourceEnded = true;
+    m_p = m_window.data();
+    m_end = m_p + keep + n;
+    return true;
 }
 
 // The declaration (version 1.0, an encoding name, which the parser ignores for decoded bytes),
@@ -489,10 +551,14 @@ bool PlainReader::elementText(std::string* text)
     text->clear();
     if (m_final != PlainToken::Start)
         return false;
-    if (!m_pendingEnd) {
+    while (!m_pendingEnd) {
         const char* p = content(m_p, text);
-        if (!p || p + 1 == m_end || p[1] != '/') {
-            text->clear();
+        if (p && p + 1 < m_end && p[1] == '/')
+            break;
+        text->clear();
+        // An element inside is the parser's; a text the window cut short is read again over
+        // more of the document.
+        if ((p && p + 1 < m_end) || !refill()) {
             m_final = PlainToken::GiveWay;
             return false;
         }

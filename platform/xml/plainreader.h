@@ -18,9 +18,13 @@
 //       if (t == plat::xml::PlainToken::GiveWay)
 //           return readWithStreamReader(bytes);
 //       ...
+//
+// It also reads a document in pieces from a PlainSource, keeping only a window of it: the
+// steps are the same as over the whole, and whatever it gives way on, the caller reads whole.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,17 +42,31 @@ enum class PlainToken {
     GiveWay, // read the document with StreamReader instead
 };
 
+// The bytes of a document read in pieces: decoded UTF-8, as DocumentBytes would hold them.
+class PlainSource {
+public:
+    virtual ~PlainSource() = default;
+    // Writes the next of the bytes to `to`, at most `room` (at least 1): how many were written,
+    // at least 1 while there are more. 0 at the end, and for good once the source has answered
+    // 0 (also when it failed: the caller asks the source whether it did).
+    virtual std::size_t read(char* to, std::size_t room) = 0;
+};
+
 class PlainReader {
 public:
     // Reads `bytes`, which must stay alive and unchanged while the reader lives.
     explicit PlainReader(const DocumentBytes& bytes);
+    // Reads the bytes `source` gives, asking for `piece` bytes at a time and holding only what
+    // the step being read needs. A step longer than a few megabytes gives way.
+    explicit PlainReader(PlainSource& source, std::size_t piece = std::size_t{256} << 10);
     PlainReader(const PlainReader&) = delete;
     PlainReader& operator=(const PlainReader&) = delete;
 
     // The next step. After Done or GiveWay it keeps answering the same.
     PlainToken next();
 
-    // As StreamReader's: valid until the next call of next().
+    // As StreamReader's: valid until the next call of next() (or, over a source, of
+    // elementText()).
     std::string_view name() const { return m_name; }
     int depth() const { return m_depth; }
     std::span<const Attribute> attributes() const { return m_attributes; }
@@ -56,13 +74,16 @@ public:
     // The current element's (Start) character data with the white space at both ends removed,
     // what StreamReader::copyElement().root().text() gives. False, and GiveWay next, when the
     // element holds elements or anything else this reader leaves to StreamReader. The pass
-    // goes on inside the element.
+    // goes on inside the element. Over a source, it may move the window: name() and
+    // attributes() are no longer to be used after it.
     bool elementText(std::string* text);
 
 private:
     // More attributes than this on one element are left to StreamReader, which bounds them.
     static constexpr std::size_t kMaxAttributes = 64;
 
+    PlainToken step();
+    bool refill();
     bool prolog();
     bool startTag();
     bool endTag();
@@ -80,11 +101,19 @@ private:
     PlainToken m_final = PlainToken::Start; // Start while neither Done nor GiveWay
     std::string_view m_name;
     int m_depth = 0;
-    std::vector<std::string_view> m_open; // the names of the open elements
+    // The names of the open elements: views of the bytes, or over a source of m_openNames,
+    // where they are copied before the window moves.
+    std::vector<std::string_view> m_open;
+    std::vector<char> m_openNames;
     std::vector<Attribute> m_attributes;
     // Per attribute: its value's offset in m_arena, or npos.
     std::array<std::size_t, kMaxAttributes> m_arenaAt{};
     std::string m_arena; // values that differ from their bytes
+    // Over a source: the window m_p and m_end lie in, and the source, until it has ended.
+    PlainSource* m_source = nullptr;
+    bool m_sourceEnded = true;
+    std::size_t m_piece = 0;
+    std::vector<char> m_window;
 };
 
 } // namespace plat::xml

@@ -793,6 +793,63 @@ TEST_F(DataFile, FileOfTooManyElementsFailsAsMalformed)
     EXPECT_EQ(nodeCount(), 2); // nodes without links hang nowhere
 }
 
+// A file is read a piece at a time; whatever the pieces' size, it gives the tree it gives in one
+// piece. Pieces of one to three bytes cut every name, reference, line end and code-page
+// character (the euro sign, one byte, reads as three) apart. Files read whole after all (the
+// head holds no declaration, the declaration runs past it, a lone '&' to mend) read the same.
+TEST_F(DataFile, PiecesOfAnySizeReadTheTreeOfTheWholeFile)
+{
+    dressGraph(data.get(), graph.get(), images.get(), readRoot(), a, b, c, linkB, linkC);
+    ASSERT_EQ(data->put_Text(b, Bstr::fromUtf8("\xE2\x82\xAC\xC3\xA9&")), S_OK);
+    const std::string dressed = describe();
+    ASSERT_EQ(write(path("tree.xml")), S_OK);
+    const std::string written = ScratchDir::read(path("tree.xml"));
+    std::string longDeclaration = written;
+    longDeclaration.insert(longDeclaration.find("none"), 5000, 'n');
+    const std::string older =
+        file(node(1, locator("PARENT", 2, "LINKSTYLE=\"Dotted\""), "TEXT=\"R&D caf\xE9\" ") +
+             node(2, locator("child", 1), "TEXT=\"\x80 &#x1F600;&lt;\" "));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"as written", written},
+        {"after a byte-order mark", "\xEF\xBB\xBF" + written},
+        {"after more blank lines than the head holds", std::string(6000, '\n') + written},
+        {"a declaration longer than the head", longDeclaration},
+        {"code-page bytes and a lone '&'", older},
+        // The code page's "Ã©" is the bytes of "é" in UTF-8: they still read as the code page's.
+        {"code-page bytes that look like UTF-8",
+         file(node(1, locator("parent", 2)) + node(2, "", "TEXT=\"\xC3\xA9\" "))},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(readBytes(k.bytes), S_OK);
+        const std::string whole = describe();
+        if (k.bytes.find(written) != std::string::npos)
+            EXPECT_EQ(whole, dressed);
+        if (k.bytes.find("TEXT=\"\xC3\xA9\"") != std::string::npos)
+            EXPECT_NE(whole.find("label [\xC3\x83\xC2\xA9]"), std::string::npos) << whole;
+        for (std::size_t piece : {1, 2, 3, 7, 64}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            const LoweredLimits limits(
+                {internal::dataFileLimits().bytes, internal::dataFileLimits().elements, piece});
+            ASSERT_EQ(graph->Clear(), S_OK);
+            ASSERT_EQ(readBytes(k.bytes), S_OK);
+            EXPECT_EQ(describe(), whole);
+        }
+    }
+    // Every cut short of the end is refused, wherever it falls in a piece.
+    const LoweredLimits limits(
+        {internal::dataFileLimits().bytes, internal::dataFileLimits().elements, 3});
+    ASSERT_EQ(readBytes(written), S_OK);
+    for (std::size_t n = 0; n < written.size(); ++n) {
+        ASSERT_EQ(readBytes(written.substr(0, n)), moduleErrorCode(arXmlBadFormat)) << n;
+        lastErrorText();
+    }
+    EXPECT_EQ(describe(), dressed);
+}
+
 TEST_F(DataFile, DataLocatorReadsTheFile)
 {
     ScratchDir::write(path("located.xml"),

@@ -3,6 +3,7 @@
 // steps, values and texts; whatever it is unsure of, it leaves to the stream reader.
 #include "platform/xml/plainreader.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,8 @@ std::string streamPass(const DocumentBytes& bytes)
     }
 }
 
-std::string plainPass(const DocumentBytes& bytes)
+std::string pass(PlainReader& r)
 {
-    PlainReader r(bytes);
     std::string out;
     for (;;) {
         switch (r.next()) {
@@ -84,6 +84,56 @@ std::string plainPass(const DocumentBytes& bytes)
         case PlainToken::GiveWay:
             return "give way";
         }
+    }
+}
+
+std::string plainPass(const DocumentBytes& bytes)
+{
+    PlainReader r(bytes);
+    return pass(r);
+}
+
+// A document handed out a few bytes at a time, never more than asked for.
+class Pieces final : public plat::xml::PlainSource {
+public:
+    Pieces(std::string_view bytes, std::size_t piece)
+        : m_bytes(bytes)
+        , m_piece(piece)
+    {}
+    std::size_t read(char* to, std::size_t room) override
+    {
+        const std::size_t n = std::min({room, m_piece, m_bytes.size() - m_at});
+        std::copy_n(m_bytes.data() + m_at, n, to);
+        m_at += n;
+        return n;
+    }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_piece;
+    std::size_t m_at = 0;
+};
+
+// The pass of a reader over `bytes` that gets them `piece` bytes at a time and asks for `window`
+// at a time.
+std::string piecesPass(const DocumentBytes& bytes, std::size_t piece, std::size_t window)
+{
+    Pieces source(bytes.bytes(), piece);
+    PlainReader r(source, window);
+    return pass(r);
+}
+
+// The pass in pieces of every size that cuts the document's steps apart (1, 2 and 3 bytes
+// split every name, reference and multi-byte character) and in one piece: each as the whole's.
+void expectTheSamePassInPieces(const DocumentBytes& bytes, const std::string& whole)
+{
+    for (const auto& [piece, window] : {std::pair<std::size_t, std::size_t>{1, 1},
+                                        {2, 5},
+                                        {3, 2},
+                                        {7, 64},
+                                        {1u << 20, 1u << 20}}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + ", window " + std::to_string(window));
+        ASSERT_EQ(piecesPass(bytes, piece, window), whole);
     }
 }
 
@@ -113,6 +163,7 @@ TEST(XmlPlainReader, ReadsPlainDocumentsAsTheStreamReaderDoes)
         const std::string plain = plainPass(bytes);
         EXPECT_EQ(plain, streamPass(bytes));
         EXPECT_TRUE(plain.ends_with("done"));
+        expectTheSamePassInPieces(bytes, plain);
     }
 }
 
@@ -153,7 +204,10 @@ TEST(XmlPlainReader, GivesWayOnWhatItDoesNotHandle)
     };
     for (const std::string& body : cases) {
         SCOPED_TRACE(body.substr(0, 80));
-        EXPECT_EQ(plainPass(decodeDocument("<?xml version=\"1.0\"?>" + body)), "give way");
+        const DocumentBytes bytes = decodeDocument("<?xml version=\"1.0\"?>" + body);
+        EXPECT_EQ(plainPass(bytes), "give way");
+        if (bytes.bytes().size() < 4096)
+            expectTheSamePassInPieces(bytes, "give way");
     }
 }
 
@@ -173,6 +227,12 @@ TEST(XmlPlainReader, NoChangeOfAPlainDocumentMakesTheReadersPart)
     const auto check = [&](const std::string& text) {
         const DocumentBytes bytes = decodeDocument(text);
         const std::string plain = plainPass(bytes);
+        // Read in pieces, the change gives the same pass or the same refusal: the end of a
+        // piece never makes a step read otherwise. (A source gives decoded bytes only.)
+        if (bytes.utf8()) {
+            ASSERT_EQ(piecesPass(bytes, 1, 1), plain) << text;
+            ASSERT_EQ(piecesPass(bytes, 3, 2), plain) << text;
+        }
         if (plain == "give way")
             return;
         ++read;
