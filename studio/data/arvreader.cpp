@@ -18,6 +18,7 @@
 #include "platform/ole/globalstream.h"
 #include "platform/text/numbers.h"
 #include "platform/text/windows1252.h"
+#include "arbrix/graphbulk.h"
 #include "arbrix/typelib.h"
 #include "platform/mem/prefault.h"
 #include "studio/data/textstream.h"
@@ -208,15 +209,12 @@ private:
     std::size_t m_at = 0;
 };
 
-// What undoes each change a read made, run last first: a colour use taken or given up is
-// noted in a few bytes (a large read notes one for every colour it puts), anything else as a call.
+// What undoes each change a read made, run last first: a colour use taken or given up and a
+// link made are noted in a few bytes (a large read notes one for every link it makes), anything
+// else as a call.
 class UndoLog {
 public:
-    void reserve(std::size_t steps, std::size_t calls)
-    {
-        m_steps.reserve(steps);
-        m_calls.reserve(calls);
-    }
+    void reserve(std::size_t steps) { m_steps.reserve(steps); }
     template <class Call>
     void emplace_back(Call&& call)
     {
@@ -225,7 +223,14 @@ public:
     }
     void colorUsed(OLE_COLOR c) { m_steps.push_back({Kind::ColorUsed, c}); }
     void colorReleased(OLE_COLOR c) { m_steps.push_back({Kind::ColorReleased, c}); }
-    void run(ArvReaderDocument& doc)
+    // The link of the link record at `index` was made.
+    void linkMade(std::size_t index)
+    {
+        m_steps.push_back({Kind::LinkMade, static_cast<std::uint32_t>(index)});
+    }
+    // Runs every step, last first; `takeLink` takes back the link of a link record.
+    template <class TakeLink>
+    void run(ArvReaderDocument& doc, TakeLink&& takeLink)
     {
         for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
             switch (it->kind) {
@@ -238,15 +243,18 @@ public:
             case Kind::ColorReleased:
                 doc.arvUseColor(it->value);
                 break;
+            case Kind::LinkMade:
+                takeLink(it->value);
+                break;
             }
         }
     }
 
 private:
-    enum class Kind : std::uint8_t { Call, ColorUsed, ColorReleased };
+    enum class Kind : std::uint8_t { Call, ColorUsed, ColorReleased, LinkMade };
     struct Step {
         Kind kind;
-        std::uint32_t value; // the call's place, or the colour
+        std::uint32_t value; // the call's place, the colour, or the link record
     };
     std::vector<Step> m_steps;
     std::vector<std::function<void()>> m_calls;
@@ -356,17 +364,17 @@ void CArvReader::bind()
     m_texts = m_data.as<arbrix::IArDataText>();
 }
 
-std::optional<OLE_COLOR> CArvReader::color(std::u16string_view field) const
+std::optional<std::size_t> CArvReader::colorIndex(std::u16string_view field) const
 {
     const std::int32_t index = toLong(field);
     if (m_colors.empty())
         return std::nullopt;
     if (index <= 0)
-        return m_colors.front();
+        return 0;
     // An index past the table names no colour and is ignored.
     if (static_cast<std::size_t>(index) >= m_colors.size())
         return std::nullopt;
-    return m_colors[static_cast<std::size_t>(index)];
+    return static_cast<std::size_t>(index);
 }
 
 void CArvReader::ReadFromStream(IStream* stream, NodeId target)
@@ -379,30 +387,82 @@ void CArvReader::ReadFromStream(IStream* stream, NodeId target)
     apply(snapshot, target);
 }
 
-void CArvReader::check(const Snapshot& snapshot) const
+void CArvReader::RecordIds::build(const std::vector<Record>& records)
+{
+    m_table.clear();
+    m_sorted.clear();
+    std::vector<std::int32_t> ids;
+    ids.reserve(records.size());
+    for (const Record& record : records)
+        ids.push_back(toLong(record.front()));
+    if (ids.empty())
+        return;
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const std::int64_t span = std::int64_t(*high) - *low + 1;
+    if (span <= 4 * std::int64_t(ids.size()) + 64) {
+        m_base = *low;
+        m_table.assign(static_cast<std::size_t>(span), 0);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            m_table[static_cast<std::size_t>(ids[i] - m_base)] = static_cast<std::uint32_t>(i + 1);
+        return;
+    }
+    m_sorted.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        m_sorted.emplace_back(ids[i], static_cast<std::uint32_t>(i));
+    // Sorted by id, the last of equal ids kept: what assigning each record in turn leaves.
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_sorted.erase(
+        m_sorted.begin(),
+        std::unique(m_sorted.rbegin(), m_sorted.rend(), [](const auto& a, const auto& b) {
+            return a.first == b.first;
+        }).base());
+}
+
+std::int64_t CArvReader::RecordIds::find(std::int32_t id) const
+{
+    if (!m_table.empty()) {
+        const std::int64_t at = std::int64_t(id) - m_base;
+        if (at < 0 || at >= std::int64_t(m_table.size()))
+            return -1;
+        return std::int64_t(m_table[static_cast<std::size_t>(at)]) - 1;
+    }
+    const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), id,
+                                     [](const std::pair<std::int32_t, std::uint32_t>& e,
+                                        std::int32_t v) { return e.first < v; });
+    return it == m_sorted.end() || it->first != id ? -1 : std::int64_t(it->second);
+}
+
+void CArvReader::check(const Snapshot& snapshot)
 {
     // Every id a link or external node names must be known before anything changes.
-    // The ids the node records define, sorted, each once.
-    std::vector<std::int32_t> defined;
-    defined.reserve(snapshot.nodes.size());
-    for (const auto& record : snapshot.nodes)
-        defined.push_back(toLong(record[arv::kNodeId]));
-    std::sort(defined.begin(), defined.end());
-    defined.erase(std::unique(defined.begin(), defined.end()), defined.end());
-    auto isDefined = [&](std::int32_t id) {
-        return std::binary_search(defined.begin(), defined.end(), id);
-    };
+    m_ids.build(snapshot.nodes);
+    m_linkEnds.clear();
+    auto isDefined = [&](std::int32_t id) { return m_ids.find(id) >= 0; };
     auto known = [&](std::int32_t id) {
         if (isDefined(id))
             return true;
         LONG count = 0;
         return m_keptIds && SUCCEEDED(m_graph->get_ChildCount(static_cast<NodeId>(id), &count));
     };
+    if (!m_keptIds)
+        m_linkEnds.reserve(snapshot.links.size());
     for (const auto& record : snapshot.links) {
-        const bool ok = known(toLong(record[arv::kLinkParent])) &&
-                        (record.size() > arv::kLinkChild && known(toLong(record[arv::kLinkChild])));
+        const Fields<arv::kLinkChild + 1> ends(record);
+        if (!m_keptIds) {
+            const std::int64_t parent = m_ids.find(toLong(ends[arv::kLinkParent]));
+            const std::int64_t child =
+                ends.size() > arv::kLinkChild ? m_ids.find(toLong(ends[arv::kLinkChild])) : -1;
+            if (parent < 0 || child < 0)
+                fail(SnapshotFault::UnknownLinkEnd);
+            m_linkEnds.emplace_back(static_cast<std::uint32_t>(parent),
+                                    static_cast<std::uint32_t>(child));
+            continue;
+        }
+        const bool ok = known(toLong(ends[arv::kLinkParent])) &&
+                        (ends.size() > arv::kLinkChild && known(toLong(ends[arv::kLinkChild])));
         if (!ok)
-            fail(m_keptIds ? SnapshotFault::UnknownKeptLinkEnd : SnapshotFault::UnknownLinkEnd);
+            fail(SnapshotFault::UnknownKeptLinkEnd);
     }
     if (!m_keptIds) {
         for (const auto& record : snapshot.externals)
@@ -423,10 +483,12 @@ public:
         , m_data(reader.m_data.get())
         , m_graph(reader.m_graph.get())
     {
-        // Room for a fresh node's colour uses and a link's entries, so the list is not moved.
-        m_undo.reserve(3 * snapshot.nodes.size() + 3 * snapshot.links.size(),
-                       2 * snapshot.links.size());
-        m_idMap.reserve(reader.m_keptIds ? 1 : snapshot.nodes.size());
+        // Room for a step for every link, and with kept ids for the colour uses of every node
+        // and link, so the list is not moved. With fresh ids, the colour uses of the new records
+        // are counted by colour instead.
+        m_undo.reserve(reader.m_keptIds ? 3 * snapshot.nodes.size() + 3 * snapshot.links.size()
+                                        : snapshot.links.size() + 16);
+        m_bulk = reader.m_graph.as<arbrix::IArGraphBulk>();
     }
 
     void run(NodeId target)
@@ -436,6 +498,8 @@ public:
             checkHr(m_graph->get_Root(&target));
         }
         try {
+            if (!m_reader.m_keptIds)
+                plan();
             nodes(target);
             links();
             externals();
@@ -450,20 +514,39 @@ public:
 private:
     using Record = Snapshot::Record;
 
+    void plan();
     void nodes(NodeId target);
     void fields(NodeId node, Record record, bool existing);
     void links();
-    void link(Record record);
+    void link(std::size_t index);
+    // The nodes at the ends of the link record at `index`.
+    std::pair<NodeId, NodeId> ends(std::size_t index) const;
     void externals();
     void dropHolder();
     void rollback();
     // The node a link or external record names.
     NodeId nodeOf(std::u16string_view field) const;
 
-    void useColor(OLE_COLOR c)
+    // A use of the colour at `index` in the table. With fresh ids, the uses the new records
+    // take are counted by colour and given back together, where the first of them was taken:
+    // a large read takes one for every colour it puts.
+    void useColor(std::size_t index, bool fresh)
     {
+        const OLE_COLOR c = m_reader.m_colors[index];
         m_doc.arvUseColor(c);
-        m_undo.colorUsed(c);
+        if (!fresh) {
+            m_undo.colorUsed(c);
+            return;
+        }
+        if (m_freshUses.empty()) {
+            m_freshUses.assign(m_reader.m_colors.size(), 0);
+            m_undo.emplace_back([this] {
+                for (std::size_t i = 0; i < m_freshUses.size(); ++i)
+                    for (std::uint32_t n = 0; n < m_freshUses[i]; ++n)
+                        m_doc.arvReleaseColor(m_reader.m_colors[i]);
+            });
+        }
+        ++m_freshUses[index];
     }
     void releaseColor(OLE_COLOR c)
     {
@@ -489,11 +572,18 @@ private:
     arbrix::IArGraph2* m_graph;
     // What undoes each change made so far, run last first when a control call fails.
     UndoLog m_undo;
-    // With fresh ids, the node each record id became: filled by the node records and sorted
-    // before the links look ids up in it; of records sharing an id, the last one counts.
-    std::vector<std::pair<std::int32_t, NodeId>> m_idMap;
+    // With fresh ids, the uses of each colour of the table that the new records took.
+    std::vector<std::uint32_t> m_freshUses;
+    // With fresh ids, the node each record became.
+    std::vector<NodeId> m_nodeOfRecord;
+    // With fresh ids, whether a record is made with no parent, for its links to hang it in
+    // place; the others hang under the holder until it goes.
+    std::vector<std::uint8_t> m_looseRecord;
+    plat::com::ComPtr<arbrix::IArGraphBulk> m_bulk; // null: every record under the holder
     NodeId m_holder = 0;
     std::vector<NodeId> m_created; // the holder first
+    std::vector<NodeId> m_loose;   // the records made with no parent, in order
+    NodeId m_lastNode = 0;         // the node of the last record after the first
 };
 
 void CArvReader::apply(const Snapshot& snapshot, NodeId target)
@@ -507,31 +597,96 @@ NodeId CArvReader::Apply::nodeOf(std::u16string_view field) const
     const std::int32_t id = toLong(field);
     if (m_reader.m_keptIds)
         return static_cast<NodeId>(id);
-    const auto it = std::lower_bound(
-        m_idMap.begin(), m_idMap.end(), id,
-        [](const std::pair<std::int32_t, NodeId>& e, std::int32_t v) { return e.first < v; });
-    return it == m_idMap.end() || it->first != id ? NodeId(0) : it->second;
+    const std::int64_t record = m_reader.m_ids.find(id);
+    return record < 0 ? NodeId(0) : m_nodeOfRecord[static_cast<std::size_t>(record)];
+}
+
+void CArvReader::Apply::plan()
+{
+    const auto count = static_cast<std::uint32_t>(m_snapshot.nodes.size());
+    const auto& linkEnds = m_reader.m_linkEnds;
+    std::vector<std::uint32_t> firstOut(std::size_t(count) + 1, 0);
+    for (const auto& ends : linkEnds)
+        ++firstOut[ends.first + 1];
+    // The records each record links to, and from the first one, those a chain of links reaches.
+    for (std::uint32_t i = 0; i < count; ++i)
+        firstOut[i + 1] += firstOut[i];
+    std::vector<std::uint32_t> out(linkEnds.size());
+    {
+        std::vector<std::uint32_t> at(firstOut.begin(), firstOut.end() - 1);
+        for (const auto& [parent, child] : linkEnds)
+            out[at[parent]++] = child;
+    }
+    m_loose.reserve(count);
+    m_looseRecord.assign(count, 0);
+    m_nodeOfRecord.assign(count, 0);
+    if (count == 0)
+        return;
+    std::vector<std::uint8_t> reached(count, 0);
+    std::vector<std::uint32_t> queue{0};
+    queue.reserve(count);
+    reached[0] = 1;
+    for (std::size_t q = 0; q < queue.size(); ++q)
+        for (std::uint32_t k = firstOut[queue[q]]; k < firstOut[queue[q] + 1]; ++k)
+            if (!reached[out[k]]) {
+                reached[out[k]] = 1;
+                queue.push_back(out[k]);
+            }
+    // A record no link reaches hangs under the holder, to go with it. So does one that a link
+    // names as a parent before any names it as a child: under the holder, the view shows it
+    // below the target from the start, and whether expanding a link below it would close a
+    // cycle is judged as it always was. Any other record's first link is to a parent so shown.
+    enum : std::uint8_t { kUnnamed, kParentFirst, kChildFirst };
+    std::vector<std::uint8_t> named(count, kUnnamed);
+    for (const auto& [parent, child] : linkEnds) {
+        if (named[parent] == kUnnamed)
+            named[parent] = kParentFirst;
+        if (named[child] == kUnnamed)
+            named[child] = kChildFirst;
+    }
+    for (std::uint32_t i = 1; i < count; ++i)
+        m_looseRecord[i] = reached[i] && named[i] == kChildFirst;
 }
 
 void CArvReader::Apply::nodes(NodeId target)
 {
     const bool kept = m_reader.m_keptIds;
-    bool first = true;
-    for (const auto& record : m_snapshot.nodes) {
-        const std::int32_t id = toLong(record.front());
-        if (first) {
-            first = false;
-            m_idMap.emplace_back(id, target);
+    for (std::size_t i = 0; i < m_snapshot.nodes.size(); ++i) {
+        const Record record = m_snapshot.nodes[i];
+        if (i == 0) {
+            if (!kept)
+                m_nodeOfRecord[0] = target;
             if (m_reader.m_reserve)
                 checkHr(m_graph->ReserveNodeId(target));
             fields(target, record, true);
             checkHr(m_reader.m_arx->Refresh(Variant(true)));
             continue;
         }
+        // The holder is made all the same: the records get the ids they always had.
         if (m_holder == 0) {
             checkHr(m_graph->AddChild(target, Variant(), &m_holder));
             m_created.push_back(m_holder);
         }
+        if (!kept) {
+            NodeId node = 0;
+            HRESULT h = m_looseRecord[i] && m_bulk ? m_bulk->AddLooseNode(&node) : S_FALSE;
+            if (h == S_OK) {
+                m_loose.push_back(node);
+            } else if (h == S_FALSE) {
+                h = m_graph->AddChildWithId(m_holder, 0, Variant(), &node);
+            }
+            checkHr(h);
+            if (node == 0)
+                continue;
+            m_lastNode = node;
+            m_created.push_back(node);
+            m_nodeOfRecord[i] = node;
+            if (m_reader.m_reserve)
+                checkHr(m_graph->ReserveNodeId(node));
+            fields(node, record, false);
+            continue;
+        }
+        const std::int32_t id = toLong(record.front());
         // A kept id whose node still stands only gains the holder as a further parent: its
         // fields are put back like the target's, and it is never removed.
         LONG count = 0;
@@ -542,21 +697,13 @@ void CArvReader::Apply::nodes(NodeId target)
                                         &node));
         if (node == 0)
             continue;
+        m_lastNode = node;
         if (!existed)
             m_created.push_back(node);
-        if (!kept)
-            m_idMap.emplace_back(id, node);
         if (m_reader.m_reserve)
             checkHr(m_graph->ReserveNodeId(node));
         fields(node, record, existed);
     }
-    // Sorted by id, the last of equal ids kept: what assigning each record in turn leaves.
-    std::stable_sort(m_idMap.begin(), m_idMap.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    m_idMap.erase(m_idMap.begin(),
-                  std::unique(m_idMap.rbegin(), m_idMap.rend(), [](const auto& a, const auto& b) {
-                      return a.first == b.first;
-                  }).base());
 }
 
 // The fields of a record; on a node that existed (the target) the old values are put back on
@@ -608,8 +755,8 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
     using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
     auto colorField = [&](std::size_t i, ColorGet get, ColorPut put) {
         const std::u16string_view* f = field(i);
-        const std::optional<OLE_COLOR> c =
-            f == nullptr || f->empty() ? std::nullopt : m_reader.color(*f);
+        const std::optional<std::size_t> c =
+            f == nullptr || f->empty() ? std::nullopt : m_reader.colorIndex(*f);
         if (!c)
             return;
         if (existing) {
@@ -618,8 +765,8 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
             undo.emplace_back([data, node, put, old] { (data->*put)(node, old); });
             releaseColor(old);
         }
-        checkHr((data->*put)(node, *c));
-        useColor(*c);
+        checkHr((data->*put)(node, m_reader.m_colors[*c]));
+        useColor(*c, !existing && !m_reader.m_keptIds);
     };
     using ImageGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
     using ImagePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
@@ -679,17 +826,16 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
 
 void CArvReader::Apply::links()
 {
-    for (const auto& record : m_snapshot.links)
-        link(record);
+    for (std::size_t i = 0; i < m_snapshot.links.size(); ++i)
+        link(i);
 }
 
-void CArvReader::Apply::link(Record line)
+void CArvReader::Apply::link(std::size_t index)
 {
-    const Fields<arv::kLinkFieldCount> record(line);
+    const Fields<arv::kLinkFieldCount> record(m_snapshot.links[index]);
     arbrix::IArX* arx = m_reader.m_arx.get();
     arbrix::IArGraph2* graph = m_graph;
-    const NodeId parent = nodeOf(record[arv::kLinkParent]);
-    const NodeId child = nodeOf(record[arv::kLinkChild]);
+    const auto [parent, child] = ends(index);
     // Expanding a node under its new parent collapses it under the others: a failure expands
     // it again where it was, once the new link is gone.
     std::vector<NodeId> expandedUnder;
@@ -714,11 +860,7 @@ void CArvReader::Apply::link(Record line)
             for (NodeId p : expandedUnder)
                 arx->put_Expanded(child, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
         });
-    m_undo.emplace_back([graph, parent, child] {
-        arbrix::LinkId l = 0;
-        if (SUCCEEDED(graph->GetLinkBetween(parent, child, &l)))
-            graph->RemoveLink(l);
-    });
+    m_undo.linkMade(index);
     // A link that closes a cycle cannot be shown expanded: it stays folded.
     if (const HRESULT shown =
             arx->put_Expanded(child, Variant(static_cast<LONG>(parent)), VARIANT_TRUE);
@@ -729,9 +871,9 @@ void CArvReader::Apply::link(Record line)
         checkHr(shown);
     }
     if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
-        if (const std::optional<OLE_COLOR> c = m_reader.color(record[arv::kLinkColor])) {
-            checkHr(m_data->put_LinkColor(link, *c));
-            useColor(*c);
+        if (const std::optional<std::size_t> c = m_reader.colorIndex(record[arv::kLinkColor])) {
+            checkHr(m_data->put_LinkColor(link, m_reader.m_colors[*c]));
+            useColor(*c, !m_reader.m_keptIds);
         }
     }
     if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty()) {
@@ -746,6 +888,16 @@ void CArvReader::Apply::link(Record line)
     if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())
         checkHr(
             m_data->put_ClientLinkData(link, Variant(fieldText(record[arv::kLinkClientData]))));
+}
+
+std::pair<NodeId, NodeId> CArvReader::Apply::ends(std::size_t index) const
+{
+    if (!m_reader.m_keptIds)
+        return {m_nodeOfRecord[m_reader.m_linkEnds[index].first],
+                m_nodeOfRecord[m_reader.m_linkEnds[index].second]};
+    const Fields<arv::kLinkChild + 1> record(m_snapshot.links[index]);
+    return {static_cast<NodeId>(toLong(record[arv::kLinkParent])),
+            static_cast<NodeId>(toLong(record[arv::kLinkChild]))};
 }
 
 void CArvReader::Apply::externals()
@@ -802,12 +954,11 @@ void CArvReader::Apply::dropHolder()
         return;
     m_doc.arvUnadviseGraph();
     // The holder goes before the one commit: its links, still new, go at once, and the commit
-    // lays the tree out once, without it. They go last to first, before the holder's own: each
-    // node then still finds the root through its parent's holder link, and telling whether it
-    // is an orphan stays short however deep the tree read.
+    // lays the tree out once, without it. The last record's link to it goes first, then the
+    // holder with the rest: the records under it that no link reached go as orphans after it,
+    // in the order they were read.
     NodeId child = 0;
-    for (HRESULT h = m_graph->get_LastChild(m_holder, &child); SUCCEEDED(h) && child != 0;
-         h = m_graph->get_PrevChild(m_holder, child, &child)) {
+    if (SUCCEEDED(m_graph->get_LastChild(m_holder, &child)) && child != 0 && child == m_lastNode) {
         arbrix::LinkId link = 0;
         if (SUCCEEDED(m_graph->GetLinkBetween(m_holder, child, &link)) && link != 0)
             m_graph->RemoveLink(link);
@@ -820,7 +971,18 @@ void CArvReader::Apply::dropHolder()
 void CArvReader::Apply::rollback()
 {
     m_doc.arvUnadviseGraph();
-    m_undo.run(m_doc);
+    // The records made with no parent hang under the holder first, as every record once did:
+    // taking the links back then leaves no orphan behind, and each node goes as it always went.
+    for (NodeId node : m_loose) {
+        arbrix::LinkId link = 0;
+        m_graph->AddLink(m_holder, node, &link);
+    }
+    m_undo.run(m_doc, [this](std::size_t index) {
+        const auto [parent, child] = ends(index);
+        arbrix::LinkId link = 0;
+        if (SUCCEEDED(m_graph->GetLinkBetween(parent, child, &link)))
+            m_graph->RemoveLink(link);
+    });
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
         m_graph->RemoveNode(*it);
     m_graph->CommitEdits();

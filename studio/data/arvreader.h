@@ -120,15 +120,31 @@ public:
 private:
     class Apply;
 
+    // The record that defines each id of a snapshot (of records sharing an id, the last one):
+    // a table by id where the ids lie close together, as a writer writes them, else pairs
+    // sorted by id.
+    class RecordIds {
+    public:
+        void build(const std::vector<Record>& records);
+        // The record that defines `id`; -1 when none does.
+        std::int64_t find(std::int32_t id) const;
+
+    private:
+        std::int32_t m_base = 0;
+        std::vector<std::uint32_t> m_table; // by id - m_base: the record + 1, or 0
+        std::vector<std::pair<std::int32_t, std::uint32_t>> m_sorted;
+    };
+
     void bind();
     // Every id a link or external record names is known: defined by a node record, or with kept
-    // ids standing in the graph (UnknownLinkEnd, UnknownKeptLinkEnd, UnknownExternal).
-    void check(const Snapshot& snapshot) const;
+    // ids standing in the graph (UnknownLinkEnd, UnknownKeptLinkEnd, UnknownExternal). Notes
+    // which record defines each id and, with fresh ids, the records at each link's ends.
+    void check(const Snapshot& snapshot);
     // Builds the checked snapshot under `target` (0: the cleared tree's root); a failed control
     // call undoes every change before the exception leaves.
     void apply(const Snapshot& snapshot, arbrix::NodeId target);
-    // The colour a colour index names; none for an index past the table.
-    std::optional<OLE_COLOR> color(std::u16string_view field) const;
+    // The place in the colour table that a colour index names; none for an index past it.
+    std::optional<std::size_t> colorIndex(std::u16string_view field) const;
 
     ArvReaderDocument* m_document;
     bool m_keptIds = false;
@@ -139,6 +155,8 @@ private:
     plat::com::ComPtr<arbrix::IArSurrogateNodes> m_surrogates;
     plat::com::ComPtr<arbrix::IArDataText> m_texts; // null where the node data has no UTF-8 puts
     std::vector<std::uint32_t> m_colors;
+    RecordIds m_ids;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_linkEnds; // fresh ids: (parent, child)
 };
 
 // The document's entry points over a global memory block holding snapshot text (the block stays

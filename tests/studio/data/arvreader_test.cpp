@@ -16,9 +16,13 @@
 
 #include <QImage>
 
+#include "arbrix/events.h"
+#include "arbrix/graphevents.h"
 #include "arbrix/images.h"
 #include "arbrix/typelib.h"
 #include "platform/com/bstr.h"
+#include "platform/com/connectionpoint.h"
+#include "platform/com/dispatchimpl.h"
 #include "platform/com/variant.h"
 #include "platform/gdi/picture.h"
 #include "platform/ole/globalstream.h"
@@ -328,6 +332,119 @@ TEST_F(ArvReaderTest, EveryTextFieldReadsBackIntoItsOwnProperty)
         EXPECT_EQ(tag.view(), texts[(k + 2) % n].want);
         EXPECT_EQ(text2.view(), texts[(k + 3) % n].want);
     }
+}
+
+// What a host listening to the graph and to the control hears while a read builds its records
+// and lets go of those no link reaches (a record whose parent is another orphan, a child listed
+// before its parent, a cycle, a record linked into the tree, an id given twice): each is reported
+// orphaned while it can still be read, the last record first when it is one, then the temporary
+// node the records hung under, then the others in the order they were read. Every link read that
+// closes no cycle is announced expanded. A read that fails reports every node it made, last
+// first. The ids the records get, and so the ids freed, are part of what a host sees.
+TEST_F(ArvReaderTest, UnreachedRecordsAreReportedAsTheyGoInAFixedOrder)
+{
+    std::vector<std::string> heard;
+    auto id = [](const Variant* v) {
+        return NodeId(v->vt == (VT_BYREF | VT_I4) ? *v->plVal : v->lVal);
+    };
+    auto name = [&](NodeId node) {
+        Bstr t;
+        if (FAILED(control.data->get_Text(node, &t)) || t.empty())
+            return std::string("-");
+        return t.toUtf8();
+    };
+    auto graphSink = plat::com::makeObject<plat::com::EventSink>(
+        arbrix::kArGraphEventsTable,
+        [&](const plat::com::DispEntry& e, std::span<Variant* const> args) -> HRESULT {
+            if (e.dispid != arbrix::dispidNodeOrphaned || args.empty())
+                return S_OK;
+            // A record, with the children it still has; the holder, by its id alone.
+            const NodeId node = id(args[0]);
+            std::string said = "orphan " + std::to_string(node) + " " + name(node);
+            LONG kids = -1;
+            control.graph->get_ChildCount(node, &kids);
+            if (said.back() != '-')
+                said += "(" + std::to_string(kids) + ")";
+            heard.push_back(said);
+            return S_OK;
+        });
+    auto controlSink = plat::com::makeObject<plat::com::EventSink>(
+        arbrix::kArEventsTable,
+        [&](const plat::com::DispEntry& e, std::span<Variant* const> args) -> HRESULT {
+            if (e.dispid == arbrix::dispidEventExpand && args.size() >= 2)
+                heard.push_back("expand " + name(id(args[1])) + ">" + name(id(args[0])));
+            return S_OK;
+        });
+    ComPtr<IConnectionPoint> graphPoint, controlPoint;
+    ASSERT_EQ(control.graph.as<IConnectionPointContainer>()->FindConnectionPoint(
+                  arbrix::IID_IArGraphEvents, graphPoint.put()),
+              S_OK);
+    ASSERT_EQ(control.arx.as<IConnectionPointContainer>()->FindConnectionPoint(
+                  arbrix::IID_IArEvents, controlPoint.put()),
+              S_OK);
+    DWORD graphCookie = 0, controlCookie = 0;
+    ASSERT_EQ(graphPoint->Advise(graphSink->identity(), &graphCookie), S_OK);
+    ASSERT_EQ(controlPoint->Advise(controlSink->identity(), &controlCookie), S_OK);
+
+    // T reaches A and the second record with id 9, whose links come before A's own and one of
+    // which closes a cycle. P is the parent of C (listed before it) and of D (after it); X and Y
+    // form a cycle; U links into A; the first record with id 9 is named by no link, as the later
+    // one takes the id.
+    const std::string snapshot = "ARV=1.0\r\ncolormap=255\r\n[nodes]\r\n1,T\r\n2,A\r\n3,C,,,0\r\n"
+                                 "4,P\r\n5,D\r\n6,X\r\n7,Y\r\n8,U\r\n9,Dup\r\n9,Dup2\r\n[links]\r\n"
+                                 "2,9\r\n9,2\r\n1,2\r\n4,3\r\n4,5\r\n6,7\r\n7,6\r\n8,2\r\n"
+                                 "[externalnodes]\r\n";
+    ASSERT_EQ(read(snapshot), -1);
+    // The links that close a cycle stay folded and announce nothing.
+    const std::vector<std::string> expected = {
+        "expand A>Dup2", "expand T>A",    "expand P>C",     "expand P>D",      "expand X>Y",
+        "expand U>A",    "orphan 3 -",    "orphan 5 C(0)",  "orphan 6 P(1)",   "orphan 7 D(0)",
+        "orphan 8 X(1)", "orphan 9 Y(0)", "orphan 10 U(1)", "orphan 11 Dup(0)"};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(
+        dump(),
+        "1 \n  2 T\n    4 A\n      12 Dup2\n        4 A\n          12 Dup2\n            4 A\n");
+    // Under which parents each node read is shown expanded.
+    std::string shown;
+    std::vector<NodeId> walk{target};
+    for (std::size_t i = 0; i < walk.size() && i < 8; ++i) {
+        for (NodeId c : children(walk[i])) {
+            VARIANT_BOOL expanded = VARIANT_FALSE;
+            EXPECT_EQ(control.arx->get_Expanded(c, Variant(LONG(walk[i])), &expanded), S_OK);
+            shown += name(walk[i]) + ">" + name(c) + (expanded ? "+ " : "- ");
+            walk.push_back(c);
+        }
+    }
+    EXPECT_EQ(shown, "T>A- A>Dup2- Dup2>A- A>Dup2- Dup2>A- A>Dup2- Dup2>A- A>Dup2- ");
+    // The orphan's colour use stays counted, as the document heard no report.
+    EXPECT_EQ(doc.colors[255], 1);
+
+    // The last record is an orphan too, the parent of one listed before it.
+    heard.clear();
+    ASSERT_EQ(read("ARV=1.0\r\n[nodes]\r\n1,T\r\n2,A\r\n3,Q\r\n4,Z\r\n[links]\r\n1,2\r\n"
+                   "4,3\r\n[externalnodes]\r\n"),
+              -1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"expand T>A", "expand Z>Q", "orphan 8 Z(1)",
+                                               "orphan 11 -", "orphan 9 Q(0)"}));
+    const std::string tree = dump();
+    EXPECT_EQ(tree, "1 \n  2 T\n    4 A\n      12 Dup2\n        4 A\n          12 Dup2\n"
+                    "            4 A\n    10 A\n");
+
+    // A failed read: the third record's icon names no image.
+    heard.clear();
+    ASSERT_GT(read("ARV=1.0\r\n[nodes]\r\n1,T\r\n2,A\r\n3,B,,,,,,nokey\r\n[links]\r\n"
+                   "[externalnodes]\r\n"),
+              7);
+    EXPECT_EQ(heard, (std::vector<std::string>{"orphan 8 B(0)", "orphan 11 A(0)", "orphan 9 -"}));
+    heard.clear();
+    ASSERT_GT(read("ARV=1.0\r\n[nodes]\r\n1,T\r\n2,A\r\n3,B\r\n[links]\r\n1,2\r\n2,3,,25\r\n"
+                   "[externalnodes]\r\n"),
+              7);
+    EXPECT_EQ(heard, (std::vector<std::string>{"expand T>A", "expand A>B", "orphan 8 B(0)",
+                                               "orphan 11 A(0)", "orphan 9 -"}));
+    EXPECT_EQ(dump(), tree);
+    graphPoint->Unadvise(graphCookie);
+    controlPoint->Unadvise(controlCookie);
 }
 
 TEST_F(ArvReaderTest, OddButHarmlessTextsRead)
