@@ -40,7 +40,8 @@ ControlEventLink::~ControlEventLink()
     unadvise();
 }
 
-void ControlEventLink::advise(plat::ole::EmbeddedControl* control, Handler handler)
+void ControlEventLink::advise(plat::ole::EmbeddedControl* control, std::span<const DISPID> heard,
+                              Handler handler)
 {
     if (m_connection || !control)
         return;
@@ -49,7 +50,7 @@ void ControlEventLink::advise(plat::ole::EmbeddedControl* control, Handler handl
     if (!container || FAILED(container->FindConnectionPoint(arbrix::IID_IArEvents, point.put())))
         return;
     auto sink = plat::com::makeObject<plat::com::EventSink>(
-        arbrix::kArEventsTable,
+        arbrix::kArEventsTable, heard,
         [handler = std::move(handler)](const plat::com::DispEntry& event,
                                        std::span<Variant* const> args) -> HRESULT {
             try {
@@ -98,9 +99,9 @@ void TreeFormView::onBeginPrinting(plat::gdi::Canvas& /*canvas*/, plat::appfw::P
 
 void TreeFormView::onEndPrinting(plat::gdi::Canvas& /*canvas*/, plat::appfw::PrintInfo& /*info*/) {}
 
-void TreeFormView::adviseControl(ControlEventLink::Handler handler)
+void TreeFormView::adviseControl(std::span<const DISPID> heard, ControlEventLink::Handler handler)
 {
-    m_events.advise(face() ? face()->embedded(m_controlId) : nullptr, std::move(handler));
+    m_events.advise(face() ? face()->embedded(m_controlId) : nullptr, heard, std::move(handler));
 }
 
 void TreeFormView::coverWithControl()

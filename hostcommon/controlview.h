@@ -10,7 +10,8 @@
 //       void onInitialUpdate() override
 //       {
 //           FormView::onInitialUpdate();
-//           adviseControl([this](DISPID e, auto args) { forwardMouseEvent(*this, e, args); });
+//           adviseControl(kMouseEvents,
+//                         [this](DISPID e, auto args) { forwardMouseEvent(*this, e, args); });
 //           coverWithControl();
 //       }
 //       void onMouseDown(LONG button, LONG shift, LONG x, LONG y); // and Move, Up, onDblClick
@@ -54,9 +55,11 @@ public:
     ControlEventLink& operator=(const ControlEventLink&) = delete;
     ~ControlEventLink();
 
-    // Connects `handler` to the events of `control`. Does nothing when already connected, when
+    // Connects `handler` to the events `heard` of `control`; the control calls it for those
+    // alone, and builds no other event for it. Does nothing when already connected, when
     // `control` is null or when it offers no tree events.
-    void advise(plat::ole::EmbeddedControl* control, Handler handler);
+    void advise(plat::ole::EmbeddedControl* control, std::span<const DISPID> heard,
+                Handler handler);
     // Disconnects; harmless when not connected.
     void unadvise();
     bool isAdvised() const { return bool(m_connection); }
@@ -66,6 +69,10 @@ private:
     plat::com::ComPtr<IConnectionPoint> m_connection;
     DWORD m_cookie = 0;
 };
+
+// The events forwardMouseEvent hands on.
+inline constexpr DISPID kMouseEvents[] = {arbrix::dispidEventMouseDown, arbrix::dispidEventMouseMove,
+                                          arbrix::dispidEventMouseUp, arbrix::dispidEventDblClick};
 
 // Hands the control's MouseDown, MouseMove and MouseUp (button, shift, x, y) and DblClick to the
 // like-named members of `view`; answers false for any other event.
@@ -110,9 +117,9 @@ public:
     void onEndPrinting(plat::gdi::Canvas& canvas, plat::appfw::PrintInfo& info) override;
 
 protected:
-    // Connects `handler` to the control's events (see ControlEventLink); nothing when the form
-    // has no control.
-    void adviseControl(ControlEventLink::Handler handler);
+    // Connects `handler` to the control's events `heard` (see ControlEventLink); nothing when
+    // the form has no control.
+    void adviseControl(std::span<const DISPID> heard, ControlEventLink::Handler handler);
     // The control's host widget and the control itself take the whole view, on top; nothing
     // when the form has no control.
     void coverWithControl();

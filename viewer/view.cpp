@@ -109,7 +109,7 @@ void CDrifterView::onInitialUpdate()
 
 void CDrifterView::advise()
 {
-    adviseControl([this](DISPID event, std::span<Variant* const> args) {
+    adviseControl(qm::kMouseEvents, [this](DISPID event, std::span<Variant* const> args) {
         forwardMouseEvent(*this, event, args);
     });
 }

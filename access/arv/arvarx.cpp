@@ -94,9 +94,9 @@ HRESULT ArvArx::CheckFormatTag(const Bstr& URL, Bstr* Tag)
     std::unique_ptr<LineStream> lines;
     if (HRESULT h = openSource(URL, lines); FAILED(h))
         return h;
-    std::string line;
+    std::string_view line;
     const bool tagged = lines->readLine(line) == LineStream::Status::Line &&
-                        std::string_view(line).starts_with(arv::kHeader);
+                        line.starts_with(arv::kHeader);
     *Tag = tagged ? Bstr(u"ARV=1.0") : Bstr(u"");
     return S_OK;
 }

@@ -47,22 +47,6 @@ std::string unescape(std::string_view text)
     return out;
 }
 
-bool FieldReader::next(std::string_view& field)
-{
-    if (m_done)
-        return false;
-    std::size_t comma = m_rest.find(',');
-    if (comma == std::string_view::npos) {
-        field = m_rest;
-        m_rest = {};
-        m_done = true;
-        return true;
-    }
-    field = m_rest.substr(0, comma);
-    m_rest.remove_prefix(comma + 1);
-    return true;
-}
-
 bool parseInt(std::string_view field, LONG& value)
 {
     auto p = plat::text::parseLong(field, 0);

@@ -14,6 +14,7 @@
 //   1,http://h/soups.arv,16
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +47,26 @@ public:
         : m_rest(text)
     {}
     // The next field; false once the text is used up (an empty text has one empty field).
-    bool next(std::string_view& field);
+    // Inline, and a plain loop: a large tree has a dozen short fields a record, most of them
+    // empty, where a call of the library's search per field costs more than the search.
+    bool next(std::string_view& field)
+    {
+        if (m_done)
+            return false;
+        const char* begin = m_rest.data();
+        const char* end = begin + m_rest.size();
+        const char* at = begin;
+        while (at != end && *at != ',')
+            ++at;
+        field = std::string_view(begin, static_cast<std::size_t>(at - begin));
+        if (at == end) {
+            m_rest = {};
+            m_done = true;
+        } else {
+            m_rest = std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
+        }
+        return true;
+    }
 
 private:
     std::string_view m_rest;

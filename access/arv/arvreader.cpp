@@ -178,13 +178,14 @@ ArvResult ArvReader::controlFailed(HRESULT h)
     return r;
 }
 
-LineStream::Status ArvReader::nextLine(LineStream& lines, std::string& line)
+LineStream::Status ArvReader::nextLine(LineStream& lines, std::string_view& line)
 {
     LineStream::Status s;
     if (m_hasPeeked) {
+        // The stream has not moved since it was peeked: the line is still where it was.
         m_hasPeeked = false;
         s = m_peekedStatus;
-        line.swap(m_peeked);
+        line = m_peeked;
     } else {
         s = lines.readLine(line);
     }
@@ -202,7 +203,7 @@ LineStream::Status ArvReader::nextLine(LineStream& lines, std::string& line)
 
 ArvResult ArvReader::readHeader(LineStream& lines)
 {
-    std::string line;
+    std::string_view line;
     switch (nextLine(lines, line)) {
     case LineStream::Status::Line:
         if (line.starts_with(arv::kHeader))
@@ -289,7 +290,7 @@ ArvResult ArvReader::readBody(LineStream& lines)
 
 ArvResult ArvReader::readSections(LineStream& lines)
 {
-    std::string line;
+    std::string_view line;
     auto next = [&](ArvResult& stop) {
         switch (nextLine(lines, line)) {
         case LineStream::Status::Line:
@@ -307,7 +308,7 @@ ArvResult ArvReader::readSections(LineStream& lines)
     for (;;) {
         if (!next(r))
             return r;
-        if (std::string_view(line).starts_with(arv::kNodesSection))
+        if (line.starts_with(arv::kNodesSection))
             break;
         if (r = applyGlobal(line); !r)
             return r;
@@ -315,7 +316,7 @@ ArvResult ArvReader::readSections(LineStream& lines)
     for (;;) {
         if (!next(r))
             return r;
-        if (std::string_view(line).starts_with(arv::kLinksSection))
+        if (line.starts_with(arv::kLinksSection))
             break;
         if (r = applyNode(line); !r)
             return r;
@@ -323,7 +324,7 @@ ArvResult ArvReader::readSections(LineStream& lines)
     for (;;) {
         if (!next(r))
             return r;
-        if (std::string_view(line).starts_with(arv::kExternalNodesSection))
+        if (line.starts_with(arv::kExternalNodesSection))
             break;
         if (r = applyLink(line); !r)
             return r;

@@ -96,7 +96,7 @@ public:
 
 private:
     // The next line to apply; an empty line at the very end of the data is no record.
-    LineStream::Status nextLine(LineStream& lines, std::string& line);
+    LineStream::Status nextLine(LineStream& lines, std::string_view& line);
     ArvResult fail(ArvStatus status, std::string detail = {});
     ArvResult controlFailed(HRESULT h);
     ArvResult readFailed(const LineStream& lines);
@@ -128,7 +128,7 @@ private:
     std::vector<NodeId> m_nodes;
     std::vector<OLE_COLOR> m_colours;
     std::size_t m_line = 0;
-    std::string m_peeked;
+    std::string_view m_peeked;
     bool m_hasPeeked = false;
     LineStream::Status m_peekedStatus = LineStream::Status::End;
     LONG m_orphans = 0;

@@ -8,6 +8,7 @@
 #include "access/arv/arvformat.h"
 #include "araccess/typelib.h"
 #include "platform/com/enumvariant.h"
+#include "platform/mem/prefault.h"
 #include "platform/ole/font.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -112,8 +113,13 @@ void ArvWriter::NodeIndex::clear()
 
 void ArvWriter::NodeIndex::reserve(std::size_t ids)
 {
-    if (m_table.size() < ids)
-        m_table.resize(ids, -1);
+    if (m_table.size() >= ids)
+        return;
+    // A large tree's table is fresh memory, filled end to end at once: its pages come in one
+    // call rather than a fault each.
+    m_table.reserve(ids);
+    plat::mem::prefault(m_table.data() + m_table.size(), (ids - m_table.size()) * sizeof(LONG));
+    m_table.resize(ids, -1);
 }
 
 bool ArvWriter::NodeIndex::add(NodeId id, LONG position)
@@ -180,7 +186,9 @@ HRESULT ArvWriter::prepare(NodeId externalRoot, LONG flags)
     LONG count = 0;
     if (externalRoot == 0 && SUCCEEDED(m_c.graph->get_Nodes(all.put())) && all &&
         SUCCEEDED(all->get_Count(&count)) && count > 0) {
+        // The list of a whole tree is filled to its end: its pages come in one call.
         m_nodes.reserve(static_cast<std::size_t>(count));
+        plat::mem::prefault(m_nodes.data(), m_nodes.capacity() * sizeof(NodeId));
         m_index.reserve(static_cast<std::size_t>(count) + 1);
     }
     m_nodes.push_back(m_root);

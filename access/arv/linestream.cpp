@@ -149,9 +149,9 @@ bool LineStream::start()
     return true;
 }
 
-LineStream::Status LineStream::readLine(std::string& line)
+LineStream::Status LineStream::readLine(std::string_view& line)
 {
-    line.clear();
+    line = {};
     if (m_failed)
         return Status::Error;
     if (!m_started && !start())
@@ -159,40 +159,51 @@ LineStream::Status LineStream::readLine(std::string& line)
     return m_unicode ? readUnicode(line) : readAnsi(line);
 }
 
-LineStream::Status LineStream::readAnsi(std::string& line)
+// The line is handed out where it lies in the buffer, which grows to hold a long one; only a
+// line with bytes above 127 is copied, as it is converted.
+LineStream::Status LineStream::readAnsi(std::string_view& line)
 {
-    m_raw.clear();
+    // Bytes of the line, from m_pos on, known to hold no line feed (fill() moves the line to
+    // the front of the buffer, so this counts from wherever it starts).
+    std::size_t scanned = 0;
     bool ended = false;
     for (;;) {
-        if (m_pos == m_end && !fill())
+        if (m_pos + scanned == m_end && !fill())
             break;
-        const char* begin = m_buffer.data() + m_pos;
-        const void* lf = std::memchr(begin, '\n', m_end - m_pos);
+        const char* from = m_buffer.data() + m_pos + scanned;
+        const void* lf = std::memchr(from, '\n', m_end - m_pos - scanned);
         if (lf) {
-            const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-            if (n > kMaxLineBytes - m_raw.size())
-                return failTooLong();
-            m_raw.append(begin, n);
-            m_pos += n + 1;
+            scanned += static_cast<std::size_t>(static_cast<const char*>(lf) - from);
             ended = true;
             break;
         }
-        if (m_end - m_pos > kMaxLineBytes - m_raw.size())
+        scanned = m_end - m_pos;
+        if (scanned > kMaxLineBytes)
             return failTooLong();
-        m_raw.append(begin, m_end - m_pos);
-        m_pos = m_end;
     }
+    if (scanned > kMaxLineBytes)
+        return failTooLong();
     if (m_failed)
         return Status::Error;
-    if (!ended && m_raw.empty())
+    if (!ended && scanned == 0)
         return Status::End;
-    if (ended && !m_raw.empty() && m_raw.back() == '\r')
-        m_raw.pop_back();
-    ansiToUtf8(m_raw, line);
+    const char* begin = m_buffer.data() + m_pos;
+    m_pos += scanned + (ended ? 1 : 0);
+    std::size_t n = scanned;
+    if (ended && n > 0 && begin[n - 1] == '\r')
+        --n;
+    line = std::string_view(begin, n);
+    unsigned char high = 0;
+    for (const char c : line)
+        high |= static_cast<unsigned char>(c);
+    if (high >= 0x80) {
+        ansiToUtf8(line, m_line);
+        line = m_line;
+    }
     return Status::Line;
 }
 
-LineStream::Status LineStream::readUnicode(std::string& line)
+LineStream::Status LineStream::readUnicode(std::string_view& line)
 {
     m_units.clear();
     bool ended = false;
@@ -222,7 +233,8 @@ LineStream::Status LineStream::readUnicode(std::string& line)
         return Status::End;
     if (ended && !m_units.empty() && m_units.back() == u'\r')
         m_units.pop_back();
-    line = plat::text::utf16ToUtf8(m_units);
+    m_line = plat::text::utf16ToUtf8(m_units);
+    line = m_line;
     return Status::Line;
 }
 
@@ -231,7 +243,7 @@ LineStream::Status LineStream::failTooLong()
     m_failed = true;
     m_tooLong = true;
     m_errorCode = m_source->tooLongCode();
-    m_raw = std::string();
+    m_line = std::string();
     m_units = std::u16string();
     return Status::Error;
 }

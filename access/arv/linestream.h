@@ -6,10 +6,10 @@
 //
 //   int err = 0;
 //   std::unique_ptr<LineStream> lines = openFileLines(path, err);
-//   std::string line;
+//   std::string_view line;
 //   LineStream::Status s;
 //   while ((s = lines->readLine(line)) == LineStream::Status::Line)
-//       use(line);                                   // the last line may lack its line feed
+//       use(line);                   // valid until the next read; the last line may lack its LF
 //   if (s == LineStream::Status::Error)
 //       fail(lines->errorCode());
 //
@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "access/frame/localfile.h"
@@ -61,9 +62,9 @@ public:
     LineStream(const LineStream&) = delete;
     LineStream& operator=(const LineStream&) = delete;
 
-    // Replaces `line` with the next line, without its line end. After End or Error every further
-    // call answers the same.
-    Status readLine(std::string& line);
+    // Points `line` at the next line, without its line end; the text stays valid until the next
+    // call. After End or Error every further call answers the same (and `line` is empty).
+    Status readLine(std::string_view& line);
     // Takes the text as UTF-16LE from its first byte on, with no byte-order mark to look for
     // (a container says so before its records). Call before the first read.
     void assumeUnicode()
@@ -81,15 +82,16 @@ public:
 private:
     bool fill();
     bool start();
-    Status readAnsi(std::string& line);
-    Status readUnicode(std::string& line);
+    Status readAnsi(std::string_view& line);
+    Status readUnicode(std::string_view& line);
     Status failTooLong();
 
     std::unique_ptr<ByteReader> m_source;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
-    std::string m_raw;
+    // A line's UTF-8 where it is not the bytes read (text outside ASCII, or UTF-16).
+    std::string m_line;
     std::u16string m_units;
     bool m_detect;
     bool m_started = false;

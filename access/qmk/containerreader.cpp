@@ -22,6 +22,8 @@ constexpr int kFlagExtra = 0x04;
 constexpr int kFlagName = 0x08;
 constexpr int kFlagComment = 0x10;
 constexpr int kFlagsReserved = 0xE0;
+// The least room for which read() inflates straight into the caller's memory.
+constexpr std::size_t kDirectRead = 4096;
 
 } // namespace
 
@@ -327,37 +329,42 @@ bool ContainerReader::readTrailer()
     return readGzipHeader(false);
 }
 
-bool ContainerReader::produce()
+bool ContainerReader::refill()
+{
+    m_outPos = 0;
+    m_outEnd = produce(m_out.data(), m_out.size());
+    return m_outEnd > 0;
+}
+
+std::size_t ContainerReader::produce(unsigned char* out, std::size_t capacity)
 {
     z_stream& zs = *m_zstream;
-    m_outPos = m_outEnd = 0;
+    capacity = std::min<std::size_t>(capacity, std::numeric_limits<uInt>::max());
     for (;;) {
         switch (m_state) {
         case State::End:
         case State::Failed:
-            return false;
+            return 0;
         case State::Transparent: {
             if (!ensureInput(1)) {
                 if (m_state != State::Failed)
                     m_state = State::End;
-                return false;
+                return 0;
             }
-            const std::size_t n = std::min<std::size_t>(zs.avail_in, m_out.size());
-            std::memcpy(m_out.data(), zs.next_in, n);
+            const std::size_t n = std::min<std::size_t>(zs.avail_in, capacity);
+            std::memcpy(out, zs.next_in, n);
             zs.next_in += n;
             zs.avail_in -= static_cast<uInt>(n);
-            m_outEnd = n;
-            return true;
+            return n;
         }
         case State::Inflating: {
             if (zs.avail_in == 0 && !ensureInput(1) && m_state == State::Failed)
-                return false;
-            zs.next_out = m_out.data();
-            zs.avail_out = static_cast<uInt>(m_out.size());
+                return 0;
+            zs.next_out = out;
+            zs.avail_out = static_cast<uInt>(capacity);
             const int ret = inflate(&zs, Z_NO_FLUSH);
-            const std::size_t produced = m_out.size() - zs.avail_out;
-            m_crc = crc32(m_crc, m_out.data(), static_cast<uInt>(produced));
-            m_outEnd = produced;
+            const std::size_t produced = capacity - zs.avail_out;
+            m_crc = crc32(m_crc, out, static_cast<uInt>(produced));
             switch (ret) {
             case Z_OK:
                 break;
@@ -380,7 +387,7 @@ bool ContainerReader::produce()
                 break;
             }
             if (produced > 0)
-                return true;
+                return produced;
             break;
         }
         }
@@ -393,8 +400,19 @@ std::ptrdiff_t ContainerReader::read(void* data, std::size_t size)
     auto* out = static_cast<unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        if (m_outPos == m_outEnd && !produce())
-            break;
+        if (m_outPos == m_outEnd) {
+            // A caller with room for a good piece takes the bytes as they are inflated, not
+            // copied once more out of the reader's own buffer.
+            if (size - done >= kDirectRead) {
+                const std::size_t n = produce(out + done, size - done);
+                if (n == 0)
+                    break;
+                done += n;
+                continue;
+            }
+            if (!refill())
+                break;
+        }
         const std::size_t n = std::min(size - done, m_outEnd - m_outPos);
         std::memcpy(out + done, m_out.data() + m_outPos, n);
         m_outPos += n;
@@ -410,7 +428,7 @@ bool ContainerReader::readLine(std::string& line, std::size_t maxBytes)
 {
     std::size_t taken = 0;
     while (taken < maxBytes) {
-        if (m_outPos == m_outEnd && !produce())
+        if (m_outPos == m_outEnd && !refill())
             break;
         const unsigned char* start = m_out.data() + m_outPos;
         const std::size_t avail = std::min(m_outEnd - m_outPos, maxBytes - taken);

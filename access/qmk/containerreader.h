@@ -93,7 +93,11 @@ private:
     int nextByte();
     bool readGzipHeader(bool first);
     bool readTrailer();
-    bool produce();
+    // Inflates (or copies) up to `capacity` payload bytes into `out`; 0 when none came: the end,
+    // or an error.
+    std::size_t produce(unsigned char* out, std::size_t capacity);
+    // Fills m_out afresh; false when nothing came.
+    bool refill();
     void fail(ContainerStatus status, std::string message = {}, int systemError = 0);
     void failOnInputEnd();
     std::uint64_t fileOffset() const;

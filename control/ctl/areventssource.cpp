@@ -62,13 +62,17 @@ ArEventsSource::Arg ArEventsSource::byRef(plat::com::Bstr* p)
 void ArEventsSource::fire(DISPID dispid, std::initializer_list<Arg> args)
 {
     using plat::com::Variant;
+    // An event no sink acts on is not built: a tree being read expands every link it adds, and
+    // hosts mostly hear none of those.
+    if (!m_point.listens(dispid))
+        return;
     const int n = int(args.size());
     // The array lives on the stack: firing never fails for want of memory. Its entries only
     // borrow: by-reference ones point at the caller's variables and Data is lent without a
     // reference of its own, so nothing in it may be cleared when it goes.
     std::array<Variant, kMaxEventArgs> rg;
     const Arg* in = args.begin();
-    m_point.forEach<IDispatch>([&](IDispatch* sink) {
+    m_point.forEachListening<IDispatch>(dispid, [&](IDispatch* sink) {
         // Filled again for every sink: one that scribbled over a by-value entry does not pass
         // its scribbles on; by-reference entries still lead to the same variables.
         for (int i = 0; i < n; ++i) {

@@ -190,8 +190,9 @@ void ArXInput::restoreText(NodeId node, bool stored, const Bstr& original)
 void ArXInput::endLabelEdit(bool commit)
 {
     // Every expansion ends the edit; a reader expands a large tree's every link, mostly with no
-    // edit open and no editor ever made.
-    if (m_edit.node == 0 && !m_editor) {
+    // edit open and the editor made with the window but hidden (a hidden editor has no focus to
+    // hand back, so there is nothing to hide).
+    if (m_edit.node == 0 && (!m_editor || m_editor->isHidden())) {
         if (m_edit.editing || m_edit.reshowPending || m_edit.stored || !m_edit.original.isNull())
             m_edit = Edit();
         return;

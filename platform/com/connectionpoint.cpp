@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/com/connectionpoint.h"
 
+#include <array>
 #include <new>
 
 #include "platform/com/enumvariant.h"
@@ -103,6 +104,11 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
         m_nextCookie = 1;
     s.reference = ComPtr<IUnknown>::adopt(static_cast<IUnknown*>(itf));
     s.sink = itf;
+    if (m_events) {
+        void* interest = nullptr;
+        if (SUCCEEDED(sink->QueryInterface(IEventInterest::iid, &interest)) && interest)
+            s.interest = ComPtr<IEventInterest>::adopt(static_cast<IEventInterest*>(interest));
+    }
     *cookie = s.cookie;
     for (Slot& free : m_slots)
         if (free.cookie == 0) {
@@ -157,6 +163,19 @@ std::size_t ConnectionPoint::sinkCount() const
     return n;
 }
 
+bool ConnectionPoint::hears(const Slot& slot, DISPID dispid)
+{
+    return slot.cookie && (!slot.interest || slot.interest->ListensTo(dispid) == S_OK);
+}
+
+bool ConnectionPoint::listens(DISPID dispid) const
+{
+    for (const Slot& s : m_slots)
+        if (hears(s, dispid))
+            return true;
+    return false;
+}
+
 bool ConnectionPoint::isAdvised(DWORD cookie) const
 {
     for (const Slot& s : m_slots)
@@ -171,28 +190,41 @@ void ConnectionPoint::unadviseAll()
     gone.swap(m_slots);
 }
 
-void ConnectionPoint::visit(void (*call)(void* ctx, void* sink), void* ctx)
+void ConnectionPoint::visit(void (*call)(void* ctx, void* sink), void* ctx, const DISPID* only)
 {
     // Walk a snapshot that holds its own references: sinks advised meanwhile wait for the next
     // call, sinks unadvised meanwhile are skipped but stay alive until their own call returns,
     // and a point destroyed by a sink stops the walk.
     struct Entry {
-        DWORD cookie;
+        DWORD cookie = 0;
         ComPtr<IUnknown> reference;
-        void* sink;
+        void* sink = nullptr;
     };
-    std::vector<Entry> entries;
+    // A point has a sink or two: the snapshot of those lives on the stack, and only more go to
+    // the heap. Events are fired at a high rate (one per link of a tree being read).
+    constexpr std::size_t kInPlace = 4;
+    std::array<Entry, kInPlace> near;
+    std::vector<Entry> far;
+    std::size_t count = 0;
     try {
-        for (const Slot& s : m_slots)
-            if (s.cookie)
-                entries.push_back({s.cookie, s.reference, s.sink});
+        for (const Slot& s : m_slots) {
+            if (only ? !hears(s, *only) : !s.cookie)
+                continue;
+            Entry e{s.cookie, s.reference, s.sink};
+            if (count < kInPlace)
+                near[count] = std::move(e);
+            else
+                far.push_back(std::move(e));
+            ++count;
+        }
     } catch (const std::bad_alloc&) {
         return; // no room for the snapshot: no one hears this event
     }
-    if (entries.empty())
+    if (count == 0)
         return;
     std::shared_ptr<bool> alive = m_alive;
-    for (const Entry& e : entries) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Entry& e = i < kInPlace ? near[i] : far[i - kInPlace];
         if (!*alive)
             return;
         if (!isAdvised(e.cookie))
@@ -254,7 +286,7 @@ HRESULT ConnectionPoint::fireEvent(DISPID dispid, std::span<const Variant> args)
             static_cast<IDispatch*>(sink)->Invoke(c->dispid, GUID_NULL, kEventLocale,
                                                   DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
         },
-        &c);
+        &c, &dispid);
     return S_OK;
 }
 

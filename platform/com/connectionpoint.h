@@ -67,6 +67,16 @@ struct IEnumConnectionPoints : IUnknown {
     virtual HRESULT Clone(IEnumConnectionPoints** out) = 0;
 };
 
+// What a sink of an event interface may answer beside it: the events it acts on. A point calls
+// such a sink for those events only, and an event no connected sink acts on is not built at all;
+// a sink that does not answer it hears every event, as a sink always has.
+struct IEventInterest : IUnknown {
+    QM_INTERFACE(IUnknown, "302A4EA1-2FD5-4B4E-85AA-4C3593E67801");
+    // S_OK when the sink acts on event `dispid`, S_FALSE when it would do nothing with it. The
+    // answer for an event never changes while the sink is connected.
+    virtual HRESULT ListensTo(DISPID dispid) = 0;
+};
+
 struct IConnectionPointContainer : IUnknown {
     QM_INTERFACE(IUnknown, "B196B284-BAB4-101A-B69C-00AA00341D07");
     // The object's points; the caller owns the enumerator.
@@ -103,6 +113,10 @@ public:
 
     const IID& iid() const { return m_iid; }
     std::size_t sinkCount() const;
+    // True when a connected sink is to hear event `dispid`: one that acts on it, or one that does
+    // not say which events it acts on (IEventInterest). An object may skip preparing an event no
+    // one hears.
+    bool listens(DISPID dispid) const;
 
     // Fires event `dispid` of the event table to every sink through Invoke (DISPATCH_METHOD),
     // synchronously, in slot order. `args` come in declaration order, each converted to its
@@ -125,7 +139,17 @@ public:
     {
         using Fn = std::remove_reference_t<F>;
         static_assert(std::is_base_of_v<IUnknown, I>);
-        visit([](void* ctx, void* sink) { (*static_cast<Fn*>(ctx))(static_cast<I*>(sink)); }, &f);
+        visit([](void* ctx, void* sink) { (*static_cast<Fn*>(ctx))(static_cast<I*>(sink)); }, &f,
+              nullptr);
+    }
+    // The same for the sinks that are to hear event `dispid` (see listens()).
+    template <class I, class F>
+    void forEachListening(DISPID dispid, F&& f)
+    {
+        using Fn = std::remove_reference_t<F>;
+        static_assert(std::is_base_of_v<IUnknown, I>);
+        visit([](void* ctx, void* sink) { (*static_cast<Fn*>(ctx))(static_cast<I*>(sink)); }, &f,
+              &dispid);
     }
 
     // Disconnects every sink (for an owner that goes away while hosts are still connected).
@@ -136,10 +160,14 @@ private:
         DWORD cookie = 0;           // 0: a free slot
         ComPtr<IUnknown> reference; // the sink, as the interface it answered
         void* sink = nullptr;       // the same pointer, untyped
+        // The events the sink acts on, where it says (event interfaces only).
+        ComPtr<IEventInterest> interest;
     };
 
     HRESULT fireEvent(DISPID dispid, std::span<const Variant> args);
-    void visit(void (*call)(void* ctx, void* sink), void* ctx);
+    // `only`: the event whose listeners alone are called; null: every sink.
+    void visit(void (*call)(void* ctx, void* sink), void* ctx, const DISPID* only);
+    static bool hears(const Slot& slot, DISPID dispid);
     bool isAdvised(DWORD cookie) const;
 
     IConnectionPointContainer* m_container;

@@ -17,7 +17,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <vector>
 
+#include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchtable.h"
 #include "platform/com/object.h"
 
@@ -91,11 +94,17 @@ private:
 // a by-reference argument arrives as a VT_BYREF variant the handler writes through (a Variant*
 // parameter as the variant to change). The sink answers the event interface's IID and IDispatch.
 // A dispatch id the table does not list answers DISP_E_MEMBERNOTFOUND.
+//
+// A sink made with the list of events its handler acts on says so (IEventInterest): its source
+// then calls it for those alone, and need not build an event no sink acts on.
 class EventSink : public Object<EventSink, IDispatch> {
 public:
     using Handler = std::function<HRESULT(const DispEntry& event, std::span<Variant* const> args)>;
 
+    // Hears every event of the table.
     EventSink(const DispatchTable& events, Handler handler);
+    // Hears the events `heard` only.
+    EventSink(const DispatchTable& events, std::span<const DISPID> heard, Handler handler);
 
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
@@ -108,10 +117,29 @@ protected:
     HRESULT queryExtra(REFIID riid, void** ppv) override;
 
 private:
+    // The sink's IEventInterest, answered only by a sink that names its events; a part of the
+    // sink, whose references are the sink's.
+    class Interest final : public IEventInterest {
+    public:
+        explicit Interest(EventSink& sink)
+            : m_sink(sink)
+        {}
+        HRESULT QueryInterface(REFIID riid, void** ppv) override;
+        ULONG AddRef() override { return m_sink.AddRef(); }
+        ULONG Release() override { return m_sink.Release(); }
+        HRESULT ListensTo(DISPID dispid) override;
+
+    private:
+        EventSink& m_sink;
+    };
+
     static HRESULT call(void* ctx, const DispEntry& entry, Variant* const* args);
 
     const DispatchTable& m_events;
     Handler m_handler;
+    bool m_hearsAll = true;
+    std::vector<DISPID> m_heard;
+    Interest m_interest{*this};
 };
 
 } // namespace plat::com

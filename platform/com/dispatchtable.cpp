@@ -399,6 +399,26 @@ EventSink::EventSink(const DispatchTable& events, Handler handler)
     , m_handler(std::move(handler))
 {}
 
+EventSink::EventSink(const DispatchTable& events, std::span<const DISPID> heard, Handler handler)
+    : m_events(events)
+    , m_handler(std::move(handler))
+    , m_hearsAll(false)
+    , m_heard(heard.begin(), heard.end())
+{}
+
+HRESULT EventSink::Interest::QueryInterface(REFIID riid, void** ppv)
+{
+    return m_sink.QueryInterface(riid, ppv);
+}
+
+HRESULT EventSink::Interest::ListensTo(DISPID dispid)
+{
+    for (const DISPID d : m_sink.m_heard)
+        if (d == dispid)
+            return S_OK;
+    return S_FALSE;
+}
+
 HRESULT EventSink::GetTypeInfoCount(UINT* count)
 {
     return internal::typeInfoCount(count);
@@ -426,6 +446,11 @@ HRESULT EventSink::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARA
 
 HRESULT EventSink::queryExtra(REFIID riid, void** ppv)
 {
+    if (riid == IEventInterest::iid && !m_hearsAll) {
+        *ppv = static_cast<IEventInterest*>(&m_interest);
+        AddRef();
+        return S_OK;
+    }
     if (riid != m_events.iid())
         return E_NOINTERFACE;
     // An event interface is IDispatch's vtable under another name.

@@ -89,7 +89,13 @@ void CQuillmapView::onInitialUpdate()
 
 void CQuillmapView::advise()
 {
-    adviseControl([this](DISPID event, std::span<Variant* const> args) {
+    // The events the handler below acts on; the control builds no other for it.
+    static constexpr DISPID kHeard[] = {
+        arbrix::dispidEventMouseDown,    arbrix::dispidEventMouseMove,
+        arbrix::dispidEventMouseUp,      arbrix::dispidEventDblClick,
+        arbrix::dispidEventOLEStartDrag, arbrix::dispidEventOLEDragOver,
+        arbrix::dispidEventOLEDragDrop};
+    adviseControl(kHeard, [this](DISPID event, std::span<Variant* const> args) {
         if (forwardMouseEvent(*this, event, args))
             return;
         switch (event) {

@@ -52,9 +52,9 @@ Lines readAll(std::string bytes, std::size_t step, bool detect = true, bool fail
 {
     LineStream s(std::make_unique<PieceReader>(std::move(bytes), step, failAtEnd), detect);
     Lines out;
-    std::string line;
+    std::string_view line;
     while ((out.last = s.readLine(line)) == LineStream::Status::Line)
-        out.lines.push_back(line);
+        out.lines.emplace_back(line);
     out.code = s.errorCode();
     return out;
 }
@@ -69,6 +69,14 @@ using V = std::vector<std::string>;
 TEST(LineStream, CutsLinesAtLineFeedsWhateverTheEncodingAndPieceSize)
 {
     const std::string longLine(5000, 'x');
+    // Lines are handed out where they lie in the stream's buffer: some of these straddle the
+    // point where its first fill ends, one of them with a byte above 127.
+    std::string many;
+    V manyLines;
+    for (int i = 0; i < 6000; ++i) {
+        manyLines.push_back("line " + std::to_string(i) + (i % 7 == 3 ? ",\xC3\xA9," : ",,"));
+        many += "line " + std::to_string(i) + (i % 7 == 3 ? ",\xE9," : ",,") + "\r\n";
+    }
     struct Case {
         const char* name;
         std::string bytes;
@@ -82,6 +90,8 @@ TEST(LineStream, CutsLinesAtLineFeedsWhateverTheEncodingAndPieceSize)
         {"empty lines keep their place", "a\r\n\r\nb\r\n", true, {"a", "", "b"}},
         {"no length limit", longLine + "\r\nz", true, {longLine, "z"}},
         {"ansi above 127", "caf\xE9 \x80\r\n", true, {"caf\xC3\xA9 \xE2\x82\xAC"}},
+        {"ascii around ansi", "a\r\n\xE9\r\nb", true, {"a", "\xC3\xA9", "b"}},
+        {"lines across the buffer's edges", many, true, manyLines},
         {"utf-16 with its mark",
          utf16(u"a\r\n\u03A9\U0001F600\r\nb"),
          true,
@@ -115,7 +125,7 @@ TEST(LineStream, AFailureBeatsTheEndOfData)
     EXPECT_EQ(got.code, 77);
 
     LineStream s(std::make_unique<PieceReader>("", 1, true), true);
-    std::string line;
+    std::string_view line;
     EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
     EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
     EXPECT_EQ(s.errorCode(), 77);
@@ -139,7 +149,7 @@ TEST(LineStream, ALineTooLongForATreeFailsTheStream)
          {"a\r\n" + tooLong + "\r\nb", "a\r\n" + tooLong,
           utf16(u"a\r\n" + std::u16string(kMaxLineBytes / 2 + 1, u'x'))}) {
         LineStream s(std::make_unique<PieceReader>(bytes, 1 << 16), true);
-        std::string line;
+        std::string_view line;
         EXPECT_EQ(s.readLine(line), LineStream::Status::Line);
         EXPECT_EQ(line, "a");
         EXPECT_EQ(s.readLine(line), LineStream::Status::Error);

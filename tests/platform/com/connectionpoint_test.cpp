@@ -165,6 +165,45 @@ TEST(ConnectionPoint, FiresToEverySinkAndReadsByReferenceAnswers)
     src->events.unadviseAll();
 }
 
+// A sink that names the events it acts on is called for those alone, in slot order among the
+// others; a sink that names none hears everything. The point answers whether anyone hears an
+// event at all, so a source can skip building one no one acts on. Six sinks: more than the walk
+// keeps on the stack.
+TEST(ConnectionPoint, SinksThatNameTheirEventsHearOnlyThose)
+{
+    auto src = makeObject<Source>();
+    std::vector<std::string> log;
+    auto logger = [&](std::string name) {
+        return [&log, name](const DispEntry& e, auto) {
+            return log.push_back(name + ":" + std::to_string(e.dispid)), S_OK;
+        };
+    };
+    static constexpr DISPID kSelected[] = {182};
+    static constexpr DISPID kNothing[] = {7};
+    EXPECT_FALSE(src->events.listens(15));
+    auto selected = makeObject<EventSink>(kEvents, kSelected, logger("sel"));
+    auto deaf = makeObject<EventSink>(kEvents, kNothing, logger("deaf"));
+    advise(src->events, selected.get());
+    advise(src->events, deaf.get());
+    EXPECT_FALSE(src->events.listens(15));
+    EXPECT_TRUE(src->events.listens(182));
+    std::vector<ComPtr<EventSink>> all;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        all.push_back(sink(logger(name)));
+        advise(src->events, all.back().get());
+    }
+    EXPECT_TRUE(src->events.listens(15));
+
+    LONG cancel = 0;
+    EXPECT_EQ(src->events.fire(15, {Variant::byRef(&cancel)}), S_OK);
+    EXPECT_EQ(src->events.fire(182, {Variant(LONG(3)), Variant(LONG(1))}), S_OK);
+    src->events.forEachListening<IDispatch>(182, [&](IDispatch*) { log.push_back("walk"); });
+    EXPECT_EQ(log, (std::vector<std::string>{"a:15", "b:15", "c:15", "d:15", "sel:182", "a:182",
+                                             "b:182", "c:182", "d:182", "walk", "walk", "walk",
+                                             "walk", "walk"}));
+    src->events.unadviseAll();
+}
+
 // A sink may unadvise itself and others and advise new ones while an event is fired.
 TEST(ConnectionPoint, ChangesWhileFiringAreSafe)
 {
