@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/resources.h"
 
+#include <mutex>
+
 #include "platform/appfw/frameworkstrings.h"
 
 namespace plat::appfw {
@@ -64,7 +66,12 @@ void ResourceTable::addDialog(unsigned id, DialogTemplate dialog)
 
 void ResourceTable::addBitmap(unsigned id, QImage image)
 {
-    m_bitmaps[id] = std::move(image);
+    m_bitmaps[id] = Bitmap{std::move(image), {}};
+}
+
+void ResourceTable::addDrawnBitmap(unsigned id, std::function<QImage()> draw)
+{
+    m_bitmaps[id] = Bitmap{QImage(), std::move(draw)};
 }
 
 void ResourceTable::addIcon(unsigned id, QImage image)
@@ -102,7 +109,17 @@ const DialogTemplate* ResourceTable::dialog(unsigned id) const
 
 const QImage* ResourceTable::bitmap(unsigned id) const
 {
-    return find(m_bitmaps, id);
+    const Bitmap* entry = find(m_bitmaps, id);
+    if (!entry)
+        return nullptr;
+    // Tables are shared by the whole program: two first lookups draw the picture once.
+    static std::mutex drawing;
+    std::lock_guard lock(drawing);
+    if (entry->draw) {
+        entry->image = entry->draw();
+        entry->draw = nullptr;
+    }
+    return &entry->image;
 }
 
 const QImage* ResourceTable::icon(unsigned id) const

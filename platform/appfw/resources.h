@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -124,6 +125,9 @@ public:
     void addToolbar(unsigned id, Toolbar toolbar);
     void addDialog(unsigned id, DialogTemplate dialog);
     void addBitmap(unsigned id, QImage image);
+    // A bitmap drawn by `draw` the first time it is looked up, then kept: a program's start
+    // pays only for the pictures it shows.
+    void addDrawnBitmap(unsigned id, std::function<QImage()> draw);
     void addIcon(unsigned id, QImage image);
 
     // Each answers null (or nothing) when the id has no entry of that kind.
@@ -141,7 +145,11 @@ private:
     std::map<unsigned, AcceleratorTable> m_accelerators;
     std::map<unsigned, Toolbar> m_toolbars;
     std::map<unsigned, DialogTemplate> m_dialogs;
-    std::map<unsigned, QImage> m_bitmaps;
+    struct Bitmap {
+        mutable QImage image;
+        mutable std::function<QImage()> draw; // set until the first lookup has drawn it
+    };
+    std::map<unsigned, Bitmap> m_bitmaps;
     std::map<unsigned, QImage> m_icons;
 };
 

@@ -296,13 +296,17 @@ QImage drawToolbarStrip()
 
 void addImages(plat::appfw::ResourceTable& table)
 {
+    // The window's icon is needed at once; the splash and the colour dialog's pictures are
+    // made when first shown.
     table.addIcon(kMainFrame, drawIcon());
-    table.addBitmap(kSplashBitmap, drawSplash());
+    table.addDrawnBitmap(kSplashBitmap, drawSplash);
     // The custom colour dialog's pictures, drawn once by tools/qm-makeart.
-    table.addBitmap(kHueWheelBitmap, QImage::fromData(customColorWheelBitmap,
-                                                      int(customColorWheelBitmap_size), "BMP"));
-    table.addBitmap(kColourCubeBitmap, QImage::fromData(customColorCubeBitmap,
-                                                        int(customColorCubeBitmap_size), "BMP"));
+    table.addDrawnBitmap(kHueWheelBitmap, [] {
+        return QImage::fromData(customColorWheelBitmap, int(customColorWheelBitmap_size), "BMP");
+    });
+    table.addDrawnBitmap(kColourCubeBitmap, [] {
+        return QImage::fromData(customColorCubeBitmap, int(customColorCubeBitmap_size), "BMP");
+    });
 }
 
 } // namespace qm::studio::internal

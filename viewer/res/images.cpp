@@ -355,13 +355,15 @@ QImage drawToolbarStrip()
 
 void addImages(plat::appfw::ResourceTable& table)
 {
+    // The window's icon is needed at once; the faces of the splash, the dialogs and the help
+    // pages are drawn when first shown.
     table.addIcon(kMainFrame, drawIcon());
-    table.addBitmap(kWelcomeBitmap, drawWelcome());
-    table.addBitmap(kSplash, drawSplash());
-    table.addBitmap(kAboutBitmap, drawAbout());
+    table.addDrawnBitmap(kWelcomeBitmap, drawWelcome);
+    table.addDrawnBitmap(kSplash, drawSplash);
+    table.addDrawnBitmap(kAboutBitmap, drawAbout);
     for (unsigned i = 0; i < kHelpPageCount; ++i)
-        table.addBitmap(kFirstHelpPage + i, drawHelpPage(int(i)));
-    table.addBitmap(kLogoBitmap, drawLogo());
+        table.addDrawnBitmap(kFirstHelpPage + i, [i] { return drawHelpPage(int(i)); });
+    table.addDrawnBitmap(kLogoBitmap, drawLogo);
 }
 
 } // namespace qm::viewer::internal

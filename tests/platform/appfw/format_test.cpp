@@ -92,3 +92,35 @@ TEST(Resources, ProgramStringsComeBeforeTheFrameworksAndKindsStayApart)
     EXPECT_EQ(res.accelerators(61), nullptr);
     EXPECT_EQ(res.menu(61)->front().entries.front().text, "&New\tCtrl+N");
 }
+
+// A drawn bitmap costs nothing until it is looked up, is drawn once however often it is looked
+// up, and shows what its drawing made, in the same place every time.
+TEST(Resources, ADrawnBitmapIsDrawnAtItsFirstLookupOnly)
+{
+    ResourceTable res;
+    int draws = 0;
+    res.addDrawnBitmap(7, [&draws] {
+        ++draws;
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(qRgb(10, 20, 30));
+        return image;
+    });
+    res.addBitmap(8, QImage(1, 1, QImage::Format_RGB32));
+    EXPECT_EQ(res.bitmap(8)->size(), QSize(1, 1));
+    EXPECT_EQ(res.bitmap(9), nullptr);
+    EXPECT_EQ(res.icon(7), nullptr);
+    EXPECT_EQ(draws, 0);
+
+    const QImage* first = res.bitmap(7);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size(), QSize(3, 2));
+    EXPECT_EQ(first->pixel(2, 1), qRgb(10, 20, 30));
+    EXPECT_EQ(res.bitmap(7), first);
+    EXPECT_EQ(draws, 1);
+
+    // A picture given again replaces the drawing that was never made.
+    res.addDrawnBitmap(9, [&draws] { return ++draws, QImage(); });
+    res.addBitmap(9, QImage(4, 4, QImage::Format_RGB32));
+    EXPECT_EQ(res.bitmap(9)->size(), QSize(4, 4));
+    EXPECT_EQ(draws, 1);
+}
