@@ -71,8 +71,9 @@ private:
 };
 
 // The events forwardMouseEvent hands on.
-inline constexpr DISPID kMouseEvents[] = {arbrix::dispidEventMouseDown, arbrix::dispidEventMouseMove,
-                                          arbrix::dispidEventMouseUp, arbrix::dispidEventDblClick};
+inline constexpr DISPID kMouseEvents[] = {arbrix::dispidEventMouseDown,
+                                          arbrix::dispidEventMouseMove, arbrix::dispidEventMouseUp,
+                                          arbrix::dispidEventDblClick};
 
 // Hands the control's MouseDown, MouseMove and MouseUp (button, shift, x, y) and DblClick to the
 // like-named members of `view`; answers false for any other event.

@@ -95,8 +95,8 @@ HRESULT ArvArx::CheckFormatTag(const Bstr& URL, Bstr* Tag)
     if (HRESULT h = openSource(URL, lines); FAILED(h))
         return h;
     std::string_view line;
-    const bool tagged = lines->readLine(line) == LineStream::Status::Line &&
-                        line.starts_with(arv::kHeader);
+    const bool tagged =
+        lines->readLine(line) == LineStream::Status::Line && line.starts_with(arv::kHeader);
     *Tag = tagged ? Bstr(u"ARV=1.0") : Bstr(u"");
     return S_OK;
 }

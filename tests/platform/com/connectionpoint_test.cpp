@@ -198,9 +198,9 @@ TEST(ConnectionPoint, SinksThatNameTheirEventsHearOnlyThose)
     EXPECT_EQ(src->events.fire(15, {Variant::byRef(&cancel)}), S_OK);
     EXPECT_EQ(src->events.fire(182, {Variant(LONG(3)), Variant(LONG(1))}), S_OK);
     src->events.forEachListening<IDispatch>(182, [&](IDispatch*) { log.push_back("walk"); });
-    EXPECT_EQ(log, (std::vector<std::string>{"a:15", "b:15", "c:15", "d:15", "sel:182", "a:182",
-                                             "b:182", "c:182", "d:182", "walk", "walk", "walk",
-                                             "walk", "walk"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a:15", "b:15", "c:15", "d:15", "sel:182", "a:182", "b:182",
+                                        "c:182", "d:182", "walk", "walk", "walk", "walk", "walk"}));
     src->events.unadviseAll();
 }
 
