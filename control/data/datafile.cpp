@@ -22,6 +22,7 @@
 #include "control/module/errors.h"
 #include "platform/com/enumvariant.h"
 #include "platform/fs/atomicfile.h"
+#include "platform/fs/readat.h"
 #include "platform/gdi/color.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -707,17 +708,8 @@ bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
     constexpr std::size_t kHead = 4096;
     std::string head(kHead, '\0');
     std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n =
-            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    if (!plat::fs::readAt(fd, head.data(), head.size(), 0, got))
+        return false;
     head.resize(got);
     // Found in the head, the declaration's end is where the whole file has it.
     const std::size_t close = declarationEnd(head);

@@ -13,6 +13,7 @@
 #include "platform/com/object.h"
 #include "platform/com/streambacking.h"
 #include "platform/fs/atomicfile.h"
+#include "platform/fs/readat.h"
 #include "platform/text/utf.h"
 
 namespace plat::com {
@@ -70,19 +71,10 @@ public:
     }
     HRESULT read(ULONGLONG pos, void* pv, ULONG cb, ULONG& got) override
     {
-        got = 0;
-        while (got < cb) {
-            ssize_t n = ::pread(m_fd, static_cast<char*>(pv) + got, cb - got,
-                                static_cast<off_t>(pos + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return STG_E_READFAULT;
-            if (n == 0)
-                break;
-            got += static_cast<ULONG>(n);
-        }
-        return S_OK;
+        std::size_t done = 0;
+        const bool ok = plat::fs::readAt(m_fd, pv, cb, pos, done);
+        got = static_cast<ULONG>(done);
+        return ok ? S_OK : STG_E_READFAULT;
     }
     HRESULT write(ULONGLONG, const void*, ULONG) override { return STG_E_ACCESSDENIED; }
     HRESULT resize(ULONGLONG) override { return STG_E_ACCESSDENIED; }
