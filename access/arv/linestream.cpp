@@ -193,10 +193,7 @@ LineStream::Status LineStream::readAnsi(std::string_view& line)
     if (ended && n > 0 && begin[n - 1] == '\r')
         --n;
     line = std::string_view(begin, n);
-    unsigned char high = 0;
-    for (const char c : line)
-        high |= static_cast<unsigned char>(c);
-    if (high >= 0x80) {
+    if (plat::text::asciiPrefix(line) != line.size()) {
         ansiToUtf8(line, m_line);
         line = m_line;
     }

@@ -654,15 +654,13 @@ private:
     // m_out, and as many of them as fit follow the plain ones.
     std::size_t fetch(char* to, std::size_t room)
     {
-        ssize_t got = 0;
-        do
-            got = ::pread(m_fd, to, room, static_cast<off_t>(m_offset));
-        while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            m_failed = got < 0;
+        std::size_t n = 0;
+        if (!plat::fs::readAt(m_fd, to, room, m_offset, n)) {
+            m_failed = true;
             return 0;
         }
-        const auto n = static_cast<std::size_t>(got);
+        if (n == 0)
+            return 0;
         if (m_offset + n > m_maxBytes) {
             m_failed = true;
             return 0;
