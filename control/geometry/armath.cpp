@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kRootChildRadius = 0.7;
-constexpr double kRequestedRadius = 0.7;
 constexpr double kMinRingRadius = 0.3;
 constexpr double kMaxChildShare = 3.141492653589793; // pi - 0.0001
 constexpr double kWedgeTolerance = 1e-05;
@@ -114,9 +113,7 @@ HRESULT ArMath::GetSecondaryResolution(double* resolution)
 
 HRESULT ArMath::GetRequestedSpace(LONG childCount, double* angle, double* radius)
 {
-    // A negative count asks for no room rather than a negative wedge.
-    *angle = std::min(kPi, std::max<LONG>(childCount, 0) * kPi * 0.1);
-    *radius = kRequestedRadius;
+    requestedSpace(childCount, angle, radius);
     return S_OK;
 }
 
@@ -132,11 +129,17 @@ HRESULT ArMath::LayoutRoot(double angleWidth, BYTE, NodeInfoHandle rootInfo)
 HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const double* angles,
                                double* radii, const NodeInfoHandle* childInfos, BYTE* again)
 {
-    MathNodeRecord& parent = *mathRecord(parentInfo);
+    layoutChildren(*mathRecord(parentInfo), count, angles, radii, childInfos, again);
+    return S_OK;
+}
+
+void ArMath::layoutChildren(MathNodeRecord& parent, LONG count, const double* angles,
+                            double* radii, const NodeInfoHandle* childInfos, BYTE* again)
+{
     *again = 0;
     if (count < 1) {
         parent.childRadius = parent.root() ? static_cast<float>(kRootChildRadius) : 0.0f;
-        return S_OK;
+        return;
     }
     const double halfWedge = parent.halfWedge;
     m_shares.resize(static_cast<std::size_t>(count));
@@ -147,8 +150,10 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
     // and each child's share is its value in the metric that decided its gaps.
     double total = 0, sPrev = 0, tPrev = 0;
     for (LONG k = 0; k < count; ++k) {
-        const double s = std::sinh(radii[k]);
-        const double t = std::tan(angles[k] * 0.25);
+        const double s =
+            *m_sinhOf.get({radii[k]}, [](const auto& x, double* v) { v[0] = std::sinh(x[0]); });
+        const double t = *m_tanQuarterOf.get(
+            {angles[k]}, [](const auto& x, double* v) { v[0] = std::tan(x[0] * 0.25); });
         const double a = s + sPrev, b = t + tPrev;
         double gap;
         if (a <= b) {
@@ -180,19 +185,16 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
         total = 2.0 * count;
     }
 
-    double ring = std::tanh(std::asinh(total / (2 * halfWedge)) * 0.5);
-    if (!(ring > kMinRingRadius))
-        ring = kMinRingRadius;
+    const double ring =
+        *m_ringOf.get({total / (2 * halfWedge)}, [](const auto& x, double* v) {
+            const double r = std::tanh(std::asinh(x[0]) * 0.5);
+            v[0] = r > kMinRingRadius ? r : kMinRingRadius;
+        });
     parent.childRadius = static_cast<float>(ring);
 
-    double angle = -halfWedge;
-    for (LONG k = 0; k < count; ++k) {
-        MathNodeRecord& child = *mathRecord(childInfos[k]);
-        angle += radii[k] / total * (2 * halfWedge);
-        child.angle = static_cast<float>(angle);
-        child.setRoot(false);
-        const double theta = 2 * halfWedge * share[k] / total;
-
+    // The child's wedge and room depend on its share of the ring and the ring alone.
+    const auto wedge = [](const auto& x, double* v) {
+        const double theta = x[0], ring = x[1];
         // The child's wedge: how wide its share of the ring looks from the child itself, the
         // argument of the ring point e^(i theta) carried by the translation that takes the ring
         // radius to the origin. (The argument of a quotient is taken as that of the numerator
@@ -203,10 +205,6 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
         double h = std::arg((e - ring) * std::conj(kOne - ring * e));
         if (h >= kPi / 2 || std::isnan(h))
             h = kPi / 2;
-        if (std::fabs(child.halfWedge - h) > kWedgeTolerance)
-            *again = 1;
-        child.halfWedge = static_cast<float>(h);
-
         double space = ring;
         if (theta <= kPi / 2) {
             // A child with no share of the ring has no room beside it (the limit of the formula,
@@ -218,9 +216,23 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
                 space = 0;
             }
         }
-        child.spaceRadius = static_cast<float>(space);
+        v[0] = h;
+        v[1] = space;
+    };
+    double angle = -halfWedge;
+    for (LONG k = 0; k < count; ++k) {
+        MathNodeRecord& child = *mathRecord(childInfos[k]);
+        angle += radii[k] / total * (2 * halfWedge);
+        child.angle = static_cast<float>(angle);
+        child.setRoot(false);
+        const double theta = 2 * halfWedge * share[k] / total;
+        const double* w = m_wedgeOf.get({theta, ring}, wedge);
+        const double h = w[0];
+        if (std::fabs(child.halfWedge - h) > kWedgeTolerance)
+            *again = 1;
+        child.halfWedge = static_cast<float>(h);
+        child.spaceRadius = static_cast<float>(w[1]);
     }
-    return S_OK;
 }
 
 HRESULT ArMath::OrientRoot(double angle, NodeInfoHandle rootInfo)

@@ -11,7 +11,12 @@
 // nearest-node search in fnn.cpp.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "control/geometry/moebius.h"
@@ -75,7 +80,42 @@ inline MathNodeRecord* mathRecord(NodeInfoHandle h)
 
 namespace internal {
 struct FnnIterator;
-}
+
+// Values of a pure function of doubles, kept by the exact bits of the arguments. A large tree asks
+// the layout for the same few values over and over (its leaves, siblings alike in shape), and a
+// kept value is the very value the function gave, so nothing changes by a bit.
+template <std::size_t Args, std::size_t Values>
+class ExactMemo {
+public:
+    using ArgList = std::array<double, Args>;
+    // The function's values at `args`: kept ones, else those `compute(args, values)` writes.
+    template <class F>
+    const double* get(const ArgList& args, F&& compute)
+    {
+        std::array<std::uint64_t, Args> key;
+        std::uint64_t mixed = 0;
+        for (std::size_t i = 0; i < Args; ++i) {
+            key[i] = std::bit_cast<std::uint64_t>(args[i]);
+            mixed = (mixed ^ key[i] ^ (key[i] >> 31)) * 0x9E3779B97F4A7C15ull;
+        }
+        Entry& e = m_entries[static_cast<std::size_t>(mixed >> 58)];
+        if (!e.used || e.key != key) {
+            compute(args, e.values.data());
+            e.key = key;
+            e.used = true;
+        }
+        return e.values.data();
+    }
+
+private:
+    struct Entry {
+        std::array<std::uint64_t, Args> key{};
+        std::array<double, Values> values{};
+        bool used = false;
+    };
+    std::array<Entry, 64> m_entries{};
+};
+} // namespace internal
 
 class ArMath : public plat::com::Object<ArMath, IArMathNodeInfo, IArMath, ISupportErrorInfo> {
 public:
@@ -132,6 +172,20 @@ public:
     HRESULT SetVisibleResolution(double resolution) override;
     HRESULT ClearViewData(NodeInfoHandle info) override;
 
+    // What GetRequestedSpace and LayoutChildren do, for a caller that knows the geometry is this
+    // class (the walker laying out a whole tree): no call through the interface per child.
+    static void requestedSpace(LONG childCount, double* angle, double* radius)
+    {
+        constexpr double pi = std::numbers::pi;
+        constexpr double requestedRadius = 0.7;
+        // A negative count asks for no room rather than a negative wedge.
+        *angle = std::min(pi, std::max<LONG>(childCount, 0) * pi * 0.1);
+        *radius = requestedRadius;
+    }
+    // May throw std::bad_alloc (its scratch list grows to the largest family laid out).
+    void layoutChildren(MathNodeRecord& parent, LONG count, const double* angles, double* radii,
+                        const NodeInfoHandle* childInfos, BYTE* again);
+
 private:
     struct MapResult {
         bool visible = false;
@@ -181,6 +235,10 @@ private:
     internal::NodeInfoPool<MathViewData> m_views; // the records' view data
     std::vector<std::unique_ptr<internal::FnnIterator>> m_iterators;
     std::vector<double> m_shares; // LayoutChildren's per-child shares, reused across calls
+    // LayoutChildren's transcendental values by their exact arguments: a child's radius and
+    // wedge metrics, the ring radius of a family's total, a child's wedge and room on a ring.
+    internal::ExactMemo<1, 1> m_sinhOf, m_tanQuarterOf, m_ringOf;
+    internal::ExactMemo<2, 2> m_wedgeOf;
 };
 
 // Makes an ArMath and answers its interface `riid` in *ppv (the caller owns the reference).

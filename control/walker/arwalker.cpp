@@ -119,6 +119,7 @@ HRESULT ArWalker::Init(IUnknown* viewTree, IUnknown* painter, IUnknown* math)
     m_tree = std::move(tree);
     m_paint = std::move(paint);
     m_math = std::move(geometry);
+    m_ownMath = dynamic_cast<ArMath*>(m_math.get());
     m_mathInfo = std::move(records);
     m_batch = nullptr;
     m_hitTest = nullptr;
@@ -138,6 +139,7 @@ HRESULT ArWalker::Uninit()
     m_batch = nullptr;
     m_hitTest = nullptr;
     m_math = nullptr;
+    m_ownMath = nullptr;
     m_mathInfo = nullptr;
     if (m_liveRecords == 0)
         m_recordFactory = nullptr;

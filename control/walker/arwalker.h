@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "control/geometry/armath.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -238,6 +239,9 @@ private:
     plat::com::ComPtr<IArPaintBatch> m_batch;
     plat::com::ComPtr<IArPaintHitTest> m_hitTest;
     plat::com::ComPtr<IArMath> m_math;
+    // m_math itself when it is the geometry class of this module: the layout of a whole tree
+    // then asks it for requested space and spreads children with no interface call per child.
+    ArMath* m_ownMath = nullptr;
     plat::com::ComPtr<IArNodeInfo> m_mathInfo;
     // The geometry's record factory stays with us while records of ours hold geometry records,
     // so a view torn down after Uninit still frees them.

@@ -60,13 +60,15 @@ HRESULT ArWalker::makeFrames(Stepper& s, LONG n)
 
 HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root)
 {
+    // A node listed already had its record found then (a parent comes once per changed child).
+    EditPhase& p = m_phases[phase];
+    if (p.startListed.contains(node))
+        return S_OK;
     NodeInfoHandle r = 0;
     const HRESULT h = mathOf(node, &r);
     if (FAILED(h))
         return h;
-    EditPhase& p = m_phases[phase];
-    if (!p.startListed.insert(node))
-        return S_OK;
+    p.startListed.insert(node);
     // The root first: laying it out first lets the others start from its settled wedges.
     if (node == root)
         p.starts.insert(p.starts.begin(), node);

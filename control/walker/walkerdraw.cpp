@@ -95,11 +95,16 @@ HRESULT ArWalker::layoutFrom(TreeNodeId start, int scaledPhase, double factor)
 
 HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double factor)
 {
+    // A node is marked laid out only once its record was found, and a link that goes takes its
+    // mark along: a marked start has its record and nothing left to do (an edit lists every
+    // parent of a changed node as a start, and most lie below a start laid out before them).
+    if (m_laidOut.contains(start))
+        return S_OK;
     NodeInfoHandle r = 0;
     HRESULT h = mathOf(start, &r);
     if (FAILED(h))
         return h;
-    if (!m_laidOut.contains(start) && m_orderChanged) {
+    if (m_orderChanged) {
         // The new child order moves every node: keep the one the view is anchored at in place.
         TreeNodeId root = 0;
         h = rootNode(&root);
@@ -137,10 +142,14 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             h = m_tree->ExpandedChildCount(child, &grandChildren);
             if (FAILED(h))
                 return h;
-            h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
-                                          &m_children.radii[i]);
-            if (FAILED(h))
-                return h;
+            if (m_ownMath) {
+                ArMath::requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
+            } else {
+                h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
+                                              &m_children.radii[i]);
+                if (FAILED(h))
+                    return h;
+            }
             NodeInfoHandle c = 0;
             h = mathOf(child, &c);
             if (FAILED(h))
@@ -152,22 +161,23 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             }
         }
         BYTE again = 0;
-        h = m_math->LayoutChildren(parentMath, n, m_children.angles.data(), m_children.radii.data(),
-                                   m_children.handles.data(), &again);
-        if (FAILED(h))
-            return h;
+        if (m_ownMath) {
+            m_ownMath->layoutChildren(*mathRecord(parentMath), n, m_children.angles.data(),
+                                      m_children.radii.data(), m_children.handles.data(), &again);
+        } else {
+            h = m_math->LayoutChildren(parentMath, n, m_children.angles.data(),
+                                       m_children.radii.data(), m_children.handles.data(), &again);
+            if (FAILED(h))
+                return h;
+        }
         if (!m_orderChanged && !again)
             continue;
         for (LONG i = 0; i < n; ++i) {
-            if (!m_children.stop[i]) {
+            // A leaf or collapsed child has its record from the loop above.
+            if (!m_children.stop[i])
                 m_queue.push_back(m_children.ids[i]);
-            } else {
-                NodeInfoHandle c = 0;
-                h = mathOf(m_children.ids[i], &c);
-                if (FAILED(h))
-                    return h;
+            else
                 m_laidOut.insert(m_children.ids[i]);
-            }
         }
     }
     return S_OK;

@@ -2,8 +2,11 @@
 // The geometry component's records and layout, driven through IArMath as the walker drives it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "control/geometry/armath.h"
@@ -172,6 +175,169 @@ TEST_F(MathFixture, ZeroSizedChildrenGetFiniteAnglesAndNoRoom)
     m_math->LayoutChildren(root, 3, angles2, radii2, kids.data(), &again);
     EXPECT_EQ(mathRecord(kids[1])->spaceRadius, 0.0f);
     EXPECT_EQ(mathRecord(kids[1])->angle, 0.0f);
+}
+
+// The spreading of one family worked out from the formulas with every value computed afresh:
+// the geometry keeps values by their arguments, and must give these to the bit whatever it kept
+// from the families before.
+struct FamilyFigures {
+    float childRadius;
+    std::vector<float> angle, halfWedge, spaceRadius;
+    BYTE again;
+};
+FamilyFigures spreadAfresh(float halfWedgeF, bool root, const std::vector<double>& angles,
+                           std::vector<double> radii, const std::vector<float>& wedgesBefore)
+{
+    const std::size_t n = angles.size();
+    FamilyFigures f{0, std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), 0};
+    if (n == 0) {
+        f.childRadius = root ? 0.7f : 0.0f;
+        return f;
+    }
+    const double halfWedge = halfWedgeF;
+    std::vector<double> share(n);
+    double total = 0, sPrev = 0, tPrev = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double s = std::sinh(radii[k]), t = std::tan(angles[k] * 0.25);
+        const double a = s + sPrev, b = t + tPrev;
+        const bool wedgeDecides = a <= b;
+        const double gap = wedgeDecides ? b : a;
+        share[k] = wedgeDecides ? t : s;
+        const double prev = wedgeDecides ? tPrev : sPrev;
+        if (k > 0 && prev < share[k - 1])
+            share[k - 1] = prev;
+        radii[k] = gap;
+        total += gap;
+        sPrev = s;
+        tPrev = t;
+    }
+    const double last = std::max(sPrev, tPrev);
+    total += last;
+    share[n - 1] = std::min(share[n - 1], last);
+    if (!(total > 0)) {
+        for (std::size_t k = 0; k < n; ++k) {
+            radii[k] = k == 0 ? 1.0 : 2.0;
+            share[k] = 1.0;
+        }
+        total = 2.0 * static_cast<double>(n);
+    }
+    double ring = std::tanh(std::asinh(total / (2 * halfWedge)) * 0.5);
+    if (!(ring > 0.3))
+        ring = 0.3;
+    f.childRadius = static_cast<float>(ring);
+    double angle = -halfWedge;
+    for (std::size_t k = 0; k < n; ++k) {
+        angle += radii[k] / total * (2 * halfWedge);
+        f.angle[k] = static_cast<float>(angle);
+        const double theta = 2 * halfWedge * share[k] / total;
+        const double clipped = std::min(theta, 3.141492653589793);
+        const Complex e(std::cos(clipped), std::sin(clipped));
+        double h = std::arg((e - ring) * std::conj(kOne - ring * e));
+        if (h >= kPi / 2 || std::isnan(h))
+            h = kPi / 2;
+        if (std::fabs(wedgesBefore[k] - h) > 1e-05)
+            f.again = 1;
+        f.halfWedge[k] = static_cast<float>(h);
+        double space = ring;
+        if (theta <= kPi / 2) {
+            if (theta > 0) {
+                const double q = ((1 - ring * ring) / (2 * ring)) / std::sin(clipped);
+                space = std::sqrt(q * q + 1) - q;
+            } else {
+                space = 0;
+            }
+        }
+        f.spaceRadius[k] = static_cast<float>(space);
+    }
+    return f;
+}
+
+TEST_F(MathFixture, EveryFamilyIsSpreadAsTheFormulasGiveItWhateverCameBefore)
+{
+    // Many families through one geometry: repeated shapes (as a large tree has), shrinking and
+    // growing factors, empty and wide families, far more distinct values than it keeps at once.
+    std::mt19937 random(35);
+    const double factors[] = {1.0, 0.0, 0.5, 0.25, 1.0 / 3, 0.9};
+    const float parentWedges[] = {static_cast<float>(kPi), static_cast<float>(kPi / 4),
+                                  static_cast<float>(kPi / 2), 0.3f, 1e-3f};
+    std::vector<NodeInfoHandle> kids;
+    for (int i = 0; i < 40; ++i)
+        kids.push_back(make());
+    const NodeInfoHandle parent = make();
+    for (int family = 0; family < 3000; ++family) {
+        SCOPED_TRACE(family);
+        const bool repeated = family % 3 == 0; // the same shape as a family before
+        std::mt19937 shape(repeated ? 7 : static_cast<unsigned>(random()));
+        const std::size_t n = shape() % (family % 50 == 0 ? 40 : 9);
+        const bool root = shape() % 4 == 0;
+        const float halfWedge = parentWedges[shape() % 5];
+        std::vector<double> angles(n), radii(n);
+        std::vector<float> before(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const LONG grandChildren = static_cast<LONG>(shape() % 13);
+            ASSERT_EQ(m_math->GetRequestedSpace(grandChildren, &angles[k], &radii[k]), S_OK);
+            if (shape() % 3 == 0) {
+                const double factor = factors[shape() % 6];
+                angles[k] *= factor;
+                radii[k] *= factor;
+            }
+            before[k] = shape() % 2 ? mathRecord(kids[k])->halfWedge : 0.5f;
+            mathRecord(kids[k])->halfWedge = before[k];
+        }
+        const FamilyFigures expected = spreadAfresh(halfWedge, root, angles, radii, before);
+
+        MathNodeRecord& p = *mathRecord(parent);
+        p.setRoot(root);
+        p.halfWedge = halfWedge;
+        BYTE again = 9;
+        ASSERT_EQ(m_math->LayoutChildren(parent, static_cast<LONG>(n), angles.data(),
+                                         radii.data(), kids.data(), &again),
+                  S_OK);
+        EXPECT_EQ(again, expected.again);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.childRadius),
+                  std::bit_cast<std::uint32_t>(expected.childRadius));
+        for (std::size_t k = 0; k < n; ++k) {
+            const MathNodeRecord& c = *mathRecord(kids[k]);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(c.angle),
+                      std::bit_cast<std::uint32_t>(expected.angle[k])) << k;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(c.halfWedge),
+                      std::bit_cast<std::uint32_t>(expected.halfWedge[k])) << k;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(c.spaceRadius),
+                      std::bit_cast<std::uint32_t>(expected.spaceRadius[k])) << k;
+            EXPECT_EQ(c.root(), 0);
+        }
+    }
+}
+
+TEST(ExactMemo, KeptValuesAnswerOnlyTheArgumentsTheyWereComputedFor)
+{
+    internal::ExactMemo<2, 1> memo;
+    int computed = 0;
+    const auto sum = [&](const auto& x, double* v) {
+        ++computed;
+        v[0] = x[0] + x[1];
+    };
+    const double nan = std::nan("");
+    const struct {
+        double x, y;
+        bool computes;
+    } rows[] = {
+        {1.0, 2.0, true}, {1.0, 2.0, false}, // kept
+        {2.0, 1.0, true},                    // the same sum from other arguments
+        {0.0, 5.0, true}, {-0.0, 5.0, true}, // equal but not the same bits
+        {nan, 1.0, true}, {nan, 1.0, false}, // a NaN is kept by its bits
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.x << ", " << row.y);
+        const int before = computed;
+        const double v = *memo.get({row.x, row.y}, sum);
+        EXPECT_EQ(computed - before, row.computes ? 1 : 0);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(row.x + row.y));
+    }
+    // Far more arguments than places: whatever gives way is computed again, never mixed up.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(*memo.get({double(i), 0.5}, sum), double(i) + 0.5) << i;
 }
 
 TEST_F(MathFixture, RecordFactoryCountsAndAnswersItsReservedSlots)

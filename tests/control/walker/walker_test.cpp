@@ -3,7 +3,10 @@
 // order and where; anchoring; questions about the last pass; hit tests through the real painter;
 // the animations.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -857,6 +860,240 @@ TEST_F(WalkerTest, HitTestsThroughThePainterTellTheTwoOccurrencesOfANodeApart)
     EXPECT_EQ(walker->GetTextRect(lBC, &tx, &ty, &tw, &th), S_OK);
     EXPECT_GT(tw, 0);
     real->DisconnectData();
+}
+
+
+// ---- The geometry's own class and any other
+
+// A geometry that passes every call to the real one: not the module's own class, so the walker
+// can only reach it through the interface.
+class ForwardingMath final : public plat::com::Object<ForwardingMath, IArMathNodeInfo, IArMath> {
+public:
+    ComPtr<IArMath> m;
+    ComPtr<IArMathNodeInfo> r;
+    ForwardingMath()
+    {
+        createArMath(IArMath::iid, m.putVoid());
+        r = m.as<IArMathNodeInfo>();
+    }
+    HRESULT GetNodeInfoFlag(BYTE* f) override { return r->GetNodeInfoFlag(f); }
+    HRESULT ReservedQuery(NodeInfoHandle h, LONG w, LONG* v) override
+    {
+        return r->ReservedQuery(h, w, v);
+    }
+    HRESULT CreateNodeInfo(NodeInfoHandle* h) override { return r->CreateNodeInfo(h); }
+    HRESULT DeleteNodeInfo(NodeInfoHandle h) override { return r->DeleteNodeInfo(h); }
+    HRESULT GetNodeInfoCount(LONG* c) override { return r->GetNodeInfoCount(c); }
+    HRESULT ReservedTest(NodeInfoHandle h, LONG w, BYTE* f) override
+    {
+        return r->ReservedTest(h, w, f);
+    }
+    HRESULT SetSecondaryResolution(double v) override { return r->SetSecondaryResolution(v); }
+    HRESULT GetSecondaryResolution(double* v) override { return r->GetSecondaryResolution(v); }
+    HRESULT CalcStretch(float x, float y, float px, float py, double* s) override
+    {
+        return m->CalcStretch(x, y, px, py, s);
+    }
+    HRESULT FnnBegin(TreeNodeId t, NodeInfoHandle h, float x, float y,
+                     FnnIteratorHandle* it) override
+    {
+        return m->FnnBegin(t, h, x, y, it);
+    }
+    HRESULT FnnNext(FnnIteratorHandle it, const TreeNodeId* c, const NodeInfoHandle* ci, LONG n,
+                    BYTE* done, TreeNodeId* next) override
+    {
+        return m->FnnNext(it, c, ci, n, done, next);
+    }
+    HRESULT GetLinkPosition(NodeInfoHandle a, NodeInfoHandle b, float* x, float* y, float* w,
+                            float* h, float* sx, float* sy, float* dx, float* dy) override
+    {
+        return m->GetLinkPosition(a, b, x, y, w, h, sx, sy, dx, dy);
+    }
+    HRESULT GetNodeGeometry(NodeInfoHandle i, BYTE* p, float* x, float* y, float* sx, float* sy,
+                            float* sw, float* sh) override
+    {
+        return m->GetNodeGeometry(i, p, x, y, sx, sy, sw, sh);
+    }
+    HRESULT GetRequestedSpace(LONG n, double* a, double* rr) override
+    {
+        return m->GetRequestedSpace(n, a, rr);
+    }
+    HRESULT GetVisibleResolution(double* v) override { return m->GetVisibleResolution(v); }
+    HRESULT IsNodeVisible(NodeInfoHandle i, BYTE* v) override { return m->IsNodeVisible(i, v); }
+    HRESULT LayoutChildren(NodeInfoHandle p, LONG n, const double* a, double* rr,
+                           const NodeInfoHandle* c, BYTE* again) override
+    {
+        return m->LayoutChildren(p, n, a, rr, c, again);
+    }
+    HRESULT LayoutRoot(double w, BYTE c, NodeInfoHandle h) override
+    {
+        return m->LayoutRoot(w, c, h);
+    }
+    HRESULT MapChild(NodeInfoHandle p, NodeInfoHandle c, BYTE* v, BYTE* pr) override
+    {
+        return m->MapChild(p, c, v, pr);
+    }
+    HRESULT MapNode(float x, float y, double s, NodeInfoHandle i, NodeInfoHandle ri,
+                    BYTE* v) override
+    {
+        return m->MapNode(x, y, s, i, ri, v);
+    }
+    HRESULT MapNodeTrajectory(NodeInfoHandle i, float x, float y, double s, LONG* n,
+                              const NodeInfoHandle* f) override
+    {
+        return m->MapNodeTrajectory(i, x, y, s, n, f);
+    }
+    HRESULT MapParent(NodeInfoHandle c, NodeInfoHandle p, BYTE* v, BYTE* pr) override
+    {
+        return m->MapParent(c, p, v, pr);
+    }
+    HRESULT MapPointTrajectory(float x1, float y1, float x2, float y2, double s,
+                               NodeInfoHandle i, LONG* n, const NodeInfoHandle* f) override
+    {
+        return m->MapPointTrajectory(x1, y1, x2, y2, s, i, n, f);
+    }
+    HRESULT OrientChild(NodeInfoHandle p, NodeInfoHandle c) override
+    {
+        return m->OrientChild(p, c);
+    }
+    HRESULT OrientRoot(double a, NodeInfoHandle h) override { return m->OrientRoot(a, h); }
+    HRESULT GetMapRect(float* x, float* y, float* w, float* h, tagSIZEL* d) override
+    {
+        return m->GetMapRect(x, y, w, h, d);
+    }
+    HRESULT SetMapRect(float x, float y, float w, float h, tagSIZEL d) override
+    {
+        return m->SetMapRect(x, y, w, h, d);
+    }
+    HRESULT SetVisibleResolution(double v) override { return m->SetVisibleResolution(v); }
+    HRESULT ClearViewData(NodeInfoHandle h) override { return m->ClearViewData(h); }
+};
+
+// One tree, built the same way in a view over the given geometry.
+struct LaidOutWorld {
+    ComPtr<ArGraph> graph = createArGraph();
+    ComPtr<IArDataStandard> data = createArDataStandard();
+    ComPtr<IUnknown> viewUnk;
+    ComPtr<IArViewTree> tree;
+    ComPtr<IArWalker> walker;
+    ComPtr<RecordingPainter> painter = plat::com::makeObject<RecordingPainter>();
+    std::vector<NodeId> nodes;
+
+    explicit LaidOutWorld(IUnknown* math)
+    {
+        graph.as<IArGraphViews>()->ConnectData(data.get());
+        data.as<IArDataSource>()->Connect(graph->identity());
+        graph->CreateView(viewUnk.put());
+        tree = viewUnk.as<IArViewTree>();
+        createArWalker(IArWalker::iid, walker.putVoid());
+        walker.as<IArWalkerInit>()->Init(viewUnk.get(), static_cast<IArPaint*>(painter.get()),
+                                         math);
+        viewUnk.as<IArView>()->Connect(walker.get());
+        walker->SetViewRect(0, 0, 640, 480, tagSIZEL{1, 1});
+        NodeId root = 0;
+        graph->get_Root(&root);
+        nodes.push_back(root);
+    }
+    ~LaidOutWorld()
+    {
+        viewUnk.as<IArView>()->Disconnect();
+        walker.as<IArWalkerInit>()->Uninit();
+    }
+    // Families of 0 to 11 children in a fixed pseudo-random pattern, some second parents.
+    void grow(unsigned seed, int count)
+    {
+        std::mt19937 random(seed);
+        for (int i = 0; i < count; ++i) {
+            const NodeId parent = nodes[random() % nodes.size()];
+            const int children = static_cast<int>(random() % 12);
+            for (int k = 0; k < children; ++k) {
+                NodeId n = 0;
+                ASSERT_EQ(graph->AddChild(parent, Variant(), &n), S_OK);
+                nodes.push_back(n);
+            }
+            if (random() % 5 == 0) {
+                LinkId l = 0;
+                graph->AddLink(nodes[random() % nodes.size()], nodes.back(), &l);
+            }
+        }
+    }
+    // Every tree node's layout figures, as exact bits, and what a pass draws.
+    std::vector<std::uint32_t> figures()
+    {
+        std::vector<std::uint32_t> out;
+        for (TreeNodeId t = 1; t < 20000; ++t) {
+            NodeInfoHandle h = 0;
+            if (tree->GetNodeInfo(t, &h) != S_OK || !h)
+                continue;
+            const MathNodeRecord& r = *mathRecord(h);
+            out.insert(out.end(), {std::uint32_t(t), std::bit_cast<std::uint32_t>(r.halfWedge),
+                                   std::bit_cast<std::uint32_t>(r.childRadius),
+                                   std::bit_cast<std::uint32_t>(r.spaceRadius),
+                                   std::bit_cast<std::uint32_t>(r.angle), r.root()});
+        }
+        painter->clear();
+        EXPECT_EQ(walker->DrawTree(kHdc, 0.0), S_OK);
+        for (const RecordingPainter::Node& n : painter->nodes)
+            out.insert(out.end(), {std::uint32_t(n.id), std::bit_cast<std::uint32_t>(n.x),
+                                   std::bit_cast<std::uint32_t>(n.y), std::uint32_t(n.flags)});
+        return out;
+    }
+};
+
+TEST(WalkerGeometry, TheModulesOwnGeometryLaysOutAsAnyGeometryThroughItsInterface)
+{
+    ComPtr<IArMath> own;
+    ASSERT_EQ(createArMath(IArMath::iid, own.putVoid()), S_OK);
+    ComPtr<ForwardingMath> other = plat::com::makeObject<ForwardingMath>();
+    LaidOutWorld direct(own.get()), forwarded(static_cast<IArMath*>(other.get()));
+    for (LaidOutWorld* w : {&direct, &forwarded}) {
+        w->grow(45, 300); // a tree read whole: one commit lays it all out
+        ASSERT_EQ(w->graph->CommitEdits(), S_OK);
+    }
+    const std::vector<std::uint32_t> first = direct.figures();
+    ASSERT_GT(first.size(), 6u * 1000);
+    EXPECT_EQ(first, forwarded.figures());
+
+    // An edit animated frame by frame (shrinking what goes, growing what comes), then the
+    // mirrored order and a collapsed branch.
+    for (LaidOutWorld* w : {&direct, &forwarded}) {
+        w->graph->RemoveNode(w->nodes[7]);
+        w->grow(46, 20);
+        LONG steps = 6;
+        ASSERT_EQ(w->walker->AnimateEditsBegin(&steps), S_OK);
+        ASSERT_EQ(steps, 6);
+    }
+    for (LONG left = 6; left > 0; --left) {
+        for (LaidOutWorld* w : {&direct, &forwarded}) {
+            LONG l = left;
+            w->painter->clear();
+            ASSERT_EQ(w->walker->AnimateEditsNext(kHdc, &l), S_OK);
+        }
+        SCOPED_TRACE(left);
+        ASSERT_EQ(direct.painter->nodes.size(), forwarded.painter->nodes.size());
+        for (std::size_t i = 0; i < direct.painter->nodes.size(); ++i) {
+            EXPECT_EQ(direct.painter->nodes[i].id, forwarded.painter->nodes[i].id);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(direct.painter->nodes[i].x),
+                      std::bit_cast<std::uint32_t>(forwarded.painter->nodes[i].x));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(direct.painter->nodes[i].y),
+                      std::bit_cast<std::uint32_t>(forwarded.painter->nodes[i].y));
+        }
+    }
+    for (LaidOutWorld* w : {&direct, &forwarded}) {
+        w->walker->SetInMotion(false);
+        ASSERT_EQ(w->graph->CommitEdits(), S_OK);
+    }
+    EXPECT_EQ(direct.figures(), forwarded.figures());
+    for (LaidOutWorld* w : {&direct, &forwarded}) {
+        w->walker->SetFirstToLast(false);
+        TreeNodeId top = 0, child = 0;
+        BYTE expanded = 0, leaf = 0;
+        w->tree->GetRoot(&top, &expanded, &leaf);
+        w->tree->FirstChild(top, &child, &expanded, &leaf);
+        ASSERT_EQ(w->walker->ExpandNode(child, false), S_OK);
+        ASSERT_EQ(w->graph->CommitEdits(), S_OK);
+    }
+    EXPECT_EQ(direct.figures(), forwarded.figures());
 }
 
 } // namespace
