@@ -5,6 +5,8 @@
 // then the drawing pass (laying out what is pending, mapping, painting). The tree is built once
 // per size; the first frames lay it out, the steady state is what the figures show. The
 // "reached" counter is the number of nodes the drawing pass reached in that frame.
+// BM_CommitBuiltTree: the one commit of a tree built whole (as a read ends), branching 4, which
+// lays out every node: the graph's commit and the walker's collection and layout.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -91,6 +93,31 @@ void BM_FrameDeep(benchmark::State& state)
     frames(state, true);
 }
 
+void BM_CommitBuiltTree(benchmark::State& state)
+{
+    ensureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<qm::HandView>();
+        if (FAILED(view->status()) || FAILED(view->buildTree(int(state.range(0)), 4))) {
+            state.SkipWithError("the tree could not be built");
+            break;
+        }
+        state.ResumeTiming();
+        const HRESULT hr = view->commit();
+        state.PauseTiming();
+        if (FAILED(hr)) {
+            state.SkipWithError("the commit failed");
+            break;
+        }
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes_per_s"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_CommitBuiltTree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRoot)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameDeep)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
