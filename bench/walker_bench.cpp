@@ -113,8 +113,8 @@ void BM_CommitBuiltTree(benchmark::State& state)
         view.reset();
         state.ResumeTiming();
     }
-    state.counters["nodes_per_s"] = benchmark::Counter(
-        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes_per_s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(BM_CommitBuiltTree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -133,8 +133,8 @@ HRESULT ArMath::LayoutChildren(NodeInfoHandle parentInfo, LONG count, const doub
     return S_OK;
 }
 
-void ArMath::layoutChildren(MathNodeRecord& parent, LONG count, const double* angles,
-                            double* radii, const NodeInfoHandle* childInfos, BYTE* again)
+void ArMath::layoutChildren(MathNodeRecord& parent, LONG count, const double* angles, double* radii,
+                            const NodeInfoHandle* childInfos, BYTE* again)
 {
     *again = 0;
     if (count < 1) {
@@ -185,11 +185,10 @@ void ArMath::layoutChildren(MathNodeRecord& parent, LONG count, const double* an
         total = 2.0 * count;
     }
 
-    const double ring =
-        *m_ringOf.get({total / (2 * halfWedge)}, [](const auto& x, double* v) {
-            const double r = std::tanh(std::asinh(x[0]) * 0.5);
-            v[0] = r > kMinRingRadius ? r : kMinRingRadius;
-        });
+    const double ring = *m_ringOf.get({total / (2 * halfWedge)}, [](const auto& x, double* v) {
+        const double r = std::tanh(std::asinh(x[0]) * 0.5);
+        v[0] = r > kMinRingRadius ? r : kMinRingRadius;
+    });
     parent.childRadius = static_cast<float>(ring);
 
     // The child's wedge and room depend on its share of the ring and the ring alone.

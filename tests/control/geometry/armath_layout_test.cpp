@@ -290,8 +290,8 @@ TEST_F(MathFixture, EveryFamilyIsSpreadAsTheFormulasGiveItWhateverCameBefore)
         p.setRoot(root);
         p.halfWedge = halfWedge;
         BYTE again = 9;
-        ASSERT_EQ(m_math->LayoutChildren(parent, static_cast<LONG>(n), angles.data(),
-                                         radii.data(), kids.data(), &again),
+        ASSERT_EQ(m_math->LayoutChildren(parent, static_cast<LONG>(n), angles.data(), radii.data(),
+                                         kids.data(), &again),
                   S_OK);
         EXPECT_EQ(again, expected.again);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(p.childRadius),
@@ -299,11 +299,14 @@ TEST_F(MathFixture, EveryFamilyIsSpreadAsTheFormulasGiveItWhateverCameBefore)
         for (std::size_t k = 0; k < n; ++k) {
             const MathNodeRecord& c = *mathRecord(kids[k]);
             ASSERT_EQ(std::bit_cast<std::uint32_t>(c.angle),
-                      std::bit_cast<std::uint32_t>(expected.angle[k])) << k;
+                      std::bit_cast<std::uint32_t>(expected.angle[k]))
+                << k;
             ASSERT_EQ(std::bit_cast<std::uint32_t>(c.halfWedge),
-                      std::bit_cast<std::uint32_t>(expected.halfWedge[k])) << k;
+                      std::bit_cast<std::uint32_t>(expected.halfWedge[k]))
+                << k;
             ASSERT_EQ(std::bit_cast<std::uint32_t>(c.spaceRadius),
-                      std::bit_cast<std::uint32_t>(expected.spaceRadius[k])) << k;
+                      std::bit_cast<std::uint32_t>(expected.spaceRadius[k]))
+                << k;
             EXPECT_EQ(c.root(), 0);
         }
     }

@@ -862,7 +862,6 @@ TEST_F(WalkerTest, HitTestsThroughThePainterTellTheTwoOccurrencesOfANodeApart)
     real->DisconnectData();
 }
 
-
 // ---- The geometry's own class and any other
 
 // A geometry that passes every call to the real one: not the module's own class, so the walker
@@ -947,8 +946,8 @@ public:
     {
         return m->MapParent(c, p, v, pr);
     }
-    HRESULT MapPointTrajectory(float x1, float y1, float x2, float y2, double s,
-                               NodeInfoHandle i, LONG* n, const NodeInfoHandle* f) override
+    HRESULT MapPointTrajectory(float x1, float y1, float x2, float y2, double s, NodeInfoHandle i,
+                               LONG* n, const NodeInfoHandle* f) override
     {
         return m->MapPointTrajectory(x1, y1, x2, y2, s, i, n, f);
     }
