@@ -256,7 +256,7 @@ TEST_F(MathFixture, EveryFamilyIsSpreadAsTheFormulasGiveItWhateverCameBefore)
 {
     // Many families through one geometry: repeated shapes (as a large tree has), shrinking and
     // growing factors, empty and wide families, far more distinct values than it keeps at once.
-    std::mt19937 random(35);
+    std::mt19937 random(2718);
     const double factors[] = {1.0, 0.0, 0.5, 0.25, 1.0 / 3, 0.9};
     const float parentWedges[] = {static_cast<float>(kPi), static_cast<float>(kPi / 4),
                                   static_cast<float>(kPi / 2), 0.3f, 1e-3f};

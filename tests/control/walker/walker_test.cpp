@@ -1046,7 +1046,7 @@ TEST(WalkerGeometry, TheModulesOwnGeometryLaysOutAsAnyGeometryThroughItsInterfac
     ComPtr<ForwardingMath> other = plat::com::makeObject<ForwardingMath>();
     LaidOutWorld direct(own.get()), forwarded(static_cast<IArMath*>(other.get()));
     for (LaidOutWorld* w : {&direct, &forwarded}) {
-        w->grow(45, 300); // a tree read whole: one commit lays it all out
+        w->grow(101, 300); // a tree read whole: one commit lays it all out
         ASSERT_EQ(w->graph->CommitEdits(), S_OK);
     }
     const std::vector<std::uint32_t> first = direct.figures();
@@ -1057,7 +1057,7 @@ TEST(WalkerGeometry, TheModulesOwnGeometryLaysOutAsAnyGeometryThroughItsInterfac
     // mirrored order and a collapsed branch.
     for (LaidOutWorld* w : {&direct, &forwarded}) {
         w->graph->RemoveNode(w->nodes[7]);
-        w->grow(46, 20);
+        w->grow(202, 20);
         LONG steps = 6;
         ASSERT_EQ(w->walker->AnimateEditsBegin(&steps), S_OK);
         ASSERT_EQ(steps, 6);
