@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace plat::xml {
@@ -131,6 +132,36 @@ const char* multiByte(const char* p, const char* end, std::string* out)
     if (out)
         out->append(p, static_cast<std::size_t>(n));
     return p + n;
+}
+
+// Whether the `size` bytes at `a` and at `b` are the same. The parts of a tag compared are a
+// few bytes to a few dozen: compared a word at a time here rather than in a call, the last word
+// overlapping the one before it.
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8)
+            if (word(a + i) != word(b + i))
+                return false;
+        return i == size || word(a + size - 8) == word(b + size - 8);
+    }
+    if (size >= 4)
+        return half(a) == half(b) && half(a + size - 4) == half(b + size - 4);
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 const char* skipSpace(const char* p, const char* end)
@@ -357,7 +388,7 @@ bool PlainReader::shapedStartTag(const char** after, bool* empty)
         for (const Shape::Part& a : shape.parts) {
             const std::size_t size = a.end - a.begin;
             if (static_cast<std::size_t>(m_end - p) < size ||
-                std::memcmp(p, shape.text.data() + a.begin, size) != 0) {
+                !sameBytes(p, shape.text.data() + a.begin, size)) {
                 fits = false;
                 break;
             }
