@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/utf.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat::text {
 
@@ -94,6 +99,29 @@ std::size_t asciiPrefix(std::string_view bytes)
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
         ++i;
     return i;
+}
+
+std::size_t findUnit(std::u16string_view text, char16_t unit, std::size_t from)
+{
+    if (from >= text.size())
+        return std::u16string_view::npos;
+    const char16_t* p = text.data() + from;
+    const char16_t* const end = text.data() + text.size();
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Two mask bits a unit.
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        if (found != 0)
+            return static_cast<std::size_t>(p - text.data()) +
+                   static_cast<std::size_t>(std::countr_zero(found)) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == unit)
+            return static_cast<std::size_t>(p - text.data());
+    return std::u16string_view::npos;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace plat::xml {
@@ -131,6 +132,36 @@ const char* multiByte(const char* p, const char* end, std::string* out)
     if (out)
         out->append(p, static_cast<std::size_t>(n));
     return p + n;
+}
+
+// Whether the `size` bytes at `a` and at `b` are the same. The parts of a tag compared are a
+// few bytes to a few dozen: compared a word at a time here rather than in a call, the last word
+// overlapping the one before it.
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8)
+            if (word(a + i) != word(b + i))
+                return false;
+        return i == size || word(a + size - 8) == word(b + size - 8);
+    }
+    if (size >= 4)
+        return half(a) == half(b) && half(a + size - 4) == half(b + size - 4);
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 const char* skipSpace(const char* p, const char* end)
@@ -327,6 +358,109 @@ bool PlainReader::startTag()
 {
     if (m_open.size() >= kMaxDepth)
         return false;
+    const char* after = nullptr;
+    bool empty = false;
+    if (!shapedStartTag(&after, &empty)) {
+        if (!readStartTag(&after, &empty))
+            return false;
+        keepShape();
+    }
+    m_depth = static_cast<int>(m_open.size());
+    m_open.push_back(m_name);
+    m_pendingEnd = empty;
+    m_p = after;
+    return true;
+}
+
+// The start tag at m_p when it is laid out as a shape kept: the bytes between its values are
+// compared with the shape's, and only the values are read. A tag that has the shape's bytes reads
+// as readStartTag() reads it: they were read that way before, and so the same names, the same
+// blanks before each, no name twice. Anything else (another layout, a value with a reference, the
+// end of the bytes) is left to readStartTag().
+bool PlainReader::shapedStartTag(const char** after, bool* empty)
+{
+    const char* const tag = m_p + 1;
+    for (std::size_t k = 0; k < m_shapeCount; ++k) {
+        const Shape& shape = m_shapes[k];
+        const char* p = tag;
+        m_attributes.clear();
+        bool fits = true;
+        for (const Shape::Part& a : shape.parts) {
+            const std::size_t size = a.end - a.begin;
+            if (static_cast<std::size_t>(m_end - p) < size ||
+                !sameBytes(p, shape.text.data() + a.begin, size)) {
+                fits = false;
+                break;
+            }
+            const char quote = shape.text[a.end - 1];
+            const std::string_view name(p + a.nameAt, a.nameSize);
+            p += size;
+            const char* start = p;
+            while (p < m_end && is(*p, kValue))
+                ++p;
+            if (p == m_end || *p != quote || p - start > kMaxRun) {
+                fits = false;
+                break;
+            }
+            m_attributes.push_back(
+                {name, std::string_view(start, static_cast<std::size_t>(p - start))});
+            ++p;
+        }
+        if (!fits)
+            continue;
+        const char* s = skipSpace(p, m_end);
+        if (s == m_end)
+            continue;
+        if (*s == '>') {
+            *after = s + 1;
+            *empty = false;
+        } else if (*s == '/' && s + 1 < m_end && s[1] == '>') {
+            *after = s + 2;
+            *empty = true;
+        } else {
+            continue;
+        }
+        m_name = std::string_view(tag, shape.nameSize);
+        return true;
+    }
+    m_attributes.clear();
+    return false;
+}
+
+// Keeps the layout of the start tag just read by readStartTag(), when all its values are their
+// bytes, in place of the shape kept longest ago once all are taken.
+void PlainReader::keepShape()
+{
+    if (m_attributes.empty())
+        return;
+    for (std::size_t i = 0; i < m_attributes.size(); ++i)
+        if (m_arenaAt[i] != std::string::npos)
+            return;
+    const char* const tag = m_name.data();
+    const auto offset = [&](const char* q) { return static_cast<std::size_t>(q - tag); };
+    const std::size_t size = offset(m_attributes.back().value.data());
+    if (size > kMaxShapeText)
+        return;
+    Shape& shape = m_shapes[m_nextShape];
+    m_nextShape = (m_nextShape + 1) % kShapes;
+    m_shapeCount = std::max(m_shapeCount, m_nextShape == 0 ? kShapes : m_nextShape);
+    shape.text.assign(tag, size);
+    shape.nameSize = m_name.size();
+    shape.parts.clear();
+    std::size_t begin = 0;
+    for (const Attribute& a : m_attributes) {
+        shape.parts.push_back({static_cast<std::uint32_t>(begin),
+                               static_cast<std::uint32_t>(offset(a.value.data())),
+                               static_cast<std::uint32_t>(offset(a.name.data()) - begin),
+                               static_cast<std::uint32_t>(a.name.size())});
+        begin = offset(a.value.data() + a.value.size()) + 1;
+    }
+}
+
+// The start tag at m_p, read a byte at a time: its name and attributes, and in *after the byte
+// after it. Nothing else changes.
+bool PlainReader::readStartTag(const char** after, bool* empty)
+{
     const char* p = m_p + 1;
     const char* n = nameEnd(p, m_end);
     if (!n)
@@ -335,7 +469,7 @@ bool PlainReader::startTag()
     p = n;
     m_attributes.clear();
     m_arena.clear();
-    bool empty = false;
+    *empty = false;
     for (;;) {
         const char* s = skipSpace(p, m_end);
         if (s == m_end)
@@ -348,7 +482,7 @@ bool PlainReader::startTag()
             if (s + 1 == m_end || s[1] != '>')
                 return false;
             p = s + 2;
-            empty = true;
+            *empty = true;
             break;
         }
         // An attribute needs white space before it.
@@ -387,10 +521,7 @@ bool PlainReader::startTag()
                 return false;
         }
     }
-    m_depth = static_cast<int>(m_open.size());
-    m_open.push_back(m_name);
-    m_pendingEnd = empty;
-    m_p = p;
+    *after = p;
     return true;
 }
 

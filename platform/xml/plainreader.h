@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,10 +83,33 @@ private:
     // More attributes than this on one element are left to StreamReader, which bounds them.
     static constexpr std::size_t kMaxAttributes = 64;
 
+    // A start tag laid out byte for byte as one read before, but for its values: its element's
+    // name, the names of its attributes, the blanks, '=' signs and quotes between them. Only
+    // values taken as their bytes (no reference, tab or line end) leave a shape.
+    struct Shape {
+        // An attribute's bytes but its value: from just after the value before (the element's
+        // name for the first) to its opening quote, in text.
+        struct Part {
+            std::uint32_t begin = 0;
+            std::uint32_t end = 0;    // just after the opening quote
+            std::uint32_t nameAt = 0; // from begin
+            std::uint32_t nameSize = 0;
+        };
+        std::string text; // the tag from its name to the last opening quote, as it was read
+        std::size_t nameSize = 0;
+        std::vector<Part> parts;
+    };
+    // Machine-written files lay out every element of a kind alike: a few shapes serve them all.
+    static constexpr std::size_t kShapes = 4;
+    static constexpr std::size_t kMaxShapeText = 512;
+
     PlainToken step();
     bool refill();
     bool prolog();
     bool startTag();
+    bool shapedStartTag(const char** after, bool* empty);
+    bool readStartTag(const char** after, bool* empty);
+    void keepShape();
     bool endTag();
     const char* content(const char* p, std::string* text);
     const char* attributeValue(const char* p, std::string_view* value, std::size_t* arenaAt);
@@ -109,6 +133,9 @@ private:
     // Per attribute: its value's offset in m_arena, or npos.
     std::array<std::size_t, kMaxAttributes> m_arenaAt{};
     std::string m_arena; // values that differ from their bytes
+    std::array<Shape, kShapes> m_shapes;
+    std::size_t m_shapeCount = 0;
+    std::size_t m_nextShape = 0; // the shape the next one kept replaces, once all are taken
     // Over a source: the window m_p and m_end lie in, and the source, until it has ended.
     PlainSource* m_source = nullptr;
     bool m_sourceEnded = true;

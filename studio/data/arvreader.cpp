@@ -17,6 +17,7 @@
 #include "platform/com/variant.h"
 #include "platform/ole/globalstream.h"
 #include "platform/text/numbers.h"
+#include "platform/text/utf.h"
 #include "platform/text/windows1252.h"
 #include "arbrix/graphbulk.h"
 #include "arbrix/typelib.h"
@@ -196,8 +197,12 @@ public:
     // False at the end of the text.
     bool next(std::u16string_view& line)
     {
-        const std::size_t end = m_text.find(arv::kLineEnd, m_at);
-        if (end == std::u16string_view::npos)
+        static_assert(arv::kLineEnd == u"\r\n");
+        std::size_t end = plat::text::findUnit(m_text, u'\r', m_at);
+        while (end != std::u16string_view::npos && end + 1 < m_text.size() &&
+               m_text[end + 1] != u'\n')
+            end = plat::text::findUnit(m_text, u'\r', end + 1);
+        if (end == std::u16string_view::npos || end + 1 == m_text.size())
             return false;
         line = m_text.substr(m_at, end - m_at);
         m_at = end + arv::kLineEnd.size();

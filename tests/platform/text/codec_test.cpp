@@ -90,3 +90,31 @@ TEST(Lines, SplitAcceptsEveryBreakAndJoinWritesCrLf) {
     EXPECT_EQ(joinLines(splitLines("x\ny\rz")), "x\r\ny\r\nz");
     EXPECT_EQ(joinLines(splitLines(std::u16string_view(u"\u00E9\nb"))), u"\u00E9\r\nb");
 }
+
+// findUnit against std::u16string_view::find: the unit at every place of a text of up to five
+// 8-unit words, after units that differ from it in one byte only, searched from every start.
+TEST(Utf16Find, FindsAUnitWhereFindDoes)
+{
+    const char16_t unit = u'\r';
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t at = 0; at <= size; ++at) {
+            // Near misses: the unit's byte in the other half, or with another beside it.
+            std::u16string text(size, char16_t(0x0D00));
+            for (std::size_t i = 1; i < size; i += 2)
+                text[i] = char16_t(0x010D);
+            if (at < size)
+                text[at] = unit;
+            // A second one later: the first must be found.
+            if (at + 3 < size)
+                text[at + 3] = unit;
+            const std::u16string_view view(text);
+            for (std::size_t from = 0; from <= size + 1; ++from)
+                ASSERT_EQ(findUnit(view, unit, from), view.find(unit, from))
+                    << "size " << size << ", at " << at << ", from " << from;
+        }
+    }
+    // A view into a longer text never reads past its end.
+    const std::u16string longer = u"abcdefgh\r";
+    EXPECT_EQ(findUnit(std::u16string_view(longer).substr(0, 8), unit), std::u16string_view::npos);
+    EXPECT_EQ(findUnit(longer, unit), 8u);
+}

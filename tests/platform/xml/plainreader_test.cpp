@@ -250,4 +250,84 @@ TEST(XmlPlainReader, NoChangeOfAPlainDocumentMakesTheReadersPart)
     EXPECT_GT(read, 100);
 }
 
+// Start tags laid out as one read before are read from that layout: whatever such a tag reads
+// to, it reads to what the stream reader reads, also where one byte of it differs, where the
+// document ends inside it, and where a piece ends inside it.
+TEST(XmlPlainReader, ATagLaidOutAsOneBeforeReadsAsTheStreamReaderDoes)
+{
+    // A document with a tag, then its twin with other values, then a third one as given.
+    const auto twins = [](const std::string& first, const std::string& second,
+                          const std::string& third) {
+        return std::string(kDeclaration) + "\r\n<d>\r\n" + first + "\r\n" + second + "\r\n" +
+               third + "\r\n</d>";
+    };
+    const auto tag = [](const std::string& name, const std::string& value) {
+        return "<e\r\n\tA=\"1\" " + name + "=\"" + value + "\" Z='z'/>";
+    };
+    std::vector<std::string> documents;
+    // Names and values ending at every offset of a 16-byte word and just past it.
+    for (const std::size_t size :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 32, 33}) {
+        const std::string name(size, 'n');
+        documents.push_back(twins(tag(name, std::string(size - 1, 'v')),
+                                  tag(name, std::string(size, 'w')), tag(name, "")));
+        ASSERT_TRUE(plainPass(decodeDocument(documents.back())).ends_with("done"));
+    }
+    // The twin unlike the first in one way each.
+    const std::string first = "<node ID=\"_1\" T=\"a b\"/>";
+    for (const std::string& other : {
+             "<node ID=\"_2\" T=\"a b\" U=\"u\"/>", // one more attribute
+             "<node ID=\"_2\"/>",                   // one fewer
+             "<node ID=\"_2\" T=\"a&amp;b\"/>",     // a value that is not its bytes
+             "<node ID=\"_2\" T=\"a\tb\"/>",
+             "<node ID='_2' T=\"a b\"/>", // the other quote
+             "<node ID=\"_2\" T=\"a'b\"/>",
+             "<node ID=\"_2\"  T=\"a b\"/>",      // another blank
+             "<node ID=\"_2\" T=\"a b\"></node>", // not empty
+             "<node ID=\"_2\" T=\"a b\" ></node>", "<node ID=\"_2\" T=\"a b\" />",
+             "<node ID=\"_2\" ID=\"b\"/>",       // a name twice
+             "<nodes ID=\"_2\" T=\"a b\"/>",     // a longer name
+             "<node ID=\"_2\" T=\"\xC3\xA9\"/>", // a value above ASCII
+         })
+        documents.push_back(twins(first, other, first));
+    // More layouts than are kept, each twice.
+    std::string layouts;
+    for (int round = 0; round < 2; ++round)
+        for (int kind = 0; kind < 6; ++kind)
+            layouts += "<k" + std::to_string(kind) + " a=\"" + std::to_string(round) + "\"" +
+                       std::string(std::size_t(kind), ' ') + " b=\"x\"/>";
+    documents.push_back(std::string(kDeclaration) + "<d>" + layouts + "</d>");
+
+    const char replacements[] = {'<', '>', '&', '"', '\'', '/', '=', ' ', '\n', 'x', ':', '\0'};
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        const DocumentBytes whole = decodeDocument(document);
+        const std::string plain = plainPass(whole);
+        if (plain != "give way")
+            ASSERT_EQ(plain, streamPass(whole));
+        expectTheSamePassInPieces(whole, plain);
+        // Every byte after the first tag changed, taken out, or the end of the document.
+        const std::size_t from = document.find("<", document.find("<d>") + 3) + 1;
+        const auto check = [&](const std::string& text) {
+            const DocumentBytes bytes = decodeDocument(text);
+            const std::string changed = plainPass(bytes);
+            if (bytes.utf8()) {
+                ASSERT_EQ(piecesPass(bytes, 1, 1), changed) << text;
+                ASSERT_EQ(piecesPass(bytes, 3, 2), changed) << text;
+            }
+            if (changed != "give way")
+                ASSERT_EQ(changed, streamPass(bytes)) << text;
+        };
+        for (std::size_t i = from; i < document.size(); ++i) {
+            check(document.substr(0, i));
+            check(document.substr(0, i) + document.substr(i + 1));
+            for (char c : replacements) {
+                std::string text = document;
+                text[i] = c;
+                check(text);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/variant.h"
 #include "platform/gdi/picture.h"
+#include "platform/text/windows1252.h"
 #include "platform/ole/globalstream.h"
 #include "tools/support/controlfactory.h"
 
@@ -628,6 +629,49 @@ TEST_F(ArvReaderTest, Utf16TextKeepsCharactersOutsideWindows1252)
     }
     ASSERT_EQ(read(bytes), -1);
     EXPECT_EQ(this->text(target), u"\u03a9 \U0001F600");
+}
+
+// The text splits into lines at CR LF only, wherever it falls in the units the reader looks at
+// together: a line end at every offset of the first words, a CR alone or doubled inside a
+// record, and a text that ends in CR or in a record cut short.
+TEST(ArvReaderParse, LinesEndAtCrLfOnlyWhereverTheyFall)
+{
+    std::vector<std::string> texts;
+    for (std::size_t pad = 0; pad <= 17; ++pad)
+        texts.push_back("ARV=1.0\r\n[nodes]\r\n1," + std::string(pad, 'x') +
+                        "\r\n[links]\r\n[externalnodes]\r\n");
+    const std::string gold = kGolden;
+    const std::size_t node = gold.find("3,B");
+    texts.push_back(gold.substr(0, node + 3) + "\r" + gold.substr(node + 3));
+    texts.push_back(gold.substr(0, node + 3) + "\r\r" + gold.substr(node + 3));
+    texts.push_back(gold.substr(0, node) + "\r" + gold.substr(node));
+    texts.push_back(gold + "4,http://q.example/cut");
+    texts.push_back(gold + "4,http://q.example/cut\r");
+    texts.push_back(gold.substr(0, gold.size() - 1));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        // The lines as the format has them: every CR LF ends one, and what follows the last is
+        // no line.
+        std::vector<std::u16string> lines;
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            lines.push_back(plat::text::ansiToUtf16(text.substr(at, end - at)));
+        const std::size_t nodes = std::find(lines.begin(), lines.end(), u"[nodes]") - lines.begin();
+        const std::size_t links = std::find(lines.begin(), lines.end(), u"[links]") - lines.begin();
+        const std::size_t externals =
+            std::find(lines.begin(), lines.end(), u"[externalnodes]") - lines.begin();
+        ASSERT_LT(externals, lines.size());
+        const CArvReader::Snapshot snapshot = CArvReader::parse(streamOf(text).get());
+        const auto expect = [&](const std::vector<CArvReader::Record>& records, std::size_t from,
+                                std::size_t to) {
+            ASSERT_EQ(records.size(), to - from - 1);
+            for (std::size_t i = 0; i < records.size(); ++i)
+                EXPECT_EQ(records[i].line(), lines[from + 1 + i]);
+        };
+        expect(snapshot.nodes, nodes, links);
+        expect(snapshot.links, links, externals);
+        expect(snapshot.externals, externals, lines.size());
+    }
 }
 
 TEST_F(ArvReaderTest, NullStreamOrDocumentIs2)
