@@ -1234,24 +1234,44 @@ bool settleBranch(CQuillmapDoc& doc, NodeId top, ColorTally* tally)
     // Texts a node has none of, by id; they are written after the walk, in the order of ids,
     // which is where the nodes' records lie (none of them bears on the control's colours).
     std::vector<std::uint8_t> unsetTexts;
-    auto settleNode = [&](NodeId id, const NodeFacts& facts) {
-        check(graph->ReserveNodeId(id));
+    // What settling a node has to put beside its texts, noted when it is first reached: the
+    // arUseGlobal bits of its colours, a quantity that is not kept as it is, images or client
+    // data. The values are read again when it is settled: only its own links are settled before
+    // it, which leave its own values as they are.
+    constexpr std::uint8_t kQuantityKept = 0x10, kExtras = 0x20;
+    auto todoOf = [&](NodeId id, const NodeFacts& facts) {
         if (const std::uint8_t unset = std::uint8_t(~facts.textsSet & 0xFu)) {
             if (std::size_t(id) >= unsetTexts.size())
                 unsetTexts.resize(
                     std::max<std::size_t>(2 * unsetTexts.size(), std::size_t(id) + 1));
             unsetTexts[std::size_t(id)] = unset;
         }
-        for (int c = 0; c < 3; ++c) {
-            const ColorKind& kind = colorKinds[c];
-            if (facts.globals & kind.flag)
-                check((data->*kind.put)(id, facts.colors[c]));
-        }
+        std::uint8_t todo = std::uint8_t(facts.globals & (arbrix::arUseGlobalFillColor |
+                                                          arbrix::arUseGlobalTextColor |
+                                                          arbrix::arUseGlobalQuantityColor));
         // None written (0 or below) reads back as a new node's 0.
         const double kept = facts.quantity > 0 ? keptQuantity(facts.quantity) : 0.0;
         if (kept != facts.quantity)
-            check(data->put_QuantityValue(id, kept));
-        if (!facts.extras)
+            todo |= kQuantityKept;
+        if (facts.extras)
+            todo |= kExtras;
+        return todo;
+    };
+    auto settleNode = [&](NodeId id, std::uint8_t todo) {
+        check(graph->ReserveNodeId(id));
+        for (const ColorKind& kind : colorKinds) {
+            if (!(todo & kind.flag))
+                continue;
+            OLE_COLOR shown = 0;
+            check((data->*kind.get)(id, &shown));
+            check((data->*kind.put)(id, shown));
+        }
+        if (todo & kQuantityKept) {
+            double quantity = 0;
+            check(data->get_QuantityValue(id, &quantity));
+            check(data->put_QuantityValue(id, quantity > 0 ? keptQuantity(quantity) : 0.0));
+        }
+        if (!(todo & kExtras))
             return;
         asText(id, &arbrix::IArDataStandard::get_Thumbnail, &arbrix::IArDataStandard::put_Thumbnail,
                data);
@@ -1318,37 +1338,40 @@ bool settleBranch(CQuillmapDoc& doc, NodeId top, ColorTally* tally)
         }
         tally->use(ColorTally::Link, linkColor);
     };
-    // Each node with what settling it reads, taken when it is first reached (only its links are
-    // settled before it, which leave its own values as they are).
+    // Each node with what settling it has to put.
     struct Reached {
         NodeId id;
-        NodeFacts facts;
+        std::uint8_t todo;
     };
     std::vector<Reached> queue;
-    queue.push_back(Reached{top, readNode(top, 0)});
+    const NodeFacts topFacts = readNode(top, 0);
+    queue.push_back(Reached{top, todoOf(top, topFacts)});
     hold(top);
     if (counting) {
         OLE_COLOR rootLink = 0;
         check(data->get_LinkColor(linkBetween(doc, 0, top), &rootLink));
-        count(&queue.front().facts, rootLink);
+        count(&topFacts, rootLink);
     }
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const NodeId parent = queue[next].id;
-        settleNode(parent, queue[next].facts);
+        settleNode(parent, queue[next].todo);
         NodeId child = 0;
         check(graph->get_FirstChild(parent, &child));
         while (child) {
             const arbrix::ArLinkValues link = readLink(parent, child);
             const bool first = hold(child);
-            if (first)
-                queue.push_back(Reached{child, readNode(child, parent)});
+            NodeFacts facts;
+            if (first) {
+                facts = readNode(child, parent);
+                queue.push_back(Reached{child, todoOf(child, facts)});
+            }
             if (counting) {
                 NodeId firstParent = 0;
                 check(graph->get_FirstParent(child, &firstParent));
                 if ((firstParent == parent) != first)
                     counting = false;
                 else
-                    count(first ? &queue.back().facts : nullptr, link.colour);
+                    count(first ? &facts : nullptr, link.colour);
             }
             settleLink(parent, child, link);
             check(graph->get_NextChild(parent, child, &child));
