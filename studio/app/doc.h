@@ -148,6 +148,10 @@ public:
     void CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
     // ClearColorUses, ResetImageUses, then CollectTreeUses(0, 0).
     void RecountUses();
+    // What RecountUses leaves where no node of the tree holds an image, from the tree's colour
+    // uses as the caller's own walk counted them: each colour with its count, in the order
+    // CollectTreeUses(0, 0) first meets them.
+    void RecountUses(const std::vector<std::pair<OLE_COLOR, std::size_t>>& treeColors);
     // One use more of `color`; its first use refreshes the colour palette pane.
     void UseColor(OLE_COLOR color);
     // One use less; the last use removes the colour and refreshes the colour palette pane. A
@@ -467,6 +471,7 @@ private:
                      AccessSession& session, const std::function<void()>& reportFailure);
     void onAccessEvent(int position, std::span<plat::com::Variant* const> args);
     void visitUses(arbrix::NodeId node, arbrix::NodeId parent, bool main);
+    void usePainterColors();
     QString mappedImage(const QString& key, const QString& prefix) const;
     void useNodeImage(arbrix::NodeId node, bool icon);
     bool makePicture(const QString& name, const QString& key);

@@ -273,6 +273,34 @@ void CQuillmapDoc::RecountUses()
     CollectTreeUses(0, 0);
 }
 
+void CQuillmapDoc::RecountUses(const std::vector<std::pair<OLE_COLOR, std::size_t>>& treeColors)
+{
+    ClearColorUses();
+    ResetImageUses();
+    // As CollectTreeUses(0, 0) counts: the painter's colours first, then the tree's.
+    NoteTreeChanged();
+    usePainterColors();
+    for (const auto& [color, uses] : treeColors)
+        for (std::size_t i = 0; i < uses; ++i)
+            UseColor(color);
+    if (m_arx && m_arx->isBound())
+        m_arx->Refresh(Variant(true));
+}
+
+void CQuillmapDoc::usePainterColors()
+{
+    arbrix::IArPainterStandard* painter = need(m_painter);
+    OLE_COLOR color = 0;
+    check(painter->get_BackColor(&color));
+    UseColor(color);
+    check(painter->get_HighlightColor(&color));
+    UseColor(color);
+    check(painter->get_SpotlightColor(&color));
+    UseColor(color);
+    check(painter->get_CaptionColor(&color));
+    UseColor(color);
+}
+
 QString CQuillmapDoc::mappedImage(const QString& key, const QString& prefix) const
 {
     if (!m_imageKeys)
@@ -339,16 +367,7 @@ void CQuillmapDoc::CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent)
     if (node == 0) {
         check(graph->get_Root(&node));
         parent = 0;
-        arbrix::IArPainterStandard* painter = need(m_painter);
-        OLE_COLOR color = 0;
-        check(painter->get_BackColor(&color));
-        UseColor(color);
-        check(painter->get_HighlightColor(&color));
-        UseColor(color);
-        check(painter->get_SpotlightColor(&color));
-        UseColor(color);
-        check(painter->get_CaptionColor(&color));
-        UseColor(color);
+        usePainterColors();
     }
     if (node) {
         visitUses(node, parent, true);

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "arbrix/arx.h"
 #include "arbrix/collections.h"
 #include "arbrix/data.h"
+#include "arbrix/databulk.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "arbrix/graphbulk.h"
 #include "hostcommon/arx.h"
@@ -1093,20 +1096,55 @@ void rebuildBranch(CQuillmapDoc& doc, const RootGivesWayRecord::Branch& branch)
     restoreParentOrders(doc, branch.parentOrders);
 }
 
+// Colour uses in the order they are first met, each with its count. A walk meets the fill, text,
+// quantity and link colours of one node after another: each kind keeps the colour it met last,
+// so a run of one colour costs no look-up.
+class ColorTally {
+public:
+    enum Kind { Fill, Text, Quantity, Link, Kinds };
+    void use(Kind kind, OLE_COLOR color)
+    {
+        Last& last = m_last[kind];
+        if (!last.valid || last.color != color) {
+            const auto [at, fresh] = m_at.try_emplace(color, m_counts.size());
+            if (fresh)
+                m_counts.emplace_back(color, 0);
+            last = Last{true, color, at->second};
+        }
+        ++m_counts[last.at].second;
+    }
+    const std::vector<std::pair<OLE_COLOR, std::size_t>>& counts() const { return m_counts; }
+
+private:
+    struct Last {
+        bool valid = false;
+        OLE_COLOR color = 0;
+        std::size_t at = 0;
+    };
+    std::vector<std::pair<OLE_COLOR, std::size_t>> m_counts;
+    std::unordered_map<OLE_COLOR, std::size_t> m_at;
+    Last m_last[Kinds];
+};
+
 // Leaves the branch below `top`, the root now where it stood, with the values building it again
 // from its capture would give (see captureBranch and rebuildBranch): its ids reserved, colours
 // as they show made the nodes' and links' own, quantities to hundredths, image keys and client
 // data as text, dotted links following the thickness, the others solid with their own, and each
 // link shown expanded in turn, breadth first. Only what differs is put.
-void settleBranch(CQuillmapDoc& doc, NodeId top)
+// With `tally`, the walk also counts the colour uses as CollectTreeUses(0, 0) would count them
+// after it. That count is whole (true) when the two walks meet the nodes in one order (each node
+// first reached from its first parent) and no node holds an image or client data; otherwise
+// (false) the caller counts the uses afresh.
+bool settleBranch(CQuillmapDoc& doc, NodeId top, ColorTally* tally)
 {
     arbrix::IArGraph2* graph = graphOf(doc);
     arbrix::IArDataStandard* data = dataOf(doc);
     arbrix::IArX* arx = doc.SnapshotControl();
     if (!arx)
         throw plat::appfw::ComError(E_POINTER);
-    using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
-    using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+    // Each node's or link's values in one call where the node data offers it.
+    plat::com::ComPtr<arbrix::IArDataBulk> bulk;
+    data->QueryInterface(arbrix::IArDataBulk::iid, bulk.putVoid());
     using ValueGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Variant*);
     using ValuePut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Variant&);
     // A value the text holds as text: none stays none, anything else becomes its text.
@@ -1121,82 +1159,159 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
         else if (value.vt != VT_BSTR)
             check((on->*put)(id, Variant(Bstr(text))));
     };
+    using TextField = arbrix::ArNodeValues::TextField;
     using TextGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
     using TextPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
+    struct TextKind {
+        TextField field;
+        TextGet get;
+        TextPut put;
+        DISPID dispid;
+    };
+    // In the order they are settled.
+    const TextKind textKinds[] = {{TextField::Text, &arbrix::IArDataStandard::get_Text,
+                                   &arbrix::IArDataStandard::put_Text, arbrix::dispidDataText},
+                                  {TextField::ToolTip, &arbrix::IArDataStandard::get_ToolTipText,
+                                   &arbrix::IArDataStandard::put_ToolTipText,
+                                   arbrix::dispidDataToolTipText},
+                                  {TextField::Tag, &arbrix::IArDataStandard::get_Tag,
+                                   &arbrix::IArDataStandard::put_Tag, arbrix::dispidDataTag},
+                                  {TextField::Text2, &arbrix::IArDataStandard::get_Text2,
+                                   &arbrix::IArDataStandard::put_Text2, arbrix::dispidDataText2}};
+    using ColorGet = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR*);
+    using ColorPut = HRESULT (arbrix::IArDataStandard::*)(NodeId, OLE_COLOR);
+    struct ColorKind {
+        LONG flag;
+        ColorGet get;
+        ColorPut put;
+    };
+    const ColorKind colorKinds[] = {
+        {arbrix::arUseGlobalFillColor, &arbrix::IArDataStandard::get_FillColor,
+         &arbrix::IArDataStandard::put_FillColor},
+        {arbrix::arUseGlobalTextColor, &arbrix::IArDataStandard::get_TextColor,
+         &arbrix::IArDataStandard::put_TextColor},
+        {arbrix::arUseGlobalQuantityColor, &arbrix::IArDataStandard::get_QuantityColor,
+         &arbrix::IArDataStandard::put_QuantityColor}};
+    // What settling a node reads: its own globals, its colours as they show, its quantity,
+    // which texts are set, whether it may hold images or client data.
+    struct NodeFacts {
+        LONG globals = 0;
+        OLE_COLOR colors[3] = {};
+        double quantity = 0;
+        std::uint8_t textsSet = 0;
+        bool extras = true;
+    };
     // `parent`: the node the walk reached it from (0 for the top). Only the node's own flags are
     // read from its globals, and any of its links gives them.
-    auto settleNode = [&](NodeId id, NodeId parent) {
-        check(graph->ReserveNodeId(id));
-        // Every text is written, so none reads back as no text at all.
-        for (auto [get, put] :
-             {std::pair<TextGet, TextPut>{&arbrix::IArDataStandard::get_Text,
-                                          &arbrix::IArDataStandard::put_Text},
-              {&arbrix::IArDataStandard::get_ToolTipText,
-               &arbrix::IArDataStandard::put_ToolTipText},
-              {&arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag},
-              {&arbrix::IArDataStandard::get_Text2, &arbrix::IArDataStandard::put_Text2}}) {
-            Bstr text;
-            check((data->*get)(id, &text));
-            if (text.isNull())
-                check((data->*put)(id, Bstr(u"")));
+    auto readNode = [&](NodeId id, NodeId parent) {
+        NodeFacts facts;
+        if (bulk) {
+            arbrix::ArNodeValues v;
+            check(bulk->ReadNode(id, &v));
+            facts.globals = v.globals;
+            facts.colors[0] = v.fill;
+            facts.colors[1] = v.textColour;
+            facts.colors[2] = v.quantityColour;
+            facts.quantity = v.quantity;
+            facts.textsSet = std::uint8_t(v.textsSet);
+            facts.extras = v.hasExtras;
+            return facts;
         }
-        LONG globals = 0;
-        check(data->get_UseGlobals(id, parent, &globals));
-        for (auto [flag, get, put] :
-             {std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalFillColor,
-                                                   &arbrix::IArDataStandard::get_FillColor,
-                                                   &arbrix::IArDataStandard::put_FillColor},
-              std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalTextColor,
-                                                   &arbrix::IArDataStandard::get_TextColor,
-                                                   &arbrix::IArDataStandard::put_TextColor},
-              std::tuple<LONG, ColorGet, ColorPut>{arbrix::arUseGlobalQuantityColor,
-                                                   &arbrix::IArDataStandard::get_QuantityColor,
-                                                   &arbrix::IArDataStandard::put_QuantityColor}}) {
-            if (!(globals & flag))
+        for (const TextKind& t : textKinds) {
+            Bstr text;
+            check((data->*t.get)(id, &text));
+            if (!text.isNull())
+                facts.textsSet |= std::uint8_t(1u << t.field);
+        }
+        check(data->get_UseGlobals(id, parent, &facts.globals));
+        for (int c = 0; c < 3; ++c) {
+            const ColorKind& kind = colorKinds[c];
+            check((data->*kind.get)(id, &facts.colors[c]));
+        }
+        check(data->get_QuantityValue(id, &facts.quantity));
+        return facts;
+    };
+    // Texts a node has none of, by id; they are written after the walk, in the order of ids,
+    // which is where the nodes' records lie (none of them bears on the control's colours).
+    std::vector<std::uint8_t> unsetTexts;
+    // What settling a node has to put beside its texts, noted when it is first reached: the
+    // arUseGlobal bits of its colours, a quantity that is not kept as it is, images or client
+    // data. The values are read again when it is settled: only its own links are settled before
+    // it, which leave its own values as they are.
+    constexpr std::uint8_t kQuantityKept = 0x10, kExtras = 0x20;
+    auto todoOf = [&](NodeId id, const NodeFacts& facts) {
+        if (const std::uint8_t unset = std::uint8_t(~facts.textsSet & 0xFu)) {
+            if (std::size_t(id) >= unsetTexts.size())
+                unsetTexts.resize(
+                    std::max<std::size_t>(2 * unsetTexts.size(), std::size_t(id) + 1));
+            unsetTexts[std::size_t(id)] = unset;
+        }
+        std::uint8_t todo = std::uint8_t(facts.globals & (arbrix::arUseGlobalFillColor |
+                                                          arbrix::arUseGlobalTextColor |
+                                                          arbrix::arUseGlobalQuantityColor));
+        // None written (0 or below) reads back as a new node's 0.
+        const double kept = facts.quantity > 0 ? keptQuantity(facts.quantity) : 0.0;
+        if (kept != facts.quantity)
+            todo |= kQuantityKept;
+        if (facts.extras)
+            todo |= kExtras;
+        return todo;
+    };
+    auto settleNode = [&](NodeId id, std::uint8_t todo) {
+        check(graph->ReserveNodeId(id));
+        for (const ColorKind& kind : colorKinds) {
+            if (!(todo & kind.flag))
                 continue;
             OLE_COLOR shown = 0;
-            check((data->*get)(id, &shown));
-            check((data->*put)(id, shown));
+            check((data->*kind.get)(id, &shown));
+            check((data->*kind.put)(id, shown));
         }
-        double quantity = 0;
-        check(data->get_QuantityValue(id, &quantity));
-        // None written (0 or below) reads back as a new node's 0.
-        const double kept = quantity > 0 ? keptQuantity(quantity) : 0.0;
-        if (kept != quantity)
-            check(data->put_QuantityValue(id, kept));
+        if (todo & kQuantityKept) {
+            double quantity = 0;
+            check(data->get_QuantityValue(id, &quantity));
+            check(data->put_QuantityValue(id, quantity > 0 ? keptQuantity(quantity) : 0.0));
+        }
+        if (!(todo & kExtras))
+            return;
         asText(id, &arbrix::IArDataStandard::get_Thumbnail, &arbrix::IArDataStandard::put_Thumbnail,
                data);
         asText(id, &arbrix::IArDataStandard::get_Icon, &arbrix::IArDataStandard::put_Icon, data);
         asText(id, &arbrix::IArDataStandard::get_ClientNodeData,
                &arbrix::IArDataStandard::put_ClientNodeData, data);
     };
-    auto settleLink = [&](NodeId parent, NodeId child) {
-        const arbrix::LinkId id = linkBetween(doc, parent, child);
-        LONG globals = 0;
-        check(data->get_UseGlobals(child, parent, &globals));
-        if (globals & arbrix::arUseGlobalLinkColor) {
-            OLE_COLOR shown = 0;
-            check(data->get_LinkColor(id, &shown));
-            check(data->put_LinkColor(id, shown));
+    auto readLink = [&](NodeId parent, NodeId child) {
+        arbrix::ArLinkValues v;
+        if (bulk) {
+            check(bulk->ReadLink(parent, child, &v));
+            return v;
         }
-        LONG style = arbrix::arSolid;
-        check(data->get_LinkStyle(id, &style));
-        if (style == arbrix::arDotted) {
+        v.link = linkBetween(doc, parent, child);
+        check(data->get_UseGlobals(child, parent, &v.globals));
+        check(data->get_LinkColor(v.link, &v.colour));
+        check(data->get_LinkStyle(v.link, &v.style));
+        check(data->get_LinkThickness(v.link, &v.thickness));
+        v.hasClientData = true;
+        return v;
+    };
+    auto settleLink = [&](NodeId parent, NodeId child, const arbrix::ArLinkValues& v) {
+        const arbrix::LinkId id = v.link;
+        const LONG globals = v.globals;
+        if (globals & arbrix::arUseGlobalLinkColor)
+            check(data->put_LinkColor(id, v.colour));
+        if (v.style == arbrix::arDotted) {
             if (globals & arbrix::arUseGlobalLinkStyle)
                 check(data->put_LinkStyle(id, arbrix::arDotted));
             if (!(globals & arbrix::arUseGlobalLinkThickness))
                 check(data->put_UseGlobals(child, parent, arbrix::arUseGlobalLinkThickness));
         } else {
-            if (style != arbrix::arSolid || (globals & arbrix::arUseGlobalLinkStyle))
+            if (v.style != arbrix::arSolid || (globals & arbrix::arUseGlobalLinkStyle))
                 check(data->put_LinkStyle(id, arbrix::arSolid));
-            if (globals & arbrix::arUseGlobalLinkThickness) {
-                LONG thickness = 0;
-                check(data->get_LinkThickness(id, &thickness));
-                check(data->put_LinkThickness(id, thickness));
-            }
+            if (globals & arbrix::arUseGlobalLinkThickness)
+                check(data->put_LinkThickness(id, v.thickness));
         }
-        asText(id, &arbrix::IArDataStandard::get_ClientLinkData,
-               &arbrix::IArDataStandard::put_ClientLinkData, data);
+        if (v.hasClientData)
+            asText(id, &arbrix::IArDataStandard::get_ClientLinkData,
+                   &arbrix::IArDataStandard::put_ClientLinkData, data);
         showExpanded(arx, parent, child);
     };
     std::vector<bool> held;
@@ -1209,21 +1324,76 @@ void settleBranch(CQuillmapDoc& doc, NodeId top)
         held[std::size_t(id)] = true;
         return !was;
     };
-    // Each node with the node it was reached from.
-    std::vector<std::pair<NodeId, NodeId>> queue{{top, 0}};
+    // A node's colours and the colour of the link it is met by, as CollectTreeUses counts them.
+    bool counting = tally != nullptr;
+    auto count = [&](const NodeFacts* own, OLE_COLOR linkColor) {
+        if (own) {
+            if (own->extras) {
+                counting = false;
+                return;
+            }
+            tally->use(ColorTally::Fill, own->colors[0]);
+            tally->use(ColorTally::Text, own->colors[1]);
+            tally->use(ColorTally::Quantity, own->colors[2]);
+        }
+        tally->use(ColorTally::Link, linkColor);
+    };
+    // Each node with what settling it has to put.
+    struct Reached {
+        NodeId id;
+        std::uint8_t todo;
+    };
+    std::vector<Reached> queue;
+    const NodeFacts topFacts = readNode(top, 0);
+    queue.push_back(Reached{top, todoOf(top, topFacts)});
     hold(top);
+    if (counting) {
+        OLE_COLOR rootLink = 0;
+        check(data->get_LinkColor(linkBetween(doc, 0, top), &rootLink));
+        count(&topFacts, rootLink);
+    }
     for (std::size_t next = 0; next < queue.size(); ++next) {
-        const auto [parent, above] = queue[next];
-        settleNode(parent, above);
+        const NodeId parent = queue[next].id;
+        settleNode(parent, queue[next].todo);
         NodeId child = 0;
         check(graph->get_FirstChild(parent, &child));
         while (child) {
-            if (hold(child))
-                queue.emplace_back(child, parent);
-            settleLink(parent, child);
+            const arbrix::ArLinkValues link = readLink(parent, child);
+            const bool first = hold(child);
+            NodeFacts facts;
+            if (first) {
+                facts = readNode(child, parent);
+                queue.push_back(Reached{child, todoOf(child, facts)});
+            }
+            if (counting) {
+                NodeId firstParent = 0;
+                check(graph->get_FirstParent(child, &firstParent));
+                if ((firstParent == parent) != first)
+                    counting = false;
+                else
+                    count(first ? &facts : nullptr, link.colour);
+            }
+            settleLink(parent, child, link);
             check(graph->get_NextChild(parent, child, &child));
         }
     }
+    // Every text is written, so none reads back as no text at all.
+    plat::com::ComPtr<arbrix::IArDataText> utf8;
+    data->QueryInterface(arbrix::IArDataText::iid, utf8.putVoid());
+    const Bstr empty(u"");
+    for (std::size_t id = 0; id < unsetTexts.size(); ++id) {
+        if (!unsetTexts[id])
+            continue;
+        for (const TextKind& t : textKinds) {
+            if (!(unsetTexts[id] & (1u << t.field)))
+                continue;
+            if (utf8)
+                check(utf8->PutNodeTextUtf8(NodeId(id), t.dispid, "", 0));
+            else
+                check((data->*t.put)(NodeId(id), empty));
+        }
+    }
+    return counting;
 }
 
 } // namespace
@@ -1256,8 +1426,11 @@ void RootGivesWayRecord::Apply(CQuillmapDoc& doc)
             const HRESULT taken = bulk->RootChildTakesPlace();
             check(taken);
             if (taken == S_OK) {
-                settleBranch(doc, m_child);
-                doc.RecountUses();
+                ColorTally tally;
+                if (settleBranch(doc, m_child, &tally))
+                    doc.RecountUses(tally.counts());
+                else
+                    doc.RecountUses();
                 if (m_uncounted)
                     std::exchange(m_uncounted, nullptr)->usesCounted();
                 commit(doc);

@@ -713,16 +713,122 @@ TEST_F(StudioEditingTest, AChildlessRootTakesChildrenAndAnImportReplacesALoneRoo
 
 // The lone root giving way to an import's top node, kept in memory, leaves the tree, the colour
 // uses and, after Undo and Redo, the trees a snapshot written and read back leaves (everything
-// the control shows, ids included): compared on
-// the same branch (shared node, dotted and thick links, client data, a quantity that is not in
-// hundredths, an icon, a surrogate) in two new documents.
+// the control shows, ids included), on three branches, each in two new documents:
+// - a shared node, dotted and thick links, client data, a quantity that is not in hundredths,
+//   an icon, a surrogate;
+// - no image and no client data, with colours of its own on nodes and links, a colour from the
+//   defaults, a dotted link and a shared node;
+// - a node met first through a later parent, breadth first, below its first parent's level.
+// Beside the uses, the document's colour table and image list after the step are in the order
+// and with the counts that counting the whole tree from scratch gives.
 TEST_F(StudioEditingTest, ARootGivingWayLeavesWhatItsSnapshotReadBackLeaves)
 {
     struct Result {
         QString after, undone, redone;
         std::map<OLE_COLOR, int> uses, undoneUses;
+        QString table, recounted;
     };
-    auto runOn = [&](std::unique_ptr<qm::studio::UndoRecord> record) {
+    struct Maker {
+        CQuillmapDoc* d;
+        arbrix::IArGraph2* g;
+        arbrix::IArDataStandard* v;
+        NodeId make(NodeId parent, const char16_t* text)
+        {
+            NodeId n = 0;
+            checkHr(g->AddChild(parent, Variant(), &n));
+            checkHr(v->put_Text(n, Bstr(text)));
+            return n;
+        }
+        arbrix::LinkId link(NodeId parent, NodeId child)
+        {
+            arbrix::LinkId l = 0;
+            checkHr(g->GetLinkBetween(parent, child, &l));
+            return l;
+        }
+    };
+    struct Row {
+        const char* name;
+        std::function<void(Maker&, NodeId lone)> build;
+    };
+    const Row rows[] = {
+        {"images, client data and a surrogate",
+         [](Maker& m, NodeId lone) {
+             const NodeId top = m.make(lone, u"top, with a comma\r\nand a line");
+             const NodeId a = m.make(top, u"a");
+             const NodeId b = m.make(top, u"b");
+             const NodeId x = m.make(a, u"x");
+             arbrix::LinkId link = 0;
+             checkHr(m.g->AddLink(b, x, &link));
+             link = m.link(top, a);
+             checkHr(m.v->put_LinkThickness(link, 3));
+             checkHr(m.v->put_LinkColor(link, 0x00102030));
+             checkHr(m.v->put_ClientLinkData(link, Variant(LONG(17))));
+             checkHr(m.v->put_LinkStyle(m.link(top, b), arbrix::arDotted));
+             checkHr(m.v->put_QuantityValue(top, 1.0 / 3));
+             checkHr(m.v->put_FillColor(top, 0x00445566));
+             checkHr(m.v->put_ToolTipText(a, Bstr(u"tip")));
+             checkHr(m.v->put_Tag(b, Bstr(u"b.html")));
+             checkHr(m.v->put_ClientNodeData(b, Variant(LONG(5))));
+             checkHr(m.v->put_Icon(x, Variant(Bstr(u"icon.png"))));
+             ComPtr<arbrix::IArSurrogateNodes> surrogates;
+             checkHr(m.d->SnapshotControl()->get_SurrogateNodes(surrogates.put()));
+             checkHr(surrogates->Add(m.make(b, u"far"), Bstr(u"other.qmk"), 2, Variant()));
+         }},
+        {"colours of its own, no image",
+         [](Maker& m, NodeId lone) {
+             const NodeId top = m.make(lone, u"top");
+             checkHr(m.v->put_FillColor(top, 0x000000ff));
+             const NodeId a = m.make(top, u"a");
+             const NodeId b = m.make(top, u"b");
+             const NodeId x = m.make(a, u"x");
+             const NodeId y = m.make(b, u"y");
+             arbrix::LinkId link = 0;
+             checkHr(m.g->AddLink(b, x, &link));
+             checkHr(m.v->put_LinkColor(link, 0x00010203));
+             checkHr(m.v->put_FillColor(x, 0x00aa0000));
+             checkHr(m.v->put_TextColor(x, 0x0000bb00));
+             checkHr(m.v->put_QuantityColor(y, 0x000000cc));
+             checkHr(m.v->put_FillColor(b, 0x00aa0000));
+             checkHr(m.v->put_LinkColor(m.link(a, x), 0x00dd0000));
+             checkHr(m.v->put_LinkStyle(m.link(top, b), arbrix::arDotted));
+             checkHr(m.v->put_LinkThickness(m.link(b, y), 4));
+             checkHr(m.v->put_QuantityValue(y, 0.25));
+             checkHr(m.v->put_ToolTipText(y, Bstr(u"")));
+             checkHr(m.v->put_Text2(a, Bstr(u"second")));
+         }},
+        {"a node met first through a later parent",
+         [](Maker& m, NodeId lone) {
+             const NodeId top = m.make(lone, u"top");
+             checkHr(m.v->put_FillColor(top, 0x000000ff));
+             const NodeId a = m.make(top, u"a");
+             const NodeId b = m.make(top, u"b");
+             const NodeId c = m.make(a, u"c");
+             const NodeId x = m.make(c, u"x");
+             arbrix::LinkId link = 0;
+             checkHr(m.g->AddLink(b, x, &link));
+             checkHr(m.v->put_LinkColor(link, 0x00000011));
+             checkHr(m.v->put_FillColor(x, 0x00000022));
+             checkHr(m.v->put_TextColor(x, 0x00000033));
+             checkHr(m.v->put_FillColor(c, 0x00000044));
+             checkHr(m.v->put_LinkColor(m.link(c, x), 0x00000055));
+             checkHr(m.v->put_FillColor(b, 0x00000066));
+         }},
+    };
+    // The colour table in its order and the image list in its, each entry with its uses.
+    auto table = [](CQuillmapDoc* d) {
+        QString out;
+        const qm::studio::ColorPalettes& colors = d->colors();
+        for (int i = 0; i < colors.count(); ++i)
+            out += QStringLiteral("%1:%2 ")
+                       .arg(colors.at(i).color, 8, 16, QLatin1Char('0'))
+                       .arg(colors.at(i).useCount);
+        qm::studio::CImageCollection& images = d->images();
+        for (int i = 0; i < images.GetCount(); ++i)
+            out += images.GetAt(i)->name() + QLatin1Char(':') +
+                   QString::number(images.GetAt(i)->useCount()) + QLatin1Char(' ');
+        return out;
+    };
+    auto runOn = [&](const Row& row, std::unique_ptr<qm::studio::UndoRecord> record) {
         auto* d = dynamic_cast<CQuillmapDoc*>(
             s.app.docTemplates().front()->openDocumentFile(QString()));
         EXPECT_NE(d, nullptr);
@@ -730,38 +836,11 @@ TEST_F(StudioEditingTest, ARootGivingWayLeavesWhatItsSnapshotReadBackLeaves)
             return Result();
         EXPECT_EQ(d->AddImageBytes(QStringLiteral("icon.png"), imageBytes(Qt::green), {}),
                   QStringLiteral("icon.png"));
-        arbrix::IArGraph2* g = d->graph();
-        arbrix::IArDataStandard* v = d->data();
+        Maker m{d, d->graph(), d->data()};
         NodeId lone = 0;
-        checkHr(g->get_Root(&lone));
-        auto make = [&](NodeId parent, const char16_t* text) {
-            NodeId n = 0;
-            checkHr(g->AddChild(parent, Variant(), &n));
-            checkHr(v->put_Text(n, Bstr(text)));
-            return n;
-        };
-        const NodeId top = make(lone, u"top, with a comma\r\nand a line");
-        const NodeId a = make(top, u"a");
-        const NodeId b = make(top, u"b");
-        const NodeId x = make(a, u"x");
-        arbrix::LinkId link = 0;
-        checkHr(g->AddLink(b, x, &link));
-        checkHr(g->GetLinkBetween(top, a, &link));
-        checkHr(v->put_LinkThickness(link, 3));
-        checkHr(v->put_LinkColor(link, 0x00102030));
-        checkHr(v->put_ClientLinkData(link, Variant(LONG(17))));
-        checkHr(g->GetLinkBetween(top, b, &link));
-        checkHr(v->put_LinkStyle(link, arbrix::arDotted));
-        checkHr(v->put_QuantityValue(top, 1.0 / 3));
-        checkHr(v->put_FillColor(top, 0x00445566));
-        checkHr(v->put_ToolTipText(a, Bstr(u"tip")));
-        checkHr(v->put_Tag(b, Bstr(u"b.html")));
-        checkHr(v->put_ClientNodeData(b, Variant(LONG(5))));
-        checkHr(v->put_Icon(x, Variant(Bstr(u"icon.png"))));
-        ComPtr<arbrix::IArSurrogateNodes> surrogates;
-        checkHr(d->SnapshotControl()->get_SurrogateNodes(surrogates.put()));
-        checkHr(surrogates->Add(make(b, u"far"), Bstr(u"other.qmk"), 2, Variant()));
-        checkHr(g->CommitEdits());
+        checkHr(m.g->get_Root(&lone));
+        row.build(m, lone);
+        checkHr(m.g->CommitEdits());
         d->RecountUses();
         qm::studio::UndoManager& undo = d->undoManager();
         undo.BeginStep(179, 180);
@@ -774,6 +853,9 @@ TEST_F(StudioEditingTest, ARootGivingWayLeavesWhatItsSnapshotReadBackLeaves)
         Result r;
         r.after = all();
         r.uses = d->colorUses();
+        r.table = table(d);
+        d->RecountUses();
+        r.recounted = table(d);
         undo.Undo();
         r.undone = all();
         r.undoneUses = d->colorUses();
@@ -781,16 +863,20 @@ TEST_F(StudioEditingTest, ARootGivingWayLeavesWhatItsSnapshotReadBackLeaves)
         r.redone = all();
         return r;
     };
-    const Result read = runOn(std::make_unique<qm::studio::DeleteRootNodeRecord>());
-    const Result kept = runOn(std::make_unique<qm::studio::RootGivesWayRecord>());
-    ASSERT_FALSE(read.after.isEmpty());
-    EXPECT_TRUE(read.after.contains(QStringLiteral("top, with a comma")));
-    EXPECT_EQ(kept.after, read.after);
-    EXPECT_EQ(kept.uses, read.uses);
-    EXPECT_EQ(kept.undone, read.undone);
-    EXPECT_EQ(kept.undoneUses, read.undoneUses);
-    EXPECT_EQ(kept.redone, read.redone);
-    EXPECT_EQ(kept.redone, kept.after);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result read = runOn(row, std::make_unique<qm::studio::DeleteRootNodeRecord>());
+        const Result kept = runOn(row, std::make_unique<qm::studio::RootGivesWayRecord>());
+        ASSERT_FALSE(read.after.isEmpty());
+        EXPECT_TRUE(read.after.contains(QStringLiteral("\"top")));
+        EXPECT_EQ(kept.after, read.after);
+        EXPECT_EQ(kept.uses, read.uses);
+        EXPECT_EQ(kept.table, kept.recounted);
+        EXPECT_EQ(kept.undone, read.undone);
+        EXPECT_EQ(kept.undoneUses, read.undoneUses);
+        EXPECT_EQ(kept.redone, read.redone);
+        EXPECT_EQ(kept.redone, kept.after);
+    }
 }
 
 TEST_F(StudioEditingTest, EveryEditOfATreeUndoesAndRedoesToItsState)
