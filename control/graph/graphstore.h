@@ -138,41 +138,56 @@ struct ViewSlots {
     plat::com::ComPtr<IArNodeInfo> walkerInfo; // null until the view is connected
 };
 
-// The added or removed list: link ids in order, with holes where a link left early.
+// The added or removed list: link ids in order, with holes where a link left early. The ids lie
+// in blocks that never move: a read that adds a million links fills the list without copying
+// it each time it grows, and without holding the old copy beside the new one while it does.
 class PendingList {
 public:
     LONG append(LONG link)
     {
-        m_ids.push_back(link);
+        const std::size_t i = m_size;
+        if (i % kBlock == 0 && i / kBlock == m_blocks.size())
+            m_blocks.push_back(std::make_unique_for_overwrite<LONG[]>(kBlock));
+        m_blocks[i / kBlock][i % kBlock] = link;
+        ++m_size;
         ++m_count;
-        return static_cast<LONG>(m_ids.size());
+        return static_cast<LONG>(m_size);
     }
     void erase(LONG pos)
     {
-        if (pos >= 1 && pos <= static_cast<LONG>(m_ids.size()) && m_ids[pos - 1]) {
-            m_ids[pos - 1] = 0;
+        if (pos >= 1 && pos <= size() && at(pos)) {
+            slot(pos) = 0;
             --m_count;
         }
     }
     // A list that held a large read's links gives its memory back: kept, it would cost 4 bytes
-    // a link for as long as the tree is shown, and the next large edit grows it again at once.
+    // a link for as long as the tree is shown. A list of one block keeps it for the next edits.
     void clear()
     {
-        if (m_ids.capacity() > kKeptCapacity)
-            std::vector<LONG>().swap(m_ids);
-        else
-            m_ids.clear();
+        if (m_blocks.size() > 1)
+            std::vector<std::unique_ptr<LONG[]>>().swap(m_blocks);
+        m_size = 0;
         m_count = 0;
     }
     LONG count() const { return m_count; }
     // Positions run 1..size(); an entry of 0 is a hole.
-    LONG size() const { return static_cast<LONG>(m_ids.size()); }
-    LONG at(LONG pos) const { return m_ids[pos - 1]; }
-    std::size_t memoryUse() const { return m_ids.capacity() * sizeof(LONG); }
+    LONG size() const { return static_cast<LONG>(m_size); }
+    LONG at(LONG pos) const
+    {
+        const auto i = static_cast<std::size_t>(pos - 1);
+        return m_blocks[i / kBlock][i % kBlock];
+    }
+    std::size_t memoryUse() const { return m_blocks.size() * kBlock * sizeof(LONG); }
 
 private:
-    static constexpr std::size_t kKeptCapacity = 4096;
-    std::vector<LONG> m_ids;
+    static constexpr std::size_t kBlock = 4096;
+    LONG& slot(LONG pos)
+    {
+        const auto i = static_cast<std::size_t>(pos - 1);
+        return m_blocks[i / kBlock][i % kBlock];
+    }
+    std::vector<std::unique_ptr<LONG[]>> m_blocks;
+    std::size_t m_size = 0;
     LONG m_count = 0;
 };
 
