@@ -16,6 +16,7 @@
 #include "control/graph/handletable.h"
 #include "control/interfaces/nodeinfo.h"
 #include "platform/com/comptr.h"
+#include "platform/mem/prefault.h"
 
 namespace arbrix::internal {
 
@@ -146,8 +147,13 @@ public:
     LONG append(LONG link)
     {
         const std::size_t i = m_size;
-        if (i % kBlock == 0 && i / kBlock == m_blocks.size())
+        if (i % kBlock == 0 && i / kBlock == m_blocks.size()) {
             m_blocks.push_back(std::make_unique_for_overwrite<LONG[]>(kBlock));
+            // Past the first block the list is a large edit's, which fills each block it
+            // starts: its pages come in one call rather than a fault at a time.
+            if (m_blocks.size() > 1)
+                plat::mem::prefault(m_blocks.back().get(), kBlock * sizeof(LONG));
+        }
         m_blocks[i / kBlock][i % kBlock] = link;
         ++m_size;
         ++m_count;

@@ -3,7 +3,8 @@
 // Its memory is mapped on its own and grows by remapping: the system moves the pages rather than
 // the bytes, and no old copy is held beside the new one while it grows. For a list that a reader
 // fills one entry at a time to a size it cannot know in advance (a million node ids, say), where
-// a vector would copy every entry about once more and touch twice the fresh pages.
+// a vector would copy every entry about once more and touch twice the fresh pages. Its pages are
+// mapped in a window at a time just ahead of the entries, in one call each.
 //
 //   plat::mem::GrowArray<int> ids;
 //   ids.push_back(7);            // std::bad_alloc when memory ran out
@@ -13,10 +14,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "platform/mem/prefault.h"
 
 namespace plat::mem {
 
@@ -32,6 +36,7 @@ public:
         : m_data(std::exchange(other.m_data, nullptr))
         , m_size(std::exchange(other.m_size, 0))
         , m_bytes(std::exchange(other.m_bytes, 0))
+        , m_mapped(std::exchange(other.m_mapped, 0))
     {}
     GrowArray& operator=(GrowArray&& other) noexcept
     {
@@ -40,6 +45,7 @@ public:
             m_data = std::exchange(other.m_data, nullptr);
             m_size = std::exchange(other.m_size, 0);
             m_bytes = std::exchange(other.m_bytes, 0);
+            m_mapped = std::exchange(other.m_mapped, 0);
         }
         return *this;
     }
@@ -47,8 +53,12 @@ public:
 
     void push_back(const T& value)
     {
-        if ((m_size + 1) * sizeof(T) > m_bytes)
-            grow();
+        const std::size_t end = (m_size + 1) * sizeof(T);
+        if (end > m_mapped) {
+            if (end > m_bytes)
+                grow();
+            mapIn(end);
+        }
         m_data[m_size++] = value;
     }
     T& operator[](std::size_t i) { return m_data[i]; }
@@ -67,6 +77,16 @@ public:
 
 private:
     static constexpr std::size_t kFirstBytes = std::size_t(64) << 10;
+    // The pages are mapped in a window at a time, ahead of the entries that fill them: one call
+    // instead of a fault a page, and never more than a window beyond the last entry.
+    static constexpr std::size_t kWindow = std::size_t(256) << 10;
+
+    void mapIn(std::size_t end)
+    {
+        const std::size_t to = std::min(m_bytes, std::max(end, m_mapped + kWindow));
+        prefault(reinterpret_cast<char*>(m_data) + m_mapped, to - m_mapped);
+        m_mapped = to;
+    }
 
     void grow()
     {
@@ -88,11 +108,13 @@ private:
         m_data = nullptr;
         m_size = 0;
         m_bytes = 0;
+        m_mapped = 0;
     }
 
     T* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_bytes = 0;
+    std::size_t m_mapped = 0; // the bytes from the start whose pages are mapped in
 };
 
 } // namespace plat::mem
