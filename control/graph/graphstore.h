@@ -14,9 +14,9 @@
 #include "arbrix/graph.h"
 #include "arbrix/typelib.h"
 #include "control/graph/handletable.h"
+#include "control/interfaces/bulkmemory.h"
 #include "control/interfaces/nodeinfo.h"
 #include "platform/com/comptr.h"
-#include "platform/mem/prefault.h"
 
 namespace arbrix::internal {
 
@@ -148,11 +148,13 @@ public:
     {
         const std::size_t i = m_size;
         if (i % kBlock == 0 && i / kBlock == m_blocks.size()) {
-            m_blocks.push_back(std::make_unique_for_overwrite<LONG[]>(kBlock));
-            // Past the first block the list is a large edit's, which fills each block it
-            // starts: its pages come in one call rather than a fault at a time.
-            if (m_blocks.size() > 1)
-                plat::mem::prefault(m_blocks.back().get(), kBlock * sizeof(LONG));
+            // A bulk block: its pages come in one call, and go back to the system when the
+            // list lets it go rather than staying behind in the heap between the tree's records.
+            m_blocks.reserve(m_blocks.size() + 1);
+            void* storage = bulkAllocate(kBlockBytes);
+            if (!storage)
+                throw std::bad_alloc();
+            m_blocks.emplace_back(static_cast<LONG*>(storage));
         }
         m_blocks[i / kBlock][i % kBlock] = link;
         ++m_size;
@@ -171,7 +173,7 @@ public:
     void clear()
     {
         if (m_blocks.size() > 1)
-            std::vector<std::unique_ptr<LONG[]>>().swap(m_blocks);
+            std::vector<Block>().swap(m_blocks);
         m_size = 0;
         m_count = 0;
     }
@@ -183,16 +185,21 @@ public:
         const auto i = static_cast<std::size_t>(pos - 1);
         return m_blocks[i / kBlock][i % kBlock];
     }
-    std::size_t memoryUse() const { return m_blocks.size() * kBlock * sizeof(LONG); }
+    std::size_t memoryUse() const { return m_blocks.size() * kBlockBytes; }
 
 private:
     static constexpr std::size_t kBlock = 4096;
+    static constexpr std::size_t kBlockBytes = kBlock * sizeof(LONG);
+    struct BlockFree {
+        void operator()(LONG* b) const { bulkFree(b, kBlockBytes); }
+    };
+    using Block = std::unique_ptr<LONG[], BlockFree>;
     LONG& slot(LONG pos)
     {
         const auto i = static_cast<std::size_t>(pos - 1);
         return m_blocks[i / kBlock][i % kBlock];
     }
-    std::vector<std::unique_ptr<LONG[]>> m_blocks;
+    std::vector<Block> m_blocks;
     std::size_t m_size = 0;
     LONG m_count = 0;
 };
