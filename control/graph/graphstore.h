@@ -14,9 +14,9 @@
 #include "arbrix/graph.h"
 #include "arbrix/typelib.h"
 #include "control/graph/handletable.h"
-#include "control/interfaces/bulkmemory.h"
 #include "control/interfaces/nodeinfo.h"
 #include "platform/com/comptr.h"
+#include "platform/mem/growarray.h"
 
 namespace arbrix::internal {
 
@@ -139,68 +139,43 @@ struct ViewSlots {
     plat::com::ComPtr<IArNodeInfo> walkerInfo; // null until the view is connected
 };
 
-// The added or removed list: link ids in order, with holes where a link left early. The ids lie
-// in blocks that never move: a read that adds a million links fills the list without copying
-// it each time it grows, and without holding the old copy beside the new one while it does.
+// The added or removed list: link ids in order, with holes where a link left early. A read that
+// adds a million links fills it without copying it as it grows, and its memory goes back to the
+// system when the list is cleared.
 class PendingList {
 public:
     LONG append(LONG link)
     {
-        const std::size_t i = m_size;
-        if (i % kBlock == 0 && i / kBlock == m_blocks.size()) {
-            // A bulk block: its pages come in one call, and go back to the system when the
-            // list lets it go rather than staying behind in the heap between the tree's records.
-            m_blocks.reserve(m_blocks.size() + 1);
-            void* storage = bulkAllocate(kBlockBytes);
-            if (!storage)
-                throw std::bad_alloc();
-            m_blocks.emplace_back(static_cast<LONG*>(storage));
-        }
-        m_blocks[i / kBlock][i % kBlock] = link;
-        ++m_size;
+        m_ids.push_back(link);
         ++m_count;
-        return static_cast<LONG>(m_size);
+        return static_cast<LONG>(m_ids.size());
     }
     void erase(LONG pos)
     {
-        if (pos >= 1 && pos <= size() && at(pos)) {
-            slot(pos) = 0;
+        if (pos >= 1 && pos <= size() && m_ids[static_cast<std::size_t>(pos - 1)]) {
+            m_ids[static_cast<std::size_t>(pos - 1)] = 0;
             --m_count;
         }
     }
     // A list that held a large read's links gives its memory back: kept, it would cost 4 bytes
-    // a link for as long as the tree is shown. A list of one block keeps it for the next edits.
+    // a link for as long as the tree is shown. A small list keeps its memory for the next edits.
     void clear()
     {
-        if (m_blocks.size() > 1)
-            std::vector<Block>().swap(m_blocks);
-        m_size = 0;
+        if (m_ids.capacityBytes() > kKeptBytes)
+            m_ids = plat::mem::GrowArray<LONG>();
+        else
+            m_ids.clear();
         m_count = 0;
     }
     LONG count() const { return m_count; }
     // Positions run 1..size(); an entry of 0 is a hole.
-    LONG size() const { return static_cast<LONG>(m_size); }
-    LONG at(LONG pos) const
-    {
-        const auto i = static_cast<std::size_t>(pos - 1);
-        return m_blocks[i / kBlock][i % kBlock];
-    }
-    std::size_t memoryUse() const { return m_blocks.size() * kBlockBytes; }
+    LONG size() const { return static_cast<LONG>(m_ids.size()); }
+    LONG at(LONG pos) const { return m_ids[static_cast<std::size_t>(pos - 1)]; }
+    std::size_t memoryUse() const { return m_ids.capacityBytes(); }
 
 private:
-    static constexpr std::size_t kBlock = 4096;
-    static constexpr std::size_t kBlockBytes = kBlock * sizeof(LONG);
-    struct BlockFree {
-        void operator()(LONG* b) const { bulkFree(b, kBlockBytes); }
-    };
-    using Block = std::unique_ptr<LONG[], BlockFree>;
-    LONG& slot(LONG pos)
-    {
-        const auto i = static_cast<std::size_t>(pos - 1);
-        return m_blocks[i / kBlock][i % kBlock];
-    }
-    std::vector<Block> m_blocks;
-    std::size_t m_size = 0;
+    static constexpr std::size_t kKeptBytes = std::size_t(16) << 10;
+    plat::mem::GrowArray<LONG> m_ids;
     LONG m_count = 0;
 };
 

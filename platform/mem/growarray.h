@@ -76,7 +76,7 @@ public:
     std::size_t capacityBytes() const { return m_bytes; }
 
 private:
-    static constexpr std::size_t kFirstBytes = std::size_t(64) << 10;
+    static constexpr std::size_t kFirstBytes = std::size_t(16) << 10;
     // The pages are mapped in a window at a time, ahead of the entries that fill them: one call
     // instead of a fault a page, and never more than a window beyond the last entry.
     static constexpr std::size_t kWindow = std::size_t(256) << 10;

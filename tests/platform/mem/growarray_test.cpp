@@ -14,7 +14,7 @@ namespace {
 
 using plat::mem::GrowArray;
 
-// Sizes at the edges of the first mapping (64 KiB), of a window (256 KiB) and of later growths,
+// Sizes at the edges of the first mapping (16 KiB), of a window (256 KiB) and of later growths,
 // for entries of 4 and of 24 bytes.
 struct Wide {
     std::uint64_t a, b, c;
@@ -62,13 +62,12 @@ void fillAndCheck(std::size_t count, Make make)
 
 TEST(GrowArray, EntriesReadBackInOrderThroughEveryGrowthClearAndMove)
 {
-    for (std::size_t count :
-         {std::size_t(0), std::size_t(1), std::size_t(16384), std::size_t(16385),
-          std::size_t(65536), std::size_t(65537), std::size_t(1000003)})
+    for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(4097),
+                              std::size_t(65536), std::size_t(65537), std::size_t(1000003)})
         fillAndCheck<std::int32_t>(count,
                                    [](std::size_t i) { return std::int32_t(i * 2654435761u); });
     for (std::size_t count :
-         {std::size_t(2730), std::size_t(2731), std::size_t(10923), std::size_t(200001)})
+         {std::size_t(682), std::size_t(683), std::size_t(10923), std::size_t(200001)})
         fillAndCheck<Wide>(count, [](std::size_t i) { return Wide{i, ~i, i * 31}; });
 }
 
