@@ -205,11 +205,11 @@ TEST_F(ViewTreeTest, WithoutShowEditsNewChildrenAreNotThereYet)
     EXPECT_EQ(state, kTreeNodeNewExpanded);
 }
 
-// The list of changes over more new links than one block of the graph's list holds, with links
-// taken back before the commit at the edges of the blocks and between them: the walk lists the
-// rest in the order they were added, the count agrees, and after the commit the list is empty
-// and a new edit starts it again.
-TEST_F(ViewTreeTest, TheListOfNewLinksKeepsItsOrderAcrossBlocksWithHoles)
+// The list of changes over more new links than the graph's list first has room for, so that it
+// grows twice, with links taken back before the commit at every multiple of 4096 entries and
+// between them: the walk lists the rest in the order they were added, the count agrees, and after
+// the commit the list is empty and a new edit starts it again.
+TEST_F(ViewTreeTest, TheListOfNewLinksKeepsItsOrderAcrossItsGrowthWithHoles)
 {
     constexpr int kLinks = 3 * 4096 + 7;
     std::vector<LinkId> added;
@@ -217,7 +217,7 @@ TEST_F(ViewTreeTest, TheListOfNewLinksKeepsItsOrderAcrossBlocksWithHoles)
         added.push_back(between(root, add(root)));
     std::vector<LinkId> kept;
     for (int i = 0; i < kLinks; ++i) {
-        // The first and last of each block, one in the middle of the second and the very last.
+        // Either side of each multiple of 4096, one between and the very last.
         const bool edge = i % 4096 == 0 || i % 4096 == 4095;
         if (edge || i == 4096 + 1000 || i == kLinks - 1)
             ASSERT_EQ(graph->RemoveLink(added[static_cast<std::size_t>(i)]), S_OK) << i;
