@@ -28,6 +28,7 @@
 #include "arbrix/datatext.h"
 #include "arbrix/graphbulk.h"
 #include "platform/com/errorinfo.h"
+#include "platform/mem/growarray.h"
 
 namespace araccess {
 
@@ -125,7 +126,9 @@ private:
     // The graph's way of making records with no parent; without it every record hangs under
     // the holder until its links are in place.
     plat::com::ComPtr<arbrix::IArGraphBulk> m_bulk;
-    std::vector<NodeId> m_nodes;
+    // The node of each record by its index, in a file's order; a large read fills it without
+    // copying it as it grows.
+    plat::mem::GrowArray<NodeId> m_nodes;
     std::vector<OLE_COLOR> m_colours;
     std::size_t m_line = 0;
     std::string_view m_peeked;

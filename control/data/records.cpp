@@ -152,6 +152,10 @@ void RecordStore::deleteHandle(NodeInfoHandle h)
     Slot* s = slot(h);
     if (!s)
         return;
+    if (h == m_lastNode.handle)
+        m_lastNode = {};
+    if (h == m_lastLink.handle)
+        m_lastLink = {};
     if (s->kind() == Kind::Node) {
         NodeDataRecord& r = m_nodes.at(s->index());
         m_texts.release(r.text);
@@ -171,24 +175,30 @@ void RecordStore::deleteHandle(NodeInfoHandle h)
     m_freeHead = static_cast<std::uint32_t>(h);
 }
 
-NodeDataRecord* RecordStore::node(NodeInfoHandle h)
+NodeDataRecord* RecordStore::findNode(NodeInfoHandle h)
 {
     Slot* s = slot(h);
     if (!s)
         return nullptr;
     if (s->kind() == Kind::None)
         s->set(Kind::Node, m_nodes.allocate());
-    return s->kind() == Kind::Node ? &m_nodes.at(s->index()) : nullptr;
+    if (s->kind() != Kind::Node)
+        return nullptr;
+    m_lastNode = {h, &m_nodes.at(s->index())};
+    return m_lastNode.record;
 }
 
-LinkDataRecord* RecordStore::link(NodeInfoHandle h)
+LinkDataRecord* RecordStore::findLink(NodeInfoHandle h)
 {
     Slot* s = slot(h);
     if (!s)
         return nullptr;
     if (s->kind() == Kind::None)
         s->set(Kind::Link, m_links.allocate());
-    return s->kind() == Kind::Link ? &m_links.at(s->index()) : nullptr;
+    if (s->kind() != Kind::Link)
+        return nullptr;
+    m_lastLink = {h, &m_links.at(s->index())};
+    return m_lastLink.record;
 }
 
 namespace {

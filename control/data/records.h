@@ -225,8 +225,16 @@ public:
     void deleteHandle(NodeInfoHandle h);
     // The handle's node record, made with the defaults when the handle has none yet; nullptr for
     // an unknown handle. A handle that already holds a link record answers nullptr too.
-    NodeDataRecord* node(NodeInfoHandle h);
-    LinkDataRecord* link(NodeInfoHandle h);
+    // The record found last of each kind is kept at hand: a reader puts several values on the
+    // record it has just made, and a lookup by handle costs a few misses in a large tree.
+    NodeDataRecord* node(NodeInfoHandle h)
+    {
+        return h != 0 && h == m_lastNode.handle ? m_lastNode.record : findNode(h);
+    }
+    LinkDataRecord* link(NodeInfoHandle h)
+    {
+        return h != 0 && h == m_lastLink.handle ? m_lastLink.record : findLink(h);
+    }
     // The handle's kind (Free for an unknown handle).
     Kind kind(NodeInfoHandle h) const;
 
@@ -263,6 +271,16 @@ private:
         void set(Kind k, std::uint32_t i) { bits = (std::uint32_t(k) << 30) | i; }
     };
     Slot* slot(NodeInfoHandle h);
+    NodeDataRecord* findNode(NodeInfoHandle h);
+    LinkDataRecord* findLink(NodeInfoHandle h);
+    // A handle and its record, valid until the handle is deleted (records never move).
+    template <class Record>
+    struct Found {
+        NodeInfoHandle handle = 0;
+        Record* record = nullptr;
+    };
+    Found<NodeDataRecord> m_lastNode;
+    Found<LinkDataRecord> m_lastLink;
     NodeExtras& extras(NodeDataRecord& r);
     std::uint32_t& textRef(NodeDataRecord& r, TextField f);
 

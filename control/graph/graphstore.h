@@ -16,6 +16,7 @@
 #include "control/graph/handletable.h"
 #include "control/interfaces/nodeinfo.h"
 #include "platform/com/comptr.h"
+#include "platform/mem/growarray.h"
 
 namespace arbrix::internal {
 
@@ -138,7 +139,9 @@ struct ViewSlots {
     plat::com::ComPtr<IArNodeInfo> walkerInfo; // null until the view is connected
 };
 
-// The added or removed list: link ids in order, with holes where a link left early.
+// The added or removed list: link ids in order, with holes where a link left early. A read that
+// adds a million links fills it without copying it as it grows, and its memory goes back to the
+// system when the list is cleared.
 class PendingList {
 public:
     LONG append(LONG link)
@@ -149,17 +152,17 @@ public:
     }
     void erase(LONG pos)
     {
-        if (pos >= 1 && pos <= static_cast<LONG>(m_ids.size()) && m_ids[pos - 1]) {
-            m_ids[pos - 1] = 0;
+        if (pos >= 1 && pos <= size() && m_ids[static_cast<std::size_t>(pos - 1)]) {
+            m_ids[static_cast<std::size_t>(pos - 1)] = 0;
             --m_count;
         }
     }
     // A list that held a large read's links gives its memory back: kept, it would cost 4 bytes
-    // a link for as long as the tree is shown, and the next large edit grows it again at once.
+    // a link for as long as the tree is shown. A small list keeps its memory for the next edits.
     void clear()
     {
-        if (m_ids.capacity() > kKeptCapacity)
-            std::vector<LONG>().swap(m_ids);
+        if (m_ids.capacityBytes() > kKeptBytes)
+            m_ids = plat::mem::GrowArray<LONG>();
         else
             m_ids.clear();
         m_count = 0;
@@ -167,12 +170,12 @@ public:
     LONG count() const { return m_count; }
     // Positions run 1..size(); an entry of 0 is a hole.
     LONG size() const { return static_cast<LONG>(m_ids.size()); }
-    LONG at(LONG pos) const { return m_ids[pos - 1]; }
-    std::size_t memoryUse() const { return m_ids.capacity() * sizeof(LONG); }
+    LONG at(LONG pos) const { return m_ids[static_cast<std::size_t>(pos - 1)]; }
+    std::size_t memoryUse() const { return m_ids.capacityBytes(); }
 
 private:
-    static constexpr std::size_t kKeptCapacity = 4096;
-    std::vector<LONG> m_ids;
+    static constexpr std::size_t kKeptBytes = std::size_t(16) << 10;
+    plat::mem::GrowArray<LONG> m_ids;
     LONG m_count = 0;
 };
 

@@ -218,6 +218,58 @@ TEST(RecordStoreRecords, ReusedRecordsStartAsDefaultsAndLiveOnesKeepTheirValues)
     }
 }
 
+// A handle looked up last and then freed: the lookup that follows answers by the handle's new
+// state, not by the record it had. Freed handles come back last freed first, so each step
+// below makes the same handle again, once as a node's and once as a link's.
+TEST(RecordStoreRecords, AFreedHandleLooksUpAsItIsNowNotAsItWas)
+{
+    RecordStore store;
+    const NodeInfoHandle other = store.createHandle();
+    NodeDataRecord* kept = store.node(other);
+    ASSERT_NE(kept, nullptr);
+    kept->quantity = 0.25f;
+    for (const bool asNode : {true, false}) {
+        SCOPED_TRACE(asNode ? "node" : "link");
+        const NodeInfoHandle h = store.createHandle();
+        if (asNode) {
+            NodeDataRecord* r = store.node(h);
+            ASSERT_NE(r, nullptr);
+            r->quantity = 0.5f;
+        } else {
+            LinkDataRecord* r = store.link(h);
+            ASSERT_NE(r, nullptr);
+            r->style = 7;
+        }
+        store.deleteHandle(h);
+        EXPECT_EQ(store.node(h), nullptr);
+        EXPECT_EQ(store.link(h), nullptr);
+        ASSERT_EQ(store.createHandle(), h);
+        // The same handle as the other kind: the record it had is no answer.
+        if (asNode) {
+            EXPECT_EQ(store.link(h) != nullptr, true);
+            EXPECT_EQ(store.node(h), nullptr);
+            EXPECT_EQ(store.link(h)->style, 0u);
+        } else {
+            EXPECT_EQ(store.node(h) != nullptr, true);
+            EXPECT_EQ(store.link(h), nullptr);
+            EXPECT_EQ(store.node(h)->quantity, 0.0f);
+        }
+        store.deleteHandle(h);
+        ASSERT_EQ(store.createHandle(), h);
+        // Made again as the kind it first was: a record with the defaults.
+        if (asNode) {
+            ASSERT_NE(store.node(h), nullptr);
+            EXPECT_EQ(store.node(h)->quantity, 0.0f);
+        } else {
+            ASSERT_NE(store.link(h), nullptr);
+            EXPECT_EQ(store.link(h)->style, 0u);
+        }
+        store.deleteHandle(h);
+    }
+    EXPECT_EQ(store.node(other), kept);
+    EXPECT_EQ(kept->quantity, 0.25f);
+}
+
 // The parts few nodes and links have (tool tip, second text, tag, images, client data) live in side
 // tables: each record reads back its own, a freed record gives its part back, and the next
 // record made in its place starts without any.

@@ -205,6 +205,47 @@ TEST_F(ViewTreeTest, WithoutShowEditsNewChildrenAreNotThereYet)
     EXPECT_EQ(state, kTreeNodeNewExpanded);
 }
 
+// The list of changes over more new links than the graph's list first has room for, so that it
+// grows twice, with links taken back before the commit at every multiple of 4096 entries and
+// between them: the walk lists the rest in the order they were added, the count agrees, and after
+// the commit the list is empty and a new edit starts it again.
+TEST_F(ViewTreeTest, TheListOfNewLinksKeepsItsOrderAcrossItsGrowthWithHoles)
+{
+    constexpr int kLinks = 3 * 4096 + 7;
+    std::vector<LinkId> added;
+    for (int i = 0; i < kLinks; ++i)
+        added.push_back(between(root, add(root)));
+    std::vector<LinkId> kept;
+    for (int i = 0; i < kLinks; ++i) {
+        // Either side of each multiple of 4096, one between and the very last.
+        const bool edge = i % 4096 == 0 || i % 4096 == 4095;
+        if (edge || i == 4096 + 1000 || i == kLinks - 1)
+            ASSERT_EQ(graph->RemoveLink(added[static_cast<std::size_t>(i)]), S_OK) << i;
+        else
+            kept.push_back(added[static_cast<std::size_t>(i)]);
+    }
+    const auto listed = [&] {
+        std::vector<LinkId> out;
+        LONG t = 0, state = 0;
+        for (HRESULT h = tree->FirstNode(&t, &state); h == S_OK && t;
+             h = tree->NextNode(t, &t, &state))
+            out.push_back(t);
+        return out;
+    };
+    LONG changed = -1;
+    tree->GetNodeCount(&changed);
+    EXPECT_EQ(changed, static_cast<LONG>(kept.size()));
+    EXPECT_EQ(listed(), kept);
+    commit();
+    tree->GetNodeCount(&changed);
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(listed().empty());
+    const LinkId next = between(root, add(root));
+    tree->GetNodeCount(&changed);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(listed(), std::vector<LinkId>{next});
+}
+
 TEST_F(ViewTreeTest, NodeStateOfRootLeafAndNewLinks)
 {
     NodeId a = add(root);
