@@ -83,10 +83,12 @@ class Pool {
 public:
     using Job = BandWriter::Job;
 
+    // Made once and never destroyed: a canvas may still settle while the program's statics go,
+    // and the workers, asleep between batches, end with the process.
     static Pool& instance()
     {
-        static Pool pool;
-        return pool;
+        static Pool* pool = new Pool;
+        return *pool;
     }
 
     bool claim()
@@ -137,17 +139,6 @@ public:
         m_job = nullptr;
     }
 
-    ~Pool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
 private:
     Pool() = default;
 
@@ -156,9 +147,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         std::uint64_t seen = 0;
         for (;;) {
-            m_wake.wait(lock, [&] { return m_stop || m_generation.load() != seen; });
-            if (m_stop)
-                return;
+            m_wake.wait(lock, [&] { return m_generation.load() != seen; });
             seen = m_generation.load();
             Job* job = m_job;
             if (!job || job->users >= job->helpers)
@@ -194,7 +183,6 @@ private:
     std::vector<std::thread> m_threads;
     Job* m_job = nullptr;
     std::atomic<std::uint64_t> m_generation{0};
-    bool m_stop = false;
     std::atomic<bool> m_claimed{false};
     std::vector<std::unique_ptr<BandWriter::Batch>> m_spares;
 };
