@@ -49,6 +49,9 @@ HRESULT ArPainterStandard::BeginDraw(HDC hdc, LONG mode)
     HRESULT h = ResetDraw();
     if (FAILED(h))
         return h;
+    // The pass's fills, labels, icons and short lines are written band by band on the
+    // canvas's workers while the nodes are worked out; EndDraw has them all made.
+    c->setBandedWrites(true);
     return prepare(c);
 }
 
@@ -62,18 +65,19 @@ HRESULT ArPainterStandard::ResetDraw()
     return S_OK;
 }
 
-HRESULT ArPainterStandard::EndDraw(HDC)
+HRESULT ArPainterStandard::EndDraw(HDC hdc)
 {
     m_paintingQueue = true;
+    HRESULT h = S_OK;
     // A queued node drawn now is not queued again, so the queue does not grow while it is read.
-    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+    for (std::size_t i = 0; i < m_queue.size() && SUCCEEDED(h); ++i) {
         const NodeInput in = m_queue[i];
-        HRESULT h = DrawNode(in.hdc, in.node, in.x, in.y, in.spaceX, in.spaceY, in.spaceW,
-                             in.spaceH, in.flags);
-        if (FAILED(h))
-            return h;
+        h = DrawNode(in.hdc, in.node, in.x, in.y, in.spaceX, in.spaceY, in.spaceW, in.spaceH,
+                     in.flags);
     }
-    return S_OK;
+    if (Canvas* c = Canvas::fromHdc(hdc))
+        c->setBandedWrites(false);
+    return h;
 }
 
 // ---------------------------------------------------------------- background and caption

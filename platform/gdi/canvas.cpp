@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/bandwriter.h"
 #include "platform/gdi/color.h"
 
 namespace plat::gdi {
@@ -128,6 +129,14 @@ void Canvas::holdState(const State& s, int delta)
 
 QPainter* Canvas::painter()
 {
+    QPainter* p = begun();
+    if (m_bands && !m_bands->empty())
+        m_bands->settle();
+    return p;
+}
+
+QPainter* Canvas::begun()
+{
     if (m_painter)
         return m_painter.get();
     QPaintDevice* dev = m_image ? static_cast<QPaintDevice*>(m_image) : m_device;
@@ -148,6 +157,8 @@ QPainter* Canvas::painter()
         m_width = m_image->width();
         m_height = m_image->height();
         m_direct = directPixels();
+        if (m_direct && m_bandsWanted)
+            m_bands = detail::BandWriter::create(m_bits, m_stride, m_width, m_height);
     }
     return m_painter.get();
 }
@@ -165,6 +176,7 @@ void Canvas::resetClip()
 
 void Canvas::endPainter()
 {
+    m_bands.reset(); // makes the gathered writes
     m_bits = nullptr;
     m_direct = false;
     if (m_painter) {
@@ -176,6 +188,27 @@ void Canvas::endPainter()
 void Canvas::flush()
 {
     endPainter();
+}
+
+QImage* Canvas::image() const
+{
+    if (m_bands && !m_bands->empty())
+        m_bands->settle();
+    return m_image;
+}
+
+void Canvas::setBandedWrites(bool on)
+{
+    m_bandsWanted = on;
+    if (!on)
+        m_bands.reset();
+    else if (m_direct && !m_bands)
+        m_bands = detail::BandWriter::create(m_bits, m_stride, m_width, m_height);
+}
+
+void Canvas::setBandWorkers(int count)
+{
+    detail::BandWriter::setWorkers(count);
 }
 
 // ---------------------------------------------------------------- objects and state
@@ -495,7 +528,7 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     // are made of many of them. Between calls the painter holds no clip narrower than the image
     // and no transform, and an opaque colour copies the same under every composition the
     // canvas uses for fills, so writing the pixels gives exactly what the painter would.
-    if (!m_direct && (!directPixels() || !painter()))
+    if (!m_direct && (!directPixels() || !begun()))
         return false;
     int left = 0, top = 0, right = 0, bottom = 0; // clipped to the image, right and bottom out
     if (r.width() >= 0 && r.height() >= 0) {
@@ -514,6 +547,10 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
         return true;
     const COLORREF rgb = rgbOf(colour);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    if (m_bands) {
+        m_bands->fill(left, top, right, bottom, value);
+        return true;
+    }
     const int width = right - left;
     uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
     if (width == 1) { // the sides of frames
@@ -530,10 +567,14 @@ void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLO
 {
     // The frames and fills of marks are dozens of one-pixel rectangles each: one colour and one
     // set-up for them all.
-    if (!m_direct && (!directPixels() || !painter()))
+    if (!m_direct && (!directPixels() || !begun()))
         return;
     const COLORREF rgb = rgbOf(colour);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    if (m_bands) {
+        m_bands->rects(&rects, offset, value);
+        return;
+    }
     for (const QRect& r : rects) {
         const int x = r.left() + offset.x(), y = r.top() + offset.y();
         const int left = std::max(x, 0), top = std::max(y, 0);

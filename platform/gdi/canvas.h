@@ -42,6 +42,10 @@ class QPaintDevice;
 
 namespace plat::gdi {
 
+namespace detail {
+class BandWriter;
+}
+
 class Canvas {
 public:
     // A memory canvas: it holds a 1 x 1 bitmap until a bitmap is selected into it.
@@ -159,8 +163,20 @@ public:
 
     // The image this canvas draws on (the selected bitmap's, or the caller's), null for other
     // devices. Finish drawing with flush() before reading it from elsewhere.
-    QImage* image() const { return m_image; }
+    QImage* image() const;
     void flush();
+
+    // From setBandedWrites(true) until setBandedWrites(false) or the end of the painter, the
+    // pixels the canvas writes itself (opaque fills, copies of labels and icons, thin lines)
+    // are gathered and written band by band of rows on a few worker threads, while the caller
+    // goes on drawing. Anything that draws through the paint engine or reads the pixels first
+    // has the gathered writes made, so the picture is the one writing at once gives. A canvas
+    // gathers only on an image of at least two bands, when there are workers and no other
+    // canvas is gathering.
+    void setBandedWrites(bool on);
+    // Worker threads for banded writes (tests): 0 writes at once; negative restores the
+    // default (QM_CANVAS_BAND_WORKERS, else one fewer than the cores, at most three).
+    static void setBandWorkers(int count);
 
     // Number of canvases alive (leak checks in tests).
     static long liveCount();
@@ -206,7 +222,11 @@ protected:
 
 private:
     void init(int dpiX, int dpiY, int technology);
+    // The painter on the device, begun when it is not yet; any gathered writes are made first.
     QPainter* painter();
+    // The painter begun, gathered writes left gathered: for the roads that write pixels
+    // themselves.
+    QPainter* begun();
     void endPainter();
     // Between calls the painter holds no clip of the canvas's own (see painter()).
     void resetClip();
@@ -222,7 +242,8 @@ private:
     // straight into the image; false, with nothing drawn, when !directPixels() and the caller
     // must go through the painter.
     bool fillSolid(QRect r, COLORREF colour);
-    // fillSolid of each rectangle moved by `offset`; callers have checked directPixels().
+    // fillSolid of each rectangle moved by `offset`; callers have checked directPixels(). The
+    // list is one of m_frames (gathered writes read it later).
     void fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour);
     // Draws a line of the selected pen from `from` to `to` (logical units, end pixel left out)
     // straight into the pixels when it is thin, solid, in R2_COPYPEN and inside the image; false,
@@ -257,6 +278,9 @@ private:
     // While the painter is active on an image the canvas may write itself (directPixels()): its
     // size, so that the many small fills of a pass need ask the image nothing.
     bool m_direct = false;
+    // Gathered writes while the painter is active (see setBandedWrites).
+    std::unique_ptr<detail::BandWriter> m_bands;
+    bool m_bandsWanted = false;
     int m_width = 0;
     int m_height = 0;
     bool m_memory = false;

@@ -78,8 +78,7 @@ bool Canvas::stretchBlt(int x, int y, int w, int h, HDC source, int sx, int sy, 
 bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int sx, int sy, int sw,
                           int sh, DWORD rop)
 {
-    QPainter* p = painter();
-    if (!p || image.isNull())
+    if (!begun() || image.isNull())
         return false;
     QPoint a = toDeviceRounded(x, y);
     QPoint b = toDeviceRounded(x + w, y + h);
@@ -98,6 +97,7 @@ bool Canvas::stretchImage(int x, int y, int w, int h, const QImage& image, int s
         blit(image, target.topLeft());
         return true;
     }
+    QPainter* p = painter();
     QPainter::CompositionMode mode;
     switch (rop) {
     case SRCCOPY:

@@ -10,7 +10,9 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "platform/gdi/bandwriter.h"
 #include "platform/gdi/color.h"
+#include "platform/gdi/thinline.h"
 
 namespace plat::gdi {
 
@@ -20,40 +22,6 @@ QColor qcolor(COLORREF c)
 {
     COLORREF rgb = rgbOf(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-
-// The pixels of a one-pixel line from `a` to `b`, both ends included, in the order of its major
-// axis, exactly those the paint engine picks for a square-capped cosmetic pen: positions in
-// 1/64 pixel, the minor axis stepped in 1/65536 pixel from half a step before the first row.
-// Integer ends only; the caller keeps the line inside the image (the engine clips a line that
-// leaves it first, which moves the steps).
-template <typename Plot>
-void thinLinePixels(QPoint a, QPoint b, Plot plot)
-{
-    std::int64_t x1 = std::int64_t(a.x()) * 64, y1 = std::int64_t(a.y()) * 64;
-    std::int64_t x2 = std::int64_t(b.x()) * 64, y2 = std::int64_t(b.y()) * 64;
-    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
-    if (steep) { // walk y, step x
-        std::swap(x1, y1);
-        std::swap(x2, y2);
-    }
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const std::int64_t inc = (y2 - y1) * 65536 / (x2 - x1);
-    std::int64_t minor = y1 * 1024 - (inc >> 1);
-    x1 -= 32; // the square caps: half a pixel more at both ends
-    x2 += 32;
-    int major = int((x1 + 32) >> 6);
-    const int last = int((x2 + 32) >> 6);
-    minor += ((std::int64_t(major) * 64) + (inc > 0 ? 32 : 0) - x1) * inc >> 6;
-    for (; major < last; ++major, minor += inc) {
-        if (steep)
-            plot(int(minor >> 16), major);
-        else
-            plot(major, int(minor >> 16));
-    }
 }
 
 } // namespace
@@ -91,9 +59,13 @@ bool Canvas::thinLineIntoPixels(const POINT& from, const POINT& to)
         return false;
     const COLORREF rgb = rgbOf(pn->color);
     const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    if (m_bands) {
+        m_bands->line(a, b, value);
+        return true;
+    }
     uchar* const bits = m_bits;
     const qsizetype stride = m_stride;
-    thinLinePixels(a, b, [&](int x, int y) {
+    detail::thinLinePixels(a, b, [&](int x, int y) {
         if (x != b.x() || y != b.y()) // the system leaves out the end pixel
             *reinterpret_cast<quint32*>(bits + y * stride + qsizetype(x) * 4) = value;
     });
@@ -104,11 +76,11 @@ bool Canvas::polyline(const POINT* points, int count)
 {
     if (!points || count < 2)
         return false;
-    QPainter* p = painter();
-    if (!p)
+    if (!begun())
         return false;
     if (count == 2 && thinLineIntoPixels(points[0], points[1]))
         return true;
+    QPainter* p = painter();
     const bool ownEnds = m_image && !m_antialias; // see below
     applyPen(p, false, ownEnds ? Qt::SquareCap : Qt::FlatCap);
     if (p->pen().style() == Qt::NoPen)
@@ -239,8 +211,7 @@ bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b)
         return false;
-    QPainter* p = painter();
-    if (!p)
+    if (!begun())
         return false;
     QRect r = toDeviceRect(rect.left, rect.top, rect.right, rect.bottom);
     if (rect.right <= rect.left || (m_state.mapMode == MM_TEXT && rect.bottom <= rect.top))
@@ -249,6 +220,7 @@ bool Canvas::fillRect(const RECT& rect, HBRUSH brushHandle)
         return true;
     if (b->style == BS_SOLID && fillSolid(r, b->color))
         return true;
+    QPainter* p = painter();
     applyRop(p, R2_COPYPEN);
     if (b->style == BS_SOLID) {
         p->fillRect(r, qcolor(b->color));
@@ -264,8 +236,7 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b || !points || count < 3)
         return false;
-    QPainter* p = painter();
-    if (!p)
+    if (!begun())
         return false;
     QPolygon poly(count);
     for (int i = 0; i < count; ++i)
@@ -287,8 +258,11 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
         }
         auto it = m_frames.find(key);
         if (it == m_frames.end()) {
-            if (m_frames.size() >= 256)
+            if (m_frames.size() >= 256) {
+                if (m_bands)
+                    m_bands->settle(); // gathered writes may read the lists
                 m_frames.clear();
+            }
             const QPolygon shape = poly.translated(-origin);
             const QRect box = shape.boundingRect().adjusted(-1, -1, 1, 1);
             QImage scratch(box.size(), QImage::Format_RGB32);
@@ -321,6 +295,7 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
         fillSolidRects(it->second, origin, b->color);
         return true;
     }
+    QPainter* p = painter();
     applyRop(p, R2_COPYPEN);
     p->setRenderHint(QPainter::Antialiasing, m_antialias);
     p->setPen(Qt::NoPen);
@@ -334,8 +309,7 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     auto* b = GdiObject::fromHandleAs<BrushObject>(brushHandle);
     if (!b || !points || count < 3)
         return false;
-    QPainter* p = painter();
-    if (!p)
+    if (!begun())
         return false;
     int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
     int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
@@ -354,8 +328,11 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
     }
     auto it = m_frames.find(key);
     if (it == m_frames.end()) {
-        if (m_frames.size() >= 256)
+        if (m_frames.size() >= 256) {
+            if (m_bands)
+                m_bands->settle(); // gathered writes may read the lists
             m_frames.clear();
+        }
         QPolygon poly(count);
         for (int i = 0; i < count; ++i)
             poly[i] = QPoint(key[std::size_t(2 + 2 * i)], key[std::size_t(3 + 2 * i)]);
@@ -372,6 +349,7 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
         fillSolidRects(it->second, origin, b->color);
         return true;
     }
+    QPainter* p = painter();
     applyRop(p, R2_COPYPEN);
     if (b->style == BS_SOLID && m_state.rop2 != R2_BLACK && m_state.rop2 != R2_WHITE) {
         QColor colour = qcolor(b->color);

@@ -8,6 +8,7 @@
 
 #include <QTextLayout>
 
+#include "platform/gdi/bandwriter.h"
 #include "platform/gdi/color.h"
 #include "platform/gdi/fonts.h"
 
@@ -201,8 +202,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
             fillSolid(QRect(l, t, r - l, b - t), m_state.bkColor);
         return true;
     }
-    QPainter* p = painter();
-    if (!p)
+    if (!begun())
         return false;
     QRect clip;
     if (rect)
@@ -210,6 +210,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     const bool opaque = rect && (options & ETO_OPAQUE) && !clip.isEmpty();
     if (text.empty()) {
         if (opaque && !fillSolid(clip, m_state.bkColor)) {
+            QPainter* p = painter();
             applyRop(p, R2_COPYPEN);
             p->fillRect(clip, qcolor(m_state.bkColor));
         }
@@ -256,10 +257,12 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
             return true;
         }
     }
+    const bool filled = opaque && fillSolid(clip, m_state.bkColor);
+    QPainter* p = painter(); // gathered writes, the fill among them, go in before the glyphs
     applyRop(p, R2_COPYPEN);
     if (p->testRenderHint(QPainter::Antialiasing))
         p->setRenderHint(QPainter::Antialiasing, false);
-    if (opaque && !fillSolid(clip, m_state.bkColor))
+    if (opaque && !filled)
         p->fillRect(clip, qcolor(m_state.bkColor));
     if (clipped) {
         // The canvas keeps no clip of its own between calls, so resetting it afterwards
@@ -331,8 +334,12 @@ const QImage& Canvas::labelOf(FontObject* fo, std::string_view text, QSize size,
 void Canvas::blit(const QImage& image, QPoint at)
 {
     QRect target = QRect(at, image.size()) & QRect(0, 0, m_image->width(), m_image->height());
-    if (target.isEmpty() || !painter())
+    if (target.isEmpty() || !begun())
         return;
+    if (m_bands) {
+        m_bands->copy(image, at, target);
+        return;
+    }
     const qsizetype stride = m_stride;
     const std::size_t rowBytes = std::size_t(target.width()) * 4;
     uchar* to = m_bits + target.top() * stride + qsizetype(target.left()) * 4;

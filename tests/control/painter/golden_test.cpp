@@ -184,59 +184,66 @@ TEST(Golden, TreeOverTheNodeData)
     painter->put_SpotlightColor(0x02FF8000);  // azure marks, apart from the red highlight
     painter->put_LinkColor(0x02606060);
 
-    const Disc disc{360};
-    QImage image = canvasImage(360, 360);
-    {
-        plat::gdi::Canvas canvas(&image);
-        HDC dc = canvas.hdc();
-        ASSERT_EQ(painter->DrawBackground(dc, 0, 0, 360, 360), S_OK);
-        ASSERT_EQ(painter->BeginDraw(dc, 0), S_OK);
-        struct Place {
-            LinkId link;
-            double u, v;
-        };
-        const Place rootP{rootLink, 0, 0}, plainP{plainLink, -0.55, -0.32},
-            iconP{iconLink, 0.5, -0.38}, chosenP{chosenLink, 0, 0.45},
-            tinyP{tinyLink, -0.4, 0.75}, dotP{dotLink, 0.05, 0.85}, markP{markLink, 0.42, 0.72};
-        auto link = [&](const Place& from, const Place& to) {
-            LinkGeometry g = linkBetween(disc, from.u, from.v, to.u, to.v);
-            return painter->DrawLink(dc, to.link, g.bx, g.by, g.bw, g.bh, g.x1, g.y1, g.x2, g.y2,
-                                     0);
-        };
-        for (const Place* to : {&plainP, &iconP, &chosenP})
-            ASSERT_EQ(link(rootP, *to), S_OK);
-        for (const Place* to : {&tinyP, &dotP, &markP})
-            ASSERT_EQ(link(chosenP, *to), S_OK);
-        auto node = [&](const Place& p, LONG flags, float space) {
-            float x = float(disc.px(p.u)), y = float(disc.px(p.v));
-            return painter->DrawNode(dc, p.link, x, y, x - space / 2, y - space / 3, space,
-                                     space / 1.5f, flags);
-        };
-        ASSERT_EQ(node(rootP, full | 2, 140), S_OK);
-        ASSERT_EQ(node(plainP, full, 110), S_OK);
-        ASSERT_EQ(node(iconP, full, 110), S_OK);
-        ASSERT_EQ(node(chosenP, full | 2 | 4 | 64, 110), S_OK);
-        ASSERT_EQ(node(tinyP, 512, 20), S_OK);
-        ASSERT_EQ(node(dotP, 0, 10), S_OK);
-        ASSERT_EQ(node(markP, 128, 10), S_OK);
-        ASSERT_EQ(painter->EndDraw(dc), S_OK);
-        canvas.flush();
+    // The same picture whether the pass's pixels are written at once or band by band by one
+    // worker or three.
+    for (int workers : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << workers << " band workers");
+        plat::gdi::Canvas::setBandWorkers(workers);
+        const Disc disc{360};
+        QImage image = canvasImage(360, 360);
+        {
+            plat::gdi::Canvas canvas(&image);
+            HDC dc = canvas.hdc();
+            ASSERT_EQ(painter->DrawBackground(dc, 0, 0, 360, 360), S_OK);
+            ASSERT_EQ(painter->BeginDraw(dc, 0), S_OK);
+            struct Place {
+                LinkId link;
+                double u, v;
+            };
+            const Place rootP{rootLink, 0, 0}, plainP{plainLink, -0.55, -0.32},
+                iconP{iconLink, 0.5, -0.38}, chosenP{chosenLink, 0, 0.45},
+                tinyP{tinyLink, -0.4, 0.75}, dotP{dotLink, 0.05, 0.85}, markP{markLink, 0.42, 0.72};
+            auto link = [&](const Place& from, const Place& to) {
+                LinkGeometry g = linkBetween(disc, from.u, from.v, to.u, to.v);
+                return painter->DrawLink(dc, to.link, g.bx, g.by, g.bw, g.bh, g.x1, g.y1, g.x2,
+                                         g.y2, 0);
+            };
+            for (const Place* to : {&plainP, &iconP, &chosenP})
+                ASSERT_EQ(link(rootP, *to), S_OK);
+            for (const Place* to : {&tinyP, &dotP, &markP})
+                ASSERT_EQ(link(chosenP, *to), S_OK);
+            auto node = [&](const Place& p, LONG flags, float space) {
+                float x = float(disc.px(p.u)), y = float(disc.px(p.v));
+                return painter->DrawNode(dc, p.link, x, y, x - space / 2, y - space / 3, space,
+                                         space / 1.5f, flags);
+            };
+            ASSERT_EQ(node(rootP, full | 2, 140), S_OK);
+            ASSERT_EQ(node(plainP, full, 110), S_OK);
+            ASSERT_EQ(node(iconP, full, 110), S_OK);
+            ASSERT_EQ(node(chosenP, full | 2 | 4 | 64, 110), S_OK);
+            ASSERT_EQ(node(tinyP, 512, 20), S_OK);
+            ASSERT_EQ(node(dotP, 0, 10), S_OK);
+            ASSERT_EQ(node(markP, 128, 10), S_OK);
+            ASSERT_EQ(painter->EndDraw(dc), S_OK);
+            canvas.flush();
+        }
+        // Every arc runs the short way, inside the disc: the middle of each geodesic is inked.
+        for (auto [pu, pv, qu, qv] :
+             {std::array{0.0, 0.45, -0.4, 0.75}, std::array{0.0, 0.45, 0.42, 0.72}}) {
+            LinkGeometry g = linkBetween(disc, pu, pv, qu, qv);
+            double cx = g.bx + g.bw / 2.0, cy = g.by + g.bh / 2.0, r = g.bw / 2.0;
+            double mx = (g.x1 + g.x2) / 2.0 - cx, my = (g.y1 + g.y2) / 2.0 - cy;
+            double len = std::hypot(mx, my);
+            int x = int(std::lround(cx + mx / len * r)), y = int(std::lround(cy + my / len * r));
+            bool inked = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    inked = inked || image.pixel(x + dx, y + dy) == qRgb(0x60, 0x60, 0x60);
+            EXPECT_TRUE(inked) << "no link ink at the middle of the arc, " << x << "," << y;
+        }
+        expectMatchesGolden(image, "tree.png");
     }
-    // Every arc runs the short way, inside the disc: the middle of each geodesic is inked.
-    for (auto [pu, pv, qu, qv] : {std::array{0.0, 0.45, -0.4, 0.75},
-                                  std::array{0.0, 0.45, 0.42, 0.72}}) {
-        LinkGeometry g = linkBetween(disc, pu, pv, qu, qv);
-        double cx = g.bx + g.bw / 2.0, cy = g.by + g.bh / 2.0, r = g.bw / 2.0;
-        double mx = (g.x1 + g.x2) / 2.0 - cx, my = (g.y1 + g.y2) / 2.0 - cy;
-        double len = std::hypot(mx, my);
-        int x = int(std::lround(cx + mx / len * r)), y = int(std::lround(cy + my / len * r));
-        bool inked = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                inked = inked || image.pixel(x + dx, y + dy) == qRgb(0x60, 0x60, 0x60);
-        EXPECT_TRUE(inked) << "no link ink at the middle of the arc, " << x << "," << y;
-    }
-    expectMatchesGolden(image, "tree.png");
+    plat::gdi::Canvas::setBandWorkers(-1);
 
     painter->DisconnectData();
     images = nullptr;

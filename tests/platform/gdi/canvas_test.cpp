@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -362,4 +363,144 @@ TEST(Canvas, OpaqueImagesAtTheirOwnSizeGiveThePaintersPixels)
                 c->stretchImage(p.x, p.y, 12, 9, icon, 0, 0, 12, 9, SRCCOPY);
     }
     EXPECT_EQ(fast, slow);
+}
+
+// Gathered writes: a long mixed drawing on an image of several bands (opaque strips and fills,
+// labels, icons, short and long lines, filled and framed marks in more shapes than the canvas
+// keeps, with arcs, wide lines, lines leaving the image, formatted text and pixel reads in
+// between) must give the pixels and the reads of writing at once, with no worker, one or three.
+TEST(Canvas, BandedWritesGiveThePixelsOfWritingAtOnce)
+{
+    QImage icon(13, 10, QImage::Format_RGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 13; ++x)
+            icon.setPixel(x, y, qRgb(x * 19, y * 25, (x * y * 7) % 256));
+    LOGFONT lf;
+    lf.lfHeight = -11;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    HFONT font = createFontIndirect(lf);
+    HPEN thin = createPen(PS_SOLID, 1, RGB(20, 20, 160));
+    HPEN wide = createPen(PS_SOLID, 3, RGB(0, 120, 0));
+    HBRUSH fill = createSolidBrush(RGB(250, 200, 0));
+    HBRUSH mark = createSolidBrush(RGB(200, 0, 0));
+    const char* texts[] = {"Alpha", "Beta", "Gamma node", "Delta", "Epsilon text"};
+
+    auto draw = [&](Canvas& c, bool banded, std::vector<COLORREF>& reads) {
+        std::mt19937 random(5);
+        auto pick = [&](int from, int to) { return from + int(random() % unsigned(to - from)); };
+        if (banded)
+            c.setBandedWrites(true);
+        c.selectObject(font);
+        c.setBkMode(TRANSPARENT);
+        for (int i = 0; i < 6000; ++i) {
+            const int x = pick(-30, 320), y = pick(-30, 360);
+            switch (pick(0, 20)) {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4: { // strips, a few running over many bands
+                const int h = i % 50 == 0 ? pick(60, 300) : pick(1, 24);
+                RECT r{x, y, x + pick(1, 60), y + h};
+                c.setBkColor(RGB(pick(0, 256), pick(0, 256), pick(0, 256)));
+                c.extTextOut(r.left, r.top, ETO_OPAQUE, &r, {});
+                break;
+            }
+            case 5:
+                c.fillRect(RECT{x, y, x + pick(1, 40), y + pick(1, 40)}, fill);
+                break;
+            case 6:
+            case 7:
+            case 8: { // labels, clipped or inside their box
+                RECT r{x, y, x + pick(20, 90), y + pick(10, 20)};
+                c.setTextColor(RGB(0, 0, pick(0, 256)));
+                c.setBkColor(RGB(255, 255, pick(150, 256)));
+                c.extTextOut(r.left + pick(0, 6), r.top + 1,
+                             pick(0, 3) ? ETO_OPAQUE | ETO_CLIPPED : ETO_OPAQUE, &r,
+                             texts[pick(0, 5)]);
+                break;
+            }
+            case 9:
+                c.stretchImage(x, y, 13, 10, icon, 0, 0, 13, 10, SRCCOPY);
+                break;
+            case 10:
+            case 11:
+            case 12: { // lines inside the image, short ones and long ones
+                const int reach = pick(0, 4) ? 12 : 300;
+                const int x1 = std::clamp(x, 0, 300), y1 = std::clamp(y, 0, 332);
+                c.selectObject(thin);
+                c.moveToEx(x1, y1);
+                c.lineTo(std::clamp(x1 + pick(-reach, reach), 0, 300),
+                         std::clamp(y1 + pick(-reach, reach), 0, 332));
+                break;
+            }
+            case 13:
+            case 14: { // marks: a few shapes often, and some of many sizes
+                const int s = i % 7 == 0 ? pick(2, 60) : 4 + 2 * (i % 3);
+                const int t = i % 7 == 0 ? pick(2, 60) : s;
+                const POINT diamond[] = {
+                    {x + s, y}, {x, y + t}, {x + s, y + 2 * t}, {x + 2 * s, y + t}};
+                if (i % 2)
+                    c.fillPolygon(diamond, 4, mark);
+                else
+                    c.framePolygon(diamond, 4, mark, 1 + i % 2, 1);
+                break;
+            }
+            case 15: // through the engine
+                c.selectObject(thin);
+                c.arc(x, y, x + pick(10, 200), y + pick(10, 200), x, y, x + 40, y + 90);
+                break;
+            case 16:
+                c.selectObject(wide);
+                c.moveToEx(x, y);
+                c.lineTo(x + pick(-50, 50), y + pick(-50, 50));
+                break;
+            case 17: // leaves the image: the engine draws it
+                c.selectObject(thin);
+                c.moveToEx(x, y);
+                c.lineTo(x + pick(-400, 400), -5);
+                break;
+            case 18: {
+                RECT r{x, y, x + 80, y + 16};
+                c.setTextColor(RGB(90, 0, 0));
+                c.drawText(texts[pick(0, 5)], &r, DT_SINGLELINE | DT_NOPREFIX);
+                break;
+            }
+            default:
+                if (i % 4 == 0)
+                    reads.push_back(c.getPixel(pick(0, 301), pick(0, 333)));
+                else if (i % 4 == 1)
+                    reads.push_back(c.image()->pixel(pick(0, 301), pick(0, 333)));
+                break;
+            }
+        }
+        if (banded)
+            c.setBandedWrites(false);
+        c.selectObject(getStockObject(BLACK_PEN));
+        c.selectObject(getStockObject(SYSTEM_FONT));
+        c.flush();
+    };
+
+    QImage once(301, 333, QImage::Format_RGB32);
+    once.fill(qRgb(255, 255, 255));
+    std::vector<COLORREF> onceReads;
+    {
+        Canvas c(&once);
+        draw(c, false, onceReads);
+    }
+    for (int workers : {0, 1, 3}) {
+        Canvas::setBandWorkers(workers);
+        QImage banded(301, 333, QImage::Format_RGB32);
+        banded.fill(qRgb(255, 255, 255));
+        std::vector<COLORREF> reads;
+        {
+            Canvas c(&banded);
+            draw(c, true, reads);
+        }
+        EXPECT_TRUE(banded == once) << workers << " workers";
+        EXPECT_EQ(reads, onceReads) << workers << " workers";
+    }
+    Canvas::setBandWorkers(-1);
+    for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(thin), HGDIOBJ(wide), HGDIOBJ(fill), HGDIOBJ(mark)})
+        deleteObject(o);
 }
