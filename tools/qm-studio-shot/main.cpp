@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -133,6 +134,14 @@ int main(int argc, char** argv)
             QTimer::singleShot(800, [&out, &status, frame] {
                 if (qmtools::saveScreen(out))
                     status = 0;
+                // A file the program refuses leaves its message open, and the open that asked
+                // for it still waits on it: the message is closed first, and the frame only once
+                // the open has returned, since closing it ends the document being opened.
+                if (QWidget* message = QApplication::activeModalWidget()) {
+                    message->close();
+                    QTimer::singleShot(300, frame, [frame] { frame->close(); });
+                    return;
+                }
                 frame->close();
             });
             return;
