@@ -11,7 +11,7 @@
 #include <pthread.h>
 #include <thread>
 
-#include "platform/gdi/thinline.h"
+#include "platform/gdi/pixelwrites.h"
 
 namespace plat::gdi::detail {
 
@@ -344,23 +344,11 @@ void BandWriter::writeBand(const Batch& batch, int band) const
     const int y1 = std::min(y0 + (1 << kBandShift), m_height);
     uchar* const bits = m_bits;
     const qsizetype stride = m_stride;
-    auto fillRows = [&](int left, int top, int right, int bottom, quint32 value) {
-        top = std::max(top, y0);
-        bottom = std::min(bottom, y1);
-        const int width = right - left;
-        uchar* row = bits + top * stride + qsizetype(left) * 4;
-        if (width == 1) {
-            for (int y = top; y < bottom; ++y, row += stride)
-                *reinterpret_cast<quint32*>(row) = value;
-            return;
-        }
-        for (int y = top; y < bottom; ++y, row += stride)
-            std::fill_n(reinterpret_cast<quint32*>(row), width, value);
-    };
     for (const Command& c : batch.bands[std::size_t(band)]) {
         switch (c.kind) {
         case Command::Fill:
-            fillRows(c.l, c.t, c.r, c.b, c.value);
+            fillPixels(bits, stride, c.l, std::max<int>(c.t, y0), c.r, std::min<int>(c.b, y1),
+                       c.value);
             break;
         case Command::Line: {
             const QPoint a(c.l, c.t), b(c.r, c.b);
@@ -373,26 +361,13 @@ void BandWriter::writeBand(const Batch& batch, int band) const
         }
         case Command::Copy: {
             const Batch::Copied& from = batch.images[c.value];
-            const int top = std::max<int>(c.t, y0), bottom = std::min<int>(c.b, y1);
-            const std::size_t rowBytes = std::size_t(c.r - c.l) * 4;
-            uchar* to = bits + top * stride + qsizetype(c.l) * 4;
-            for (int y = top; y < bottom; ++y, to += stride)
-                std::memcpy(to,
-                            from.image.constScanLine(y - from.at.y()) +
-                                qsizetype(c.l - from.at.x()) * 4,
-                            rowBytes);
+            copyPixels(bits, stride, from.image, from.at, c.l, std::max<int>(c.t, y0), c.r,
+                       std::min<int>(c.b, y1));
             break;
         }
         case Command::Rects: {
             const Batch::RectList& list = batch.lists[c.value];
-            for (const QRect& r : *list.rects) {
-                const int x = r.left() + list.offset.x(), y = r.top() + list.offset.y();
-                const int left = std::max(x, 0), top = std::max(y, y0);
-                const int right = std::min(x + r.width(), m_width);
-                const int bottom = std::min(y + r.height(), y1);
-                if (left < right && top < bottom)
-                    fillRows(left, top, right, bottom, list.value);
-            }
+            fillPixelRects(bits, stride, *list.rects, list.offset, m_width, y0, y1, list.value);
             break;
         }
         }

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/bandwriter.h"
 #include "platform/gdi/color.h"
+#include "platform/gdi/pixelwrites.h"
 
 namespace plat::gdi {
 
@@ -551,15 +552,7 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
         m_bands->fill(left, top, right, bottom, value);
         return true;
     }
-    const int width = right - left;
-    uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
-    if (width == 1) { // the sides of frames
-        for (int y = top; y < bottom; ++y, row += m_stride)
-            *reinterpret_cast<quint32*>(row) = value;
-        return true;
-    }
-    for (int y = top; y < bottom; ++y, row += m_stride)
-        std::fill_n(reinterpret_cast<quint32*>(row), width, value);
+    detail::fillPixels(m_bits, m_stride, left, top, right, bottom, value);
     return true;
 }
 
@@ -575,17 +568,7 @@ void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLO
         m_bands->rects(&rects, offset, value);
         return;
     }
-    for (const QRect& r : rects) {
-        const int x = r.left() + offset.x(), y = r.top() + offset.y();
-        const int left = std::max(x, 0), top = std::max(y, 0);
-        const int right = std::min(x + r.width(), m_width);
-        const int bottom = std::min(y + r.height(), m_height);
-        if (left >= right || top >= bottom)
-            continue;
-        uchar* row = m_bits + top * m_stride + qsizetype(left) * 4;
-        for (int yy = top; yy < bottom; ++yy, row += m_stride)
-            std::fill_n(reinterpret_cast<quint32*>(row), right - left, value);
-    }
+    detail::fillPixelRects(m_bits, m_stride, rects, offset, m_width, 0, m_height, value);
 }
 
 void Canvas::applyRop(QPainter* p, int rop)

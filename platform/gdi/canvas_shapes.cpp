@@ -12,7 +12,7 @@
 
 #include "platform/gdi/bandwriter.h"
 #include "platform/gdi/color.h"
-#include "platform/gdi/thinline.h"
+#include "platform/gdi/pixelwrites.h"
 
 namespace plat::gdi {
 

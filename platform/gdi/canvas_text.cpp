@@ -11,6 +11,7 @@
 #include "platform/gdi/bandwriter.h"
 #include "platform/gdi/color.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/pixelwrites.h"
 
 namespace plat::gdi {
 
@@ -340,12 +341,8 @@ void Canvas::blit(const QImage& image, QPoint at)
         m_bands->copy(image, at, target);
         return;
     }
-    const qsizetype stride = m_stride;
-    const std::size_t rowBytes = std::size_t(target.width()) * 4;
-    uchar* to = m_bits + target.top() * stride + qsizetype(target.left()) * 4;
-    for (int y = target.top(); y <= target.bottom(); ++y, to += stride)
-        std::memcpy(to, image.constScanLine(y - at.y()) + qsizetype(target.left() - at.x()) * 4,
-                    rowBytes);
+    detail::copyPixels(m_bits, m_stride, image, at, target.left(), target.top(), target.right() + 1,
+                       target.bottom() + 1);
 }
 
 namespace {
