@@ -3,7 +3,10 @@
 // 10000 entries that are never moved, so growing the table copies nothing. Free entries form a
 // doubly linked list through the records' own `next`/`prev` fields: the id freed last is handed
 // out first, and an entry can also be taken out of the middle (creation at a given id). Reserved
-// ids are kept out of the free list until they are released.
+// ids are kept out of the free list until they are released. Entries never handed out since the
+// table grew (or started again) stand behind that list in rising order without being chained
+// into it: a fresh block is not written before its records are, so a large tree's records are
+// brought in from memory once, not twice.
 #pragma once
 
 #include <algorithm>
@@ -67,7 +70,9 @@ private:
 template <class Record>
 class HandleTable {
 public:
-    enum class State : std::uint8_t { Free, Occupied, ReservedFree };
+    // Fresh: free and not in the free list, handed out in rising order once the list is empty
+    // (a zeroed block's entries are all Fresh).
+    enum class State : std::uint8_t { Fresh, Free, Occupied, ReservedFree };
 
     HandleTable() { grow(); }
 
@@ -89,10 +94,11 @@ public:
     // zeroed record in it, appended at the tail of the all-records list.
     LONG allocate()
     {
-        if (m_freeHead == 0)
-            grow();
         LONG id = m_freeHead;
-        unlinkFree(id);
+        if (id)
+            unlinkFree(id);
+        else
+            id = takeFresh();
         occupy(id);
         return id;
     }
@@ -146,14 +152,9 @@ public:
         if (m_count != 0)
             return;
         m_freeHead = m_freeTail = 0;
-        for (LONG id = 1; id <= capacity(); ++id) {
-            if (m_reserved.count(id)) {
-                setState(id, State::ReservedFree);
-                continue;
-            }
-            setState(id, State::Free);
-            appendFree(id);
-        }
+        m_fresh = 1;
+        for (LONG id = 1; id <= capacity(); ++id)
+            setState(id, m_reserved.count(id) ? State::ReservedFree : State::Fresh);
     }
 
     // Hands the free ids out from the lowest upwards again, as restart() does, while records
@@ -161,9 +162,10 @@ public:
     void sortFree()
     {
         m_freeHead = m_freeTail = 0;
+        m_fresh = 1;
         for (LONG id = 1; id <= capacity(); ++id)
             if (state(id) == State::Free)
-                appendFree(id);
+                setState(id, State::Fresh);
     }
 
     // Reservation: the id is not handed out by allocate() until unreserve().
@@ -173,10 +175,12 @@ public:
             return;
         m_reserved.insert(id);
         // An id beyond the table is kept out of the free list when growth reaches it.
-        if (id <= capacity() && state(id) == State::Free) {
+        if (id > capacity())
+            return;
+        if (state(id) == State::Free)
             unlinkFree(id);
+        if (state(id) != State::Occupied)
             setState(id, State::ReservedFree);
-        }
     }
     void unreserve(LONG id)
     {
@@ -208,38 +212,36 @@ private:
     State state(LONG id) const { return block(id).states[slot(id)]; }
     void setState(LONG id, State s) { block(id).states[slot(id)] = s; }
 
-    // Adds one step of entries, chained in index order at the tail of the free list.
+    // Adds one step of Fresh entries (reserved ones excepted).
     void grow()
     {
         LONG first = capacity() + 1;
-        // A bulk block comes zeroed: every record is all zeros and every entry free, with no
-        // pass over it before the free list is chained through it.
+        // A bulk block comes zeroed: every record is all zeros and every entry Fresh, with no
+        // pass over it.
         static_assert(std::is_trivially_destructible_v<Block> && std::is_aggregate_v<Record>);
+        static_assert(State{} == State::Fresh);
         m_blocks.reserve(m_blocks.size() + 1);
         void* storage = bulkAllocate(sizeof(Block));
         if (!storage)
             throw std::bad_alloc();
         m_blocks.emplace_back(std::launder(static_cast<Block*>(storage)));
-        for (LONG id = first; id < first + kTableStep; ++id) {
-            if (m_reserved.count(id)) {
+        for (LONG id = first; id < first + kTableStep; ++id)
+            if (m_reserved.count(id))
                 setState(id, State::ReservedFree);
-                continue;
-            }
-            appendFree(id);
-        }
     }
 
-    // Puts a free id at the tail of the free list, so ids go out in rising order.
-    void appendFree(LONG id)
+    // The lowest Fresh id, growing the table when none is left. Ids below m_fresh are never
+    // Fresh until restart() or sortFree() start from the lowest again, so the search goes over
+    // each entry once between those.
+    LONG takeFresh()
     {
-        Record& r = (*this)[id];
-        r.prev = m_freeTail;
-        r.next = 0;
-        if (m_freeTail)
-            (*this)[m_freeTail].next = id;
-        else
-            m_freeHead = id;
-        m_freeTail = id;
+        for (;;) {
+            while (m_fresh <= capacity() && state(m_fresh) != State::Fresh)
+                ++m_fresh;
+            if (m_fresh <= capacity())
+                return m_fresh++;
+            grow();
+        }
     }
 
     void pushFreeHead(LONG id)
@@ -287,6 +289,7 @@ private:
     std::vector<std::unique_ptr<Block, BlockFree>> m_blocks;
     LONG m_freeHead = 0;
     LONG m_freeTail = 0;
+    LONG m_fresh = 1; // no id below it is Fresh
     LONG m_head = 0;
     LONG m_tail = 0;
     LONG m_count = 0;
