@@ -189,6 +189,8 @@ private:
     HRESULT deleteLink(LONG link);
     void detachLink(LONG link, std::vector<LONG>* orphans);
     bool isOrphan(LONG node);
+    // Marks every node the root reaches with a fresh visit stamp, which it returns.
+    LONG markReached();
     void discardOrphans(std::vector<LONG>& queue);
     HRESULT removeParentLinks(LONG node, bool* anyCommitted);
     HRESULT removeNodeAlone(LONG node);

@@ -134,16 +134,43 @@ HRESULT ArGraph::DiscardUnreached(const NodeId* nodes, LONG count)
     if (!nodes && count > 0)
         return E_POINTER;
     structuralEdit();
-    // Each test leaves the way it found on the nodes along it, so a tree read in any order is
-    // proved reachable in about one step a node.
+    // One walk down from the root marks what it reaches: each node and link is looked at once,
+    // and nothing is written beside the marks.
     std::vector<LONG> orphans;
-    for (LONG i = 0; i < count; ++i) {
-        const LONG n = nodes[i];
-        if (isNode(n) && isOrphan(n))
-            orphans.push_back(n);
+    if (count > 0) {
+        const LONG stamp = markReached();
+        for (LONG i = 0; i < count; ++i) {
+            const LONG n = nodes[i];
+            if (isNode(n) && m_store.nodes[n].visitStamp != stamp)
+                orphans.push_back(n);
+        }
     }
     discardOrphans(orphans);
     return S_OK;
+}
+
+LONG ArGraph::markReached()
+{
+    const LONG stamp = ++m_store.visitCounter;
+    if (!isNode(m_store.root))
+        return stamp;
+    // The nodes reached and not yet gone down from; a large tree's list is mapped on its own
+    // and goes back to the system whole when the walk ends.
+    plat::mem::GrowArray<LONG> pending;
+    m_store.nodes[m_store.root].visitStamp = stamp;
+    pending.push_back(m_store.root);
+    while (!pending.empty()) {
+        const LONG n = pending.back();
+        pending.pop_back();
+        for (LONG l = m_store.nodes[n].firstChild; l; l = m_store.links[l].nextSibling) {
+            NodeRecord& child = m_store.nodes[m_store.links[l].to];
+            if (child.visitStamp != stamp) {
+                child.visitStamp = stamp;
+                pending.push_back(m_store.links[l].to);
+            }
+        }
+    }
+    return stamp;
 }
 
 HRESULT ArGraph::InsertChild(NodeId parent, NodeId sibling, const Variant& managed,

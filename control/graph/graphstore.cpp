@@ -43,6 +43,8 @@ HRESULT GraphStore::createNode(LONG* id, LONG at)
         }
     }
     nodes[n].dataHandle = h;
+    if (n <= m_reachCovered)
+        m_reach[n] = ReachEntry{};
     for (ViewSlots& v : views)
         v.nodes[n] = NodeViewEntry{};
     *id = n;
@@ -459,7 +461,8 @@ HRESULT GraphStore::setNodeFlags(LONG id, LONG mask, bool set)
 std::size_t GraphStore::memoryUse() const
 {
     std::size_t total =
-        nodes.memoryUse() + links.memoryUse() + added.memoryUse() + removed.memoryUse();
+        nodes.memoryUse() + links.memoryUse() + added.memoryUse() + removed.memoryUse() +
+        m_reach.memoryUse();
     for (const ViewSlots& v : views)
         total += v.nodes.memoryUse() + v.links.memoryUse();
     // A hash node each (key, value, link) and the bucket array.

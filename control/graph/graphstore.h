@@ -63,13 +63,8 @@ struct NodeRecord {
     LONG flags = 0;
     LONG next = 0; // all-nodes list (free list while free)
     LONG prev = 0;
-    // A path to the root known since the last cut of such a path: while reachGen equals the
-    // store's reachGeneration, reachVia is a parent link whose from node is the root or a node
-    // known the same way. It spares the orphan test the walk to the root for every node.
-    LONG reachGen = 0;
-    LONG reachVia = 0;
 };
-static_assert(sizeof(NodeRecord) == 56);
+static_assert(sizeof(NodeRecord) == 48);
 
 struct LinkRecord {
     LONG from = 0; // 0 only for the root link
@@ -91,6 +86,16 @@ struct LinkViewEntry {
     NodeInfoHandle handle = 0;
     LONG flags = 0;
     LONG listPos = 0;
+};
+
+// A path to the root known for a node since the last cut of such a path: while `generation`
+// equals the store's reachGeneration, `via` is a parent link whose from node is the root or a
+// node known the same way. It spares the orphan test the walk to the root for every node. Kept
+// beside the node records, in a table made at the first orphan test that finds a way: a tree
+// that is read and shown, and never cut, does without it.
+struct ReachEntry {
+    LONG generation = 0;
+    LONG via = 0;
 };
 
 // A view's entry for one node: the tree node under which it is expanded.
@@ -244,24 +249,26 @@ public:
     // The first link From -> To in To's parent list, 0 when none.
     LONG findLink(LONG from, LONG to);
 
-    // Known paths to the root (NodeRecord::reachGen): a node known to reach the root, and a
-    // link on its way out of a list, which forgets every known path when one ran through it.
+    // Known paths to the root (ReachEntry): a node known to reach the root, and a link on its
+    // way out of a list, which forgets every known path when one ran through it.
     bool knownReachable(LONG node) const
     {
-        return node == root || nodes[node].reachGen == reachGeneration;
+        return node == root ||
+               (node <= m_reachCovered && m_reach[node].generation == reachGeneration);
     }
     void setReachable(LONG node, LONG via)
     {
-        nodes[node].reachGen = reachGeneration;
-        nodes[node].reachVia = via;
+        if (node > m_reachCovered)
+            coverReach();
+        m_reach[node] = ReachEntry{reachGeneration, via};
     }
     void forgetReach(LONG link)
     {
         const LinkRecord& r = links[link];
-        if (!nodes.isValid(r.to))
+        if (!nodes.isValid(r.to) || r.to > m_reachCovered)
             return;
-        const NodeRecord& n = nodes[r.to];
-        if (n.reachGen == reachGeneration && n.reachVia == link)
+        const ReachEntry& e = m_reach[r.to];
+        if (e.generation == reachGeneration && e.via == link)
             ++reachGeneration;
     }
 
@@ -318,6 +325,16 @@ private:
     }
     std::unordered_map<LONG, LONG> m_markedChildren;
     std::unordered_map<LONG, LONG> m_managedPos;
+
+    // Known paths by node id, for ids up to m_reachCovered (the node table's capacity when the
+    // table was last extended); a node made afresh starts with none.
+    BlockArray<ReachEntry> m_reach;
+    LONG m_reachCovered = 0;
+    void coverReach()
+    {
+        m_reach.cover(nodes.capacity());
+        m_reachCovered = nodes.capacity();
+    }
 
     bool upState(const NodeRecord& n) const
     {
