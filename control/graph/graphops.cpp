@@ -154,9 +154,9 @@ LONG ArGraph::markReached()
     const LONG stamp = ++m_store.visitCounter;
     if (!isNode(m_store.root))
         return stamp;
-    // The nodes reached and not yet gone down from; a large tree's list is mapped on its own
-    // and goes back to the system whole when the walk ends.
-    plat::mem::GrowArray<LONG> pending;
+    // The nodes reached and not yet gone down from: going down depth first, it holds the
+    // children still to go into of the nodes along one path, a few entries for most trees.
+    std::vector<LONG> pending;
     m_store.nodes[m_store.root].visitStamp = stamp;
     pending.push_back(m_store.root);
     while (!pending.empty()) {

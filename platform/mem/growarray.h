@@ -8,7 +8,7 @@
 //
 //   plat::mem::GrowArray<int> ids;
 //   ids.push_back(7);            // std::bad_alloc when memory ran out
-//   ids[0]; ids.size(); ids.data(); ids.back(); ids.pop_back();
+//   ids[0]; ids.size(); ids.data();
 //   ids.clear();                 // keeps the memory; the destructor gives it back
 #pragma once
 
@@ -67,8 +67,6 @@ public:
     const T* data() const { return m_data; }
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    T& back() { return m_data[m_size - 1]; }
-    void pop_back() { --m_size; }
     void clear() { m_size = 0; }
     T* begin() { return m_data; }
     T* end() { return m_data + m_size; }
