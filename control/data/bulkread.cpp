@@ -71,4 +71,58 @@ HRESULT ArDataStandard::ReadLink(NodeId parent, NodeId child, ArLinkValues* valu
     return S_OK;
 }
 
+HRESULT ArDataStandard::PutNode(NodeId node, const ArNodePuts& values)
+{
+    // No put, no lookup: a lookup makes the record.
+    if (values.textsPut == 0 && values.put == 0)
+        return S_OK;
+    internal::NodeDataRecord* r;
+    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+        return h;
+    auto text = [&](ArNodeValues::TextField from, internal::TextField to) {
+        if ((values.textsPut >> from) & 1u)
+            setTextUtf8(*r, to, values.texts[from]);
+    };
+    text(ArNodeValues::Text, internal::TextField::Text);
+    text(ArNodeValues::ToolTip, internal::TextField::ToolTip);
+    text(ArNodeValues::Tag, internal::TextField::Tag);
+    if (values.put & ArNodePuts::Fill) {
+        if (HRESULT h = setColour(*r, Colour::Fill, values.fill); FAILED(h))
+            return h;
+    }
+    if (values.put & ArNodePuts::Quantity)
+        setQuantity(*r, values.quantity);
+    if (values.put & ArNodePuts::TextColour) {
+        if (HRESULT h = setColour(*r, Colour::Text, values.textColour); FAILED(h))
+            return h;
+    }
+    if (values.put & ArNodePuts::QuantityColour) {
+        if (HRESULT h = setColour(*r, Colour::Quantity, values.quantityColour); FAILED(h))
+            return h;
+    }
+    text(ArNodeValues::Text2, internal::TextField::Text2);
+    return S_OK;
+}
+
+HRESULT ArDataStandard::PutLink(LinkId link, const ArLinkPuts& values)
+{
+    if (values.put == 0)
+        return S_OK;
+    // put_LinkThickness refuses a thickness out of range before it looks the link up.
+    if (values.put == ArLinkPuts::Thickness && (values.thickness < 1 || values.thickness > 20))
+        return raise(arInvalidArg);
+    internal::LinkDataRecord* r;
+    if (HRESULT h = linkRecord(link, &r); FAILED(h))
+        return h;
+    if (values.put & ArLinkPuts::Colour) {
+        if (HRESULT h = setLinkColour(*r, values.colour); FAILED(h))
+            return h;
+    }
+    if (values.put & ArLinkPuts::Style)
+        setLinkStyle(*r, values.style);
+    if (values.put & ArLinkPuts::Thickness)
+        return setLinkThickness(*r, values.thickness);
+    return S_OK;
+}
+
 } // namespace arbrix

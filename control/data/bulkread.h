@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The node data's bulk reads (IArDataBulk): a node's or a link's values from its record, found
-// once, for the writers that pass every node of a large tree.
+// The node data's bulk reads and puts (IArDataBulk): a node's or a link's values from and to its
+// record, found once, for the writers and readers that pass every node of a large tree.
 #pragma once
 
 #include "arbrix/databulk.h"

@@ -295,9 +295,14 @@ HRESULT ArDataStandard::put_LinkStyle(LinkId link, LONG value)
     LinkDataRecord* r;
     if (HRESULT h = linkRecord(link, &r); FAILED(h))
         return h;
-    r->style = static_cast<std::uint32_t>(value);
-    r->flags &= ~internal::kLinkGlobalStyle;
+    setLinkStyle(*r, value);
     return S_OK;
+}
+
+void ArDataStandard::setLinkStyle(LinkDataRecord& r, LONG value)
+{
+    r.style = static_cast<std::uint32_t>(value);
+    r.flags &= ~internal::kLinkGlobalStyle;
 }
 
 HRESULT ArDataStandard::get_LinkThickness(LinkId link, LONG* value)
@@ -314,13 +319,21 @@ HRESULT ArDataStandard::get_LinkThickness(LinkId link, LONG* value)
 
 HRESULT ArDataStandard::put_LinkThickness(LinkId link, LONG value)
 {
+    // A thickness out of range is refused before the link is looked up.
     if (value < 1 || value > 20)
         return raise(arInvalidArg);
     LinkDataRecord* r;
     if (HRESULT h = linkRecord(link, &r); FAILED(h))
         return h;
-    r->thickness = static_cast<std::uint8_t>(value);
-    r->flags &= ~internal::kLinkGlobalThickness;
+    return setLinkThickness(*r, value);
+}
+
+HRESULT ArDataStandard::setLinkThickness(LinkDataRecord& r, LONG value)
+{
+    if (value < 1 || value > 20)
+        return raise(arInvalidArg);
+    r.thickness = static_cast<std::uint8_t>(value);
+    r.flags &= ~internal::kLinkGlobalThickness;
     return S_OK;
 }
 
@@ -641,12 +654,17 @@ HRESULT ArDataStandard::put_QuantityValue(NodeId node, double value)
     NodeDataRecord* r;
     if (HRESULT h = nodeRecord(node, &r); FAILED(h))
         return h;
+    setQuantity(*r, value);
+    return S_OK;
+}
+
+void ArDataStandard::setQuantity(NodeDataRecord& r, double value)
+{
     if (std::isnan(value) || value < 0.0)
         value = 0.0;
     else if (value > 1.0)
         value = 1.0;
-    r->quantity = static_cast<float>(value);
-    return S_OK;
+    r.quantity = static_cast<float>(value);
 }
 
 HRESULT ArDataStandard::useGlobalsLink(NodeId node, NodeId parent, LinkDataRecord** link)

@@ -132,6 +132,8 @@ public:
     // IArDataBulk (bulkread.cpp)
     HRESULT ReadNode(NodeId node, ArNodeValues* values) override;
     HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) override;
+    HRESULT PutNode(NodeId node, const ArNodePuts& values) override;
+    HRESULT PutLink(LinkId link, const ArLinkPuts& values) override;
 
     // ISupportErrorInfo
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
@@ -169,6 +171,10 @@ private:
     HRESULT setColour(internal::NodeDataRecord& r, Colour which, OLE_COLOR value);
     void setTextUtf8(internal::NodeDataRecord& r, internal::TextField field, std::string_view utf8);
     HRESULT setLinkColour(internal::LinkDataRecord& r, OLE_COLOR value);
+    // The work of put_QuantityValue, put_LinkStyle and put_LinkThickness on a record found.
+    static void setQuantity(internal::NodeDataRecord& r, double value);
+    static void setLinkStyle(internal::LinkDataRecord& r, LONG value);
+    HRESULT setLinkThickness(internal::LinkDataRecord& r, LONG value);
     HRESULT getColour(NodeId node, Colour which, OLE_COLOR* value);
     OLE_COLOR effectiveColour(const internal::NodeDataRecord& r, Colour which, NodeId node);
     HRESULT putImage(NodeId node, internal::NodeImage::Slot slot, const plat::com::Variant& value);

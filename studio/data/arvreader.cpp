@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,10 @@
 #include "arbrix/typelib.h"
 #include "platform/mem/prefault.h"
 #include "studio/data/textstream.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm::studio {
 
@@ -161,7 +166,24 @@ void readText(IStream* stream, DecodedText& out)
             const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes, 0, got));
             const std::size_t n = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : got;
             char16_t* to = out.room(n);
-            for (std::size_t i = 0; i < n; ++i)
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // ASCII, nearly every byte, stands for itself: 16 bytes widened at once, the table
+            // for any run of 16 that holds another byte.
+            const __m128i none = _mm_setzero_si128();
+            for (; i + 16 <= n; i += 16) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                if (_mm_movemask_epi8(b) != 0) {
+                    for (std::size_t k = i; k < i + 16; ++k)
+                        to[k] = ansi[bytes[k]];
+                    continue;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(b, none));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8),
+                                 _mm_unpackhi_epi8(b, none));
+            }
+#endif
+            for (; i < n; ++i)
                 to[i] = ansi[bytes[i]];
             out.added(n);
             if (zero != nullptr)
@@ -271,11 +293,37 @@ class Fields {
 public:
     explicit Fields(CArvReader::Record record)
     {
-        forEachField(record.line(), [&](std::u16string_view f) {
+        const std::u16string_view line = record.line();
+        std::size_t start = 0;
+        auto separator = [&](std::size_t at) {
             if (m_count < N)
-                m_at[m_count] = f;
+                m_at[m_count] = line.substr(start, at - start);
             ++m_count;
-        });
+            start = at + 1;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Fields are short and separators dense: 8 units are compared at once, and each
+        // separator among them is taken from the mask.
+        const __m128i comma = _mm_set1_epi16(static_cast<short>(arv::kFieldSeparator));
+        for (; i + 8 <= line.size(); i += 8) {
+            const __m128i units =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+            // Two mask bits a unit: the low one of each marks it.
+            auto mask =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, comma))) & 0x5555u;
+            while (mask != 0) {
+                separator(i + static_cast<std::size_t>(std::countr_zero(mask)) / 2);
+                mask &= mask - 1;
+            }
+        }
+#endif
+        for (; i < line.size(); ++i)
+            if (line[i] == arv::kFieldSeparator)
+                separator(i);
+        if (m_count < N)
+            m_at[m_count] = line.substr(start);
+        ++m_count;
     }
     std::size_t size() const { return m_count; }
     // Field `i` (below N and size()).
@@ -367,6 +415,7 @@ void CArvReader::bind()
     if (!m_data || !m_graph || !m_surrogates)
         checkHr(E_POINTER);
     m_texts = m_data.as<arbrix::IArDataText>();
+    m_bulk = m_data.as<arbrix::IArDataBulk>();
 }
 
 std::optional<std::size_t> CArvReader::colorIndex(std::u16string_view field) const
@@ -522,6 +571,11 @@ private:
     void plan();
     void nodes(NodeId target);
     void fields(NodeId node, Record record, bool existing);
+    using NodeFields = Fields<arv::kNodeFieldCount>;
+    // A new node's values in one call, where the node data takes them so and the record holds
+    // nothing else: every text plain ASCII, no image and no client data. False where it cannot
+    // (nothing put), or where the call failed: the puts one by one then fail as it did.
+    bool newNodeFields(NodeId node, const NodeFields& record);
     void links();
     void link(std::size_t index);
     // The nodes at the ends of the link record at `index`.
@@ -715,7 +769,9 @@ void CArvReader::Apply::nodes(NodeId target)
 // failure and the replaced colours and images give up their use.
 void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
 {
-    const Fields<arv::kNodeFieldCount> record(line);
+    const NodeFields record(line);
+    if (!existing && newNodeFields(node, record))
+        return;
     arbrix::IArDataStandard* data = m_data;
     auto& undo = m_undo;
     // Putting a value back makes it the node's own: which values followed the painter's
@@ -829,6 +885,71 @@ void CArvReader::Apply::fields(NodeId node, Record line, bool existing)
     }
 }
 
+bool CArvReader::Apply::newNodeFields(NodeId node, const NodeFields& record)
+{
+    arbrix::IArDataBulk* bulk = m_reader.m_bulk.get();
+    if (bulk == nullptr || m_reader.m_texts.get() == nullptr)
+        return false;
+    auto field = [&](std::size_t i) -> const std::u16string_view* {
+        return i < record.size() ? &record[i] : nullptr;
+    };
+    auto given = [&](std::size_t i) {
+        const std::u16string_view* f = field(i);
+        return f != nullptr && !f->empty();
+    };
+    if (given(arv::kNodeThumbnail) || given(arv::kNodeIcon) || given(arv::kNodeClientData))
+        return false;
+    arbrix::ArNodePuts puts;
+    // The texts as the UTF-8 they already are; any other goes one by one, unescaped.
+    char ascii[4][128];
+    auto text = [&](std::size_t i, arbrix::ArNodeValues::TextField to) {
+        const std::u16string_view* f = field(i);
+        if (f == nullptr)
+            return true;
+        if (f->size() > sizeof ascii[to])
+            return false;
+        for (std::size_t n = 0; n < f->size(); ++n) {
+            const char16_t c = (*f)[n];
+            if (c >= 0x80 || c == u'&')
+                return false;
+            ascii[to][n] = static_cast<char>(c);
+        }
+        puts.putText(to, std::string_view(ascii[to], f->size()));
+        return true;
+    };
+    using T = arbrix::ArNodeValues;
+    if (!text(arv::kNodeText, T::Text) || !text(arv::kNodeToolTip, T::ToolTip) ||
+        !text(arv::kNodeTag, T::Tag) || !text(arv::kNodeText2, T::Text2))
+        return false;
+    std::optional<std::size_t> colors[3];
+    auto color = [&](std::size_t i, OLE_COLOR& to, unsigned bit) -> std::optional<std::size_t> {
+        const std::optional<std::size_t> c =
+            given(i) ? m_reader.colorIndex(record[i]) : std::nullopt;
+        if (c) {
+            to = m_reader.m_colors[*c];
+            puts.put |= bit;
+        }
+        return c;
+    };
+    colors[0] = color(arv::kNodeFillColor, puts.fill, arbrix::ArNodePuts::Fill);
+    colors[1] = color(arv::kNodeTextColor, puts.textColour, arbrix::ArNodePuts::TextColour);
+    colors[2] =
+        color(arv::kNodeQuantityColor, puts.quantityColour, arbrix::ArNodePuts::QuantityColour);
+    if (given(arv::kNodeQuantity)) {
+        puts.quantity = parseAscii(record[arv::kNodeQuantity], [](std::string_view s) {
+            return plat::text::parseDouble(s).value;
+        });
+        puts.put |= arbrix::ArNodePuts::Quantity;
+    }
+    if (FAILED(bulk->PutNode(node, puts)))
+        return false;
+    // The uses in the order the puts one by one take them.
+    for (const std::optional<std::size_t>& c : colors)
+        if (c)
+            useColor(*c, !m_reader.m_keptIds);
+    return true;
+}
+
 void CArvReader::Apply::links()
 {
     for (std::size_t i = 0; i < m_snapshot.links.size(); ++i)
@@ -875,19 +996,41 @@ void CArvReader::Apply::link(std::size_t index)
     } else {
         checkHr(shown);
     }
-    if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty()) {
-        if (const std::optional<std::size_t> c = m_reader.colorIndex(record[arv::kLinkColor])) {
-            checkHr(m_data->put_LinkColor(link, m_reader.m_colors[*c]));
-            useColor(*c, !m_reader.m_keptIds);
-        }
+    std::optional<std::size_t> color;
+    if (record.size() > arv::kLinkColor && !record[arv::kLinkColor].empty())
+        color = m_reader.colorIndex(record[arv::kLinkColor]);
+    std::optional<std::int32_t> thickness;
+    if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty())
+        thickness = toLong(record[arv::kLinkThickness]);
+    // In one call where the node data takes it so; where that fails, the puts one by one fail
+    // as it did, and a colour is used only once its put has passed.
+    arbrix::ArLinkPuts puts;
+    if (color) {
+        puts.colour = m_reader.m_colors[*color];
+        puts.put |= arbrix::ArLinkPuts::Colour;
     }
-    if (record.size() > arv::kLinkThickness && !record[arv::kLinkThickness].empty()) {
-        const std::int32_t thickness = toLong(record[arv::kLinkThickness]);
-        if (thickness == 0) {
-            checkHr(m_data->put_LinkStyle(link, arbrix::arDotted));
-        } else {
-            checkHr(m_data->put_LinkStyle(link, arbrix::arSolid));
-            checkHr(m_data->put_LinkThickness(link, thickness));
+    if (thickness) {
+        puts.style = *thickness == 0 ? arbrix::arDotted : arbrix::arSolid;
+        puts.thickness = *thickness;
+        puts.put |= arbrix::ArLinkPuts::Style;
+        if (*thickness != 0)
+            puts.put |= arbrix::ArLinkPuts::Thickness;
+    }
+    if (m_reader.m_bulk && SUCCEEDED(m_reader.m_bulk->PutLink(link, puts))) {
+        if (color)
+            useColor(*color, !m_reader.m_keptIds);
+    } else {
+        if (color) {
+            checkHr(m_data->put_LinkColor(link, m_reader.m_colors[*color]));
+            useColor(*color, !m_reader.m_keptIds);
+        }
+        if (thickness) {
+            if (*thickness == 0) {
+                checkHr(m_data->put_LinkStyle(link, arbrix::arDotted));
+            } else {
+                checkHr(m_data->put_LinkStyle(link, arbrix::arSolid));
+                checkHr(m_data->put_LinkThickness(link, *thickness));
+            }
         }
     }
     if (record.size() > arv::kLinkClientData && !record[arv::kLinkClientData].empty())

@@ -25,6 +25,7 @@
 
 #include "arbrix/arx.h"
 #include "arbrix/data.h"
+#include "arbrix/databulk.h"
 #include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "platform/com/comptr.h"
@@ -154,6 +155,7 @@ private:
     plat::com::ComPtr<arbrix::IArGraph2> m_graph;
     plat::com::ComPtr<arbrix::IArSurrogateNodes> m_surrogates;
     plat::com::ComPtr<arbrix::IArDataText> m_texts; // null where the node data has no UTF-8 puts
+    plat::com::ComPtr<arbrix::IArDataBulk> m_bulk;  // null where it has no puts in one call
     std::vector<std::uint32_t> m_colors;
     RecordIds m_ids;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_linkEnds; // fresh ids: (parent, child)

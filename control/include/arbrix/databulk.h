@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // IArDataBulk: how a tree writer reads a node's or a link's values in one call, instead of one
 // call per value, each finding the record again. The values are those the matching gets of
-// IArDataStandard answer; the texts come as UTF-8 views into the node data.
+// IArDataStandard answer; the texts come as UTF-8 views into the node data. A tree reader puts
+// the values of a node or a link it has just made the same way.
 //
 //   ComPtr<IArDataBulk> bulk = data.as<IArDataBulk>();   // null: use the gets as before
 //   ArNodeValues v;
@@ -9,6 +10,12 @@
 //       out += v.text(ArNodeValues::Text);               // valid until the node data changes
 //   if (v.hasExtras)
 //       data->get_Icon(node, &icon);                     // images and client data: the gets
+//
+//   ArNodePuts p;                                        // a reader: what one record names
+//   p.putText(ArNodeValues::Text, "label");
+//   p.fill = colour;
+//   p.put |= ArNodePuts::Fill;
+//   bulk->PutNode(node, p);                              // images and client data: the puts
 #pragma once
 
 #include <string_view>
@@ -54,6 +61,34 @@ struct ArLinkValues {
     bool hasClientData = false;
 };
 
+// The values a reader puts on a node: only those marked are put.
+struct ArNodePuts {
+    enum : unsigned { Fill = 1, TextColour = 2, QuantityColour = 4, Quantity = 8 };
+    // The texts by ArNodeValues::TextField as UTF-8, and a bit per field to put.
+    std::string_view texts[4];
+    unsigned textsPut = 0;
+    OLE_COLOR fill = 0;
+    OLE_COLOR textColour = 0;
+    OLE_COLOR quantityColour = 0;
+    double quantity = 0;
+    unsigned put = 0; // Fill, TextColour, QuantityColour, Quantity
+
+    void putText(ArNodeValues::TextField f, std::string_view utf8)
+    {
+        texts[f] = utf8;
+        textsPut |= 1u << f;
+    }
+};
+
+// The values a reader puts on a link: only those marked are put.
+struct ArLinkPuts {
+    enum : unsigned { Colour = 1, Style = 2, Thickness = 4 };
+    OLE_COLOR colour = 0;
+    LONG style = 0;
+    LONG thickness = 0;
+    unsigned put = 0;
+};
+
 struct IArDataBulk : IUnknown {
     QM_INTERFACE(IUnknown, "0A09F339-7467-40F3-9990-8A13EB4A2155");
 
@@ -63,6 +98,15 @@ struct IArDataBulk : IUnknown {
     // The link from `parent` to `child` and its values. The graph's failure when there is no
     // such link, as GetLinkBetween answers it; E_POINTER for a null `values`.
     virtual HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) = 0;
+
+    // Does what the puts of the marked values do, in this order: PutNodeTextUtf8 of Text,
+    // ToolTip and Tag, put_FillColor, put_QuantityValue, put_TextColor, put_QuantityColor, then
+    // PutNodeTextUtf8 of Text2. The first that fails ends the call with its failure, as the put
+    // would raise it, and the values put before it stay.
+    virtual HRESULT PutNode(NodeId node, const ArNodePuts& values) = 0;
+    // Does what put_LinkColor, put_LinkStyle and put_LinkThickness of the marked values do, in
+    // that order; the first that fails ends the call, as with PutNode.
+    virtual HRESULT PutLink(LinkId link, const ArLinkPuts& values) = 0;
 };
 
 } // namespace arbrix

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The node data's bulk reads against its gets: the writers take one for the other, so every
-// value must come out the same, and the failures too.
+// The node data's bulk reads against its gets, and its bulk puts against its puts: the writers
+// and readers take one for the other, so every value must come out the same, and the failures
+// too.
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "tests/control/data/datafixture.h"
 #include "tests/control/data/pictures.h"
 
@@ -11,7 +16,9 @@
 namespace qmtest {
 namespace {
 
+using arbrix::ArLinkPuts;
 using arbrix::ArLinkValues;
+using arbrix::ArNodePuts;
 using arbrix::ArNodeValues;
 using arbrix::IArDataBulk;
 using arbrix::IArDataStandard;
@@ -160,6 +167,226 @@ TEST_F(BulkRead, FailsAsTheGetsAndTheGraphFail)
     ASSERT_TRUE(FAILED(none));
     EXPECT_EQ(bulk()->ReadLink(b, c, &l), none);
     EXPECT_EQ(bulk()->ReadLink(a, b, nullptr), E_POINTER);
+}
+
+// Every value a get answers for a node, and the node's globals bits.
+std::vector<std::u16string> nodeState(IArDataStandard* data, NodeId n)
+{
+    std::vector<std::u16string> out;
+    using GetText = HRESULT (IArDataStandard::*)(NodeId, Bstr*);
+    for (GetText get : {&IArDataStandard::get_Text, &IArDataStandard::get_ToolTipText,
+                        &IArDataStandard::get_Tag, &IArDataStandard::get_Text2}) {
+        Bstr text;
+        EXPECT_EQ((data->*get)(n, &text), S_OK);
+        out.push_back(text.isNull() ? u"<null>" : std::u16string(text.view()));
+    }
+    using GetColour = HRESULT (IArDataStandard::*)(NodeId, OLE_COLOR*);
+    for (GetColour get : {&IArDataStandard::get_FillColor, &IArDataStandard::get_TextColor,
+                          &IArDataStandard::get_QuantityColor}) {
+        OLE_COLOR colour = 0;
+        EXPECT_EQ((data->*get)(n, &colour), S_OK);
+        out.push_back(u"colour " + std::u16string(Bstr::fromUtf8(std::to_string(colour)).view()));
+    }
+    double quantity = -1;
+    LONG globals = -1;
+    EXPECT_EQ(data->get_QuantityValue(n, &quantity), S_OK);
+    EXPECT_EQ(data->get_UseGlobals(n, 0, &globals), S_OK);
+    out.push_back(std::u16string(
+        Bstr::fromUtf8(std::to_string(quantity) + " " + std::to_string(globals)).view()));
+    return out;
+}
+
+// A reader's puts in one call leave a new node as the puts one by one leave its twin, and fail
+// where and as they fail.
+TEST_F(BulkRead, NodePutsInOneCallDoWhatThePutsOneByOneDo)
+{
+    constexpr OLE_COLOR kNoColour = 0x05000000; // no OLE colour: refused
+    struct Case {
+        const char* name;
+        std::string texts[4]; // by ArNodeValues::TextField
+        unsigned textsPut;
+        OLE_COLOR fill, textColour, quantityColour;
+        double quantity;
+        unsigned put;
+    };
+    const unsigned all = ArNodePuts::Fill | ArNodePuts::TextColour | ArNodePuts::QuantityColour |
+                         ArNodePuts::Quantity;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"all plain", {"tip", "Node 7", "two", "tag"}, 15, 0x0000FF, 0x00FF00, 0xFF0000, 0.5, all},
+        {"empty, beyond ASCII, malformed, clamped",
+         {"", "Gr\xc3\xbc\xc3\x9f \xe2\x9c\x93", "x\xff\xe2\x82", ""},
+         15,
+         0x80000008,
+         0x02000000,
+         0x00123456,
+         7.0,
+         all},
+        {"a refused fill stops before the rest",
+         {"tip", "text", "two", "tag"},
+         15,
+         kNoColour,
+         0x00FF00,
+         0xFF0000,
+         0.25,
+         all},
+        {"a refused quantity colour, NaN quantity",
+         {"", "text", "", ""},
+         2,
+         0x0000FF,
+         0x00FF00,
+         kNoColour,
+         nan,
+         all},
+        {"some marked",
+         {"unmarked", "text", "unmarked", "unmarked"},
+         2,
+         0x0000FF,
+         0x00FF00,
+         0xFF0000,
+         -3.0,
+         ArNodePuts::TextColour | ArNodePuts::Quantity},
+        {"nothing marked", {"a", "b", "c", "d"}, 0, 0x0000FF, 0, 0, 0.5, 0},
+    };
+    ComPtr<IArDataBulk> b = bulk();
+    auto texts = data.as<arbrix::IArDataText>();
+    ASSERT_TRUE(texts);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeId one = 0, twin = 0;
+        ASSERT_EQ(graph->AddChild(root, Variant(), &one), S_OK);
+        ASSERT_EQ(graph->AddChild(root, Variant(), &twin), S_OK);
+        ArNodePuts p;
+        for (int f = 0; f < 4; ++f)
+            if ((k.textsPut >> f) & 1u)
+                p.putText(static_cast<ArNodeValues::TextField>(f), k.texts[f]);
+        p.fill = k.fill;
+        p.textColour = k.textColour;
+        p.quantityColour = k.quantityColour;
+        p.quantity = k.quantity;
+        p.put = k.put;
+        lastErrorText(); // what earlier calls left
+        const HRESULT bulkResult = b->PutNode(one, p);
+        const std::u16string bulkError = lastErrorText();
+
+        lastErrorText();
+        HRESULT result = S_OK;
+        auto step = [&](unsigned bit, bool isText, auto put) {
+            if (FAILED(result) || !((isText ? k.textsPut : k.put) & bit))
+                return;
+            result = put();
+        };
+        auto text = [&](ArNodeValues::TextField f, DISPID id) {
+            step(1u << f, true, [&] {
+                return texts->PutNodeTextUtf8(twin, id, k.texts[f].data(),
+                                              static_cast<LONG>(k.texts[f].size()));
+            });
+        };
+        text(ArNodeValues::Text, arbrix::dispidDataText);
+        text(ArNodeValues::ToolTip, arbrix::dispidDataToolTipText);
+        text(ArNodeValues::Tag, arbrix::dispidDataTag);
+        step(ArNodePuts::Fill, false, [&] { return data->put_FillColor(twin, k.fill); });
+        step(ArNodePuts::Quantity, false,
+             [&] { return data->put_QuantityValue(twin, k.quantity); });
+        step(ArNodePuts::TextColour, false,
+             [&] { return data->put_TextColor(twin, k.textColour); });
+        step(ArNodePuts::QuantityColour, false,
+             [&] { return data->put_QuantityColor(twin, k.quantityColour); });
+        text(ArNodeValues::Text2, arbrix::dispidDataText2);
+        const std::u16string error = lastErrorText();
+
+        EXPECT_EQ(bulkResult, result);
+        EXPECT_EQ(bulkError, error);
+        EXPECT_EQ(nodeState(data.get(), one), nodeState(data.get(), twin));
+    }
+    // A node the graph refuses: the first put's failure, and none where nothing is put.
+    ArNodePuts p;
+    p.putText(ArNodeValues::Tag, "tag");
+    Bstr text;
+    EXPECT_EQ(b->PutNode(999, p), data->get_Tag(999, &text));
+    EXPECT_EQ(lastErrorText(), u"Invalid Node ID");
+    EXPECT_EQ(b->PutNode(999, ArNodePuts()), S_OK);
+}
+
+// The same for a link's colour, style and thickness.
+TEST_F(BulkRead, LinkPutsInOneCallDoWhatThePutsOneByOneDo)
+{
+    struct Case {
+        const char* name;
+        OLE_COLOR colour;
+        LONG style, thickness;
+        unsigned put;
+    };
+    const unsigned all = ArLinkPuts::Colour | ArLinkPuts::Style | ArLinkPuts::Thickness;
+    const Case cases[] = {
+        {"solid and thick", 0x00336699, arbrix::arSolid, 5, all},
+        {"dotted", 0x80000008, arbrix::arDotted, 0, ArLinkPuts::Colour | ArLinkPuts::Style},
+        {"a thickness out of range stops last", 0x00445566, arbrix::arSolid, 25, all},
+        {"a refused colour stops first", 0x05000000, arbrix::arSolid, 3, all},
+        {"thickness alone", 0, 0, 20, ArLinkPuts::Thickness},
+        {"nothing marked", 0x00FF00, arbrix::arDotted, 4, 0},
+    };
+    ComPtr<IArDataBulk> b = bulk();
+    auto linkOf = [&](NodeId child) {
+        LinkId link = 0;
+        EXPECT_EQ(graph->GetLinkBetween(root, child, &link), S_OK);
+        return link;
+    };
+    auto state = [&](NodeId child) {
+        const LinkId link = linkOf(child);
+        OLE_COLOR colour = 0;
+        LONG style = -1, thickness = -1, globals = -1;
+        EXPECT_EQ(data->get_LinkColor(link, &colour), S_OK);
+        EXPECT_EQ(data->get_LinkStyle(link, &style), S_OK);
+        EXPECT_EQ(data->get_LinkThickness(link, &thickness), S_OK);
+        EXPECT_EQ(data->get_UseGlobals(child, root, &globals), S_OK);
+        return std::vector<LONG>{static_cast<LONG>(colour), style, thickness, globals};
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NodeId one = 0, twin = 0;
+        ASSERT_EQ(graph->AddChild(root, Variant(), &one), S_OK);
+        ASSERT_EQ(graph->AddChild(root, Variant(), &twin), S_OK);
+        ArLinkPuts p;
+        p.colour = k.colour;
+        p.style = k.style;
+        p.thickness = k.thickness;
+        p.put = k.put;
+        const LinkId oneLink = linkOf(one);
+        lastErrorText(); // what earlier calls left
+        const HRESULT bulkResult = b->PutLink(oneLink, p);
+        const std::u16string bulkError = lastErrorText();
+
+        const LinkId link = linkOf(twin);
+        lastErrorText();
+        HRESULT result = S_OK;
+        if (k.put & ArLinkPuts::Colour)
+            result = data->put_LinkColor(link, k.colour);
+        if (SUCCEEDED(result) && (k.put & ArLinkPuts::Style))
+            result = data->put_LinkStyle(link, k.style);
+        if (SUCCEEDED(result) && (k.put & ArLinkPuts::Thickness))
+            result = data->put_LinkThickness(link, k.thickness);
+        const std::u16string error = lastErrorText();
+
+        EXPECT_EQ(bulkResult, result);
+        EXPECT_EQ(bulkError, error);
+        EXPECT_EQ(state(one), state(twin));
+    }
+    // A link the graph refuses: the first put's failure, which for a thickness out of range
+    // alone is the range.
+    for (const ArLinkPuts& p :
+         {ArLinkPuts{0x0000FF, 0, 0, ArLinkPuts::Colour | ArLinkPuts::Thickness},
+          ArLinkPuts{0, 0, 25, ArLinkPuts::Thickness}, ArLinkPuts{0, 0, 4, ArLinkPuts::Thickness},
+          ArLinkPuts{}}) {
+        HRESULT expected = S_OK;
+        if (p.put & ArLinkPuts::Colour)
+            expected = data->put_LinkColor(999, p.colour);
+        else if (p.put & ArLinkPuts::Thickness)
+            expected = data->put_LinkThickness(999, p.thickness);
+        const std::u16string error = lastErrorText();
+        EXPECT_EQ(b->PutLink(999, p), expected);
+        EXPECT_EQ(lastErrorText(), error);
+    }
 }
 
 } // namespace

@@ -268,6 +268,10 @@ TEST_F(ArvReaderTest, BadTextsAreRefusedWithTheirCodeAndChangeNothing)
         {head + body + "5,9999,0,1,\r\n[externalnodes]\r\n", true, 7},
         // Failures of the control, after the text was taken: undone.
         {head + body + "5,6,0,25,\r\n[externalnodes]\r\n", false, 87},
+        // A colour the control refuses (no OLE colour), on a new node after two it takes.
+        {head + "colormap=255,83886080\r\n[nodes]\r\n5,x\r\n6,y,,,0,,,,0,1,,\r\n[links]\r\n"
+                "5,6,0,1,\r\n[externalnodes]\r\n",
+         false, 87},
         {head + "[nodes]\r\n5,x,,,,,,nokey,,,,\r\n6,y\r\n[links]\r\n[externalnodes]\r\n", false,
          -2},
     };
