@@ -242,6 +242,9 @@ private:
     // straight into the image; false, with nothing drawn, when !directPixels() and the caller
     // must go through the painter.
     bool fillSolid(QRect r, COLORREF colour);
+    // fillSolid of [left, right) x [top, bottom), given in that order, while the painter is
+    // active on an image the canvas writes itself (m_direct).
+    void fillBox(int left, int top, int right, int bottom, COLORREF colour);
     // fillSolid of each rectangle moved by `offset`; callers have checked directPixels(). The
     // list is one of m_frames (gathered writes read it later).
     void fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour);

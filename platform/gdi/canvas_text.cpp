@@ -200,7 +200,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         const int t = std::min(rect->top, rect->bottom) + dy;
         const int b = std::max(rect->top, rect->bottom) + dy;
         if (l < r && t < b)
-            fillSolid(QRect(l, t, r - l, b - t), m_state.bkColor);
+            fillBox(l, t, r, b, m_state.bkColor);
         return true;
     }
     if (!begun())
