@@ -119,7 +119,10 @@ Canvas* Canvas::fromHdc(HDC hdc)
 
 void Canvas::retain(GdiObject* o)
 {
-    if (o)
+    // Stock objects are never deleted, so their count is never read: callers swap their own
+    // objects with the stock ones around every part they draw, and each count is an atomic
+    // operation.
+    if (o && !o->isStock())
         o->addRef();
 }
 

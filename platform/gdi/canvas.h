@@ -29,6 +29,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -293,7 +294,16 @@ private:
     int m_technology = DT_RASDISPLAY;
     int m_composition = -1;
     // Frames of polygons already worked out, by frame size and shape (see framePolygon).
-    std::map<std::vector<int>, std::vector<QRect>> m_frames;
+    struct FrameKeyHash {
+        std::size_t operator()(const std::vector<int>& key) const
+        {
+            std::size_t h = key.size();
+            for (int v : key)
+                h = (h ^ std::size_t(unsigned(v))) * 0x100000001B3ull;
+            return h;
+        }
+    };
+    std::unordered_map<std::vector<int>, std::vector<QRect>, FrameKeyHash> m_frames;
     std::vector<int> m_frameKey;
 };
 

@@ -315,8 +315,9 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
         return false;
     if (!begun())
         return false;
-    int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
-    int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
+    const bool pixels = m_state.mapMode == MM_TEXT; // a scale of 1: no rounding to do
+    int dw = std::max(1, pixels ? w : int(std::lround(w * std::abs(scaleX()))));
+    int dh = std::max(1, pixels ? h : int(std::lround(h * std::abs(scaleY()))));
     // The frame depends only on the polygon's shape and the frame's size, and callers frame the
     // same few marks at many places: its rectangles are kept relative to the first vertex. The
     // key is built in a buffer kept for the purpose, so a frame found costs no allocation.
