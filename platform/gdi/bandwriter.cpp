@@ -135,7 +135,9 @@ public:
             m_job = job;
             ++m_generation;
         }
-        m_wake.notify_all();
+        // One worker is woken here and each wakes the next as it joins: a wake-up is a system
+        // call, costly on a virtual machine, and the caller has a batch to gather meanwhile.
+        m_wake.notify_one();
     }
 
     // The caller takes bands too.
@@ -176,8 +178,10 @@ private:
             Job* job = m_job;
             if (!job || job->users.load() >= job->helpers)
                 continue;
-            job->users.fetch_add(1);
+            const bool more = job->users.fetch_add(1) + 1 < job->helpers;
             lock.unlock();
+            if (more)
+                m_wake.notify_one();
             run(job);
             job->users.fetch_sub(1, std::memory_order_release);
             lock.lock();
