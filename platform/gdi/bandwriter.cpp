@@ -309,12 +309,22 @@ void BandWriter::rects(const std::vector<QRect>* list, QPoint offset, quint32 va
     note(top, bottom, 0, 0, 0, 0, index, Command::Rects);
 }
 
+void BandWriter::checkpoint()
+{
+    const bool done = !m_busy || m_job->finished.load(std::memory_order_acquire) == m_job->bands;
+    if (done || m_count >= kGatherAtMost)
+        handOff();
+    else
+        m_checkAt = m_count + kCheckEvery;
+}
+
 void BandWriter::handOff()
 {
     finishInFlight();
     std::swap(m_gathering, m_inFlight);
     m_lanes = m_gathering->bands.data();
     m_count = 0;
+    m_checkAt = kHandOffAt;
     Job& job = *m_job;
     job.writer = this;
     job.batch = m_inFlight.get();
@@ -349,6 +359,7 @@ void BandWriter::settle()
             writeBand(*m_gathering, band);
         m_gathering->clear();
         m_count = 0;
+        m_checkAt = kHandOffAt;
         return;
     }
     handOff();

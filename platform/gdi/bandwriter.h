@@ -99,10 +99,12 @@ private:
             c->kind = kind;
         }
         m_count += std::size_t(last - first + 1);
-        if (m_count >= kHandOffAt)
-            handOff();
+        if (m_count >= m_checkAt)
+            checkpoint();
     }
     static void grow(Lane& lane);
+    // Hands the batch over when the workers are done with the last one; else gathers on.
+    void checkpoint();
     void handOff();
     void finishInFlight();
 
@@ -111,15 +113,21 @@ private:
     int m_width;
     int m_height;
     int m_bandCount;
-    // A batch goes to the workers once it holds this many band entries; a settle with fewer
-    // than kWriteHereBelow writes them on the calling thread.
+    // A batch goes to the workers once it holds kHandOffAt band entries and they are done with
+    // the one before; while they are not, the batch grows and is offered again every
+    // kCheckEvery entries, up to kGatherAtMost, when the caller helps them finish. So the caller
+    // waits for no worker during a pass unless it runs that far ahead. A settle with fewer than
+    // kWriteHereBelow entries writes them on the calling thread.
     static constexpr std::size_t kHandOffAt = 32768;
+    static constexpr std::size_t kCheckEvery = 8192;
+    static constexpr std::size_t kGatherAtMost = 262144;
     static constexpr std::size_t kWriteHereBelow = 256;
 
     std::unique_ptr<Batch> m_gathering;
-    Lane* m_lanes = nullptr;           // m_gathering's, one per band
-    std::size_t m_count = 0;           // entries in m_gathering
-    std::unique_ptr<Batch> m_inFlight; // being written by the workers, or idle
+    Lane* m_lanes = nullptr;            // m_gathering's, one per band
+    std::size_t m_count = 0;            // entries in m_gathering
+    std::size_t m_checkAt = kHandOffAt; // m_count at which to offer the batch
+    std::unique_ptr<Batch> m_inFlight;  // being written by the workers, or idle
     std::unique_ptr<Job> m_job;
     bool m_busy = false; // m_inFlight is being written
 };
