@@ -3,7 +3,9 @@
 // and 10^4 nodes of mixed kinds (text, icon, thermometer, selected, expanded, spotlighted, tiny,
 // dot, spotlight-only) into a 1024 x 768 image, through IArPaint and IArPaintBatch as the walker
 // drives them. Time per pass in milliseconds. With QM_PAINTER_BENCH_IMAGE=<file.png> the pass's
-// picture is written there, so that two builds can be checked to draw the same pixels.
+// picture is written there, so that two builds can be checked to draw the same pixels; with
+// QM_PAINTER_BENCH_LAST_IMAGE=<file.png> the last timed pass's picture too, drawn from warm
+// caches (labels, mark shapes) where the first is drawn cold.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -192,6 +194,8 @@ void BM_Paint10k(benchmark::State& state)
         canvas.flush();
         benchmark::DoNotOptimize(image.constBits());
     }
+    if (const QByteArray out = qgetenv("QM_PAINTER_BENCH_LAST_IMAGE"); !out.isEmpty())
+        image.save(QString::fromLocal8Bit(out), "PNG");
     state.counters["nodes"] = double(scene.nodes.size());
 }
 BENCHMARK(BM_Paint10k)->Unit(benchmark::kMillisecond);

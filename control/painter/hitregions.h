@@ -27,6 +27,19 @@ bool regionContains(const HitRegion& r, float px, float py);
 class HitRegions {
 public:
     void add(const HitRegion& r);
+    // The same, from its fields: a pass adds tens of thousands, and each is stored straight
+    // where it goes rather than built and copied.
+    void add(TreeNodeId node, int shape, LONG mask, float x, float y, float w, float h)
+    {
+        HitRegion& r = m_regions.emplace_back();
+        r.node = node;
+        r.shape = shape;
+        r.mask = mask;
+        r.x = x;
+        r.y = y;
+        r.w = w;
+        r.h = h;
+    }
     void clear();
     bool empty() const { return m_regions.empty(); }
     std::size_t size() const { return m_regions.size(); }

@@ -149,12 +149,10 @@ HRESULT ArPainterStandard::drawNodeFull(Canvas* c, const NodeInput& in, const No
 
     // 4. The display text, measured and drawn in the node font.
     const bool withText = (m_style & arText) != 0;
-    std::string text;
-    if (withText) {
-        Bstr tip, display; // the store fills both and refuses a missing one
-        if (SUCCEEDED(m_data->GetNodeTexts(in.node, &tip, &display)) && !display.isNull())
-            text = std::string(display.bytes());
-    }
+    Bstr tip, display; // the store fills both and refuses a missing one
+    std::string_view text;
+    if (withText && SUCCEEDED(m_data->GetNodeTexts(in.node, &tip, &display)) && !display.isNull())
+        text = display.bytes();
     HGDIOBJ oldFont = withText ? selectNodeFont(c, m_font) : 0;
 
     // 5. Layout.
@@ -206,20 +204,21 @@ HRESULT ArPainterStandard::drawNodeFull(Canvas* c, const NodeInput& in, const No
         paintWafer(c, lay, in, iconDrawn, thumbDrawn, col.value, col.quantity);
 
     // 7.-8. Duplicate cues and highlight frames round the parts.
-    std::vector<RECT> cued;
+    RECT cued[3];
+    int cuedCount = 0;
     if (iconDrawn)
-        cued.push_back(inflated(truncated(lay.icon), 2 * sx, 2 * sy, sx, sy));
+        cued[cuedCount++] = inflated(truncated(lay.icon), 2 * sx, 2 * sy, sx, sy);
     if (thumbDrawn)
-        cued.push_back(inflated(truncated(lay.thumbnail), 2 * sx, 2 * sy, sx, sy));
+        cued[cuedCount++] = inflated(truncated(lay.thumbnail), 2 * sx, 2 * sy, sx, sy);
     if (withText)
-        cued.push_back(inflated(truncated(lay.text), 2 * sx, 2 * sy, sx, sy));
+        cued[cuedCount++] = inflated(truncated(lay.text), 2 * sx, 2 * sy, sx, sy);
     if (!(flags & flagHighlighted) && (m_style & arDuplication) &&
         (flags & (flagCueFrame | flagCueDotted)))
-        for (const RECT& r : cued)
-            duplicateCue(c, r, flags);
+        for (int i = 0; i < cuedCount; ++i)
+            duplicateCue(c, cued[i], flags);
     if (flags & (flagHighlighted | flagSelected))
-        for (const RECT& r : cued)
-            frameAround(c, r, sx, sy, drawn(m_highlight));
+        for (int i = 0; i < cuedCount; ++i)
+            frameAround(c, cued[i], sx, sy, drawn(m_highlight));
 
     // 9. Spotlight mark.
     if ((flags & flagSpotlightBits) && (m_style & arSpotlights)) {
@@ -271,7 +270,7 @@ HRESULT ArPainterStandard::drawNodeFull(Canvas* c, const NodeInput& in, const No
 }
 
 void ArPainterStandard::layoutRow(Canvas* c, const NodeInput& in, double k, bool iconDrawn,
-                                  const std::string& text, NodeLayout& lay) const
+                                  std::string_view text, NodeLayout& lay) const
 {
     const int sx = m_sx, sy = m_sy;
     const bool thermometer = (m_style & arQuantity) && m_quantityStyle == arThermometer;
@@ -427,7 +426,7 @@ void ArPainterStandard::paintThumbnail(Canvas* c, const RECT& r, LONG flags, COL
 }
 
 void ArPainterStandard::paintText(Canvas* c, const RECT& r, LONG flags, COLORREF fill,
-                                  COLORREF textColour, const std::string& text)
+                                  COLORREF textColour, std::string_view text)
 {
     const int sx = m_sx, sy = m_sy;
     frameAround(c, r, sx, sy, drawn((flags & flagSelected) ? m_highlight : m_back));
@@ -540,28 +539,32 @@ void ArPainterStandard::paintSpotlight(Canvas* c, const RECT& r, LONG flags, boo
 {
     const int sx = m_sx, sy = m_sy;
     const LONG x = r.left, y = r.top, w = r.width(), h = r.height();
-    std::vector<POINT> inner;
-    if (full)
-        inner = {{x + w, y - sy}, {x, y + h / 2}, {x + w, y + h}};
-    else
-        inner = {
-            {x + w / 2 - 1, y}, {x, y + h / 2}, {x + w / 2 - 1, y + h}, {x + w - 1, y + h / 2}};
+    // A wedge (three corners) on a full node, a diamond (four) for the mark alone.
+    const int n = full ? 3 : 4;
+    POINT inner[4];
+    if (full) {
+        inner[0] = {x + w, y - sy};
+        inner[1] = {x, y + h / 2};
+        inner[2] = {x + w, y + h};
+    } else {
+        inner[0] = {x + w / 2 - 1, y};
+        inner[1] = {x, y + h / 2};
+        inner[2] = {x + w / 2 - 1, y + h};
+        inner[3] = {x + w - 1, y + h / 2};
+    }
     // Larger copies: each vertex moves away from the first vertex's x and the second's y.
-    auto grow = [&](int times) {
-        std::vector<POINT> out = inner;
-        LONG refX = inner[0].x, refY = inner[1].y;
-        for (POINT& p : out) {
-            p.x += times * sx * ((p.x > refX) - (p.x < refX));
-            p.y += times * sy * ((p.y > refY) - (p.y < refY));
-        }
-        return out;
-    };
-    std::vector<POINT> middle = grow(1), outer = grow(2);
-    const int n = int(inner.size());
+    const LONG refX = inner[0].x, refY = inner[1].y;
+    POINT middle[4], outer[4];
+    for (int i = 0; i < n; ++i) {
+        const POINT p = inner[i];
+        const int dx = (p.x > refX) - (p.x < refX), dy = (p.y > refY) - (p.y < refY);
+        middle[i] = {p.x + sx * dx, p.y + sy * dy};
+        outer[i] = {p.x + 2 * sx * dx, p.y + 2 * sy * dy};
+    }
     HBRUSH high = cachedBrush(drawn(m_highlight));
     if (m_style & arDuplication) {
         if (flags & flagCueFrame) {
-            c->framePolygon(outer.data(), n, high, sx, sy);
+            c->framePolygon(outer, n, high, sx, sy);
         } else if (flags & flagCueDotted) {
             HGDIOBJ old = c->selectObject(cachedPen(PS_DOT, 1, drawn(m_spotlight)));
             c->moveToEx(inner[0].x, inner[0].y);
@@ -571,19 +574,22 @@ void ArPainterStandard::paintSpotlight(Canvas* c, const RECT& r, LONG flags, boo
         }
     }
     if (flags & (flagSelected | flagHighlighted))
-        c->framePolygon(outer.data(), n, high, sx, sy);
-    c->framePolygon(middle.data(), n, (flags & flagSelected) ? high : m_backBrush, sx, sy);
-    c->fillPolygon(inner.data(), n, m_spotlightBrush);
+        c->framePolygon(outer, n, high, sx, sy);
+    c->framePolygon(middle, n, (flags & flagSelected) ? high : m_backBrush, sx, sy);
+    c->fillPolygon(inner, n, m_spotlightBrush);
     if (!(flags & flagSpotlighted)) {
-        std::vector<POINT> hollow;
-        if (full)
-            hollow = {{x + w - 1, y + 2}, {x + 2, y + h / 2}, {x + w - 1, y + h - 2}};
-        else
-            hollow = {{x + w / 2 - 1, y + 2},
-                      {x + 2, y + h / 2},
-                      {x + w / 2 - 1, y + h - 2},
-                      {x + w - 3, y + h / 2}};
-        c->fillPolygon(hollow.data(), int(hollow.size()), m_whiteBrush);
+        POINT hollow[4];
+        if (full) {
+            hollow[0] = {x + w - 1, y + 2};
+            hollow[1] = {x + 2, y + h / 2};
+            hollow[2] = {x + w - 1, y + h - 2};
+        } else {
+            hollow[0] = {x + w / 2 - 1, y + 2};
+            hollow[1] = {x + 2, y + h / 2};
+            hollow[2] = {x + w / 2 - 1, y + h - 2};
+            hollow[3] = {x + w - 3, y + h / 2};
+        }
+        c->fillPolygon(hollow, n, m_whiteBrush);
     }
 }
 

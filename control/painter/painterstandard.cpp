@@ -613,7 +613,7 @@ void ArPainterStandard::record(TreeNodeId node, int shape, LONG mask, double x, 
     m_nodeRecorded = true;
     if (!recording())
         return;
-    m_regions.add({node, shape, mask, float(x), float(y), float(w), float(h)});
+    m_regions.add(node, shape, mask, float(x), float(y), float(w), float(h));
 }
 
 void ArPainterStandard::strip(Canvas* c, const RECT& r, COLORREF colour)

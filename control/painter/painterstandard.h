@@ -210,7 +210,7 @@ private:
     HRESULT drawNodeSmall(plat::gdi::Canvas* c, const NodeInput& in, const NodeColours& col);
     HRESULT drawNodeFull(plat::gdi::Canvas* c, const NodeInput& in, const NodeColours& col);
     void layoutRow(plat::gdi::Canvas* c, const NodeInput& in, double k, bool iconDrawn,
-                   const std::string& text, internal::NodeLayout& lay) const;
+                   std::string_view text, internal::NodeLayout& lay) const;
     void placeRow(const NodeInput& in, double centreY, bool iconDrawn, bool withThumbnail,
                   internal::NodeLayout& lay) const;
     void paintTinyNode(plat::gdi::Canvas* c, const RECT& r, LONG flags, COLORREF fill);
@@ -219,7 +219,7 @@ private:
     void paintThumbnail(plat::gdi::Canvas* c, const RECT& r, LONG flags, COLORREF backdrop,
                         IPicture* pic);
     void paintText(plat::gdi::Canvas* c, const RECT& r, LONG flags, COLORREF fill,
-                   COLORREF textColour, const std::string& text);
+                   COLORREF textColour, std::string_view text);
     void paintPlusMinus(plat::gdi::Canvas* c, const RECT& r, LONG flags, COLORREF fill);
     void paintSurrogateCue(plat::gdi::Canvas* c, const RECT& r, COLORREF fill);
     void paintThermometer(plat::gdi::Canvas* c, const RECT& r, double value, COLORREF colour);

@@ -8,21 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <thread>
 
 #include "platform/gdi/pixelwrites.h"
 
 namespace plat::gdi::detail {
-
-struct BandWriter::Command {
-    enum Kind : std::uint32_t { Fill, Line, Copy, Rects };
-    // Fill and Copy: the rectangle [l, r) x [t, b); Line: from (l, t) to (r, b).
-    std::int16_t l, t, r, b;
-    // Fill and Line: the pixel value; Copy and Rects: the entry in the batch's side table.
-    quint32 value;
-    Kind kind;
-};
 
 struct BandWriter::Batch {
     struct Copied {
@@ -34,18 +26,30 @@ struct BandWriter::Batch {
         QPoint offset;
         quint32 value;
     };
-    std::vector<std::vector<Command>> bands;
+    std::vector<Lane> bands;
     std::vector<Copied> images;
     std::vector<RectList> lists;
-    std::size_t count = 0;
 
+    Batch() = default;
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch()
+    {
+        for (Lane& lane : bands)
+            std::free(lane.begin);
+    }
+    // Room for `count` bands; lanes beyond it keep theirs for a taller image later.
+    void ensureBands(int count)
+    {
+        if (bands.size() < std::size_t(count))
+            bands.resize(std::size_t(count));
+    }
     void clear()
     {
-        for (std::vector<Command>& b : bands)
-            b.clear();
+        for (Lane& lane : bands)
+            lane.end = lane.begin;
         images.clear();
         lists.clear();
-        count = 0;
     }
 };
 
@@ -56,15 +60,20 @@ struct BandWriter::Job {
     int helpers = 0; // workers that may take part
     std::atomic<int> next{0};
     std::atomic<int> finished{0};
-    int users = 0; // workers inside the job, under the pool's lock
+    // Workers inside the job: they join under the pool's lock and leave without it.
+    std::atomic<int> users{0};
 };
 
 namespace {
 
-// A batch is handed to the workers once it holds this many band entries; a settle with fewer
-// writes them on the calling thread.
-constexpr std::size_t kHandOffAt = 32768;
-constexpr std::size_t kWriteHereBelow = 256;
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 std::atomic<int> g_workersSet{-1};
 
@@ -126,17 +135,34 @@ public:
             m_job = job;
             ++m_generation;
         }
-        m_wake.notify_all();
+        // One worker is woken here and each wakes the next as it joins: a wake-up is a system
+        // call, costly on a virtual machine, and the caller has a batch to gather meanwhile.
+        m_wake.notify_one();
     }
 
     // The caller takes bands too.
     void help(Job* job) { run(job); }
 
+    // The caller has taken every band no worker had started. It waits for the rest without
+    // going to sleep: on a busy machine a thread that sleeps waits for a core again when it
+    // wakes, which costs far more than the few bands still being written. It yields its core
+    // after a while, in case the worker it waits for is queued behind it.
     void wait(Job* job)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return job->finished.load() == job->bands && job->users == 0; });
-        m_job = nullptr;
+        for (int spins = 0;; ++spins) {
+            if (job->finished.load(std::memory_order_acquire) == job->bands &&
+                job->users.load(std::memory_order_acquire) == 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (job->users.load(std::memory_order_acquire) == 0) { // none joined meanwhile
+                    m_job = nullptr;
+                    return;
+                }
+            }
+            if (spins < 4096)
+                pause();
+            else
+                std::this_thread::yield();
+        }
     }
 
 private:
@@ -150,14 +176,15 @@ private:
             m_wake.wait(lock, [&] { return m_generation.load() != seen; });
             seen = m_generation.load();
             Job* job = m_job;
-            if (!job || job->users >= job->helpers)
+            if (!job || job->users.load() >= job->helpers)
                 continue;
-            ++job->users;
+            const bool more = job->users.fetch_add(1) + 1 < job->helpers;
             lock.unlock();
+            if (more)
+                m_wake.notify_one();
             run(job);
+            job->users.fetch_sub(1, std::memory_order_release);
             lock.lock();
-            if (--job->users == 0)
-                m_done.notify_all();
         }
     }
 
@@ -168,18 +195,12 @@ private:
             if (band >= job->bands)
                 return;
             job->writer->writeBand(*job->batch, band);
-            if (job->finished.fetch_add(1) + 1 == job->bands) {
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                }
-                m_done.notify_all();
-            }
+            job->finished.fetch_add(1, std::memory_order_release);
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_done;
     std::vector<std::thread> m_threads;
     Job* m_job = nullptr;
     std::atomic<std::uint64_t> m_generation{0};
@@ -225,8 +246,9 @@ BandWriter::BandWriter(uchar* bits, qsizetype stride, int width, int height)
     , m_inFlight(Pool::instance().takeBatch())
     , m_job(std::make_unique<Job>())
 {
-    m_gathering->bands.resize(std::size_t(m_bandCount));
-    m_inFlight->bands.resize(std::size_t(m_bandCount));
+    m_gathering->ensureBands(m_bandCount);
+    m_inFlight->ensureBands(m_bandCount);
+    m_lanes = m_gathering->bands.data();
 }
 
 BandWriter::~BandWriter()
@@ -240,24 +262,19 @@ BandWriter::~BandWriter()
 
 bool BandWriter::empty() const
 {
-    return !m_busy && m_gathering->count == 0;
+    return !m_busy && m_count == 0;
 }
 
-void BandWriter::push(int top, int bottom, const Command& c)
+void BandWriter::grow(Lane& lane)
 {
-    const int first = top >> kBandShift, last = (bottom - 1) >> kBandShift;
-    for (int band = first; band <= last; ++band)
-        m_gathering->bands[std::size_t(band)].push_back(c);
-    m_gathering->count += std::size_t(last - first + 1);
-    if (m_gathering->count >= kHandOffAt)
-        handOff();
-}
-
-void BandWriter::fill(int left, int top, int right, int bottom, quint32 value)
-{
-    push(top, bottom,
-         Command{std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom),
-                 value, Command::Fill});
+    const std::size_t used = std::size_t(lane.end - lane.begin);
+    const std::size_t room = std::max<std::size_t>(1024, 2 * used);
+    auto* moved = static_cast<Command*>(std::realloc(lane.begin, room * sizeof(Command)));
+    if (!moved)
+        throw std::bad_alloc();
+    lane.begin = moved;
+    lane.end = moved + used;
+    lane.cap = moved + room;
 }
 
 void BandWriter::line(QPoint a, QPoint b, quint32 value)
@@ -265,19 +282,15 @@ void BandWriter::line(QPoint a, QPoint b, quint32 value)
     // A row either side of the ends: the bands only filter, the pixels are the line's.
     const int top = std::max(0, std::min(a.y(), b.y()) - 1);
     const int bottom = std::min(m_height, std::max(a.y(), b.y()) + 2);
-    push(top, bottom,
-         Command{std::int16_t(a.x()), std::int16_t(a.y()), std::int16_t(b.x()), std::int16_t(b.y()),
-                 value, Command::Line});
+    note(top, bottom, a.x(), a.y(), b.x(), b.y(), value, Command::Line);
 }
 
 void BandWriter::copy(const QImage& image, QPoint at, const QRect& target)
 {
     const quint32 index = quint32(m_gathering->images.size());
     m_gathering->images.push_back({image, at});
-    push(target.top(), target.bottom() + 1,
-         Command{std::int16_t(target.left()), std::int16_t(target.top()),
-                 std::int16_t(target.right() + 1), std::int16_t(target.bottom() + 1), index,
-                 Command::Copy});
+    note(target.top(), target.bottom() + 1, target.left(), target.top(), target.right() + 1,
+         target.bottom() + 1, index, Command::Copy);
 }
 
 void BandWriter::rects(const std::vector<QRect>* list, QPoint offset, quint32 value)
@@ -293,13 +306,25 @@ void BandWriter::rects(const std::vector<QRect>* list, QPoint offset, quint32 va
         return;
     const quint32 index = quint32(m_gathering->lists.size());
     m_gathering->lists.push_back({list, offset, value});
-    push(top, bottom, Command{0, 0, 0, 0, index, Command::Rects});
+    note(top, bottom, 0, 0, 0, 0, index, Command::Rects);
+}
+
+void BandWriter::checkpoint()
+{
+    const bool done = !m_busy || m_job->finished.load(std::memory_order_acquire) == m_job->bands;
+    if (done || m_count >= kGatherAtMost)
+        handOff();
+    else
+        m_checkAt = m_count + kCheckEvery;
 }
 
 void BandWriter::handOff()
 {
     finishInFlight();
     std::swap(m_gathering, m_inFlight);
+    m_lanes = m_gathering->bands.data();
+    m_count = 0;
+    m_checkAt = kHandOffAt;
     Job& job = *m_job;
     job.writer = this;
     job.batch = m_inFlight.get();
@@ -314,6 +339,7 @@ void BandWriter::finishInFlight()
 {
     if (!m_busy)
         return;
+
     // Bands no worker has taken yet are written here rather than waited for: on a busy
     // machine the workers may not get a core soon.
     Pool& pool = Pool::instance();
@@ -326,12 +352,14 @@ void BandWriter::finishInFlight()
 void BandWriter::settle()
 {
     finishInFlight();
-    if (m_gathering->count == 0)
+    if (m_count == 0)
         return;
-    if (m_gathering->count < kWriteHereBelow) {
+    if (m_count < kWriteHereBelow) {
         for (int band = 0; band < m_bandCount; ++band)
             writeBand(*m_gathering, band);
         m_gathering->clear();
+        m_count = 0;
+        m_checkAt = kHandOffAt;
         return;
     }
     handOff();
@@ -344,7 +372,9 @@ void BandWriter::writeBand(const Batch& batch, int band) const
     const int y1 = std::min(y0 + (1 << kBandShift), m_height);
     uchar* const bits = m_bits;
     const qsizetype stride = m_stride;
-    for (const Command& c : batch.bands[std::size_t(band)]) {
+    const Lane& lane = batch.bands[std::size_t(band)];
+    for (const Command* it = lane.begin; it != lane.end; ++it) {
+        const Command& c = *it;
         switch (c.kind) {
         case Command::Fill:
             fillPixels(bits, stride, c.l, std::max<int>(c.t, y0), c.r, std::min<int>(c.b, y1),

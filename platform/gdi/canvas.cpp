@@ -22,6 +22,13 @@ QColor qcolor(COLORREF c)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+// The image's pixel for a colour, as qRgb of rgbOf's answer; the palette's indexes are rare.
+inline quint32 pixelOf(COLORREF colour)
+{
+    const COLORREF rgb = (colour >> 24) == 0x01 ? rgbOf(colour) : colour & 0x00FFFFFFu;
+    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
 // Logical units per inch of the fixed map modes (MM_TEXT is the device itself).
 int unitsPerInch(int mode)
 {
@@ -112,7 +119,10 @@ Canvas* Canvas::fromHdc(HDC hdc)
 
 void Canvas::retain(GdiObject* o)
 {
-    if (o)
+    // Stock objects are never deleted, so their count is never read: callers swap their own
+    // objects with the stock ones around every part they draw, and each count is an atomic
+    // operation.
+    if (o && !o->isStock())
         o->addRef();
 }
 
@@ -531,29 +541,27 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     // canvas uses for fills, so writing the pixels gives exactly what the painter would.
     if (!m_direct && (!directPixels() || !begun()))
         return false;
-    int left = 0, top = 0, right = 0, bottom = 0; // clipped to the image, right and bottom out
-    if (r.width() >= 0 && r.height() >= 0) {
-        left = std::max(r.left(), 0);
-        top = std::max(r.top(), 0);
-        right = std::min(r.left() + r.width(), m_width);
-        bottom = std::min(r.top() + r.height(), m_height);
-    } else {
+    if (r.width() < 0 || r.height() < 0)
         r &= QRect(0, 0, m_width, m_height);
-        left = r.left();
-        top = r.top();
-        right = r.left() + r.width();
-        bottom = r.top() + r.height();
-    }
+    if (r.width() > 0 && r.height() > 0)
+        fillBox(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), colour);
+    return true;
+}
+
+void Canvas::fillBox(int left, int top, int right, int bottom, COLORREF colour)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
     if (left >= right || top >= bottom)
-        return true;
-    const COLORREF rgb = rgbOf(colour);
-    const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+        return;
+    const quint32 value = pixelOf(colour);
     if (m_bands) {
         m_bands->fill(left, top, right, bottom, value);
-        return true;
+        return;
     }
     detail::fillPixels(m_bits, m_stride, left, top, right, bottom, value);
-    return true;
 }
 
 void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour)
@@ -562,8 +570,7 @@ void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLO
     // set-up for them all.
     if (!m_direct && (!directPixels() || !begun()))
         return;
-    const COLORREF rgb = rgbOf(colour);
-    const quint32 value = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    const quint32 value = pixelOf(colour);
     if (m_bands) {
         m_bands->rects(&rects, offset, value);
         return;

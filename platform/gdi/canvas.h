@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QPainter>
@@ -242,6 +243,9 @@ private:
     // straight into the image; false, with nothing drawn, when !directPixels() and the caller
     // must go through the painter.
     bool fillSolid(QRect r, COLORREF colour);
+    // fillSolid of [left, right) x [top, bottom), given in that order, while the painter is
+    // active on an image the canvas writes itself (m_direct).
+    void fillBox(int left, int top, int right, int bottom, COLORREF colour);
     // fillSolid of each rectangle moved by `offset`; callers have checked directPixels(). The
     // list is one of m_frames (gathered writes read it later).
     void fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour);
@@ -290,7 +294,16 @@ private:
     int m_technology = DT_RASDISPLAY;
     int m_composition = -1;
     // Frames of polygons already worked out, by frame size and shape (see framePolygon).
-    std::map<std::vector<int>, std::vector<QRect>> m_frames;
+    struct FrameKeyHash {
+        std::size_t operator()(const std::vector<int>& key) const
+        {
+            std::size_t h = key.size();
+            for (int v : key)
+                h = (h ^ std::size_t(unsigned(v))) * 0x100000001B3ull;
+            return h;
+        }
+    };
+    std::unordered_map<std::vector<int>, std::vector<QRect>, FrameKeyHash> m_frames;
     std::vector<int> m_frameKey;
 };
 

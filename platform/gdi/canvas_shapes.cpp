@@ -238,21 +238,20 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
         return false;
     if (!begun())
         return false;
-    QPolygon poly(count);
-    for (int i = 0; i < count; ++i)
-        poly[i] = toDeviceRounded(points[i].x, points[i].y);
     if (b->style == BS_SOLID && !m_antialias && m_state.rop2 != R2_BLACK &&
         m_state.rop2 != R2_WHITE && directPixels()) {
         // Marks of the same shape are filled at many places. An aliased fill of a polygon with
         // whole-pixel corners moves with it pixel for pixel, so the painter's pixels for the
         // shape are found once (drawn into a scratch image) and kept as rectangles relative to
-        // the first vertex, then written straight into the image.
+        // the first vertex, then written straight into the image. A shape found costs no
+        // allocation: the key is built in a buffer kept for the purpose.
         std::vector<int>& key = m_frameKey;
         key.clear();
         key.push_back(-1); // not a frame size: fills and frames share the store
         key.push_back(-1);
-        const QPoint origin = poly[0];
-        for (const QPoint& q : poly) {
+        const QPoint origin = toDeviceRounded(points[0].x, points[0].y);
+        for (int i = 0; i < count; ++i) {
+            const QPoint q = toDeviceRounded(points[i].x, points[i].y);
             key.push_back(q.x() - origin.x());
             key.push_back(q.y() - origin.y());
         }
@@ -263,7 +262,9 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
                     m_bands->settle(); // gathered writes may read the lists
                 m_frames.clear();
             }
-            const QPolygon shape = poly.translated(-origin);
+            QPolygon shape(count);
+            for (int i = 0; i < count; ++i)
+                shape[i] = QPoint(key[std::size_t(2 + 2 * i)], key[std::size_t(3 + 2 * i)]);
             const QRect box = shape.boundingRect().adjusted(-1, -1, 1, 1);
             QImage scratch(box.size(), QImage::Format_RGB32);
             scratch.fill(0);
@@ -295,6 +296,9 @@ bool Canvas::fillPolygon(const POINT* points, int count, HBRUSH brushHandle)
         fillSolidRects(it->second, origin, b->color);
         return true;
     }
+    QPolygon poly(count);
+    for (int i = 0; i < count; ++i)
+        poly[i] = toDeviceRounded(points[i].x, points[i].y);
     QPainter* p = painter();
     applyRop(p, R2_COPYPEN);
     p->setRenderHint(QPainter::Antialiasing, m_antialias);
@@ -311,8 +315,9 @@ bool Canvas::framePolygon(const POINT* points, int count, HBRUSH brushHandle, in
         return false;
     if (!begun())
         return false;
-    int dw = std::max(1, int(std::lround(w * std::abs(scaleX()))));
-    int dh = std::max(1, int(std::lround(h * std::abs(scaleY()))));
+    const bool pixels = m_state.mapMode == MM_TEXT; // a scale of 1: no rounding to do
+    int dw = std::max(1, pixels ? w : int(std::lround(w * std::abs(scaleX()))));
+    int dh = std::max(1, pixels ? h : int(std::lround(h * std::abs(scaleY()))));
     // The frame depends only on the polygon's shape and the frame's size, and callers frame the
     // same few marks at many places: its rectangles are kept relative to the first vertex. The
     // key is built in a buffer kept for the purpose, so a frame found costs no allocation.

@@ -131,7 +131,10 @@ QFont Canvas::deviceFont() const
 FontObject* Canvas::resolvedFont() const
 {
     FontObject* fo = font();
-    LONG h = std::lround(fo->logFont.lfHeight * std::abs(scaleY()));
+    // In pixel units the scale is 1 and the height needs no rounding (a library call, made for
+    // every text a pass measures or draws).
+    LONG h = m_state.mapMode == MM_TEXT ? fo->logFont.lfHeight
+                                        : std::lround(fo->logFont.lfHeight * std::abs(scaleY()));
     if (!fo->cachedMetrics || fo->cachedHeight != h)
         resolveFont(fo, h);
     return fo;
@@ -167,6 +170,11 @@ bool Canvas::getTextExtentPoint32(std::string_view text, SIZE* size) const
         return false;
     FontObject* fo = resolvedFont();
     int w = text.empty() ? 0 : advanceOf(fo, text);
+    if (m_state.mapMode == MM_TEXT) { // whole pixels: nothing to round
+        size->cx = w;
+        size->cy = fo->ascent + fo->descent;
+        return true;
+    }
     size->cx = LONG(std::lround(w / std::abs(scaleX())));
     size->cy = LONG(std::lround((fo->ascent + fo->descent) / std::abs(scaleY())));
     return true;
@@ -200,7 +208,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
         const int t = std::min(rect->top, rect->bottom) + dy;
         const int b = std::max(rect->top, rect->bottom) + dy;
         if (l < r && t < b)
-            fillSolid(QRect(l, t, r - l, b - t), m_state.bkColor);
+            fillBox(l, t, r, b, m_state.bkColor);
         return true;
     }
     if (!begun())
