@@ -67,6 +67,82 @@ HRESULT ArWalker::listChildren(TreeNodeId parent, bool forward, ChildList& list,
     return S_OK;
 }
 
+// The children of `parent` for layout into m_children: each one's requested space (scaled in
+// the edit phase `scaledPhase` by `factor`) and record.
+HRESULT ArWalker::listSpacedChildren(TreeNodeId parent, bool forward, int scaledPhase,
+                                     double factor, LONG* count)
+{
+    LONG n = 0;
+    HRESULT h = listChildren(parent, forward, m_children, &n);
+    if (FAILED(h))
+        return h;
+    for (LONG i = 0; i < n; ++i) {
+        const TreeNodeId child = m_children.ids[i];
+        LONG grandChildren = 0;
+        h = m_tree->ExpandedChildCount(child, &grandChildren);
+        if (FAILED(h))
+            return h;
+        if (m_ownMath) {
+            ArMath::requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
+        } else {
+            h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
+                                          &m_children.radii[i]);
+            if (FAILED(h))
+                return h;
+        }
+        NodeInfoHandle c = 0;
+        h = mathOf(child, &c);
+        if (FAILED(h))
+            return h;
+        m_children.handles[i] = c;
+        if (scaledPhase >= 0 && isScaled(scaledPhase, child)) {
+            m_children.angles[i] *= factor;
+            m_children.radii[i] *= factor;
+        }
+    }
+    *count = n;
+    return S_OK;
+}
+
+// The same from the module's own view tree, which answers the whole family in one call.
+HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, double factor,
+                             LONG* count)
+{
+    *count = 0;
+    const std::size_t n = m_ownTree->family(parent, forward, m_family);
+    ChildList& list = m_children;
+    if (list.ids.size() < n) {
+        const std::size_t grown = std::max<std::size_t>(n, list.ids.size() * 2);
+        list.ids.resize(grown);
+        list.handles.resize(grown);
+        list.angles.resize(grown);
+        list.radii.resize(grown);
+        list.stop.resize(grown);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const ArViewTree::FamilyMember& m = m_family[i];
+        list.ids[i] = m.link;
+        list.stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
+        if (m_ownMath) {
+            ArMath::requestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
+        } else {
+            const HRESULT h =
+                m_math->GetRequestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
+            if (FAILED(h))
+                return h;
+        }
+        if (!m.handle)
+            return E_HANDLE;
+        list.handles[i] = m.handle;
+        if (scaledPhase >= 0 && isScaled(scaledPhase, m.link)) {
+            list.angles[i] *= factor;
+            list.radii[i] *= factor;
+        }
+    }
+    *count = static_cast<LONG>(n);
+    return S_OK;
+}
+
 HRESULT ArWalker::rootLayoutStep()
 {
     TreeNodeId root = 0;
@@ -122,44 +198,22 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
 
     // The layout lists children in the order opposite to the drawing walk.
     const bool forward = m_firstToLast;
+    // Each queued node comes with its record, found when its family was listed.
     m_queue.clear();
+    m_queueMath.clear();
     m_queue.push_back(start);
+    m_queueMath.push_back(r);
     for (std::size_t head = 0; head < m_queue.size(); ++head) {
         const TreeNodeId node = m_queue[head];
-        h = mathOf(node, &r);
-        if (FAILED(h))
-            return h;
+        r = m_queueMath[head];
         if (!m_laidOut.insert(node))
             continue;
         const NodeInfoHandle parentMath = r;
         LONG n = 0;
-        h = listChildren(node, forward, m_children, &n);
+        h = m_ownTree ? listFamily(node, forward, scaledPhase, factor, &n)
+                      : listSpacedChildren(node, forward, scaledPhase, factor, &n);
         if (FAILED(h))
             return h;
-        for (LONG i = 0; i < n; ++i) {
-            const TreeNodeId child = m_children.ids[i];
-            LONG grandChildren = 0;
-            h = m_tree->ExpandedChildCount(child, &grandChildren);
-            if (FAILED(h))
-                return h;
-            if (m_ownMath) {
-                ArMath::requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
-            } else {
-                h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
-                                              &m_children.radii[i]);
-                if (FAILED(h))
-                    return h;
-            }
-            NodeInfoHandle c = 0;
-            h = mathOf(child, &c);
-            if (FAILED(h))
-                return h;
-            m_children.handles[i] = c;
-            if (scaledPhase >= 0 && isScaled(scaledPhase, child)) {
-                m_children.angles[i] *= factor;
-                m_children.radii[i] *= factor;
-            }
-        }
         BYTE again = 0;
         if (m_ownMath) {
             m_ownMath->layoutChildren(*mathRecord(parentMath), n, m_children.angles.data(),
@@ -174,10 +228,12 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             continue;
         for (LONG i = 0; i < n; ++i) {
             // A leaf or collapsed child has its record from the loop above.
-            if (!m_children.stop[i])
+            if (!m_children.stop[i]) {
                 m_queue.push_back(m_children.ids[i]);
-            else
+                m_queueMath.push_back(m_children.handles[i]);
+            } else {
                 m_laidOut.insert(m_children.ids[i]);
+            }
         }
     }
     return S_OK;
