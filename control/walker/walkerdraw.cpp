@@ -198,14 +198,13 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
 
     // The layout lists children in the order opposite to the drawing walk.
     const bool forward = m_firstToLast;
-    // Each queued node comes with its record, found when its family was listed.
     m_queue.clear();
-    m_queueMath.clear();
     m_queue.push_back(start);
-    m_queueMath.push_back(r);
     for (std::size_t head = 0; head < m_queue.size(); ++head) {
         const TreeNodeId node = m_queue[head];
-        r = m_queueMath[head];
+        h = mathOf(node, &r);
+        if (FAILED(h))
+            return h;
         if (!m_laidOut.insert(node))
             continue;
         const NodeInfoHandle parentMath = r;
@@ -228,12 +227,10 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             continue;
         for (LONG i = 0; i < n; ++i) {
             // A leaf or collapsed child has its record from the loop above.
-            if (!m_children.stop[i]) {
+            if (!m_children.stop[i])
                 m_queue.push_back(m_children.ids[i]);
-                m_queueMath.push_back(m_children.handles[i]);
-            } else {
+            else
                 m_laidOut.insert(m_children.ids[i]);
-            }
         }
     }
     return S_OK;
