@@ -112,12 +112,18 @@ HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, d
     const std::size_t n = m_ownTree->family(parent, forward, m_family);
     ChildList& list = m_children;
     if (list.ids.size() < n) {
-        const std::size_t grown = std::max<std::size_t>(n, list.ids.size() * 2);
-        list.ids.resize(grown);
-        list.handles.resize(grown);
-        list.angles.resize(grown);
-        list.radii.resize(grown);
-        list.stop.resize(grown);
+        // The lists grow together or not at all: listChildren grows them by the first one's size.
+        try {
+            const std::size_t grown = std::max<std::size_t>(n, list.ids.size() * 2);
+            list.ids.resize(grown);
+            list.handles.resize(grown);
+            list.angles.resize(grown);
+            list.radii.resize(grown);
+            list.stop.resize(grown);
+        } catch (const std::bad_alloc&) {
+            list = ChildList{};
+            return reportModuleError(arOutofMemory, IArWalker::iid, classSource(CLSID_ArWalker));
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         const ArViewTree::FamilyMember& m = m_family[i];
