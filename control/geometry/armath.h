@@ -44,6 +44,8 @@ struct MathViewData {
 // The record is four floats and one word: the two marks ride in the low bits of the view data's
 // address, which its alignment leaves free, so a million nodes cost 24 MB rather than 32.
 struct MathNodeRecord {
+    // Its value-initialised form is all zero bytes (a pool hands zeroed memory out as is).
+    static constexpr bool kZeroIsBlank = true;
     float halfWedge = 0;   // half the angle over which the children are spread
     float childRadius = 0; // disk radius of the children, in the node's own frame
     float spaceRadius = 0; // sideways room, from the node's wedge

@@ -67,7 +67,8 @@ public:
             return r;
         }
         if (m_chunks.empty() || m_used == kChunk) {
-            ChunkPtr chunk = takeChunk();
+            bool fresh = false;
+            ChunkPtr chunk = takeChunk(fresh);
             if (!chunk)
                 return nullptr;
             const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
@@ -79,8 +80,16 @@ public:
             }
             m_chunks.push_back(std::move(chunk));
             m_used = 0;
+            m_freshChunk = fresh;
         }
         s = &m_chunks.back().get()[m_used++];
+        // A chunk taken from the system reads as zero: a record whose value-initialised form
+        // is all zero bytes is there already, and writing it would touch each record's memory
+        // once more before its first use (a large tree makes a million).
+        if constexpr (kZeroIsBlank<Record>) {
+            if (m_freshChunk)
+                return std::launder(reinterpret_cast<Record*>(s->bytes));
+        }
         return ::new (static_cast<void*>(s->bytes)) Record{};
     }
 
@@ -127,9 +136,21 @@ private:
         static ChunkCache* cache = new ChunkCache;
         return *cache;
     }
-    // A chunk a pool let go, else a new one (null when memory ran out).
-    static ChunkPtr takeChunk()
+    // Records that declare their value-initialised form all zero bytes (kZeroIsBlank).
+    template <class R>
+    static constexpr bool kZeroIsBlank = [] {
+        if constexpr (requires { R::kZeroIsBlank; })
+            return std::is_trivially_copyable_v<R> && std::is_trivially_destructible_v<R> &&
+                   R::kZeroIsBlank;
+        else
+            return false;
+    }();
+
+    // A chunk a pool let go, else a new one (`fresh`: zeroed by the system); null when memory
+    // ran out.
+    static ChunkPtr takeChunk(bool& fresh)
     {
+        fresh = false;
         {
             ChunkCache& cache = chunkCache();
             std::lock_guard lock(cache.mutex);
@@ -139,6 +160,7 @@ private:
                 return chunk;
             }
         }
+        fresh = true;
         return ChunkPtr(static_cast<Slot*>(bulkAllocate(kChunk * sizeof(Slot))));
     }
 
@@ -146,6 +168,7 @@ private:
     std::map<std::uintptr_t, std::uintptr_t> m_ranges; // each chunk's first and past-last byte
     Slot* m_free = nullptr;
     std::size_t m_used = 0;        // slots of the last chunk handed out at least once
+    bool m_freshChunk = false;     // the last chunk came zeroed from the system
     std::size_t m_heapRecords = 0; // live records that are heap blocks of their own
 };
 

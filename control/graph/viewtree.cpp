@@ -684,6 +684,89 @@ HRESULT ArViewTree::PrevSibling(LONG treeNode, LONG* sibling, BYTE* expanded, BY
     return neighbour(treeNode, false, false, sibling, expanded, leaf);
 }
 
+std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMember>& out)
+{
+    if (!validLink(treeNode))
+        return 0;
+    const GraphStore& s = *store();
+    const ViewSlots& view = s.views[static_cast<std::size_t>(m_index)];
+    const NodeRecord& parent = s.nodes[s.links[treeNode].to];
+    std::size_t n = 0;
+    for (LONG l = forward ? parent.firstChild : parent.lastChild; l;) {
+        const LinkRecord& r = s.links[l];
+        if (!m_showEdits && (r.flags & kLinkNew)) {
+            l = forward ? r.nextSibling : r.prevSibling;
+            continue;
+        }
+        if (n == out.size())
+            out.resize(std::max<std::size_t>(8, out.size() * 2));
+        FamilyMember& m = out[n++];
+        const LinkViewEntry& e = view.links[l];
+        const LONG f = r.flags | e.flags;
+        const LONG first = s.nodes[r.to].firstChild;
+        m.link = l;
+        m.expanded = ((f & kLinkExpanded) != 0) != (!m_showEdits && (f & kLinkToggled)) ? 1 : 0;
+        m.leaf = (first == 0 || (!m_showEdits && (s.links[first].flags & kLinkNew))) ? 1 : 0;
+        // A child the view does not hold has no record and ends the family, as NextSibling
+        // answers nothing past it.
+        if (!s.links.isValid(l)) {
+            m.expandedChildren = 0;
+            m.handle = 0;
+            break;
+        }
+        m.handle = e.handle;
+        m.expandedChildren = 0;
+        if (f & kLinkExpanded) {
+            const NodeRecord& child = s.nodes[r.to];
+            LONG c = child.childCount;
+            for (LONG k = child.lastChild; k && (s.links[k].flags & kLinkRemoved);
+                 k = s.links[k].prevSibling)
+                --c;
+            m.expandedChildren = c;
+        }
+        l = forward ? r.nextSibling : r.prevSibling;
+    }
+    return n;
+}
+
+std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t capacity)
+{
+    GraphStore* s = store();
+    if (!s)
+        return 0;
+    std::size_t n = 0;
+    LONG state = 0;
+    LONG node = 0;
+    if (after) {
+        if (ArViewTree::NextNode(after, &node, &state) != S_OK)
+            return 0;
+    } else if (ArViewTree::FirstNode(&node, &state) != S_OK) {
+        return 0;
+    }
+    const ViewSlots& view = s->views[static_cast<std::size_t>(m_index)];
+    while (node) {
+        ChangedNode& c = out[n++];
+        c.link = node;
+        c.state = state;
+        // `node` is valid: walkChanged answers only valid links.
+        LONG parent = expandedParent(*s, node);
+        if (!parent) {
+            const LONG p = s->links[node].from;
+            parent = s->nodes.isValid(p) ? s->nodes[p].firstParent : 0;
+        }
+        if (!parent)
+            parent = node;
+        c.parent = parent;
+        c.handle = view.links[node].handle;
+        c.parentHandle = validLink(parent) ? view.links[parent].handle : 0;
+        if (n == capacity)
+            break;
+        if (ArViewTree::NextNode(node, &node, &state) != S_OK)
+            break;
+    }
+    return n;
+}
+
 namespace {
 HRESULT answer(LONG value, LONG* out)
 {

@@ -62,6 +62,30 @@ public:
     HRESULT SetShowEdits(BYTE showEdits) override;
     HRESULT ShowCloneNodes(LONG treeNode, bool show) override;
 
+    // What the walker of this module asks about a whole family or the changed tree nodes, in
+    // one call instead of a call (and a check of the tree node) per question: a large tree's
+    // layout asks it of every node. The answers are those of the interface's calls named.
+    struct FamilyMember {
+        LONG link = 0;             // FirstChild/NextSibling (LastChild/PrevSibling)
+        LONG expandedChildren = 0; // ExpandedChildCount
+        NodeInfoHandle handle = 0; // GetNodeInfo
+        BYTE expanded = 0;
+        BYTE leaf = 0;
+    };
+    // The children of `treeNode` in order into `out` (grown as needed, never shrunk); their
+    // count, 0 for a tree node the view does not hold.
+    std::size_t family(LONG treeNode, bool forward, std::vector<FamilyMember>& out);
+    struct ChangedNode {
+        LONG link = 0;  // FirstNode/NextNode
+        LONG state = 0;
+        LONG parent = 0; // ParentTreeNode, else FirstParentLink, else the link itself
+        NodeInfoHandle handle = 0;       // GetNodeInfo of the link
+        NodeInfoHandle parentHandle = 0; // and of `parent`
+    };
+    // The changed tree nodes after `after` (0: from the first), at most `capacity` of them into
+    // `out`; their count, less than `capacity` once the last is given.
+    std::size_t changedNodes(LONG after, ChangedNode* out, std::size_t capacity);
+
     // What the graph tells its view trees.
     void attach(ArGraph* graph, int index)
     {

@@ -68,7 +68,9 @@ HRESULT ArWalker::CreateNodeInfo(NodeInfoHandle* handle)
     const HRESULT h = m_mathInfo->CreateNodeInfo(&math);
     if (FAILED(h))
         return h;
-    m_recordFactory = m_mathInfo;
+    // Kept without a reference count's round trip per record while it is the same factory.
+    if (m_recordFactory.get() != m_mathInfo.get())
+        m_recordFactory = m_mathInfo;
     ++m_liveRecords;
     *handle = math;
     return S_OK;
@@ -120,6 +122,7 @@ HRESULT ArWalker::Init(IUnknown* viewTree, IUnknown* painter, IUnknown* math)
     m_paint = std::move(paint);
     m_math = std::move(geometry);
     m_ownMath = dynamic_cast<ArMath*>(m_math.get());
+    m_ownTree = dynamic_cast<ArViewTree*>(m_tree.get());
     m_mathInfo = std::move(records);
     m_batch = nullptr;
     m_hitTest = nullptr;
@@ -140,6 +143,7 @@ HRESULT ArWalker::Uninit()
     m_hitTest = nullptr;
     m_math = nullptr;
     m_ownMath = nullptr;
+    m_ownTree = nullptr;
     m_mathInfo = nullptr;
     if (m_liveRecords == 0)
         m_recordFactory = nullptr;
@@ -156,7 +160,9 @@ HRESULT ArWalker::mathOf(TreeNodeId node, NodeInfoHandle* math)
         return reportModuleError(arObjectImproperlyInitialized, IArWalker::iid,
                                  kInstallationSource);
     NodeInfoHandle h = 0;
-    const HRESULT hr = m_tree->GetNodeInfo(node, &h);
+    // The module's own view tree is asked without a virtual call: a layout asks for every node.
+    const HRESULT hr = m_ownTree ? m_ownTree->ArViewTree::GetNodeInfo(node, &h)
+                                 : m_tree->GetNodeInfo(node, &h);
     if (FAILED(hr))
         return hr;
     if (!h)

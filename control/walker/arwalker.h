@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "control/geometry/armath.h"
+#include "control/graph/viewtree.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -207,6 +208,10 @@ private:
     HRESULT discardPass();
     HRESULT paintTop(HDC hdc);
     HRESULT listChildren(TreeNodeId parent, bool forward, ChildList& list, LONG* count);
+    HRESULT listSpacedChildren(TreeNodeId parent, bool forward, int scaledPhase, double factor,
+                               LONG* count);
+    HRESULT listFamily(TreeNodeId parent, bool forward, int scaledPhase, double factor,
+                       LONG* count);
     void resetLaidOut() { m_laidOut.clear(); }
     // Forgets every mark of every tree node (the ids may name other links from now on).
     void clearMarks()
@@ -224,8 +229,11 @@ private:
     // Animations (walkeranimate.cpp).
     HRESULT collectPhase(int phase);
     HRESULT relayoutPhase(int phase, double factor);
-    HRESULT addStart(int phase, TreeNodeId node, TreeNodeId root);
-    HRESULT addScaled(int phase, TreeNodeId node);
+    // `known` is the node's record when the caller has it already (0: none, E_HANDLE).
+    HRESULT addStart(int phase, TreeNodeId node, TreeNodeId root,
+                     const NodeInfoHandle* known = nullptr);
+    HRESULT addScaled(int phase, TreeNodeId node, const NodeInfoHandle* known = nullptr);
+    HRESULT collectChanged(int phase, TreeNodeId root);
     HRESULT editFrame(int phase, HDC hdc);
     HRESULT trajectoryNext(HDC hdc, LONG* stepsLeft);
     HRESULT makeFrames(Stepper& s, LONG n);
@@ -242,6 +250,9 @@ private:
     // m_math itself when it is the geometry class of this module: the layout of a whole tree
     // then asks it for requested space and spreads children with no interface call per child.
     ArMath* m_ownMath = nullptr;
+    // m_tree itself when it is the view tree of this module: the layout and the edit phases
+    // then ask it for a family or a run of changed nodes at once.
+    ArViewTree* m_ownTree = nullptr;
     plat::com::ComPtr<IArNodeInfo> m_mathInfo;
     // The geometry's record factory stays with us while records of ours hold geometry records,
     // so a view torn down after Uninit still frees them.
@@ -277,6 +288,8 @@ private:
     std::vector<TreeNodeId> m_reached;       // nodes the current pass reached
     std::vector<TreeNodeId> m_reachedBefore; // nodes the previous pass reached
     ChildList m_children;
+    std::vector<ArViewTree::FamilyMember> m_family;
+    std::vector<ArViewTree::ChangedNode> m_changed;
 
     // Animations: 0 shrink, 1 grow, 2 trajectories.
     std::array<Stepper, 3> m_steppers;

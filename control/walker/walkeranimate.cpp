@@ -58,14 +58,14 @@ HRESULT ArWalker::makeFrames(Stepper& s, LONG n)
 // ---------------------------------------------------------------------------------------------
 // Edit phases
 
-HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root)
+HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root, const NodeInfoHandle* known)
 {
     // A node listed already had its record found then (a parent comes once per changed child).
     EditPhase& p = m_phases[phase];
     if (p.startListed.contains(node))
         return S_OK;
     NodeInfoHandle r = 0;
-    const HRESULT h = mathOf(node, &r);
+    const HRESULT h = known ? (*known ? S_OK : E_HANDLE) : mathOf(node, &r);
     if (FAILED(h))
         return h;
     p.startListed.insert(node);
@@ -77,10 +77,10 @@ HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root)
     return S_OK;
 }
 
-HRESULT ArWalker::addScaled(int phase, TreeNodeId node)
+HRESULT ArWalker::addScaled(int phase, TreeNodeId node, const NodeInfoHandle* known)
 {
     NodeInfoHandle r = 0;
-    const HRESULT h = mathOf(node, &r);
+    const HRESULT h = known ? (*known ? S_OK : E_HANDLE) : mathOf(node, &r);
     if (FAILED(h))
         return h;
     m_phases[phase].scaled.insert(node);
@@ -95,6 +95,8 @@ HRESULT ArWalker::collectPhase(int phase)
     HRESULT h = rootNode(&root);
     if (FAILED(h))
         return h;
+    if (m_ownTree)
+        return collectChanged(phase, root);
     TreeNodeId node = 0;
     LONG state = 0;
     HRESULT nav = m_tree->FirstNode(&node, &state);
@@ -137,6 +139,43 @@ HRESULT ArWalker::collectPhase(int phase)
         nav = m_tree->NextNode(node, &node, &state);
     }
     return FAILED(nav) ? nav : S_OK;
+}
+
+// collectPhase over the module's own view tree, which answers the changed nodes a run at a
+// time with the tree node above each and both records.
+HRESULT ArWalker::collectChanged(int phase, TreeNodeId root)
+{
+    constexpr std::size_t kRun = 256;
+    m_changed.resize(kRun);
+    TreeNodeId after = 0;
+    for (;;) {
+        const std::size_t n = m_ownTree->changedNodes(after, m_changed.data(), kRun);
+        for (std::size_t i = 0; i < n; ++i) {
+            const ArViewTree::ChangedNode& c = m_changed[i];
+            HRESULT h = addStart(phase, c.parent, root, &c.parentHandle);
+            if (FAILED(h))
+                return h;
+            if (c.state == kTreeNodeExpanded || c.state == kTreeNodeCollapsed) {
+                // An expansion changed: the node's own children come or go.
+                h = addStart(phase, c.link, root, &c.handle);
+                if (FAILED(h))
+                    return h;
+                const std::size_t children = m_ownTree->family(c.link, true, m_family);
+                for (std::size_t k = 0; k < children; ++k) {
+                    h = addScaled(phase, m_family[k].link, &m_family[k].handle);
+                    if (FAILED(h))
+                        return h;
+                }
+            } else {
+                h = addScaled(phase, c.link, &c.handle);
+                if (FAILED(h))
+                    return h;
+            }
+        }
+        if (n < kRun)
+            return S_OK;
+        after = m_changed[n - 1].link;
+    }
 }
 
 HRESULT ArWalker::relayoutPhase(int phase, double factor)

@@ -67,6 +67,88 @@ HRESULT ArWalker::listChildren(TreeNodeId parent, bool forward, ChildList& list,
     return S_OK;
 }
 
+// The children of `parent` for layout into m_children: each one's requested space (scaled in
+// the edit phase `scaledPhase` by `factor`) and record.
+HRESULT ArWalker::listSpacedChildren(TreeNodeId parent, bool forward, int scaledPhase,
+                                     double factor, LONG* count)
+{
+    LONG n = 0;
+    HRESULT h = listChildren(parent, forward, m_children, &n);
+    if (FAILED(h))
+        return h;
+    for (LONG i = 0; i < n; ++i) {
+        const TreeNodeId child = m_children.ids[i];
+        LONG grandChildren = 0;
+        h = m_tree->ExpandedChildCount(child, &grandChildren);
+        if (FAILED(h))
+            return h;
+        if (m_ownMath) {
+            ArMath::requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
+        } else {
+            h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
+                                          &m_children.radii[i]);
+            if (FAILED(h))
+                return h;
+        }
+        NodeInfoHandle c = 0;
+        h = mathOf(child, &c);
+        if (FAILED(h))
+            return h;
+        m_children.handles[i] = c;
+        if (scaledPhase >= 0 && isScaled(scaledPhase, child)) {
+            m_children.angles[i] *= factor;
+            m_children.radii[i] *= factor;
+        }
+    }
+    *count = n;
+    return S_OK;
+}
+
+// The same from the module's own view tree, which answers the whole family in one call.
+HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, double factor,
+                             LONG* count)
+{
+    *count = 0;
+    const std::size_t n = m_ownTree->family(parent, forward, m_family);
+    ChildList& list = m_children;
+    if (list.ids.size() < n) {
+        // The lists grow together or not at all: listChildren grows them by the first one's size.
+        try {
+            const std::size_t grown = std::max<std::size_t>(n, list.ids.size() * 2);
+            list.ids.resize(grown);
+            list.handles.resize(grown);
+            list.angles.resize(grown);
+            list.radii.resize(grown);
+            list.stop.resize(grown);
+        } catch (const std::bad_alloc&) {
+            list = ChildList{};
+            return reportModuleError(arOutofMemory, IArWalker::iid, classSource(CLSID_ArWalker));
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const ArViewTree::FamilyMember& m = m_family[i];
+        list.ids[i] = m.link;
+        list.stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
+        if (m_ownMath) {
+            ArMath::requestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
+        } else {
+            const HRESULT h =
+                m_math->GetRequestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
+            if (FAILED(h))
+                return h;
+        }
+        if (!m.handle)
+            return E_HANDLE;
+        list.handles[i] = m.handle;
+        if (scaledPhase >= 0 && isScaled(scaledPhase, m.link)) {
+            list.angles[i] *= factor;
+            list.radii[i] *= factor;
+        }
+    }
+    *count = static_cast<LONG>(n);
+    return S_OK;
+}
+
 HRESULT ArWalker::rootLayoutStep()
 {
     TreeNodeId root = 0;
@@ -133,33 +215,10 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             continue;
         const NodeInfoHandle parentMath = r;
         LONG n = 0;
-        h = listChildren(node, forward, m_children, &n);
+        h = m_ownTree ? listFamily(node, forward, scaledPhase, factor, &n)
+                      : listSpacedChildren(node, forward, scaledPhase, factor, &n);
         if (FAILED(h))
             return h;
-        for (LONG i = 0; i < n; ++i) {
-            const TreeNodeId child = m_children.ids[i];
-            LONG grandChildren = 0;
-            h = m_tree->ExpandedChildCount(child, &grandChildren);
-            if (FAILED(h))
-                return h;
-            if (m_ownMath) {
-                ArMath::requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
-            } else {
-                h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
-                                              &m_children.radii[i]);
-                if (FAILED(h))
-                    return h;
-            }
-            NodeInfoHandle c = 0;
-            h = mathOf(child, &c);
-            if (FAILED(h))
-                return h;
-            m_children.handles[i] = c;
-            if (scaledPhase >= 0 && isScaled(scaledPhase, child)) {
-                m_children.angles[i] *= factor;
-                m_children.radii[i] *= factor;
-            }
-        }
         BYTE again = 0;
         if (m_ownMath) {
             m_ownMath->layoutChildren(*mathRecord(parentMath), n, m_children.angles.data(),

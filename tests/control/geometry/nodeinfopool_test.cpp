@@ -185,6 +185,44 @@ TEST(NodeInfoPool, KeptChunksGoToTheNextPoolsCleanAndUnshared)
         b.release(r);
 }
 
+// A record whose blank form is all zero bytes is handed out of a chunk fresh from the system as
+// it lies there; a kept chunk holds the last pool's values and must still be cleared.
+struct ZeroRec {
+    static constexpr bool kZeroIsBlank = true;
+    std::uint64_t tag = 0;
+    std::uint32_t check = 0;
+    float value = 0;
+};
+
+TEST(NodeInfoPool, ZeroBlankRecordsComeCleanFromFreshAndFromKeptChunks)
+{
+    auto makeClean = [](NodeInfoPool<ZeroRec>& pool, std::size_t n, std::uint64_t base) {
+        std::vector<ZeroRec*> records;
+        for (std::size_t i = 0; i < n; ++i) {
+            ZeroRec* r = pool.make();
+            if (!r || r->tag || r->check || r->value != 0) {
+                ADD_FAILURE() << "record " << i << " is not clean";
+                break;
+            }
+            r->tag = base + i;
+            r->check = 0xdeadbeef;
+            r->value = 1.5f;
+            records.push_back(r);
+        }
+        return records;
+    };
+    {
+        NodeInfoPool<ZeroRec> first;
+        std::vector<ZeroRec*> records = makeClean(first, kHeap + 3 * kChunk, 1);
+        for (std::size_t i = 0; i < kHeap; ++i)
+            first.release(records[i]);
+    }
+    NodeInfoPool<ZeroRec> second;
+    std::vector<ZeroRec*> records = makeClean(second, kHeap + 4 * kChunk, 1ull << 40);
+    for (ZeroRec* r : records)
+        second.release(r);
+}
+
 // The geometry's records through the component: a second geometry made after the first one
 // went reads its records as new, though they sit where the first one's did.
 TEST(NodeInfoPool, GeometryRecordsOfANewComponentStartAsDefaults)

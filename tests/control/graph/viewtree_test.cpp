@@ -4,8 +4,10 @@
 
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 
+#include "control/graph/viewtree.h"
 #include "control/interfaces/viewevents.h"
 #include "control/interfaces/viewtree.h"
 
@@ -423,6 +425,109 @@ TEST_F(ViewTreeTest, VisibleNodesAreWhatAWalkFromScratchFinds)
                     ASSERT_EQ(std::make_pair(h, visible), walkedVisible(*graph, *tree, t))
                         << "round " << round << " link " << t;
                 }
+        }
+        commit();
+    }
+}
+
+// The walker's one-call questions answer what the interface's calls answer one at a time: each
+// tree node's family in both orders, and the changed tree nodes with the tree node above each,
+// over random graphs with clones, cycles and edits pending, in both display modes.
+TEST_F(ViewTreeTest, FamiliesAndChangedNodesAnswerAsTheCallsOneAtATime)
+{
+    auto* own = dynamic_cast<ArViewTree*>(tree.get());
+    ASSERT_TRUE(own);
+    using Member = std::tuple<LONG, LONG, NodeInfoHandle, BYTE, BYTE>;
+    using Changed = std::tuple<LONG, LONG, LONG, NodeInfoHandle, NodeInfoHandle>;
+    auto byCalls = [&](LONG t, bool forward) {
+        std::vector<Member> out;
+        LONG c = 0;
+        BYTE e = 0, leaf = 0;
+        HRESULT h = forward ? tree->FirstChild(t, &c, &e, &leaf) : tree->LastChild(t, &c, &e, &leaf);
+        while (h == S_OK && c) {
+            LONG count = 0;
+            NodeInfoHandle info = 0;
+            tree->ExpandedChildCount(c, &count);
+            tree->GetNodeInfo(c, &info);
+            out.emplace_back(c, count, info, e, leaf);
+            h = forward ? tree->NextSibling(c, &c, &e, &leaf) : tree->PrevSibling(c, &c, &e, &leaf);
+        }
+        return out;
+    };
+    auto changedByCalls = [&] {
+        std::vector<Changed> out;
+        LONG t = 0, state = 0;
+        for (HRESULT h = tree->FirstNode(&t, &state); h == S_OK && t;
+             h = tree->NextNode(t, &t, &state)) {
+            LONG parent = 0;
+            if (tree->ParentTreeNode(t, &parent) != S_OK || !parent)
+                if (tree->FirstParentLink(t, &parent) != S_OK || !parent)
+                    parent = t;
+            NodeInfoHandle info = 0, parentInfo = 0;
+            tree->GetNodeInfo(t, &info);
+            tree->GetNodeInfo(parent, &parentInfo);
+            out.emplace_back(t, state, parent, info, parentInfo);
+        }
+        return out;
+    };
+    std::vector<ArViewTree::FamilyMember> family;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::vector<LONG> nodes = growRandomly(rng, 60, 20);
+        commit();
+        for (int round = 0; round < 30; ++round) {
+            const LONG l = randomLink(rng);
+            LinkId made = 0;
+            switch (round % 5) {
+            case 0:
+                tree->ExpandNode(l, true);
+                break;
+            case 1:
+                tree->ExpandNode(l, false);
+                break;
+            case 2:
+                graph->AddLink(pickFrom(rng, nodes), pickFrom(rng, nodes), &made);
+                nodes.push_back(add(pickFrom(rng, nodes)));
+                break;
+            case 3:
+                graph->RemoveLink(l);
+                break;
+            case 4:
+                if (round % 2)
+                    graph->CommitEdits();
+                break;
+            }
+            plat::com::clearErrorInfo();
+            const auto& s = graph->store();
+            for (BYTE show : {BYTE(1), BYTE(0)}) {
+                tree->SetShowEdits(show);
+                for (LONG t = s.links.head(); t; t = s.links[t].next)
+                    for (bool forward : {true, false}) {
+                        std::vector<Member> direct;
+                        const std::size_t n = own->family(t, forward, family);
+                        for (std::size_t i = 0; i < n; ++i)
+                            direct.emplace_back(family[i].link, family[i].expandedChildren,
+                                                family[i].handle, family[i].expanded,
+                                                family[i].leaf);
+                        ASSERT_EQ(direct, byCalls(t, forward))
+                            << "round " << round << " link " << t << " show " << int(show);
+                    }
+                // A run of three at a time, carried on from the last one given.
+                std::vector<Changed> direct;
+                ArViewTree::ChangedNode run[3];
+                for (LONG after = 0;;) {
+                    const std::size_t n = own->changedNodes(after, run, 3);
+                    for (std::size_t i = 0; i < n; ++i)
+                        direct.emplace_back(run[i].link, run[i].state, run[i].parent,
+                                            run[i].handle, run[i].parentHandle);
+                    if (n < 3)
+                        break;
+                    after = run[2].link;
+                }
+                ASSERT_EQ(direct, changedByCalls()) << "round " << round << " show " << int(show);
+            }
+            tree->SetShowEdits(1);
         }
         commit();
     }

@@ -3,6 +3,7 @@
 // order and where; anchoring; questions about the last pass; hit tests through the real painter;
 // the animations.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -968,7 +969,54 @@ public:
     HRESULT ClearViewData(NodeInfoHandle h) override { return m->ClearViewData(h); }
 };
 
-// One tree, built the same way in a view over the given geometry.
+// A view tree that is not the module's own: it answers through the real one.
+struct ForwardingViewTree final : plat::com::Object<ForwardingViewTree, IArViewTree> {
+    ComPtr<IArViewTree> t;
+    HRESULT ExpandNode(LONG n, bool e) override { return t->ExpandNode(n, e); }
+    HRESULT ExpandPath(LONG n) override { return t->ExpandPath(n); }
+    HRESULT FindVisibleNode(LONG n, LONG* v) override { return t->FindVisibleNode(n, v); }
+    HRESULT VisibleAncestor(LONG n, LONG* a) override { return t->VisibleAncestor(n, a); }
+    HRESULT FirstChild(LONG n, LONG* c, BYTE* e, BYTE* l) override
+    {
+        return t->FirstChild(n, c, e, l);
+    }
+    HRESULT FirstNode(LONG* n, LONG* s) override { return t->FirstNode(n, s); }
+    HRESULT FirstParentLink(LONG n, LONG* l) override { return t->FirstParentLink(n, l); }
+    HRESULT LastChild(LONG n, LONG* c, BYTE* e, BYTE* l) override
+    {
+        return t->LastChild(n, c, e, l);
+    }
+    HRESULT LastParentLink(LONG n, LONG* l) override { return t->LastParentLink(n, l); }
+    HRESULT NextNode(LONG n, LONG* x, LONG* s) override { return t->NextNode(n, x, s); }
+    HRESULT NextClone(LONG n, LONG* c) override { return t->NextClone(n, c); }
+    HRESULT NextSibling(LONG n, LONG* c, BYTE* e, BYTE* l) override
+    {
+        return t->NextSibling(n, c, e, l);
+    }
+    HRESULT VisibleChildCount(LONG n, LONG* c) override { return t->VisibleChildCount(n, c); }
+    HRESULT ExpandedChildCount(LONG n, LONG* c) override { return t->ExpandedChildCount(n, c); }
+    HRESULT GetNodeCount(LONG* c) override { return t->GetNodeCount(c); }
+    HRESULT ParentLinkCount(LONG n, LONG* c) override { return t->ParentLinkCount(n, c); }
+    HRESULT CloneCount(LONG n, LONG* c) override { return t->CloneCount(n, c); }
+    HRESULT ParentTreeNode(LONG n, LONG* p) override { return t->ParentTreeNode(n, p); }
+    HRESULT PrevSibling(LONG n, LONG* c, BYTE* e, BYTE* l) override
+    {
+        return t->PrevSibling(n, c, e, l);
+    }
+    HRESULT PrevClone(LONG n, LONG* c) override { return t->PrevClone(n, c); }
+    HRESULT GetRoot(LONG* n, BYTE* e, BYTE* l) override { return t->GetRoot(n, e, l); }
+    HRESULT GetNodeInfo(LONG n, NodeInfoHandle* h) override { return t->GetNodeInfo(n, h); }
+    HRESULT GetNodeState(LONG n, LONG* s) override { return t->GetNodeState(n, s); }
+    HRESULT GetExpandState(LONG n, BYTE* e, BYTE* l) override
+    {
+        return t->GetExpandState(n, e, l);
+    }
+    HRESULT SetShowEdits(BYTE s) override { return t->SetShowEdits(s); }
+    HRESULT ShowCloneNodes(LONG n, bool s) override { return t->ShowCloneNodes(n, s); }
+};
+
+// One tree, built the same way in a view over the given geometry (and the view tree itself, or
+// one answering through it).
 struct LaidOutWorld {
     ComPtr<ArGraph> graph = createArGraph();
     ComPtr<IArDataStandard> data = createArDataStandard();
@@ -978,14 +1026,20 @@ struct LaidOutWorld {
     ComPtr<RecordingPainter> painter = plat::com::makeObject<RecordingPainter>();
     std::vector<NodeId> nodes;
 
-    explicit LaidOutWorld(IUnknown* math)
+    explicit LaidOutWorld(IUnknown* math, bool forwardTree = false)
     {
         graph.as<IArGraphViews>()->ConnectData(data.get());
         data.as<IArDataSource>()->Connect(graph->identity());
         graph->CreateView(viewUnk.put());
         tree = viewUnk.as<IArViewTree>();
         createArWalker(IArWalker::iid, walker.putVoid());
-        walker.as<IArWalkerInit>()->Init(viewUnk.get(), static_cast<IArPaint*>(painter.get()),
+        ComPtr<IArViewTree> walkerTree = tree;
+        if (forwardTree) {
+            auto forwarding = plat::com::makeObject<ForwardingViewTree>();
+            forwarding->t = tree;
+            walkerTree = forwarding;
+        }
+        walker.as<IArWalkerInit>()->Init(walkerTree.get(), static_cast<IArPaint*>(painter.get()),
                                          math);
         viewUnk.as<IArView>()->Connect(walker.get());
         walker->SetViewRect(0, 0, 640, 480, tagSIZEL{1, 1});
@@ -1092,6 +1146,106 @@ TEST(WalkerGeometry, TheModulesOwnGeometryLaysOutAsAnyGeometryThroughItsInterfac
         ASSERT_EQ(w->walker->ExpandNode(child, false), S_OK);
         ASSERT_EQ(w->graph->CommitEdits(), S_OK);
     }
+    EXPECT_EQ(direct.figures(), forwarded.figures());
+}
+
+// The walker asks the module's own view tree for whole families and runs of changed nodes: the
+// layouts and every frame must come out as they do through the interface one question at a time,
+// with edits pending in both display modes, expansions changed, clones and the mirrored order.
+TEST(WalkerGeometry, TheModulesOwnViewTreeLaysOutAsAnyViewTreeThroughItsInterface)
+{
+    ComPtr<IArMath> mathA, mathB;
+    ASSERT_EQ(createArMath(IArMath::iid, mathA.putVoid()), S_OK);
+    ASSERT_EQ(createArMath(IArMath::iid, mathB.putVoid()), S_OK);
+    LaidOutWorld direct(mathA.get()), forwarded(mathB.get(), true);
+    const std::array<LaidOutWorld*, 2> worlds{&direct, &forwarded};
+    auto sameFrames = [&](LONG steps) {
+        for (LaidOutWorld* w : worlds) {
+            LONG n = steps;
+            ASSERT_EQ(w->walker->AnimateEditsBegin(&n), S_OK);
+        }
+        for (LONG left = steps; left > 0; --left) {
+            for (LaidOutWorld* w : worlds) {
+                LONG l = left;
+                w->painter->clear();
+                ASSERT_EQ(w->walker->AnimateEditsNext(kHdc, &l), S_OK);
+            }
+            SCOPED_TRACE(left);
+            ASSERT_EQ(direct.painter->nodes.size(), forwarded.painter->nodes.size());
+            for (std::size_t i = 0; i < direct.painter->nodes.size(); ++i) {
+                const RecordingPainter::Node& a = direct.painter->nodes[i];
+                const RecordingPainter::Node& b = forwarded.painter->nodes[i];
+                ASSERT_EQ(a.id, b.id);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.x), std::bit_cast<std::uint32_t>(b.x));
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.y), std::bit_cast<std::uint32_t>(b.y));
+                ASSERT_EQ(a.flags, b.flags);
+            }
+        }
+        for (LaidOutWorld* w : worlds)
+            w->walker->SetInMotion(false);
+    };
+    // x has two parents and children of its own.
+    const NodeId x = 5, y = 2;
+    for (LaidOutWorld* w : worlds) {
+        w->grow(303, 300);
+        LinkId l = 0;
+        ASSERT_EQ(w->graph->AddLink(w->nodes[y], w->nodes[x], &l), S_OK);
+        ASSERT_EQ(w->graph->CommitEdits(), S_OK);
+    }
+    std::vector<std::uint32_t> first = direct.figures();
+    ASSERT_GT(first.size(), 6u * 1000);
+    EXPECT_EQ(first, forwarded.figures());
+
+    // Collapse some branches and expand a second parent's occurrence instead of the first, with
+    // nodes removed and added in the same edit, animated (both display modes) then committed.
+    for (LaidOutWorld* w : worlds) {
+        for (TreeNodeId t : {TreeNodeId(3), TreeNodeId(40), TreeNodeId(41), TreeNodeId(200)})
+            ASSERT_TRUE(SUCCEEDED(w->walker->ExpandNode(t, false)));
+        for (TreeNodeId t = 2; t < 2000; ++t) {
+            LONG clones = 0;
+            if (w->tree->CloneCount(t, &clones) == S_OK && clones > 1) {
+                LONG last = 0;
+                if (w->tree->LastParentLink(t, &last) == S_OK)
+                    w->walker->ExpandNode(t, true);
+            }
+        }
+        // Children come under x with neither of its occurrences expanded, and beside nodes
+        // that go.
+        NodeId first = 0;
+        ASSERT_EQ(w->graph->get_FirstParent(w->nodes[x], &first), S_OK);
+        for (NodeId parent : {first, w->nodes[y]}) {
+            LinkId l = 0;
+            ASSERT_EQ(w->graph->GetLinkBetween(parent, w->nodes[x], &l), S_OK);
+            ASSERT_TRUE(SUCCEEDED(w->walker->ExpandNode(l, false)));
+        }
+        for (NodeId gone : {w->nodes[9], w->nodes[120]}) {
+            NodeId parent = 0;
+            ASSERT_EQ(w->graph->get_FirstParent(gone, &parent), S_OK);
+            w->graph->RemoveNode(gone);
+            for (int k = 0; k < 3; ++k) {
+                NodeId n = 0;
+                ASSERT_EQ(w->graph->AddChild(parent, Variant(), &n), S_OK);
+            }
+        }
+        NodeId n = 0;
+        ASSERT_EQ(w->graph->AddChild(w->nodes[x], Variant(), &n), S_OK);
+        w->grow(404, 25);
+    }
+    sameFrames(8);
+    for (LaidOutWorld* w : worlds)
+        ASSERT_EQ(w->graph->CommitEdits(), S_OK);
+    first = direct.figures();
+    EXPECT_EQ(first, forwarded.figures());
+
+    // The mirrored order lays out every level again; an expansion alone is an edit of its own.
+    for (LaidOutWorld* w : worlds) {
+        w->walker->SetFirstToLast(false);
+        ASSERT_TRUE(SUCCEEDED(w->walker->ExpandNode(3, true)));
+        ASSERT_TRUE(SUCCEEDED(w->walker->ExpandNode(40, true)));
+    }
+    sameFrames(5);
+    for (LaidOutWorld* w : worlds)
+        ASSERT_EQ(w->graph->CommitEdits(), S_OK);
     EXPECT_EQ(direct.figures(), forwarded.figures());
 }
 
