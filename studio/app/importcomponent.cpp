@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include <QDataStream>
@@ -365,14 +366,42 @@ CImportComponent::NodeId CImportComponent::nodeOf(std::string_view key) const
     return m_nodes.find(key);
 }
 
-std::size_t CImportComponent::KeyTable::slotOf(std::string_view key, std::size_t hash) const
+namespace {
+
+constexpr std::uint64_t kLongKey = std::uint64_t(1) << 63;
+constexpr std::size_t kShortKey = 7;
+
+} // namespace
+
+std::uint64_t CImportComponent::KeyTable::wordOf(std::string_view key)
+{
+    if (key.size() > kShortKey)
+        return kLongKey;
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data(), key.size());
+    return word | std::uint64_t(key.size()) << 56;
+}
+
+std::size_t CImportComponent::KeyTable::slotOf(std::string_view key, std::uint32_t hash,
+                                               std::uint64_t word) const
 {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
-        if (slot.node == 0 ||
-            (slot.hash == hash && std::string_view(m_bytes).substr(slot.at, slot.size) == key))
+        if (slot.node == 0)
             return i;
+        if (slot.hash != hash)
+            continue;
+        if (word != kLongKey) {
+            if (slot.word == word)
+                return i;
+        } else if (slot.word & kLongKey) {
+            const std::size_t at = std::size_t(slot.word & ~kLongKey);
+            std::uint32_t size = 0;
+            std::memcpy(&size, m_bytes.data() + at, sizeof size);
+            if (std::string_view(m_bytes.data() + at + sizeof size, size) == key)
+                return i;
+        }
     }
 }
 
@@ -380,7 +409,8 @@ CImportComponent::NodeId CImportComponent::KeyTable::find(std::string_view key) 
 {
     if (m_count == 0)
         return 0;
-    return m_slots[slotOf(key, std::hash<std::string_view>()(key))].node;
+    const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
+    return m_slots[slotOf(key, hash, wordOf(key))].node;
 }
 
 void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
@@ -390,12 +420,18 @@ void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
     // At most half the slots are taken, so a probe meets a free slot soon.
     if (2 * (m_count + 1) > m_slots.size())
         rehash(std::max<std::size_t>(1024, 2 * m_slots.size()));
-    const std::size_t hash = std::hash<std::string_view>()(key);
-    Slot& slot = m_slots[slotOf(key, hash)];
+    const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
+    std::uint64_t word = wordOf(key);
+    Slot& slot = m_slots[slotOf(key, hash, word)];
     if (slot.node != 0)
         return;
-    slot = Slot{hash, m_bytes.size(), std::uint32_t(key.size()), node};
-    m_bytes.append(key);
+    if (word == kLongKey) {
+        word |= m_bytes.size();
+        const auto size = std::uint32_t(key.size());
+        m_bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        m_bytes.append(key);
+    }
+    slot = Slot{word, node, hash};
     ++m_count;
 }
 

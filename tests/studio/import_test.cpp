@@ -408,6 +408,45 @@ TEST_F(StudioImportTest, ACycleClosedByAFurtherParentIsKeptAndWarnedAndTwoTopNod
     EXPECT_EQ(fd, 0x02808000u);
 }
 
+// Ids alike up to their seventh byte, or differing only in length or past it, are distinct
+// nodes, each found again as a parent: each line hangs a node under the one named.
+TEST_F(StudioImportTest, IdsAlikeInTheirFirstBytesOrLengthAreDistinctNodes)
+{
+    const fs::path file = dir / "alike.csv";
+    const std::vector<std::pair<std::string, std::string>> lines = {{"1234567", ""},
+                                                                    {"12345678", "1234567"},
+                                                                    {"123456", "12345678"},
+                                                                    {"1234567x", "123456"},
+                                                                    {"1234567y", "1234567"},
+                                                                    {"12345678901", "1234567x"},
+                                                                    {"12345678902", "1234567y"},
+                                                                    {"a", "12345678901"},
+                                                                    {"aa", "a"},
+                                                                    {"b", "12345678902"},
+                                                                    {"1234568", "aa"}};
+    QByteArray bytes;
+    for (const auto& [child, parent] : lines)
+        bytes += QByteArray::fromStdString(child + ',' + parent + '\n');
+    write(file, bytes);
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    import(relationship(file));
+    arbrix::IArGraph2* g = s.doc->graph();
+    // The lone root gave way to the top node.
+    std::map<std::string, std::string> parentOf{{text(s.root()).toStdString(), ""}};
+    std::vector<NodeId> queue{s.root()};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        NodeId child = 0;
+        g->get_FirstChild(queue[i], &child);
+        for (; child; g->get_NextChild(queue[i], child, &child)) {
+            const std::string name = text(child).toStdString();
+            EXPECT_TRUE(parentOf.emplace(name, text(queue[i]).toStdString()).second) << name;
+            queue.push_back(child);
+        }
+    }
+    const std::map<std::string, std::string> expected(lines.begin(), lines.end());
+    EXPECT_EQ(parentOf, expected);
+}
+
 TEST_F(StudioImportTest, APictureNamedOnManyLinesIsReadOnce)
 {
     // Lines 1 and 70 name the same picture, by two spellings of its path; it is gone from the
