@@ -19,6 +19,7 @@
 
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "arbrix/graphbulk.h"
 #include "hostcommon/comcalls.h"
 #include "platform/appfw/application.h"
 #include "platform/appfw/exceptions.h"
@@ -238,6 +239,7 @@ void CImportComponent::Import()
     m_error = false;
     m_nodes.clear();
     m_states.clear();
+    m_underTarget = 0;
     m_links.clear();
     m_quantities.clear();
     m_images.clear();
@@ -327,7 +329,16 @@ void CImportComponent::Import()
 
     // 8. The branches become one undo step.
     reader.Close();
-    check(m_graph->CommitEdits());
+    // A lone root that got one top node gives way to it when the step is recorded, and the views
+    // lay the tree out from the new root then: laid out under the old root first, it would be
+    // laid out twice.
+    plat::com::ComPtr<arbrix::IArGraphBulk> bulk;
+    if (m_parentContext == 0 && before == 0 && m_underTarget == 1)
+        m_graph->QueryInterface(arbrix::IArGraphBulk::iid, bulk.putVoid());
+    if (bulk)
+        check(bulk->CommitEditsBeforeRootChildTakesPlace());
+    else
+        check(m_graph->CommitEdits());
     LONG after = 0;
     check(m_graph->get_ChildCount(m_target, &after));
     try {
@@ -470,6 +481,7 @@ CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
 {
     NodeId node = 0;
     check(m_graph->AddChild(m_target, Variant(), &node));
+    ++m_underTarget;
     LinkId link = 0;
     check(m_graph->GetLinkBetween(m_target, node, &link));
     check(m_data->put_LinkColor(link, m_link));
@@ -574,6 +586,7 @@ CImportComponent::LinkId CImportComponent::linkNodes(NodeId parent, NodeId child
             // Still under the target, where it was made: its first parent takes it over.
             check(m_graph->GetLinkBetween(m_target, child, &link));
             check(m_graph->MoveLink(link, parent));
+            --m_underTarget;
             state(child).firstParent = parent;
             return link;
         }

@@ -160,6 +160,8 @@ private:
     };
     KeyTable m_nodes;
     std::vector<NodeState> m_states;
+    // Nodes made under the target and not moved off it.
+    std::int64_t m_underTarget = 0;
     // Further parents linked (parent << 32 | child); a first parent is in m_states.
     std::unordered_set<std::uint64_t> m_links;
     double m_min = 0;
