@@ -306,7 +306,12 @@ void CImportComponent::Import()
                 m_nodes.count() > 0) {
                 sized = true;
                 const double share = double(size) / double(position);
-                m_nodes.reserve(std::size_t(kSampleTrust * m_lines * share));
+                const auto keys = std::size_t(kSampleTrust * m_lines * share);
+                m_nodes.reserve(keys);
+                // The states go by id, and ids go to the moves' passing children too: room for
+                // twice the keys is only address space until the ids reach it, and spares the
+                // copies of growing by doubling.
+                m_states.reserve(2 * keys);
             }
             if (m_lines % kUpdateEvery == 0) {
                 // The moves take effect together when the import ends: a commit lays out the whole
