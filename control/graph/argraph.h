@@ -137,6 +137,7 @@ public:
     HRESULT AddLooseNode(NodeId* node) override;
     HRESULT DiscardUnreached(const NodeId* nodes, LONG count) override;
     HRESULT RootChildTakesPlace() override;
+    HRESULT CommitEditsBeforeRootChildTakesPlace() override;
     HRESULT ResetToRoot(NodeId id) override;
     HRESULT TestDuplicateParent(NodeId node, NodeId otherParent, NodeId parent,
                                 plat::com::Variant* result, BOOL* answer) override;

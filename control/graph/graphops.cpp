@@ -3,6 +3,7 @@
 #include "control/graph/argraph.h"
 #include "control/graph/graphcollections.h"
 #include "control/graph/viewtree.h"
+#include "control/interfaces/commitlayout.h"
 #include "control/interfaces/paintdata.h"
 #include "control/module/errors.h"
 
@@ -917,6 +918,17 @@ HRESULT ArGraph::RootChildTakesPlace()
     for (auto& v : viewSnapshot())
         v->graphCleared();
     return S_OK;
+}
+
+HRESULT ArGraph::CommitEditsBeforeRootChildTakesPlace()
+{
+    for (auto& v : viewSnapshot()) {
+        ComPtr<IArCommitLayout> leave;
+        if (IArNodeInfo* walker = v->walkerInfo();
+            walker && SUCCEEDED(walker->QueryInterface(IArCommitLayout::iid, leave.putVoid())))
+            leave->LeaveCommitLayoutToRootChange();
+    }
+    return CommitEdits();
 }
 
 HRESULT ArGraph::CommitEdits()

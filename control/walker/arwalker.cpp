@@ -579,10 +579,22 @@ HRESULT ArWalker::GraphCleared()
     m_rootLayoutPending = true;
     if (!m_tree || !m_math)
         return S_OK;
-    const HRESULT h = rootLayoutStep();
+    HRESULT h = rootLayoutStep();
     if (FAILED(h))
         return h;
-    return layoutCarriedBranch();
+    h = layoutCarriedBranch();
+    if (SUCCEEDED(h) && m_layoutAwaitsRoot) {
+        // The layout a commit left to this change of root is done.
+        m_layoutAwaitsRoot = false;
+        m_fullRelayoutPending = m_fullRelayoutBefore;
+    }
+    return h;
+}
+
+HRESULT ArWalker::LeaveCommitLayoutToRootChange()
+{
+    m_commitLayoutLeft = true;
+    return S_OK;
 }
 
 HRESULT ArWalker::layoutCarriedBranch()

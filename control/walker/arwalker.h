@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ArWalker: the walker component (class CLSID_ArWalker). It walks one view's tree of tree nodes,
 // decides which are laid out, mapped and drawn, and answers position and hit-test questions. It
-// offers IArNodeInfo (primary: the factory of its per-node records), IArWalker, IArWalkerInit and
-// IArViewEvents.
+// offers IArNodeInfo (primary: the factory of its per-node records), IArWalker, IArWalkerInit,
+// IArViewEvents and IArCommitLayout.
 //
 // A tree node's record is the geometry's record of it: its handle is the geometry's handle, which
 // the walker hands out and takes back on the geometry's behalf. What the walker itself knows of a
@@ -26,6 +26,7 @@
 
 #include "control/geometry/armath.h"
 #include "control/graph/viewtree.h"
+#include "control/interfaces/commitlayout.h"
 #include "control/interfaces/math.h"
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/paint.h"
@@ -41,7 +42,7 @@
 namespace arbrix {
 
 class ArWalker final : public plat::com::Object<ArWalker, IArNodeInfo, IArWalker, IArWalkerInit,
-                                                IArViewEvents, ISupportErrorInfo> {
+                                                IArViewEvents, IArCommitLayout, ISupportErrorInfo> {
 public:
     ArWalker();
     ~ArWalker() override;
@@ -111,6 +112,9 @@ public:
     HRESULT EditsCommitted(bool display) override;
     HRESULT LinkRemoved(LONG treeNode) override;
     HRESULT LinkRemoving(LONG treeNode) override;
+
+    // ---- IArCommitLayout
+    HRESULT LeaveCommitLayoutToRootChange() override;
 
     // The top node of the last pass (0 before the first).
     TreeNodeId topNode() const { return m_top; }
@@ -229,6 +233,8 @@ private:
     // Animations (walkeranimate.cpp).
     HRESULT collectPhase(int phase);
     HRESULT relayoutPhase(int phase, double factor);
+    // A commit's start (false) or end (true) that leaves its layout to a change of root.
+    HRESULT leaveCommitLayout(bool display);
     // `known` is the node's record when the caller has it already (0: none, E_HANDLE).
     HRESULT addStart(int phase, TreeNodeId node, TreeNodeId root,
                      const NodeInfoHandle* known = nullptr);
@@ -274,6 +280,12 @@ private:
     bool m_orderChanged = false;
     bool m_rootLayoutPending = true;
     bool m_fullRelayoutPending = false;
+    // A commit is to leave its layout to the change of root that follows (see IArCommitLayout);
+    // once it has, the change of root finds the tree laid out by none but itself and puts back
+    // whether a whole layout was pending before.
+    bool m_commitLayoutLeft = false;
+    bool m_layoutAwaitsRoot = false;
+    bool m_fullRelayoutBefore = false;
     bool m_showSelection = true;
     bool m_inMotion = false;
     TreeNodeId m_highlight = 0;

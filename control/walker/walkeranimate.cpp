@@ -207,11 +207,29 @@ HRESULT ArWalker::EditsCommitted(bool display)
     HRESULT h = m_tree->SetShowEdits(display ? 1 : 0);
     if (FAILED(h))
         return h;
+    if (m_commitLayoutLeft)
+        return leaveCommitLayout(display);
     h = allocating([&] { return collectPhase(phase); });
     if (FAILED(h))
         return h;
     // The final sizes: what goes away has shrunk to nothing, what came has its full room.
     return relayoutPhase(phase, display ? 1.0 : 0.0);
+}
+
+HRESULT ArWalker::leaveCommitLayout(bool display)
+{
+    // Nothing is collected or laid out: the change of root lays the whole tree out, and a pass
+    // that comes first lays it out whole. The phases' lists are collected afresh before use.
+    m_phases[display ? 1 : 0].clear();
+    if (display) {
+        m_commitLayoutLeft = false;
+        if (!m_layoutAwaitsRoot) {
+            m_layoutAwaitsRoot = true;
+            m_fullRelayoutBefore = m_fullRelayoutPending;
+        }
+        m_fullRelayoutPending = true;
+    }
+    return S_OK;
 }
 
 HRESULT ArWalker::AnimateEditsBegin(LONG* steps)

@@ -285,6 +285,7 @@ HRESULT ArWalker::drawPassUnguarded(HDC hdc, double newStretch, BYTE editDisplay
         if (FAILED(h))
             return h;
         m_fullRelayoutPending = false;
+        m_layoutAwaitsRoot = false;
         m_orderChanged = false;
     }
 

@@ -829,6 +829,26 @@ void DeleteRootNodeRecord::Revert(CQuillmapDoc& doc)
     restoreParentOrders(doc, m_parentOrders);
 }
 
+// A value that is already the double nearest to some number of hundredths reads back as itself
+// (it lies far closer to that number than any rounding to hundredths can move it).
+double internal::keptQuantity(double quantity)
+{
+    const double scaled = quantity * 100;
+    const double hundredths = std::nearbyint(scaled);
+    if (std::fabs(hundredths) < 0x1p52) {
+        if (hundredths / 100 == quantity)
+            return quantity;
+        // Far from a tie, the text's rounding (of the exact value, ties away from zero) gives
+        // these hundredths whichever way the product rounded, and reading the text back gives
+        // the double nearest to them, which is what the division gives: a quotient of two exact
+        // values is rounded once, to the nearest. (Below 2^40 the product is off by far less
+        // than the margin.)
+        if (std::fabs(scaled) < 0x1p40 && std::fabs(scaled - hundredths) < 0.49)
+            return hundredths / 100;
+    }
+    return plat::text::parseDouble(plat::text::formatFixed(quantity, 2)).value;
+}
+
 // ---- RootGivesWayRecord
 
 // A branch as its snapshot text keeps it (see arvsnapshot.h): its nodes breadth first from its
@@ -887,17 +907,6 @@ arbrix::IArSurrogateNodes* surrogatesOf(CQuillmapDoc& doc,
     return held.get();
 }
 
-// A quantity as the snapshot text keeps it: written to hundredths and read back. A value that
-// is already the double nearest to some number of hundredths reads back as itself (it lies far
-// closer to that number than any rounding to hundredths can move it), so it needs no text.
-double keptQuantity(double quantity)
-{
-    const double hundredths = std::nearbyint(quantity * 100);
-    if (std::fabs(hundredths) < 0x1p52 && hundredths / 100 == quantity)
-        return quantity;
-    return plat::text::parseDouble(plat::text::formatFixed(quantity, 2)).value;
-}
-
 void captureBranch(CQuillmapDoc& doc, NodeId top, RootGivesWayRecord::Branch& branch)
 {
     arbrix::IArGraph2* graph = graphOf(doc);
@@ -929,7 +938,7 @@ void captureBranch(CQuillmapDoc& doc, NodeId top, RootGivesWayRecord::Branch& br
         double quantity = 0;
         check(data->get_QuantityValue(id, &quantity));
         if (quantity > 0)
-            node.quantity = keptQuantity(quantity);
+            node.quantity = internal::keptQuantity(quantity);
         Variant value;
         check(data->get_Thumbnail(id, &value));
         node.thumbnail = variantText(value);
@@ -1235,10 +1244,11 @@ bool settleBranch(CQuillmapDoc& doc, NodeId top, ColorTally* tally)
     // which is where the nodes' records lie (none of them bears on the control's colours).
     std::vector<std::uint8_t> unsetTexts;
     // What settling a node has to put beside its texts, noted when it is first reached: the
-    // arUseGlobal bits of its colours, a quantity that is not kept as it is, images or client
-    // data. The values are read again when it is settled: only its own links are settled before
-    // it, which leave its own values as they are.
-    constexpr std::uint8_t kQuantityKept = 0x10, kExtras = 0x20;
+    // arUseGlobal bits of its colours, images or client data. The values are read again when it
+    // is settled: only its own links are settled before it, which leave its own values as they
+    // are. A quantity not kept as it is gets its kept value at once, while the node's record is
+    // at hand (no colour, event or count reads it).
+    constexpr std::uint8_t kExtras = 0x20;
     auto todoOf = [&](NodeId id, const NodeFacts& facts) {
         if (const std::uint8_t unset = std::uint8_t(~facts.textsSet & 0xFu)) {
             if (std::size_t(id) >= unsetTexts.size())
@@ -1250,9 +1260,9 @@ bool settleBranch(CQuillmapDoc& doc, NodeId top, ColorTally* tally)
                                                           arbrix::arUseGlobalTextColor |
                                                           arbrix::arUseGlobalQuantityColor));
         // None written (0 or below) reads back as a new node's 0.
-        const double kept = facts.quantity > 0 ? keptQuantity(facts.quantity) : 0.0;
+        const double kept = facts.quantity > 0 ? internal::keptQuantity(facts.quantity) : 0.0;
         if (kept != facts.quantity)
-            todo |= kQuantityKept;
+            check(data->put_QuantityValue(id, kept));
         if (facts.extras)
             todo |= kExtras;
         return todo;
@@ -1265,11 +1275,6 @@ bool settleBranch(CQuillmapDoc& doc, NodeId top, ColorTally* tally)
             OLE_COLOR shown = 0;
             check((data->*kind.get)(id, &shown));
             check((data->*kind.put)(id, shown));
-        }
-        if (todo & kQuantityKept) {
-            double quantity = 0;
-            check(data->get_QuantityValue(id, &quantity));
-            check(data->put_QuantityValue(id, quantity > 0 ? keptQuantity(quantity) : 0.0));
         }
         if (!(todo & kExtras))
             return;

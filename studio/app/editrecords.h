@@ -88,6 +88,10 @@ struct NodeCapture {
 // re-creates a node's links in its own order, which may put another parent first.
 using ParentOrders = std::vector<std::pair<NodeId, std::vector<NodeId>>>;
 
+// A quantity as the snapshot text keeps it: written to hundredths (ties away from zero) and
+// read back.
+double keptQuantity(double quantity);
+
 } // namespace internal
 
 // ---- node creation

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include <QDataStream>
@@ -18,6 +19,7 @@
 
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "arbrix/graphbulk.h"
 #include "hostcommon/comcalls.h"
 #include "platform/appfw/application.h"
 #include "platform/appfw/exceptions.h"
@@ -237,6 +239,7 @@ void CImportComponent::Import()
     m_error = false;
     m_nodes.clear();
     m_states.clear();
+    m_underTarget = 0;
     m_links.clear();
     m_quantities.clear();
     m_images.clear();
@@ -303,7 +306,12 @@ void CImportComponent::Import()
                 m_nodes.count() > 0) {
                 sized = true;
                 const double share = double(size) / double(position);
-                m_nodes.reserve(std::size_t(kSampleTrust * m_lines * share));
+                const auto keys = std::size_t(kSampleTrust * m_lines * share);
+                m_nodes.reserve(keys);
+                // The states go by id, and ids go to the moves' passing children too: room for
+                // twice the keys is only address space until the ids reach it, and spares the
+                // copies of growing by doubling.
+                m_states.reserve(2 * keys);
             }
             if (m_lines % kUpdateEvery == 0) {
                 // The moves take effect together when the import ends: a commit lays out the whole
@@ -326,7 +334,16 @@ void CImportComponent::Import()
 
     // 8. The branches become one undo step.
     reader.Close();
-    check(m_graph->CommitEdits());
+    // A lone root that got one top node gives way to it when the step is recorded, and the views
+    // lay the tree out from the new root then: laid out under the old root first, it would be
+    // laid out twice.
+    plat::com::ComPtr<arbrix::IArGraphBulk> bulk;
+    if (m_parentContext == 0 && before == 0 && m_underTarget == 1)
+        m_graph->QueryInterface(arbrix::IArGraphBulk::iid, bulk.putVoid());
+    if (bulk)
+        check(bulk->CommitEditsBeforeRootChildTakesPlace());
+    else
+        check(m_graph->CommitEdits());
     LONG after = 0;
     check(m_graph->get_ChildCount(m_target, &after));
     try {
@@ -365,14 +382,42 @@ CImportComponent::NodeId CImportComponent::nodeOf(std::string_view key) const
     return m_nodes.find(key);
 }
 
-std::size_t CImportComponent::KeyTable::slotOf(std::string_view key, std::size_t hash) const
+namespace {
+
+constexpr std::uint64_t kLongKey = std::uint64_t(1) << 63;
+constexpr std::size_t kShortKey = 7;
+
+} // namespace
+
+std::uint64_t CImportComponent::KeyTable::wordOf(std::string_view key)
+{
+    if (key.size() > kShortKey)
+        return kLongKey;
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data(), key.size());
+    return word | std::uint64_t(key.size()) << 56;
+}
+
+std::size_t CImportComponent::KeyTable::slotOf(std::string_view key, std::uint32_t hash,
+                                               std::uint64_t word) const
 {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
-        if (slot.node == 0 ||
-            (slot.hash == hash && std::string_view(m_bytes).substr(slot.at, slot.size) == key))
+        if (slot.node == 0)
             return i;
+        if (slot.hash != hash)
+            continue;
+        if (word != kLongKey) {
+            if (slot.word == word)
+                return i;
+        } else if (slot.word & kLongKey) {
+            const std::size_t at = std::size_t(slot.word & ~kLongKey);
+            std::uint32_t size = 0;
+            std::memcpy(&size, m_bytes.data() + at, sizeof size);
+            if (std::string_view(m_bytes.data() + at + sizeof size, size) == key)
+                return i;
+        }
     }
 }
 
@@ -380,7 +425,8 @@ CImportComponent::NodeId CImportComponent::KeyTable::find(std::string_view key) 
 {
     if (m_count == 0)
         return 0;
-    return m_slots[slotOf(key, std::hash<std::string_view>()(key))].node;
+    const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
+    return m_slots[slotOf(key, hash, wordOf(key))].node;
 }
 
 void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
@@ -390,12 +436,18 @@ void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
     // At most half the slots are taken, so a probe meets a free slot soon.
     if (2 * (m_count + 1) > m_slots.size())
         rehash(std::max<std::size_t>(1024, 2 * m_slots.size()));
-    const std::size_t hash = std::hash<std::string_view>()(key);
-    Slot& slot = m_slots[slotOf(key, hash)];
+    const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
+    std::uint64_t word = wordOf(key);
+    Slot& slot = m_slots[slotOf(key, hash, word)];
     if (slot.node != 0)
         return;
-    slot = Slot{hash, m_bytes.size(), std::uint32_t(key.size()), node};
-    m_bytes.append(key);
+    if (word == kLongKey) {
+        word |= m_bytes.size();
+        const auto size = std::uint32_t(key.size());
+        m_bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        m_bytes.append(key);
+    }
+    slot = Slot{word, node, hash};
     ++m_count;
 }
 
@@ -434,6 +486,7 @@ CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
 {
     NodeId node = 0;
     check(m_graph->AddChild(m_target, Variant(), &node));
+    ++m_underTarget;
     LinkId link = 0;
     check(m_graph->GetLinkBetween(m_target, node, &link));
     check(m_data->put_LinkColor(link, m_link));
@@ -538,6 +591,7 @@ CImportComponent::LinkId CImportComponent::linkNodes(NodeId parent, NodeId child
             // Still under the target, where it was made: its first parent takes it over.
             check(m_graph->GetLinkBetween(m_target, child, &link));
             check(m_graph->MoveLink(link, parent));
+            --m_underTarget;
             state(child).firstParent = parent;
             return link;
         }

@@ -123,9 +123,10 @@ private:
     // Each level text as its key holds it, made once when the text changes, not once a line.
     std::string m_levelKey[5];
     // The nodes made, by key, looked up by the line's fields as they stand. A file of a million
-    // lines looks every key up once or twice: the keys' bytes lie end to end and the table is
-    // one array of slots, so a lookup touches a slot and the key's bytes, and a key costs no
-    // allocation of its own.
+    // lines looks every key up once or twice, in no order: the table is one array of 16-byte
+    // slots, a key of up to 7 bytes (most ids) lies in its slot, so that a lookup touches one
+    // slot, and longer keys' bytes lie end to end beside it; a key costs no allocation of its
+    // own.
     class KeyTable {
     public:
         // The node of `key`, 0 when none.
@@ -141,13 +142,16 @@ private:
 
     private:
         struct Slot {
-            std::size_t hash = 0;
-            std::size_t at = 0; // the key's first byte in m_bytes
-            std::uint32_t size = 0;
+            // A key of up to 7 bytes: its bytes, its length in the top byte. A longer key: the
+            // top bit set and where its length (4 bytes) and bytes start in m_bytes.
+            std::uint64_t word = 0;
             NodeId node = 0; // 0: the slot is free
+            std::uint32_t hash = 0;
         };
+        // The key's hash and its slot word (for a longer key, the top bit alone).
+        static std::uint64_t wordOf(std::string_view key);
         // The slot holding `key`, or the free slot where it would go.
-        std::size_t slotOf(std::string_view key, std::size_t hash) const;
+        std::size_t slotOf(std::string_view key, std::uint32_t hash, std::uint64_t word) const;
         void rehash(std::size_t wanted);
 
         std::string m_bytes;
@@ -156,6 +160,8 @@ private:
     };
     KeyTable m_nodes;
     std::vector<NodeState> m_states;
+    // Nodes made under the target and not moved off it.
+    std::int64_t m_underTarget = 0;
     // Further parents linked (parent << 32 | child); a first parent is in m_states.
     std::unordered_set<std::uint64_t> m_links;
     double m_min = 0;

@@ -5,11 +5,14 @@
 // navigation commands, and whole edit sequences undone and redone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <QBuffer>
 #include <QUrl>
@@ -27,6 +30,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/ole/clipboard.h"
+#include "platform/text/numbers.h"
 #include "studio/app/editrecords.h"
 #include "studio/data/imagecollection.h"
 #include "studio/app/undomanager.h"
@@ -876,6 +880,53 @@ TEST_F(StudioEditingTest, ARootGivingWayLeavesWhatItsSnapshotReadBackLeaves)
         EXPECT_EQ(kept.undoneUses, read.undoneUses);
         EXPECT_EQ(kept.redone, read.redone);
         EXPECT_EQ(kept.redone, kept.after);
+    }
+}
+
+// The kept quantity is the one the snapshot text's round trip gives, bit for bit: exact
+// hundredths, ties in the exact binary value (away from zero), values a hair either side of a
+// tie, the floats the node data keeps, and large values where the product by 100 is inexact.
+TEST(StudioKeptQuantity, IsWhatTheSnapshotTextReadsBack)
+{
+    const auto viaText = [](double q) {
+        return plat::text::parseDouble(plat::text::formatFixed(q, 2)).value;
+    };
+    std::vector<double> values = {0.0,
+                                  0.01,
+                                  0.125,
+                                  0.375,
+                                  0.005,
+                                  0.015,
+                                  0.335,
+                                  0.1f,
+                                  0.3f,
+                                  1.0,
+                                  1e-9,
+                                  0.994999,
+                                  0.995,
+                                  2.675,
+                                  1e3 + 0.125,
+                                  0x1p38 + 0.125,
+                                  0x1p44 + 0.125,
+                                  0x1p50 + 0.75,
+                                  0x1p53,
+                                  1e300};
+    for (double tie = 0.005; tie < 2; tie += 0.01) {
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, 10.0));
+    }
+    std::mt19937_64 random(35);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(double(float(unit(random))));
+        values.push_back(unit(random) * 1e6);
+    }
+    for (double q : values) {
+        const double kept = qm::studio::internal::keptQuantity(q);
+        const double text = viaText(q);
+        EXPECT_EQ(std::memcmp(&kept, &text, sizeof kept), 0)
+            << std::hexfloat << q << " kept as " << kept << ", the text gives " << text;
     }
 }
 

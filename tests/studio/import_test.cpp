@@ -31,6 +31,7 @@
 
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
+#include "arbrix/graphbulk.h"
 #include "hostcommon/comcalls.h"
 #include "platform/appfw/exceptions.h"
 #include "platform/appfw/messagebox.h"
@@ -56,10 +57,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using arbrix::NodeId;
+using plat::appfw::checkHr;
 using plat::com::Bstr;
 using plat::com::Variant;
 using qm::studio::CImportComponent;
 using qm::studio::CImportWizardDlg;
+using qm::studio::CQuillmapDoc;
 using qm::studio::ImportChoices;
 
 QString q(const fs::path& p)
@@ -406,6 +409,164 @@ TEST_F(StudioImportTest, ACycleClosedByAFurtherParentIsKeptAndWarnedAndTwoTopNod
     EXPECT_EQ(fa, 0x02DD0A00u);
     EXPECT_EQ(fb, 0x020000FFu);
     EXPECT_EQ(fd, 0x02808000u);
+}
+
+// Ids alike up to their seventh byte, or differing only in length or past it, are distinct
+// nodes, each found again as a parent: each line hangs a node under the one named.
+TEST_F(StudioImportTest, IdsAlikeInTheirFirstBytesOrLengthAreDistinctNodes)
+{
+    const fs::path file = dir / "alike.csv";
+    const std::vector<std::pair<std::string, std::string>> lines = {{"1234567", ""},
+                                                                    {"12345678", "1234567"},
+                                                                    {"123456", "12345678"},
+                                                                    {"1234567x", "123456"},
+                                                                    {"1234567y", "1234567"},
+                                                                    {"12345678901", "1234567x"},
+                                                                    {"12345678902", "1234567y"},
+                                                                    {"a", "12345678901"},
+                                                                    {"aa", "a"},
+                                                                    {"b", "12345678902"},
+                                                                    {"1234568", "aa"}};
+    QByteArray bytes;
+    for (const auto& [child, parent] : lines)
+        bytes += QByteArray::fromStdString(child + ',' + parent + '\n');
+    write(file, bytes);
+    s.doc->SetCurrentNode(s.root(), 0, true, true);
+    import(relationship(file));
+    arbrix::IArGraph2* g = s.doc->graph();
+    // The lone root gave way to the top node.
+    std::map<std::string, std::string> parentOf{{text(s.root()).toStdString(), ""}};
+    std::vector<NodeId> queue{s.root()};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        NodeId child = 0;
+        g->get_FirstChild(queue[i], &child);
+        for (; child; g->get_NextChild(queue[i], child, &child)) {
+            const std::string name = text(child).toStdString();
+            EXPECT_TRUE(parentOf.emplace(name, text(queue[i]).toStdString()).second) << name;
+            queue.push_back(child);
+        }
+    }
+    const std::map<std::string, std::string> expected(lines.begin(), lines.end());
+    EXPECT_EQ(parentOf, expected);
+}
+
+// An import's commit into a lone root may leave its layout to the root's giving way, which lays
+// the tree out from the new root. Two documents get the same branch, made as an import makes it
+// (each node under the root, then moved under its parent, a second parent linked), one committed
+// laying it out under the old root, the other leaving that to the root's giving way. Every node
+// stands in the same place and the pictures are alike after the step, after a node shown under
+// its first parent is shown under its second (the expansion's animation starting from the
+// records either commit left), and after Undo and Redo.
+TEST_F(StudioImportTest, ACommitLeavingItsLayoutToTheRootsGivingWayShowsWhatALaidOutOneShows)
+{
+    auto* other =
+        dynamic_cast<CQuillmapDoc*>(s.app.docTemplates().front()->openDocumentFile(QString()));
+    ASSERT_NE(other, nullptr);
+    struct Shown {
+        std::map<std::string, std::pair<float, float>> at;
+        QImage picture;
+    };
+    const auto build = [](CQuillmapDoc* doc, bool leave, bool secondTop = false) {
+        arbrix::IArGraph2* g = doc->graph();
+        NodeId lone = 0;
+        checkHr(g->get_Root(&lone));
+        doc->SetCurrentNode(lone, 0, true, true);
+        std::map<std::string, NodeId> id;
+        for (const char* name : {"T", "P1", "P2", "X", "Y", "Z", "W"}) {
+            checkHr(g->AddChild(lone, Variant(), &id[name]));
+            const std::string n = name;
+            checkHr(doc->data()->put_Text(id[name], Bstr(std::u16string(n.begin(), n.end()))));
+        }
+        for (const auto& [child, parent] : std::vector<std::pair<const char*, const char*>>{
+                 {"P1", "T"}, {"P2", "T"}, {"X", "P1"}, {"Y", "X"}, {"Z", "X"}, {"W", "Z"}}) {
+            arbrix::LinkId link = 0;
+            checkHr(g->GetLinkBetween(lone, id[child], &link));
+            checkHr(g->MoveLink(link, id[parent]));
+        }
+        arbrix::LinkId further = 0;
+        checkHr(g->AddLink(id["P2"], id["X"], &further));
+        plat::com::ComPtr<arbrix::IArGraphBulk> bulk;
+        g->QueryInterface(arbrix::IArGraphBulk::iid, bulk.putVoid());
+        ASSERT_TRUE(bulk);
+        if (secondTop) {
+            NodeId u = 0;
+            checkHr(g->AddChild(lone, Variant(), &u));
+            checkHr(doc->data()->put_Text(u, Bstr(u"U")));
+        }
+        checkHr(leave ? bulk->CommitEditsBeforeRootChildTakesPlace() : g->CommitEdits());
+        const LONG tops = secondTop ? 2 : 1;
+        doc->RecordImport(lone, 0, tops, tops);
+    };
+    const auto shown = [](CQuillmapDoc* doc) {
+        QApplication::processEvents();
+        auto* view = dynamic_cast<qm::studio::CQuillmapView*>(doc->views().front());
+        Shown out;
+        arbrix::IArGraph2* g = doc->graph();
+        NodeId root = 0;
+        checkHr(g->get_Root(&root));
+        std::vector<std::pair<NodeId, NodeId>> queue{{root, 0}};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const auto [node, parent] = queue[i];
+            float x = 0, y = 0;
+            bool visible = false;
+            view->arx().GetNodePosition(LONG(node), &x, &y, &visible,
+                                        parent ? Variant(LONG(parent)) : Variant::missing());
+            Bstr name, under;
+            doc->data()->get_Text(node, &name);
+            if (parent)
+                doc->data()->get_Text(parent, &under);
+            if (visible)
+                out.at[QString::fromStdU16String(std::u16string(name.view())).toStdString() + "<" +
+                       QString::fromStdU16String(std::u16string(under.view())).toStdString()] = {x,
+                                                                                                 y};
+            NodeId child = 0;
+            g->get_FirstChild(node, &child);
+            for (; child; g->get_NextChild(node, child, &child))
+                queue.push_back({child, node});
+        }
+        QWidget* host = view->item(qm::studio::kControlId);
+        QWidget* control = host->findChild<QWidget*>() ? host->findChild<QWidget*>() : host;
+        out.picture = control->grab().toImage();
+        return out;
+    };
+    s.frame->showMaximized();
+    QApplication::processEvents();
+    build(s.doc, false);
+    build(other, true);
+    CQuillmapDoc* laidOutDoc = s.doc;
+    const auto expectAlike = [&](const char* when, std::size_t count = 8) {
+        const Shown laidOut = shown(laidOutDoc);
+        const Shown left = shown(other);
+        EXPECT_EQ(left.at, laidOut.at) << when;
+        EXPECT_EQ(left.at.size(), count) << when;
+        EXPECT_TRUE(left.picture == laidOut.picture) << when;
+    };
+    expectAlike("after the step");
+    for (CQuillmapDoc* doc : {s.doc, other}) {
+        NodeId root = 0, p2 = 0, x = 0;
+        checkHr(doc->graph()->get_Root(&root));
+        checkHr(doc->graph()->get_LastChild(root, &p2));
+        checkHr(doc->graph()->get_FirstChild(p2, &x));
+        auto* view = dynamic_cast<qm::studio::CQuillmapView*>(doc->views().front());
+        view->arx().SetExpanded(LONG(x), Variant(LONG(p2)), true);
+    }
+    expectAlike("after the second parent's expansion");
+    s.doc->undoManager().Undo();
+    other->undoManager().Undo();
+    expectAlike("after Undo", 1);
+    s.doc->undoManager().Redo();
+    other->undoManager().Redo();
+    expectAlike("after Redo");
+
+    // Where the root does not give way after all (two top nodes), the tree left unlaid by the
+    // commit is laid out whole when it is next drawn.
+    laidOutDoc =
+        dynamic_cast<CQuillmapDoc*>(s.app.docTemplates().front()->openDocumentFile(QString()));
+    other = dynamic_cast<CQuillmapDoc*>(s.app.docTemplates().front()->openDocumentFile(QString()));
+    ASSERT_TRUE(laidOutDoc && other);
+    build(laidOutDoc, false, true);
+    build(other, true, true);
+    expectAlike("with two top nodes", 10);
 }
 
 TEST_F(StudioImportTest, APictureNamedOnManyLinesIsReadOnce)

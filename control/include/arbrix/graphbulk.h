@@ -34,6 +34,10 @@ struct IArGraphBulk : IUnknown {
     // where that cannot stand for such a reset: the root has another child, a further parent or
     // none, edits wait for a commit, or nodes are spotlighted or managed.
     virtual HRESULT RootChildTakesPlace() = 0;
+    // CommitEdits, with the views leaving its layout to RootChildTakesPlace, called next: the
+    // views lay the tree out from the new root then, once. Where it does not follow (it refuses,
+    // or is not called), a view lays the whole tree out at its next pass.
+    virtual HRESULT CommitEditsBeforeRootChildTakesPlace() = 0;
 };
 
 } // namespace arbrix
