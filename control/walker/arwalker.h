@@ -182,10 +182,30 @@ private:
         std::vector<NodeInfoHandle> handles;
         std::vector<double> angles, radii;
         std::vector<BYTE> stop; // do not descend: a leaf or collapsed
+
+        // Room for at least `n` children, the lists grown together (std::bad_alloc on failure).
+        void grow(std::size_t n)
+        {
+            const std::size_t grown = std::max<std::size_t>({8, n, ids.size() * 2});
+            ids.resize(grown);
+            handles.resize(grown);
+            angles.resize(grown);
+            radii.resize(grown);
+            stop.resize(grown);
+        }
     };
 
     // The geometry's record of `node` (E_HANDLE when it has none).
     HRESULT mathOf(TreeNodeId node, NodeInfoHandle* math);
+    // The space a child with `children` expanded children asks of its parent.
+    HRESULT requestedSpace(LONG children, double* angle, double* radius)
+    {
+        if (m_ownMath) {
+            ArMath::requestedSpace(children, angle, radius);
+            return S_OK;
+        }
+        return m_math->GetRequestedSpace(children, angle, radius);
+    }
     // Whether the last drawing pass reached `node`.
     bool reached(TreeNodeId node) const { return m_reachedNow.contains(node); }
     HRESULT rootNode(TreeNodeId* root);

@@ -43,14 +43,8 @@ HRESULT ArWalker::listChildren(TreeNodeId parent, bool forward, ChildList& list,
     LONG n = 0;
     try {
         while (h == S_OK && child) {
-            if (static_cast<std::size_t>(n) == list.ids.size()) {
-                const std::size_t grown = std::max<std::size_t>(8, list.ids.size() * 2);
-                list.ids.resize(grown);
-                list.handles.resize(grown);
-                list.angles.resize(grown);
-                list.radii.resize(grown);
-                list.stop.resize(grown);
-            }
+            if (static_cast<std::size_t>(n) == list.ids.size())
+                list.grow(list.ids.size() + 1);
             list.ids[n] = child;
             list.stop[n] = (leaf || !expanded) ? 1 : 0;
             ++n;
@@ -82,14 +76,9 @@ HRESULT ArWalker::listSpacedChildren(TreeNodeId parent, bool forward, int scaled
         h = m_tree->ExpandedChildCount(child, &grandChildren);
         if (FAILED(h))
             return h;
-        if (m_ownMath) {
-            ArMath::requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
-        } else {
-            h = m_math->GetRequestedSpace(grandChildren, &m_children.angles[i],
-                                          &m_children.radii[i]);
-            if (FAILED(h))
-                return h;
-        }
+        h = requestedSpace(grandChildren, &m_children.angles[i], &m_children.radii[i]);
+        if (FAILED(h))
+            return h;
         NodeInfoHandle c = 0;
         h = mathOf(child, &c);
         if (FAILED(h))
@@ -112,14 +101,8 @@ HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, d
     const std::size_t n = m_ownTree->family(parent, forward, m_family);
     ChildList& list = m_children;
     if (list.ids.size() < n) {
-        // The lists grow together or not at all: listChildren grows them by the first one's size.
         try {
-            const std::size_t grown = std::max<std::size_t>(n, list.ids.size() * 2);
-            list.ids.resize(grown);
-            list.handles.resize(grown);
-            list.angles.resize(grown);
-            list.radii.resize(grown);
-            list.stop.resize(grown);
+            list.grow(n);
         } catch (const std::bad_alloc&) {
             list = ChildList{};
             return reportModuleError(arOutofMemory, IArWalker::iid, classSource(CLSID_ArWalker));
@@ -129,14 +112,9 @@ HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, d
         const ArViewTree::FamilyMember& m = m_family[i];
         list.ids[i] = m.link;
         list.stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
-        if (m_ownMath) {
-            ArMath::requestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
-        } else {
-            const HRESULT h =
-                m_math->GetRequestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
-            if (FAILED(h))
-                return h;
-        }
+        if (const HRESULT h = requestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
+            FAILED(h))
+            return h;
         if (!m.handle)
             return E_HANDLE;
         list.handles[i] = m.handle;
