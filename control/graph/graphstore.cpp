@@ -460,9 +460,8 @@ HRESULT GraphStore::setNodeFlags(LONG id, LONG mask, bool set)
 
 std::size_t GraphStore::memoryUse() const
 {
-    std::size_t total =
-        nodes.memoryUse() + links.memoryUse() + added.memoryUse() + removed.memoryUse() +
-        m_reach.memoryUse();
+    std::size_t total = nodes.memoryUse() + links.memoryUse() + added.memoryUse() +
+                        removed.memoryUse() + m_reach.memoryUse();
     for (const ViewSlots& v : views)
         total += v.nodes.memoryUse() + v.links.memoryUse();
     // A hash node each (key, value, link) and the bucket array.

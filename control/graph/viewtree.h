@@ -76,10 +76,10 @@ public:
     // count, 0 for a tree node the view does not hold.
     std::size_t family(LONG treeNode, bool forward, std::vector<FamilyMember>& out);
     struct ChangedNode {
-        LONG link = 0;  // FirstNode/NextNode
+        LONG link = 0; // FirstNode/NextNode
         LONG state = 0;
-        LONG parent = 0; // ParentTreeNode, else FirstParentLink, else the link itself
-        NodeInfoHandle handle = 0;       // GetNodeInfo of the link
+        LONG parent = 0;           // ParentTreeNode, else FirstParentLink, else the link itself
+        NodeInfoHandle handle = 0; // GetNodeInfo of the link
         NodeInfoHandle parentHandle = 0; // and of `parent`
     };
     // The changed tree nodes after `after` (0: from the first), at most `capacity` of them into

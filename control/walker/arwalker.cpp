@@ -161,8 +161,8 @@ HRESULT ArWalker::mathOf(TreeNodeId node, NodeInfoHandle* math)
                                  kInstallationSource);
     NodeInfoHandle h = 0;
     // The module's own view tree is asked without a virtual call: a layout asks for every node.
-    const HRESULT hr = m_ownTree ? m_ownTree->ArViewTree::GetNodeInfo(node, &h)
-                                 : m_tree->GetNodeInfo(node, &h);
+    const HRESULT hr =
+        m_ownTree ? m_ownTree->ArViewTree::GetNodeInfo(node, &h) : m_tree->GetNodeInfo(node, &h);
     if (FAILED(hr))
         return hr;
     if (!h)

@@ -87,7 +87,10 @@ private:
         m_free.insert(m_free.begin(), added.begin(), added.end());
         m_capacity += kTableStep;
     }
-    void remove(LONG id) { m_free.erase(std::remove(m_free.begin(), m_free.end(), id), m_free.end()); }
+    void remove(LONG id)
+    {
+        m_free.erase(std::remove(m_free.begin(), m_free.end(), id), m_free.end());
+    }
     // The list from its end to its front.
     std::vector<LONG> m_free;
     std::set<LONG> m_occupied;

@@ -443,7 +443,8 @@ TEST_F(ViewTreeTest, FamiliesAndChangedNodesAnswerAsTheCallsOneAtATime)
         std::vector<Member> out;
         LONG c = 0;
         BYTE e = 0, leaf = 0;
-        HRESULT h = forward ? tree->FirstChild(t, &c, &e, &leaf) : tree->LastChild(t, &c, &e, &leaf);
+        HRESULT h =
+            forward ? tree->FirstChild(t, &c, &e, &leaf) : tree->LastChild(t, &c, &e, &leaf);
         while (h == S_OK && c) {
             LONG count = 0;
             NodeInfoHandle info = 0;
@@ -519,8 +520,8 @@ TEST_F(ViewTreeTest, FamiliesAndChangedNodesAnswerAsTheCallsOneAtATime)
                 for (LONG after = 0;;) {
                     const std::size_t n = own->changedNodes(after, run, 3);
                     for (std::size_t i = 0; i < n; ++i)
-                        direct.emplace_back(run[i].link, run[i].state, run[i].parent,
-                                            run[i].handle, run[i].parentHandle);
+                        direct.emplace_back(run[i].link, run[i].state, run[i].parent, run[i].handle,
+                                            run[i].parentHandle);
                     if (n < 3)
                         break;
                     after = run[2].link;

@@ -1007,10 +1007,7 @@ struct ForwardingViewTree final : plat::com::Object<ForwardingViewTree, IArViewT
     HRESULT GetRoot(LONG* n, BYTE* e, BYTE* l) override { return t->GetRoot(n, e, l); }
     HRESULT GetNodeInfo(LONG n, NodeInfoHandle* h) override { return t->GetNodeInfo(n, h); }
     HRESULT GetNodeState(LONG n, LONG* s) override { return t->GetNodeState(n, s); }
-    HRESULT GetExpandState(LONG n, BYTE* e, BYTE* l) override
-    {
-        return t->GetExpandState(n, e, l);
-    }
+    HRESULT GetExpandState(LONG n, BYTE* e, BYTE* l) override { return t->GetExpandState(n, e, l); }
     HRESULT SetShowEdits(BYTE s) override { return t->SetShowEdits(s); }
     HRESULT ShowCloneNodes(LONG n, bool s) override { return t->ShowCloneNodes(n, s); }
 };
