@@ -611,21 +611,30 @@ HRESULT ArViewTree::VisibleAncestor(LONG treeNode, LONG* ancestor)
 
 bool ArViewTree::isLeaf(LONG link)
 {
-    GraphStore* s = store();
-    LONG first = s->nodes[s->links[link].to].firstChild;
+    return isLeaf(*store(), link);
+}
+
+bool ArViewTree::isLeaf(const GraphStore& s, LONG link) const
+{
+    const LONG first = s.nodes[s.links[link].to].firstChild;
     if (m_showEdits)
         return first == 0;
-    return first == 0 || (s->links[first].flags & kLinkNew);
+    return first == 0 || (s.links[first].flags & kLinkNew);
+}
+
+LONG ArViewTree::childrenNotRemoved(const GraphStore& s, LONG node)
+{
+    const NodeRecord& n = s.nodes[node];
+    LONG c = n.childCount;
+    for (LONG l = n.lastChild; l && (s.links[l].flags & kLinkRemoved); l = s.links[l].prevSibling)
+        --c;
+    return c;
 }
 
 void ArViewTree::expandState(LONG link, BYTE* expanded, BYTE* leaf)
 {
-    LONG f = flagsOf(link);
-    bool e = (f & kLinkExpanded) != 0;
-    if (!m_showEdits && (f & kLinkToggled))
-        e = !e;
     if (expanded)
-        *expanded = e ? 1 : 0;
+        *expanded = shownExpanded(flagsOf(link)) ? 1 : 0;
     if (leaf)
         *leaf = isLeaf(link) ? 1 : 0;
 }
@@ -703,10 +712,9 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
         FamilyMember& m = out[n++];
         const LinkViewEntry& e = view.links[l];
         const LONG f = r.flags | e.flags;
-        const LONG first = s.nodes[r.to].firstChild;
         m.link = l;
-        m.expanded = ((f & kLinkExpanded) != 0) != (!m_showEdits && (f & kLinkToggled)) ? 1 : 0;
-        m.leaf = (first == 0 || (!m_showEdits && (s.links[first].flags & kLinkNew))) ? 1 : 0;
+        m.expanded = shownExpanded(f) ? 1 : 0;
+        m.leaf = isLeaf(s, l) ? 1 : 0;
         // A child the view does not hold has no record and ends the family, as NextSibling
         // answers nothing past it.
         if (!s.links.isValid(l)) {
@@ -715,15 +723,7 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
             break;
         }
         m.handle = e.handle;
-        m.expandedChildren = 0;
-        if (f & kLinkExpanded) {
-            const NodeRecord& child = s.nodes[r.to];
-            LONG c = child.childCount;
-            for (LONG k = child.lastChild; k && (s.links[k].flags & kLinkRemoved);
-                 k = s.links[k].prevSibling)
-                --c;
-            m.expandedChildren = c;
-        }
+        m.expandedChildren = (f & kLinkExpanded) ? childrenNotRemoved(s, r.to) : 0;
         l = forward ? r.nextSibling : r.prevSibling;
     }
     return n;
@@ -828,12 +828,8 @@ HRESULT ArViewTree::ExpandedChildCount(LONG treeNode, LONG* count)
         return h;
     if (!(flagsOf(treeNode) & kLinkExpanded))
         return S_OK;
-    GraphStore* s = store();
-    const NodeRecord& n = s->nodes[s->links[treeNode].to];
-    LONG c = n.childCount;
-    for (LONG l = n.lastChild; l && (s->links[l].flags & kLinkRemoved); l = s->links[l].prevSibling)
-        --c;
-    *count = c;
+    const GraphStore& s = *store();
+    *count = childrenNotRemoved(s, s.links[treeNode].to);
     return S_OK;
 }
 

@@ -128,6 +128,15 @@ private:
                       BYTE* leaf);
     void expandState(LONG link, BYTE* expanded, BYTE* leaf);
     bool isLeaf(LONG link);
+    bool isLeaf(const internal::GraphStore& s, LONG link) const;
+    // Whether a link with these flags (the graph's and this view's) is shown expanded.
+    bool shownExpanded(LONG flags) const
+    {
+        return ((flags & internal::kLinkExpanded) != 0) !=
+               (!m_showEdits && (flags & internal::kLinkToggled));
+    }
+    // The children of graph node `node` less the removed ones at the end of its list.
+    static LONG childrenNotRemoved(const internal::GraphStore& s, LONG node);
     void listAppend(bool listA, LONG link);
     void listRemove(LONG link);
     // The tree node above the valid link `treeNode` (its parent's expanded occurrence while

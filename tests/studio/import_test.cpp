@@ -70,6 +70,29 @@ QString q(const fs::path& p)
     return QString::fromStdString(p.string());
 }
 
+// Calls fn(node, parent, x, y, visible) for each node the graph reaches from its root, breadth
+// first, with its parent (0 for the root) and where the view draws it under that parent.
+template <typename Fn>
+void forEachPlace(CQuillmapDoc* doc, qm::studio::CQuillmapView* view, Fn&& fn)
+{
+    arbrix::IArGraph2* g = doc->graph();
+    NodeId root = 0;
+    checkHr(g->get_Root(&root));
+    std::vector<std::pair<NodeId, NodeId>> queue{{root, 0}};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const auto [node, parent] = queue[i];
+        float x = 0, y = 0;
+        bool visible = false;
+        view->arx().GetNodePosition(LONG(node), &x, &y, &visible,
+                                    parent ? Variant(LONG(parent)) : Variant::missing());
+        fn(node, parent, x, y, visible);
+        NodeId child = 0;
+        g->get_FirstChild(node, &child);
+        for (; child; g->get_NextChild(node, child, &child))
+            queue.push_back({child, node});
+    }
+}
+
 class StudioImportTest : public testing::Test {
 protected:
     void SetUp() override
@@ -501,16 +524,7 @@ TEST_F(StudioImportTest, ACommitLeavingItsLayoutToTheRootsGivingWayShowsWhatALai
         QApplication::processEvents();
         auto* view = dynamic_cast<qm::studio::CQuillmapView*>(doc->views().front());
         Shown out;
-        arbrix::IArGraph2* g = doc->graph();
-        NodeId root = 0;
-        checkHr(g->get_Root(&root));
-        std::vector<std::pair<NodeId, NodeId>> queue{{root, 0}};
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            const auto [node, parent] = queue[i];
-            float x = 0, y = 0;
-            bool visible = false;
-            view->arx().GetNodePosition(LONG(node), &x, &y, &visible,
-                                        parent ? Variant(LONG(parent)) : Variant::missing());
+        forEachPlace(doc, view, [&](NodeId node, NodeId parent, float x, float y, bool visible) {
             Bstr name, under;
             doc->data()->get_Text(node, &name);
             if (parent)
@@ -519,11 +533,7 @@ TEST_F(StudioImportTest, ACommitLeavingItsLayoutToTheRootsGivingWayShowsWhatALai
                 out.at[QString::fromStdU16String(std::u16string(name.view())).toStdString() + "<" +
                        QString::fromStdU16String(std::u16string(under.view())).toStdString()] = {x,
                                                                                                  y};
-            NodeId child = 0;
-            g->get_FirstChild(node, &child);
-            for (; child; g->get_NextChild(node, child, &child))
-                queue.push_back({child, node});
-        }
+        });
         QWidget* host = view->item(qm::studio::kControlId);
         QWidget* control = host->findChild<QWidget*>() ? host->findChild<QWidget*>() : host;
         out.picture = control->grab().toImage();
@@ -1276,21 +1286,10 @@ TEST_F(StudioImportWizardTest, ATopNodeTakingTheRootsPlaceIsShownLaidOutFromItse
     auto shown = [&] {
         QApplication::processEvents();
         std::map<QString, std::pair<float, float>> at;
-        const NodeId root = s.root();
-        std::vector<std::pair<NodeId, NodeId>> queue{{root, 0}};
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            const auto [node, parent] = queue[i];
-            float x = 0, y = 0;
-            bool visible = false;
-            view->arx().GetNodePosition(LONG(node), &x, &y, &visible,
-                                        parent ? Variant(LONG(parent)) : Variant::missing());
+        forEachPlace(s.doc, view, [&](NodeId node, NodeId, float x, float y, bool visible) {
             EXPECT_TRUE(visible) << text(node).toStdString();
             at[text(node)] = {x, y};
-            NodeId child = 0;
-            s.doc->graph()->get_FirstChild(node, &child);
-            for (; child; s.doc->graph()->get_NextChild(node, child, &child))
-                queue.push_back({child, node});
-        }
+        });
         return std::make_pair(at, control->grab().toImage());
     };
     const auto imported = shown();
