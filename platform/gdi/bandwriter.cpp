@@ -376,10 +376,24 @@ void BandWriter::writeBand(const Batch& batch, int band) const
     for (const Command* it = lane.begin; it != lane.end; ++it) {
         const Command& c = *it;
         switch (c.kind) {
-        case Command::Fill:
-            fillPixels(bits, stride, c.l, std::max<int>(c.t, y0), c.r, std::min<int>(c.b, y1),
-                       c.value);
+        case Command::Fill: {
+            const int top = std::max<int>(c.t, y0), bottom = std::min<int>(c.b, y1);
+            // Nodes fill a box and then write over most of it (a label on its strip, the
+            // filled part of a gauge on its track): the pixels that the band's next write
+            // covers anyway are left out.
+            const Command* next = it + 1;
+            if (next != lane.end && (next->kind == Command::Fill || next->kind == Command::Copy)) {
+                const int l = std::max<int>(c.l, next->l), r = std::min<int>(c.r, next->r);
+                const int t = std::max<int>(top, next->t), b = std::min<int>(bottom, next->b);
+                if (l < r && t < b) {
+                    fillAround(bits, stride, c.l, top, c.r, bottom, QRect(l, t, r - l, b - t),
+                               c.value);
+                    break;
+                }
+            }
+            fillPixels(bits, stride, c.l, top, c.r, bottom, c.value);
             break;
+        }
         case Command::Line: {
             const QPoint a(c.l, c.t), b(c.r, c.b);
             const quint32 value = c.value;
