@@ -281,6 +281,20 @@ HRESULT ArDataStandard::GetNodeTexts(LONG treeNode, Bstr* toolTip, Bstr* display
     return S_OK;
 }
 
+HRESULT ArDataStandard::GetNodeDisplayText(LONG treeNode, std::string_view* text)
+{
+    if (!text)
+        return E_POINTER;
+    NodeId node = 0;
+    if (HRESULT h = childOf(treeNode, &node); FAILED(h))
+        return h;
+    NodeDataRecord* r;
+    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+        return h;
+    *text = m_records.text(*r, displayField()).value_or(std::string_view());
+    return S_OK;
+}
+
 HRESULT ArDataStandard::GetGlobalPaintData(OLE_COLOR* linkColour, OLE_COLOR* fill,
                                            OLE_COLOR* quantity, OLE_COLOR* text, LONG* linkStyle,
                                            LONG* linkThickness, OLE_COLOR* rootFill)

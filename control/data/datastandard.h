@@ -26,6 +26,7 @@
 #include "control/interfaces/nodeinfo.h"
 #include "control/interfaces/nodetext.h"
 #include "control/interfaces/paintdata.h"
+#include "control/interfaces/painttext.h"
 #include "platform/com/connectionpoint.h"
 #include "platform/com/dispatchimpl.h"
 #include "platform/com/errorinfo.h"
@@ -37,7 +38,7 @@ class ArDataStandard final
     : public plat::com::Object<
           ArDataStandard,
           plat::com::DispatchImpl<ArDataStandard, IArDataStandard, internal::kDataStandardTable>,
-          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArNodeInfo, IArDataBulk,
+          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArPaintText, IArNodeInfo, IArDataBulk,
           ISupportErrorInfo, plat::com::ConnectionPointContainerImpl> {
 public:
     ArDataStandard();
@@ -120,6 +121,9 @@ public:
     HRESULT GetColorTable(std::unique_ptr<OLE_COLOR[]>* table, BYTE* count, BYTE* changed) override;
     HRESULT SetColorTable(const OLE_COLOR* table, BYTE count) override;
     HRESULT GetParentChild(LONG link, LONG* parent, LONG* child) override;
+
+    // IArPaintText
+    HRESULT GetNodeDisplayText(LONG treeNode, std::string_view* text) override;
 
     // IArNodeInfo
     HRESULT GetNodeInfoFlag(BYTE* flag) override;

@@ -151,8 +151,13 @@ HRESULT ArPainterStandard::drawNodeFull(Canvas* c, const NodeInput& in, const No
     const bool withText = (m_style & arText) != 0;
     Bstr tip, display; // the store fills both and refuses a missing one
     std::string_view text;
-    if (withText && SUCCEEDED(m_data->GetNodeTexts(in.node, &tip, &display)) && !display.isNull())
+    if (withText && m_texts) {
+        if (FAILED(m_texts->GetNodeDisplayText(in.node, &text)))
+            text = {};
+    } else if (withText && SUCCEEDED(m_data->GetNodeTexts(in.node, &tip, &display)) &&
+               !display.isNull()) {
         text = display.bytes();
+    }
     HGDIOBJ oldFont = withText ? selectNodeFont(c, m_font) : 0;
 
     // 5. Layout.

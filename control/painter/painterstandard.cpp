@@ -376,6 +376,8 @@ HRESULT ArPainterStandard::ConnectData(IUnknown* data)
     if (!data || FAILED(data->QueryInterface(IArPaintData::iid, paintData.putVoid())) || !paintData)
         return reportModuleError(arNoInterface, IArPainterSetup::iid, kInstallationSource);
     m_data = paintData;
+    m_texts = nullptr;
+    data->QueryInterface(IArPaintText::iid, m_texts.putVoid());
     return S_OK;
 }
 
@@ -500,6 +502,7 @@ HRESULT ArPainterStandard::GetPaletteColors(std::unique_ptr<OLE_COLOR[]>* colour
 HRESULT ArPainterStandard::DisconnectData()
 {
     m_data = nullptr;
+    m_texts = nullptr;
     return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "control/interfaces/paintbatch.h"
 #include "control/interfaces/paintdata.h"
 #include "control/interfaces/paintersetup.h"
+#include "control/interfaces/painttext.h"
 #include "control/interfaces/painthittest.h"
 #include "control/painter/hitregions.h"
 #include "platform/com/dispatchimpl.h"
@@ -256,6 +257,7 @@ private:
     bool m_paletteChanged = true;
     const OLE_COLOR m_duplicateCueColour = 0x02000000;
     plat::com::ComPtr<IArPaintData> m_data;
+    plat::com::ComPtr<IArPaintText> m_texts; // null when the store reads texts only as copies
 
     // Per-pass device values.
     int m_sx = 1, m_sy = 1;
