@@ -397,8 +397,8 @@ void BandWriter::writeBand(const Batch& batch, int band) const
         case Command::Line: {
             const QPoint a(c.l, c.t), b(c.r, c.b);
             const quint32 value = c.value;
-            thinLinePixels(a, b, [&](int x, int y) {
-                if (y >= y0 && y < y1 && (x != b.x() || y != b.y()))
+            thinLinePixelsInRows(a, b, y0, y1, [&](int x, int y) {
+                if (x != b.x() || y != b.y())
                     *reinterpret_cast<quint32*>(bits + y * stride + qsizetype(x) * 4) = value;
             });
             break;

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -50,6 +54,48 @@ void thinLinePixels(QPoint a, QPoint b, Plot plot)
     }
 }
 
+// The pixels of thinLinePixels that lie in rows [top, bottom), in the same order, without
+// walking the rest of the line: a band of rows takes only its own part of a long line.
+template <typename Plot>
+void thinLinePixelsInRows(QPoint a, QPoint b, int top, int bottom, Plot plot)
+{
+    std::int64_t x1 = std::int64_t(a.x()) * 64, y1 = std::int64_t(a.y()) * 64;
+    std::int64_t x2 = std::int64_t(b.x()) * 64, y2 = std::int64_t(b.y()) * 64;
+    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+    if (steep) {
+        std::swap(x1, y1);
+        std::swap(x2, y2);
+    }
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const std::int64_t inc = (y2 - y1) * 65536 / (x2 - x1);
+    std::int64_t minor = y1 * 1024 - (inc >> 1);
+    x1 -= 32;
+    x2 += 32;
+    int major = int((x1 + 32) >> 6);
+    const int last = int((x2 + 32) >> 6);
+    minor += ((std::int64_t(major) * 64) + (inc > 0 ? 32 : 0) - x1) * inc >> 6;
+    if (steep) { // the major axis is the row: start and stop at the window's rows
+        if (major < top) {
+            minor += inc * (std::int64_t(top) - major);
+            major = top;
+        }
+        for (const int end = std::min(last, bottom); major < end; ++major, minor += inc)
+            plot(int(minor >> 16), major);
+        return;
+    }
+    // The row moves one way only along the line: past the window it never comes back.
+    for (; major < last; ++major, minor += inc) {
+        const int y = int(minor >> 16);
+        if (y >= top && y < bottom)
+            plot(major, y);
+        else if (inc >= 0 ? y >= bottom : y < top)
+            return;
+    }
+}
+
 // Rows [top, bottom) of columns [left, right) set to `value`; the caller has clipped them to the
 // image.
 inline void fillPixels(uchar* bits, qsizetype stride, int left, int top, int right, int bottom,
@@ -62,6 +108,20 @@ inline void fillPixels(uchar* bits, qsizetype stride, int left, int top, int rig
             *reinterpret_cast<quint32*>(row) = value;
         return;
     }
+#if defined(__SSE2__)
+    // Most rows are a few dozen pixels: four at a time, and the last four written again rather
+    // than a tail of single pixels.
+    if (width >= 4) {
+        const __m128i four = _mm_set1_epi32(int(value));
+        const qsizetype last = qsizetype(width - 4) * 4;
+        for (int y = top; y < bottom; ++y, row += stride) {
+            for (qsizetype x = 0; x < last; x += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + last), four);
+        }
+        return;
+    }
+#endif
     for (int y = top; y < bottom; ++y, row += stride)
         std::fill_n(reinterpret_cast<quint32*>(row), width, value);
 }
@@ -103,8 +163,11 @@ inline void copyPixels(uchar* bits, qsizetype stride, const QImage& image, QPoin
 {
     const std::size_t rowBytes = std::size_t(right - left) * 4;
     uchar* to = bits + top * stride + qsizetype(left) * 4;
-    for (int y = top; y < bottom; ++y, to += stride)
-        std::memcpy(to, image.constScanLine(y - at.y()) + qsizetype(left - at.x()) * 4, rowBytes);
+    const qsizetype fromStride = image.bytesPerLine();
+    const uchar* from =
+        image.constBits() + (top - at.y()) * fromStride + qsizetype(left - at.x()) * 4;
+    for (int y = top; y < bottom; ++y, to += stride, from += fromStride)
+        std::memcpy(to, from, rowBytes);
 }
 
 } // namespace plat::gdi::detail
