@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/gdi/bandwriter.h"
+#include "platform/gdi/canvasfill.h"
 #include "platform/gdi/color.h"
 #include "platform/gdi/pixelwrites.h"
 
@@ -20,13 +21,6 @@ QColor qcolor(COLORREF c)
 {
     COLORREF rgb = rgbOf(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-
-// The image's pixel for a colour, as qRgb of rgbOf's answer; the palette's indexes are rare.
-inline quint32 pixelOf(COLORREF colour)
-{
-    const COLORREF rgb = (colour >> 24) == 0x01 ? rgbOf(colour) : colour & 0x00FFFFFFu;
-    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
 }
 
 // Logical units per inch of the fixed map modes (MM_TEXT is the device itself).
@@ -289,15 +283,6 @@ HGDIOBJ Canvas::currentObject(ObjectKind kind) const
     return o ? o->handle() : 0;
 }
 
-COLORREF Canvas::setTextColor(COLORREF c)
-{
-    return std::exchange(m_state.textColor, c);
-}
-COLORREF Canvas::setBkColor(COLORREF c)
-{
-    return std::exchange(m_state.bkColor, c);
-}
-
 int Canvas::setBkMode(int mode)
 {
     if (mode != TRANSPARENT && mode != OPAQUE)
@@ -548,29 +533,13 @@ bool Canvas::fillSolid(QRect r, COLORREF colour)
     return true;
 }
 
-void Canvas::fillBox(int left, int top, int right, int bottom, COLORREF colour)
-{
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, m_width);
-    bottom = std::min(bottom, m_height);
-    if (left >= right || top >= bottom)
-        return;
-    const quint32 value = pixelOf(colour);
-    if (m_bands) {
-        m_bands->fill(left, top, right, bottom, value);
-        return;
-    }
-    detail::fillPixels(m_bits, m_stride, left, top, right, bottom, value);
-}
-
 void Canvas::fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour)
 {
     // The frames and fills of marks are dozens of one-pixel rectangles each: one colour and one
     // set-up for them all.
     if (!m_direct && (!directPixels() || !begun()))
         return;
-    const quint32 value = pixelOf(colour);
+    const quint32 value = detail::pixelOf(colour);
     if (m_bands) {
         m_bands->rects(&rects, offset, value);
         return;

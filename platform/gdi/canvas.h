@@ -32,6 +32,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QPainter>
@@ -69,9 +70,9 @@ public:
     // another canvas is refused.
     HGDIOBJ selectObject(HGDIOBJ object);
     HGDIOBJ currentObject(ObjectKind kind) const;
-    COLORREF setTextColor(COLORREF c);
+    COLORREF setTextColor(COLORREF c) { return std::exchange(m_state.textColor, c); }
     COLORREF textColor() const { return m_state.textColor; }
-    COLORREF setBkColor(COLORREF c);
+    COLORREF setBkColor(COLORREF c) { return std::exchange(m_state.bkColor, c); }
     COLORREF bkColor() const { return m_state.bkColor; }
     // TRANSPARENT or OPAQUE; answers the previous mode, 0 for anything else.
     int setBkMode(int mode);
@@ -244,8 +245,10 @@ private:
     // must go through the painter.
     bool fillSolid(QRect r, COLORREF colour);
     // fillSolid of [left, right) x [top, bottom), given in that order, while the painter is
-    // active on an image the canvas writes itself (m_direct).
-    void fillBox(int left, int top, int right, int bottom, COLORREF colour);
+    // active on an image the canvas writes itself (m_direct). Defined in canvasfill.h.
+    inline void fillBox(int left, int top, int right, int bottom, COLORREF colour);
+    // extTextOut past its road for the strips that nodes are made of.
+    bool extTextOutGeneral(int x, int y, UINT options, const RECT* rect, std::string_view text);
     // fillSolid of each rectangle moved by `offset`; callers have checked directPixels(). The
     // list is one of m_frames (gathered writes read it later).
     void fillSolidRects(const std::vector<QRect>& rects, QPoint offset, COLORREF colour);

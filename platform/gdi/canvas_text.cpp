@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include "platform/gdi/bandwriter.h"
+#include "platform/gdi/canvasfill.h"
 #include "platform/gdi/color.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/pixelwrites.h"
@@ -211,6 +212,12 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
             fillBox(l, t, r, b, m_state.bkColor);
         return true;
     }
+    return extTextOutGeneral(x, y, options, rect, text);
+}
+
+bool Canvas::extTextOutGeneral(int x, int y, UINT options, const RECT* rect,
+                               std::string_view text)
+{
     if (!begun())
         return false;
     QRect clip;
