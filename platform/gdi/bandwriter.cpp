@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/pixelwrites.h"
 
@@ -366,6 +368,139 @@ void BandWriter::settle()
     finishInFlight();
 }
 
+namespace {
+
+// The pixels of one band that the batch's later writes have taken, a bit each.
+struct Cover {
+    std::size_t words = 0; // per row
+    std::vector<std::uint64_t> bits;
+    // For each word of a row, the rows (a bit each, a band has 64) where all its pixels are
+    // taken: a write there looks at no row of them.
+    std::vector<std::uint64_t> full;
+
+    void reset(int rows, int width)
+    {
+        words = std::size_t(width + 63) >> 6;
+        bits.assign(std::size_t(rows) * words, 0);
+        full.assign(words, 0);
+    }
+    std::uint64_t* row(int index) { return bits.data() + std::size_t(index) * words; }
+};
+
+// The calling thread's cover, asked for once a band: in a shared library each look-up of a
+// thread's own variable is a call, which the compiler would otherwise repeat for every pixel.
+[[gnu::noinline]] Cover& threadCover()
+{
+    thread_local Cover cover;
+    return cover;
+}
+
+// Takes the columns [left, right) of a row of the cover and calls `span(from, to)` for each run
+// of them that no later write had taken, left to right.
+template <typename Span>
+inline void takeFree(std::uint64_t* row, std::uint64_t* full, std::uint64_t rowBit, int left,
+                     int right, Span span)
+{
+    const int first = left >> 6, last = (right - 1) >> 6;
+    int pendingFrom = 0, pendingTo = 0; // a run is given once it cannot grow
+    for (int w = first; w <= last; ++w) {
+        std::uint64_t mask = ~std::uint64_t(0);
+        if (w == first)
+            mask &= ~std::uint64_t(0) << (left & 63);
+        if (w == last)
+            mask &= ~std::uint64_t(0) >> (63 - ((right - 1) & 63));
+        std::uint64_t open = mask & ~row[w];
+        if (!open)
+            continue;
+        row[w] |= open;
+        if (row[w] == ~std::uint64_t(0))
+            full[w] |= rowBit;
+        const int base = w << 6;
+        while (open) {
+            const int from = __builtin_ctzll(open);
+            const std::uint64_t rest = ~(open >> from);
+            const int length = rest ? __builtin_ctzll(rest) : 64 - from;
+            if (base + from == pendingTo) {
+                pendingTo += length;
+            } else {
+                if (pendingTo > pendingFrom)
+                    span(pendingFrom, pendingTo);
+                pendingFrom = base + from;
+                pendingTo = pendingFrom + length;
+            }
+            open = from + length >= 64 ? 0 : open & (~std::uint64_t(0) << (from + length));
+        }
+    }
+    if (pendingTo > pendingFrom)
+        span(pendingFrom, pendingTo);
+}
+
+// takeFree for the rows [top, bottom) of the band (rows counted from the band's top), calling
+// `span(row, from, to)`. In a crowded band most rows are all taken already, and most of the
+// others all free.
+template <typename Span>
+inline void takeFreeRows(Cover& cover, int top, int bottom, int left, int right, Span span)
+{
+    const int first = left >> 6, last = (right - 1) >> 6;
+    const std::uint64_t firstMask = ~std::uint64_t(0) << (left & 63);
+    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((right - 1) & 63));
+    const std::uint64_t all = ~std::uint64_t(0);
+    std::uint64_t rows = (bottom - top >= 64 ? all : (std::uint64_t(1) << (bottom - top)) - 1)
+                         << top;
+    std::uint64_t taken = all;
+    for (int w = first; w <= last; ++w)
+        taken &= cover.full[std::size_t(w)];
+    rows &= ~taken;
+    std::uint64_t* const full = cover.full.data();
+    while (rows) {
+        const int y = __builtin_ctzll(rows);
+        rows &= rows - 1;
+        const std::uint64_t rowBit = std::uint64_t(1) << y;
+        std::uint64_t* const row = cover.row(y);
+        std::uint64_t* const w = row + first;
+        if (first == last) {
+            const std::uint64_t mask = firstMask & lastMask;
+            const std::uint64_t open = mask & ~*w;
+            if (open == mask) {
+                *w |= mask;
+                if (*w == all)
+                    full[first] |= rowBit;
+                span(y, left, right);
+                continue;
+            }
+            if (!open)
+                continue;
+        } else {
+            const int n = last - first;
+            std::uint64_t used = (*w & firstMask) | (w[n] & lastMask);
+            std::uint64_t open = (firstMask & ~*w) | (lastMask & ~w[n]);
+            for (int i = 1; i < n; ++i) {
+                used |= w[i];
+                open |= ~w[i];
+            }
+            if (!used) {
+                *w |= firstMask;
+                w[n] |= lastMask;
+                for (int i = 1; i < n; ++i) {
+                    w[i] = all;
+                    full[first + i] |= rowBit;
+                }
+                if (*w == all)
+                    full[first] |= rowBit;
+                if (w[n] == all)
+                    full[last] |= rowBit;
+                span(y, left, right);
+                continue;
+            }
+            if (!open)
+                continue;
+        }
+        takeFree(row, full, rowBit, left, right, [&](int from, int to) { span(y, from, to); });
+    }
+}
+
+} // namespace
+
 void BandWriter::writeBand(const Batch& batch, int band) const
 {
     const int y0 = band << kBandShift;
@@ -373,45 +508,62 @@ void BandWriter::writeBand(const Batch& batch, int band) const
     uchar* const bits = m_bits;
     const qsizetype stride = m_stride;
     const Lane& lane = batch.bands[std::size_t(band)];
-    for (const Command* it = lane.begin; it != lane.end; ++it) {
-        const Command& c = *it;
+    // The writes go in from the last one made: a pixel takes the first write that reaches it and
+    // the earlier ones leave it alone, so each pixel of the band is written once a batch however
+    // often the drawing covered it (a tree's outer nodes lie over each other many times). No
+    // write gives one pixel two values, so the picture is the one the writes make in order.
+    Cover& cover = threadCover();
+    cover.reset(y1 - y0, m_width);
+    const auto fillFree = [&](int left, int top, int right, int bottom, quint32 value) {
+        uchar* const first = bits + y0 * stride;
+        takeFreeRows(cover, top - y0, bottom - y0, left, right, [&](int y, int from, int to) {
+            fillPixels(first + y * stride, stride, from, 0, to, 1, value);
+        });
+    };
+    for (const Command* it = lane.end; it != lane.begin;) {
+        const Command& c = *--it;
         switch (c.kind) {
-        case Command::Fill: {
-            const int top = std::max<int>(c.t, y0), bottom = std::min<int>(c.b, y1);
-            // Nodes fill a box and then write over most of it (a label on its strip, the
-            // filled part of a gauge on its track): the pixels that the band's next write
-            // covers anyway are left out.
-            const Command* next = it + 1;
-            if (next != lane.end && (next->kind == Command::Fill || next->kind == Command::Copy)) {
-                const int l = std::max<int>(c.l, next->l), r = std::min<int>(c.r, next->r);
-                const int t = std::max<int>(top, next->t), b = std::min<int>(bottom, next->b);
-                if (l < r && t < b) {
-                    fillAround(bits, stride, c.l, top, c.r, bottom, QRect(l, t, r - l, b - t),
-                               c.value);
-                    break;
-                }
-            }
-            fillPixels(bits, stride, c.l, top, c.r, bottom, c.value);
+        case Command::Fill:
+            fillFree(c.l, std::max<int>(c.t, y0), c.r, std::min<int>(c.b, y1), c.value);
             break;
-        }
         case Command::Line: {
             const QPoint a(c.l, c.t), b(c.r, c.b);
             const quint32 value = c.value;
             thinLinePixelsInRows(a, b, y0, y1, [&](int x, int y) {
-                if (x != b.x() || y != b.y())
+                if (x == b.x() && y == b.y())
+                    return;
+                std::uint64_t& word = cover.row(y - y0)[x >> 6];
+                const std::uint64_t bit = std::uint64_t(1) << (x & 63);
+                if (!(word & bit)) {
+                    word |= bit;
                     *reinterpret_cast<quint32*>(bits + y * stride + qsizetype(x) * 4) = value;
+                }
             });
             break;
         }
         case Command::Copy: {
             const Batch::Copied& from = batch.images[c.value];
-            copyPixels(bits, stride, from.image, from.at, c.l, std::max<int>(c.t, y0), c.r,
-                       std::min<int>(c.b, y1));
+            const qsizetype fromStride = from.image.bytesPerLine();
+            const int top = std::max<int>(c.t, y0), bottom = std::min<int>(c.b, y1);
+            uchar* const first = bits + y0 * stride;
+            const uchar* const source = from.image.constBits();
+            const int dy = y0 - from.at.y(), dx = from.at.x();
+            takeFreeRows(cover, top - y0, bottom - y0, c.l, c.r, [&](int y, int l, int r) {
+                std::memcpy(first + y * stride + qsizetype(l) * 4,
+                            source + (y + dy) * fromStride + qsizetype(l - dx) * 4,
+                            std::size_t(r - l) * 4);
+            });
             break;
         }
         case Command::Rects: {
             const Batch::RectList& list = batch.lists[c.value];
-            fillPixelRects(bits, stride, *list.rects, list.offset, m_width, y0, y1, list.value);
+            for (const QRect& r : *list.rects) {
+                const int x = r.left() + list.offset.x(), y = r.top() + list.offset.y();
+                const int left = std::max(x, 0), right = std::min(x + r.width(), m_width);
+                const int top = std::max(y, y0), bottom = std::min(y + r.height(), y1);
+                if (left < right && top < bottom)
+                    fillFree(left, top, right, bottom, list.value);
+            }
             break;
         }
         }

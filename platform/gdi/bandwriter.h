@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Internal to the canvas: the pixels a canvas writes itself (opaque fills, copies of images,
 // thin lines, lists of rectangles), gathered and then written band by band of rows, the bands
-// shared out among a few worker threads and the calling thread. Each band takes its writes in
-// the order they were made, and no two bands share a pixel, so the picture is the one the
-// writes make one after the other on one thread.
+// shared out among a few worker threads and the calling thread. No two bands share a pixel, and
+// each band gives every pixel the value of the last write that reached it (it takes the writes
+// from the last and leaves alone what a later one took), so the picture is the one the writes
+// make one after the other on one thread, each pixel written once a batch.
 //
 // While a batch is being written by the workers the caller gathers the next one; settle()
 // returns when everything gathered is in the image.

@@ -126,22 +126,6 @@ inline void fillPixels(uchar* bits, qsizetype stride, int left, int top, int rig
         std::fill_n(reinterpret_cast<quint32*>(row), width, value);
 }
 
-// fillPixels of [left, right) x [top, bottom) except the pixels of `hole`, which lies inside it.
-inline void fillAround(uchar* bits, qsizetype stride, int left, int top, int right, int bottom,
-                       const QRect& hole, quint32 value)
-{
-    const int holeLeft = hole.left(), holeRight = hole.left() + hole.width();
-    const int holeTop = hole.top(), holeBottom = hole.top() + hole.height();
-    if (top < holeTop)
-        fillPixels(bits, stride, left, top, right, holeTop, value);
-    if (left < holeLeft)
-        fillPixels(bits, stride, left, holeTop, holeLeft, holeBottom, value);
-    if (holeRight < right)
-        fillPixels(bits, stride, holeRight, holeTop, right, holeBottom, value);
-    if (holeBottom < bottom)
-        fillPixels(bits, stride, left, holeBottom, right, bottom, value);
-}
-
 // Each rectangle of `rects` moved by `offset`, clipped to columns [0, width) and rows
 // [top, bottom), set to `value`.
 inline void fillPixelRects(uchar* bits, qsizetype stride, const std::vector<QRect>& rects,
