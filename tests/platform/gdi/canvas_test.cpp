@@ -9,6 +9,7 @@
 
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/color.h"
+#include "platform/gdi/pixelwrites.h"
 
 using namespace plat::gdi;
 
@@ -503,4 +504,203 @@ TEST(Canvas, BandedWritesGiveThePixelsOfWritingAtOnce)
     Canvas::setBandWorkers(-1);
     for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(thin), HGDIOBJ(wide), HGDIOBJ(fill), HGDIOBJ(mark)})
         deleteObject(o);
+}
+
+// A band walks only its own rows of a line: the pixels it gets, in their order, are the whole
+// line's walk kept to those rows, for every slope and direction and rows above, across and
+// below the line.
+TEST(Canvas, ALineWalkedInOneBandIsThatBandsPartOfTheWholeLine)
+{
+    struct Row {
+        const char* name;
+        QPoint a, b;
+    };
+    const Row rows[] = {
+        {"horizontal", {3, 40}, {250, 40}},    {"vertical", {40, 3}, {40, 250}},
+        {"vertical up", {40, 250}, {40, 3}},   {"diagonal", {0, 0}, {200, 200}},
+        {"anti-diagonal", {200, 0}, {0, 200}}, {"shallow", {0, 10}, {290, 70}},
+        {"shallow up", {290, 10}, {0, 70}},    {"steep", {10, 0}, {70, 290}},
+        {"steep up", {70, 290}, {10, 0}},      {"one step", {5, 63}, {6, 64}},
+        {"two steps down", {5, 62}, {6, 64}},
+    };
+    const std::pair<int, int> windows[] = {{0, 64}, {64, 128}, {62, 66}, {-50, 0}, {300, 400},
+                                           {-64, 1000}, {40, 41}};
+    auto check = [](QPoint a, QPoint b, int top, int bottom) {
+        std::vector<QPoint> whole, part;
+        detail::thinLinePixels(a, b, [&](int x, int y) {
+            if (y >= top && y < bottom)
+                whole.emplace_back(x, y);
+        });
+        detail::thinLinePixelsInRows(a, b, top, bottom,
+                                     [&](int x, int y) { part.emplace_back(x, y); });
+        return part == whole;
+    };
+    for (const Row& row : rows)
+        for (const auto& [top, bottom] : windows)
+            EXPECT_TRUE(check(row.a, row.b, top, bottom))
+                << row.name << " in rows " << top << ".." << bottom;
+    std::mt19937 random(23);
+    for (int i = 0; i < 5000; ++i) {
+        const QPoint a(int(random() % 300), int(random() % 300));
+        const QPoint b(int(random() % 300), int(random() % 300));
+        const int top = int(random() % 340) - 20, bottom = top + 1 + int(random() % 100);
+        if (a == b)
+            continue;
+        ASSERT_TRUE(check(a, b, top, bottom)) << a.x() << "," << a.y() << " to " << b.x() << ","
+                                              << b.y() << " in rows " << top << ".." << bottom;
+    }
+}
+
+// Gathered writes piled on each other, as the outer nodes of a large tree are: strips, labels,
+// icons, lines and marks crowded on a small area across the edges of bands (every 64 rows) and
+// of the cover's words (every 64 columns), with reads between them now and then, must leave
+// every pixel as the last write made it, with one worker or three.
+TEST(Canvas, BandedWritesPiledOnEachOtherLeaveTheLastWrite)
+{
+    QImage icon(13, 10, QImage::Format_RGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 13; ++x)
+            icon.setPixel(x, y, qRgb(x * 19, y * 25, (x * y * 7) % 256));
+    LOGFONT lf;
+    lf.lfHeight = -11;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+    HFONT font = createFontIndirect(lf);
+    HPEN thin = createPen(PS_SOLID, 1, RGB(20, 20, 160));
+    HBRUSH mark = createSolidBrush(RGB(200, 0, 0));
+
+    auto draw = [&](Canvas& c, bool banded, std::vector<COLORREF>& reads) {
+        std::mt19937 random(7);
+        auto pick = [&](int from, int to) { return from + int(random() % unsigned(to - from)); };
+        if (banded)
+            c.setBandedWrites(true);
+        c.selectObject(font);
+        c.setBkMode(TRANSPARENT);
+        for (int i = 0; i < 4000; ++i) {
+            // Corners near the edges of bands and words, and anywhere in the crowd.
+            const int edges[] = {0, 62, 63, 64, 65, 127, 128, 129, 191, 192};
+            const int x = i % 3 ? pick(40, 200) : edges[pick(0, 10)] + pick(-2, 3);
+            const int y = i % 3 ? pick(40, 200) : edges[pick(0, 10)] + pick(-2, 3);
+            switch (pick(0, 12)) {
+            case 0:
+            case 1:
+            case 2: { // strips, some a whole word wide or a row high
+                const int w = pick(0, 4) ? pick(1, 70) : 64, h = pick(0, 4) ? pick(1, 40) : 1;
+                RECT r{x, y, x + w, y + h};
+                c.setBkColor(RGB(pick(0, 256), pick(0, 256), pick(0, 256)));
+                c.extTextOut(r.left, r.top, ETO_OPAQUE, &r, {});
+                break;
+            }
+            case 3:
+            case 4: { // a node's text: its strip, then its label inside
+                RECT box{x, y, x + pick(30, 90), y + pick(14, 30)};
+                const COLORREF fill = RGB(255, pick(150, 256), pick(150, 256));
+                c.setBkColor(fill);
+                c.extTextOut(box.left, box.top, ETO_OPAQUE, &box, {});
+                RECT area{box.left + 4, box.top + 4, box.right - 4, box.bottom};
+                c.setTextColor(RGB(0, 0, pick(0, 256)));
+                c.extTextOut(area.left + 2, area.top, ETO_OPAQUE | ETO_CLIPPED, &area,
+                             pick(0, 2) ? "Gamma node" : "Beta");
+                break;
+            }
+            case 5:
+                c.stretchImage(x, y, 13, 10, icon, 0, 0, 13, 10, SRCCOPY);
+                break;
+            case 6:
+            case 7: { // lines under and over the rest
+                c.selectObject(thin);
+                c.moveToEx(x, y);
+                c.lineTo(std::clamp(x + pick(-90, 90), 0, 300), std::clamp(y + pick(-90, 90), 0, 249));
+                break;
+            }
+            case 8:
+            case 9: { // marks of a few shapes
+                const int s = 4 + 2 * (i % 3);
+                const POINT diamond[] = {{x + s, y}, {x, y + s}, {x + s, y + 2 * s}, {x + 2 * s, y + s}};
+                if (i % 2)
+                    c.fillPolygon(diamond, 4, mark);
+                else
+                    c.framePolygon(diamond, 4, mark, 1, 1);
+                break;
+            }
+            case 10:
+                c.fillRect(RECT{x, y, x + pick(1, 40), y + pick(1, 40)}, mark);
+                break;
+            default:
+                if (i % 10 == 0)
+                    reads.push_back(c.getPixel(pick(40, 200), pick(40, 200)));
+                break;
+            }
+        }
+        if (banded)
+            c.setBandedWrites(false);
+        c.selectObject(getStockObject(BLACK_PEN));
+        c.selectObject(getStockObject(SYSTEM_FONT));
+        c.flush();
+    };
+
+    QImage once(301, 250, QImage::Format_RGB32);
+    once.fill(qRgb(255, 255, 255));
+    std::vector<COLORREF> onceReads;
+    {
+        Canvas c(&once);
+        draw(c, false, onceReads);
+    }
+    for (int workers : {1, 3}) {
+        Canvas::setBandWorkers(workers);
+        QImage banded(301, 250, QImage::Format_RGB32);
+        banded.fill(qRgb(255, 255, 255));
+        std::vector<COLORREF> reads;
+        {
+            Canvas c(&banded);
+            draw(c, true, reads);
+        }
+        EXPECT_TRUE(banded == once) << workers << " workers";
+        EXPECT_EQ(reads, onceReads) << workers << " workers";
+    }
+    Canvas::setBandWorkers(-1);
+    for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(thin), HGDIOBJ(mark)})
+        deleteObject(o);
+}
+
+// Strips that meet at the edges of the band writer's words of 64 columns and bands of 64 rows,
+// in both orders: each keeps the pixels it was last to write.
+TEST(Canvas, BandedStripsMeetingAtWordAndBandEdgesKeepTheirPixels)
+{
+    struct Row {
+        const char* name;
+        std::vector<RECT> strips; // in drawing order
+    };
+    const Row rows[] = {
+        {"a word's first columns, then the rest of it", {{64, 10, 68, 20}, {68, 10, 128, 20}}},
+        {"a word's last columns, then the rest of it", {{124, 10, 128, 20}, {64, 10, 124, 20}}},
+        {"the rest of a word, then its first columns", {{68, 10, 128, 20}, {64, 10, 68, 20}}},
+        {"a word in two halves over a wide strip",
+         {{0, 10, 200, 20}, {64, 10, 96, 20}, {96, 10, 128, 20}}},
+        {"a wide strip over a word in two halves",
+         {{64, 10, 96, 20}, {96, 10, 128, 20}, {0, 12, 200, 18}}},
+        {"three words, the middle one taken first", {{64, 10, 128, 20}, {30, 10, 150, 20}}},
+        {"three words, the middle one taken last", {{30, 10, 150, 20}, {64, 10, 128, 20}}},
+        {"one column at each word edge", {{63, 5, 64, 30}, {64, 5, 65, 30}, {0, 15, 130, 16}}},
+        {"across a band's edge", {{20, 60, 90, 70}, {40, 63, 70, 65}, {10, 64, 100, 200}}},
+        {"the image's last columns", {{200, 10, 201, 20}, {192, 10, 256, 20}, {250, 0, 301, 30}}},
+    };
+    Canvas::setBandWorkers(1);
+    for (const Row& row : rows) {
+        QImage once(301, 200, QImage::Format_RGB32), banded(301, 200, QImage::Format_RGB32);
+        for (QImage* image : {&once, &banded}) {
+            image->fill(qRgb(255, 255, 255));
+            Canvas c(image);
+            c.setBandedWrites(image == &banded);
+            int shade = 0;
+            for (const RECT& r : row.strips) {
+                shade += 40;
+                c.setBkColor(RGB(shade, 0, 255 - shade));
+                c.extTextOut(r.left, r.top, ETO_OPAQUE, &r, {});
+            }
+            c.setBandedWrites(false);
+            c.flush();
+        }
+        EXPECT_TRUE(banded == once) << row.name;
+    }
+    Canvas::setBandWorkers(-1);
 }
