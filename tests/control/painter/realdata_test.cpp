@@ -223,6 +223,112 @@ TEST_F(RealData, DisplayTextOfTheNodeDataIsDrawn)
     EXPECT_NE(texts[0].find("\"Hello\" fg=000000 bk=C0C0C0"), std::string::npos) << texts[0];
 }
 
+namespace {
+
+// The real store seen only through IArPaintData, so that a painter reads its texts as copies.
+class CopiesOnly final : public plat::com::Object<CopiesOnly, IArPaintData> {
+public:
+    ComPtr<IArPaintData> store;
+
+    HRESULT GetNodePaintData(LONG n, LONG s, LONG u1, LONG u2, IPictureDisp** p) override
+    {
+        return store->GetNodePaintData(n, s, u1, u2, p);
+    }
+    HRESULT GetLinkPaintData(LONG l, OLE_COLOR* c, LONG* s, LONG* t) override
+    {
+        return store->GetLinkPaintData(l, c, s, t);
+    }
+    HRESULT GetNodeColors(LONG n, OLE_COLOR* f, OLE_COLOR* q, OLE_COLOR* t, double* v,
+                          LONG* b) override
+    {
+        return store->GetNodeColors(n, f, q, t, v, b);
+    }
+    HRESULT GetNodeTexts(LONG n, Bstr* tip, Bstr* display) override
+    {
+        return store->GetNodeTexts(n, tip, display);
+    }
+    HRESULT GetNodeThumbnail(LONG n, LONG u, float w, float h, IPictureDisp** p) override
+    {
+        return store->GetNodeThumbnail(n, u, w, h, p);
+    }
+    HRESULT GetGlobalPaintData(OLE_COLOR* a, OLE_COLOR* b, OLE_COLOR* c, OLE_COLOR* d, LONG* e,
+                               LONG* f, OLE_COLOR* g) override
+    {
+        return store->GetGlobalPaintData(a, b, c, d, e, f, g);
+    }
+    HRESULT SetGlobalPaintData(OLE_COLOR a, OLE_COLOR b, OLE_COLOR c, OLE_COLOR d, LONG e, LONG f,
+                               OLE_COLOR g) override
+    {
+        return store->SetGlobalPaintData(a, b, c, d, e, f, g);
+    }
+    HRESULT SetPaintOption(LONG v) override { return store->SetPaintOption(v); }
+    HRESULT GetColorTable(std::unique_ptr<OLE_COLOR[]>* t, BYTE* c, BYTE* ch) override
+    {
+        return store->GetColorTable(t, c, ch);
+    }
+    HRESULT SetColorTable(const OLE_COLOR* t, BYTE c) override { return store->SetColorTable(t, c); }
+    HRESULT GetParentChild(LONG l, LONG* p, LONG* c) override
+    {
+        return store->GetParentChild(l, p, c);
+    }
+};
+
+} // namespace
+
+// The painter reads the displayed text where the store keeps it; a store that hands out copies
+// only gets the same drawing, whichever text is displayed and whether it is set, empty or not.
+TEST_F(RealData, DisplayTextReadInPlaceDrawsWhatItsCopyDraws)
+{
+    struct Row {
+        const char* name;
+        const char16_t* text;  // null: never set
+        const char16_t* text2; // null: never set
+        LONG textToDisplay;
+    };
+    const Row rows[] = {
+        {"text", u"Hello", nullptr, 0},
+        {"no text", nullptr, u"Second", 0},
+        {"empty text", u"", nullptr, 0},
+        {"second text", u"Hello", u"Second", 1},
+        {"no second text", u"Hello", nullptr, 1},
+        {"non-ASCII text", u"H\u00e9llo \u65e5\u672c", nullptr, 0},
+    };
+    ComPtr<CopiesOnly> copies = plat::com::makeObject<CopiesOnly>();
+    copies->store = data.as<IArPaintData>();
+    ComPtr<ArPainterStandard> other = plat::com::makeObject<ArPainterStandard>();
+    other->SetFont(font.get());
+    ASSERT_EQ(other->ConnectData(copies.get()), S_OK);
+    for (ArPainterStandard* p : {painter.get(), other.get()}) {
+        p->put_Style(arText | arQuantity);
+        p->put_TextSizeMode(arFitToNodeArea);
+    }
+    for (const Row& row : rows) {
+        NodeId n = 0;
+        LinkId link = 0;
+        graph->AddChild(root, Variant(), &n);
+        graph->GetLinkBetween(root, n, &link);
+        if (row.text)
+            data->put_Text(n, Bstr(row.text));
+        if (row.text2)
+            data->put_Text2(n, Bstr(row.text2));
+        painter->put_TextToDisplay(row.textToDisplay);
+        std::vector<std::string> drawn[2];
+        int i = 0;
+        for (ArPainterStandard* p : {painter.get(), other.get()}) {
+            plat::gdi::RecordingCanvas canvas;
+            p->DrawBackground(canvas.hdc(), 0, 0, 400, 400);
+            p->BeginDraw(canvas.hdc(), 0);
+            canvas.clear();
+            EXPECT_EQ(p->DrawNode(canvas.hdc(), link, 200, 200, 150, 170, 100, 60, 2048), S_OK);
+            p->EndDraw(canvas.hdc());
+            drawn[i++] = canvas.calls();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << row.name;
+        EXPECT_FALSE(drawn[0].empty()) << row.name;
+    }
+    other->DisconnectData();
+}
+
 TEST_F(RealData, AnIconBesideARowOutsideTheChordLeavesNoTextWidth)
 {
     painter->put_Style(arText | arIcons);
