@@ -96,6 +96,10 @@ HRESULT ArPainterStandard::DrawBackground(HDC hdc, float x, float y, float w, fl
     m_viewW = w;
     m_viewH = h;
     LONG l = LONG(x), t = LONG(y);
+    // The whole view's fill is shared out among the canvas's band workers (the caption drawn
+    // next waits for it).
+    const bool banded = c->bandedWrites();
+    c->setBandedWrites(true);
     c->fillRect(RECT{l, t, l + LONG(w), t + LONG(h)}, m_backBrush);
     HGDIOBJ oldFont = selectNodeFont(c, m_captionFont);
     if (m_caption && !m_caption->empty()) {
@@ -105,6 +109,8 @@ HRESULT ArPainterStandard::DrawBackground(HDC hdc, float x, float y, float w, fl
     }
     if (oldFont)
         c->selectObject(oldFont);
+    if (!banded)
+        c->setBandedWrites(false);
     return S_OK;
 }
 

@@ -326,6 +326,7 @@ void BandWriter::handOff()
     std::swap(m_gathering, m_inFlight);
     m_lanes = m_gathering->bands.data();
     m_count = 0;
+    m_filled = 0;
     m_checkAt = kHandOffAt;
     Job& job = *m_job;
     job.writer = this;
@@ -356,11 +357,12 @@ void BandWriter::settle()
     finishInFlight();
     if (m_count == 0)
         return;
-    if (m_count < kWriteHereBelow) {
+    if (m_count < kWriteHereBelow && m_filled < kShareFillsFrom) {
         for (int band = 0; band < m_bandCount; ++band)
             writeBand(*m_gathering, band);
         m_gathering->clear();
         m_count = 0;
+        m_filled = 0;
         m_checkAt = kHandOffAt;
         return;
     }

@@ -43,6 +43,7 @@ public:
     // the image and not empty.
     void fill(int left, int top, int right, int bottom, quint32 value)
     {
+        m_filled += std::size_t(right - left) * std::size_t(bottom - top);
         note(top, bottom, left, top, right, bottom, value, Command::Fill);
     }
     // The thin line from `a` to `b` (both inside the image, not equal) without its end pixel.
@@ -118,15 +119,18 @@ private:
     // the one before; while they are not, the batch grows and is offered again every
     // kCheckEvery entries, up to kGatherAtMost, when the caller helps them finish. So the caller
     // waits for no worker during a pass unless it runs that far ahead. A settle with fewer than
-    // kWriteHereBelow entries writes them on the calling thread.
+    // kWriteHereBelow entries writes them on the calling thread, unless its fills come to
+    // kShareFillsFrom pixels (a background) and are worth sharing.
     static constexpr std::size_t kHandOffAt = 32768;
     static constexpr std::size_t kCheckEvery = 8192;
     static constexpr std::size_t kGatherAtMost = 262144;
     static constexpr std::size_t kWriteHereBelow = 256;
+    static constexpr std::size_t kShareFillsFrom = std::size_t(1) << 18;
 
     std::unique_ptr<Batch> m_gathering;
     Lane* m_lanes = nullptr;            // m_gathering's, one per band
     std::size_t m_count = 0;            // entries in m_gathering
+    std::size_t m_filled = 0;           // pixels of m_gathering's fills
     std::size_t m_checkAt = kHandOffAt; // m_count at which to offer the batch
     std::unique_ptr<Batch> m_inFlight;  // being written by the workers, or idle
     std::unique_ptr<Job> m_job;

@@ -176,6 +176,8 @@ public:
     // gathers only on an image of at least two bands, when there are workers and no other
     // canvas is gathering.
     void setBandedWrites(bool on);
+    // What setBandedWrites was last told (false for a new canvas).
+    bool bandedWrites() const { return m_bandsWanted; }
     // Worker threads for banded writes (tests): 0 writes at once; negative restores the
     // default (QM_CANVAS_BAND_WORKERS, else one fewer than the cores, at most three).
     static void setBandWorkers(int count);
