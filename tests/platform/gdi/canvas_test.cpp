@@ -704,3 +704,38 @@ TEST(Canvas, BandedStripsMeetingAtWordAndBandEdgesKeepTheirPixels)
     }
     Canvas::setBandWorkers(-1);
 }
+
+// A fill of a whole large view, gathered and handed to the workers when the engine next
+// draws (a caption over a background), is in the image before the engine's text.
+TEST(Canvas, ABackgroundSharedOutIsWrittenBeforeTheCaptionOverIt)
+{
+    HFONT font = 0;
+    {
+        LOGFONT lf;
+        lf.lfHeight = -13;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+        font = createFontIndirect(lf);
+    }
+    HBRUSH back = createSolidBrush(RGB(250, 240, 200));
+    for (int workers : {1, 3}) {
+        Canvas::setBandWorkers(workers);
+        QImage once(1024, 400, QImage::Format_RGB32), banded(1024, 400, QImage::Format_RGB32);
+        for (QImage* image : {&once, &banded}) {
+            image->fill(qRgb(0, 0, 0));
+            Canvas c(image);
+            c.selectObject(font);
+            c.setBandedWrites(image == &banded);
+            c.fillRect(RECT{0, 0, 1024, 400}, back);
+            c.setBkMode(TRANSPARENT);
+            RECT r{16, 16, 1000, 380};
+            c.drawText("Caption", &r, DT_SINGLELINE | DT_NOPREFIX);
+            c.setBandedWrites(false);
+            c.selectObject(getStockObject(SYSTEM_FONT));
+            c.flush();
+        }
+        EXPECT_TRUE(banded == once) << workers << " workers";
+    }
+    Canvas::setBandWorkers(-1);
+    deleteObject(font);
+    deleteObject(back);
+}
