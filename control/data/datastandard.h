@@ -38,8 +38,8 @@ class ArDataStandard final
     : public plat::com::Object<
           ArDataStandard,
           plat::com::DispatchImpl<ArDataStandard, IArDataStandard, internal::kDataStandardTable>,
-          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArPaintText, IArNodeInfo, IArDataBulk,
-          ISupportErrorInfo, plat::com::ConnectionPointContainerImpl> {
+          IArDataSource, IArDataText, IArNodeText, IArPaintData, IArPaintText, IArNodeInfo,
+          IArDataBulk, ISupportErrorInfo, plat::com::ConnectionPointContainerImpl> {
 public:
     ArDataStandard();
     ~ArDataStandard() override;

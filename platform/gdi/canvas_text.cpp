@@ -215,8 +215,7 @@ bool Canvas::extTextOut(int x, int y, UINT options, const RECT* rect, std::strin
     return extTextOutGeneral(x, y, options, rect, text);
 }
 
-bool Canvas::extTextOutGeneral(int x, int y, UINT options, const RECT* rect,
-                               std::string_view text)
+bool Canvas::extTextOutGeneral(int x, int y, UINT options, const RECT* rect, std::string_view text)
 {
     if (!begun())
         return false;

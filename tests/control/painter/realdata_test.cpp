@@ -266,7 +266,10 @@ public:
     {
         return store->GetColorTable(t, c, ch);
     }
-    HRESULT SetColorTable(const OLE_COLOR* t, BYTE c) override { return store->SetColorTable(t, c); }
+    HRESULT SetColorTable(const OLE_COLOR* t, BYTE c) override
+    {
+        return store->SetColorTable(t, c);
+    }
     HRESULT GetParentChild(LONG l, LONG* p, LONG* c) override
     {
         return store->GetParentChild(l, p, c);

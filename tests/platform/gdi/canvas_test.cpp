@@ -523,8 +523,8 @@ TEST(Canvas, ALineWalkedInOneBandIsThatBandsPartOfTheWholeLine)
         {"steep up", {70, 290}, {10, 0}},      {"one step", {5, 63}, {6, 64}},
         {"two steps down", {5, 62}, {6, 64}},
     };
-    const std::pair<int, int> windows[] = {{0, 64}, {64, 128}, {62, 66}, {-50, 0}, {300, 400},
-                                           {-64, 1000}, {40, 41}};
+    const std::pair<int, int> windows[] = {{0, 64},    {64, 128},   {62, 66}, {-50, 0},
+                                           {300, 400}, {-64, 1000}, {40, 41}};
     auto check = [](QPoint a, QPoint b, int top, int bottom) {
         std::vector<QPoint> whole, part;
         detail::thinLinePixels(a, b, [&](int x, int y) {
@@ -609,13 +609,15 @@ TEST(Canvas, BandedWritesPiledOnEachOtherLeaveTheLastWrite)
             case 7: { // lines under and over the rest
                 c.selectObject(thin);
                 c.moveToEx(x, y);
-                c.lineTo(std::clamp(x + pick(-90, 90), 0, 300), std::clamp(y + pick(-90, 90), 0, 249));
+                c.lineTo(std::clamp(x + pick(-90, 90), 0, 300),
+                         std::clamp(y + pick(-90, 90), 0, 249));
                 break;
             }
             case 8:
             case 9: { // marks of a few shapes
                 const int s = 4 + 2 * (i % 3);
-                const POINT diamond[] = {{x + s, y}, {x, y + s}, {x + s, y + 2 * s}, {x + 2 * s, y + s}};
+                const POINT diamond[] = {
+                    {x + s, y}, {x, y + s}, {x + s, y + 2 * s}, {x + 2 * s, y + s}};
                 if (i % 2)
                     c.fillPolygon(diamond, 4, mark);
                 else
