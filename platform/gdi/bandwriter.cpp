@@ -447,6 +447,31 @@ inline void takeFreeRows(Cover& cover, int top, int bottom, int left, int right,
     const std::uint64_t firstMask = ~std::uint64_t(0) << (left & 63);
     const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((right - 1) & 63));
     const std::uint64_t all = ~std::uint64_t(0);
+    if (first == last) { // most parts of nodes: each row one test, and mostly nothing to do
+        const std::uint64_t mask = firstMask & lastMask;
+        const int base = first << 6;
+        std::uint64_t* word = cover.row(top) + first;
+        for (int y = top; y < bottom; ++y, word += cover.words) {
+            std::uint64_t open = mask & ~*word;
+            if (!open)
+                continue;
+            *word |= open;
+            if (*word == all)
+                cover.full[std::size_t(first)] |= std::uint64_t(1) << y;
+            if (open == mask) {
+                span(y, left, right);
+                continue;
+            }
+            while (open) {
+                const int from = __builtin_ctzll(open);
+                const std::uint64_t rest = ~(open >> from);
+                const int length = rest ? __builtin_ctzll(rest) : 64 - from;
+                span(y, base + from, base + from + length);
+                open = from + length >= 64 ? 0 : open & (all << (from + length));
+            }
+        }
+        return;
+    }
     std::uint64_t rows = (bottom - top >= 64 ? all : (std::uint64_t(1) << (bottom - top)) - 1)
                          << top;
     std::uint64_t taken = all;
@@ -460,43 +485,29 @@ inline void takeFreeRows(Cover& cover, int top, int bottom, int left, int right,
         const std::uint64_t rowBit = std::uint64_t(1) << y;
         std::uint64_t* const row = cover.row(y);
         std::uint64_t* const w = row + first;
-        if (first == last) {
-            const std::uint64_t mask = firstMask & lastMask;
-            const std::uint64_t open = mask & ~*w;
-            if (open == mask) {
-                *w |= mask;
-                if (*w == all)
-                    full[first] |= rowBit;
-                span(y, left, right);
-                continue;
-            }
-            if (!open)
-                continue;
-        } else {
-            const int n = last - first;
-            std::uint64_t used = (*w & firstMask) | (w[n] & lastMask);
-            std::uint64_t open = (firstMask & ~*w) | (lastMask & ~w[n]);
-            for (int i = 1; i < n; ++i) {
-                used |= w[i];
-                open |= ~w[i];
-            }
-            if (!used) {
-                *w |= firstMask;
-                w[n] |= lastMask;
-                for (int i = 1; i < n; ++i) {
-                    w[i] = all;
-                    full[first + i] |= rowBit;
-                }
-                if (*w == all)
-                    full[first] |= rowBit;
-                if (w[n] == all)
-                    full[last] |= rowBit;
-                span(y, left, right);
-                continue;
-            }
-            if (!open)
-                continue;
+        const int n = last - first;
+        std::uint64_t used = (*w & firstMask) | (w[n] & lastMask);
+        std::uint64_t open = (firstMask & ~*w) | (lastMask & ~w[n]);
+        for (int i = 1; i < n; ++i) {
+            used |= w[i];
+            open |= ~w[i];
         }
+        if (!used) {
+            *w |= firstMask;
+            w[n] |= lastMask;
+            for (int i = 1; i < n; ++i) {
+                w[i] = all;
+                full[first + i] |= rowBit;
+            }
+            if (*w == all)
+                full[first] |= rowBit;
+            if (w[n] == all)
+                full[last] |= rowBit;
+            span(y, left, right);
+            continue;
+        }
+        if (!open)
+            continue;
         takeFree(row, full, rowBit, left, right, [&](int from, int to) { span(y, from, to); });
     }
 }
