@@ -373,6 +373,7 @@ void BandWriter::settle()
 namespace {
 
 // The pixels of one band that the batch's later writes have taken, a bit each.
+static_assert(BandWriter::kBandShift <= 6, "a band's rows are the bits of one word");
 struct Cover {
     std::size_t words = 0; // per row
     std::vector<std::uint64_t> bits;
