@@ -194,6 +194,9 @@ public:
     void put(std::string& piece)
     {
         const std::size_t room = piece.capacity();
+        // The checksum is worked out here, where there is time to spare, rather than on the
+        // compressing thread, which sets the pace.
+        const std::uint32_t crc = qmk::ContainerWriter::checksum(piece.data(), piece.size());
         std::string next;
         {
             std::unique_lock lock(m_mutex);
@@ -208,7 +211,7 @@ public:
             }
             if (!m_failed) {
                 m_queuedBytes += piece.size();
-                m_queue.push_back(std::move(piece));
+                m_queue.push_back({std::move(piece), crc});
             }
         }
         if (!m_started)
@@ -261,19 +264,19 @@ private:
                 m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
             if (m_queue.empty())
                 return;
-            std::string piece = std::move(m_queue.front());
+            Piece piece = std::move(m_queue.front());
             m_queue.pop_front();
-            m_queuedBytes -= piece.size();
+            m_queuedBytes -= piece.text.size();
             const bool failed = m_failed;
             const bool wake = m_waitingForRoom && m_queuedBytes <= kMaxQueued / 2;
             lock.unlock();
             if (wake)
                 m_room.notify_one();
-            const bool written = failed || m_payload.writeBytes(piece);
+            const bool written = failed || m_payload.writeBytes(piece.text, piece.crc);
             lock.lock();
             m_failed = m_failed || !written;
-            piece.clear();
-            m_spare.push_back(std::move(piece));
+            piece.text.clear();
+            m_spare.push_back(std::move(piece.text));
         }
     }
 
@@ -281,7 +284,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::deque<std::string> m_queue;
+    struct Piece {
+        std::string text;
+        std::uint32_t crc = 0;
+    };
+    std::deque<Piece> m_queue;
     std::size_t m_queuedBytes = 0;
     std::vector<std::string> m_spare;
     bool m_started = false;
