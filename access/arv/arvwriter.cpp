@@ -251,24 +251,17 @@ void ArvWriter::gatherColours(NodeId node, NodeId parent)
 // colours where the gets would have stopped them.
 void ArvWriter::gatherColoursBulk(NodeId node, NodeId parent)
 {
-    arbrix::ArNodeValues v;
-    arbrix::ArLinkValues link;
-    if (FAILED(m_bulk->ReadNode(node, &v)))
+    arbrix::ArColourValues v;
+    if (FAILED(m_bulk->ReadColours(parent, node, &v)))
         return;
-    LONG globals = v.globals;
-    if (parent != 0) {
-        if (FAILED(m_bulk->ReadLink(parent, node, &link)))
-            return;
-        globals = link.globals;
-    }
-    if (!(globals & arbrix::arUseGlobalFillColor))
+    if (!(v.globals & arbrix::arUseGlobalFillColor))
         addColour(v.fill);
-    if (!(globals & arbrix::arUseGlobalTextColor))
+    if (!(v.globals & arbrix::arUseGlobalTextColor))
         addColour(v.textColour);
-    if (!(globals & arbrix::arUseGlobalQuantityColor))
+    if (!(v.globals & arbrix::arUseGlobalQuantityColor))
         addColour(v.quantityColour);
-    if (parent != 0 && !(globals & arbrix::arUseGlobalLinkColor))
-        addColour(link.colour);
+    if (parent != 0 && !(v.globals & arbrix::arUseGlobalLinkColor))
+        addColour(v.linkColour);
 }
 
 void ArvWriter::addColour(OLE_COLOR colour)
