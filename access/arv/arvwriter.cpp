@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <charconv>
 
 #include "access/arv/arvformat.h"
 #include "araccess/typelib.h"
@@ -83,6 +84,15 @@ void appendPositive(std::string& out, double value)
 {
     if (value > 0)
         out += formatFixed(value, 2);
+}
+
+// formatLong's digits, written straight into the text: the per-record numbers of a large tree
+// then make no string of their own.
+void appendLong(std::string& out, LONG value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 void appendFlag(std::string& out, bool value)
@@ -274,7 +284,7 @@ void ArvWriter::appendColourIndex(std::string& out, OLE_COLOR colour) const
 {
     auto it = m_colourIndex.find(colour);
     if (it != m_colourIndex.end())
-        out += formatLong(it->second);
+        appendLong(out, it->second);
 }
 
 void ArvWriter::afterLine(std::string& out)
@@ -581,7 +591,7 @@ HRESULT ArvWriter::writeLinks(std::string& out)
     std::vector<NodeId> byId = m_nodes;
     std::sort(byId.begin(), byId.end());
     for (NodeId parent : byId) {
-        const std::string parentIndex = formatLong(m_index.find(parent));
+        const LONG parentIndex = m_index.find(parent);
         NodeId child = 0;
         if (HRESULT h = m_c.graph->get_FirstChild(parent, &child); FAILED(h))
             return h;
@@ -619,16 +629,16 @@ HRESULT ArvWriter::writeLinks(std::string& out)
             if (FAILED(h))
                 return h;
             const LONG childIndex = m_index.find(child);
-            out += parentIndex;
+            appendLong(out, parentIndex);
             out += ',';
             if (childIndex >= 0)
-                out += formatLong(childIndex);
+                appendLong(out, childIndex);
             out += ',';
             if (!(globals & arbrix::arUseGlobalLinkColor))
                 appendColourIndex(out, colour);
             out += ',';
             if (!(globals & arbrix::arUseGlobalLinkStyle))
-                out += style == arbrix::arDotted ? std::string("0") : formatLong(thickness);
+                appendLong(out, style == arbrix::arDotted ? 0 : thickness);
             out += ',';
             appendValue(out, client);
             out += arv::kLineEnd;
