@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <charconv>
 
 #include "access/arv/arvformat.h"
 #include "araccess/typelib.h"
@@ -83,6 +84,15 @@ void appendPositive(std::string& out, double value)
 {
     if (value > 0)
         out += formatFixed(value, 2);
+}
+
+// formatLong's digits, written straight into the text: the per-record numbers of a large tree
+// then make no string of their own.
+void appendLong(std::string& out, LONG value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 void appendFlag(std::string& out, bool value)
@@ -251,24 +261,17 @@ void ArvWriter::gatherColours(NodeId node, NodeId parent)
 // colours where the gets would have stopped them.
 void ArvWriter::gatherColoursBulk(NodeId node, NodeId parent)
 {
-    arbrix::ArNodeValues v;
-    arbrix::ArLinkValues link;
-    if (FAILED(m_bulk->ReadNode(node, &v)))
+    arbrix::ArColourValues v;
+    if (FAILED(m_bulk->ReadColours(parent, node, &v)))
         return;
-    LONG globals = v.globals;
-    if (parent != 0) {
-        if (FAILED(m_bulk->ReadLink(parent, node, &link)))
-            return;
-        globals = link.globals;
-    }
-    if (!(globals & arbrix::arUseGlobalFillColor))
+    if (!(v.globals & arbrix::arUseGlobalFillColor))
         addColour(v.fill);
-    if (!(globals & arbrix::arUseGlobalTextColor))
+    if (!(v.globals & arbrix::arUseGlobalTextColor))
         addColour(v.textColour);
-    if (!(globals & arbrix::arUseGlobalQuantityColor))
+    if (!(v.globals & arbrix::arUseGlobalQuantityColor))
         addColour(v.quantityColour);
-    if (parent != 0 && !(globals & arbrix::arUseGlobalLinkColor))
-        addColour(link.colour);
+    if (parent != 0 && !(v.globals & arbrix::arUseGlobalLinkColor))
+        addColour(v.linkColour);
 }
 
 void ArvWriter::addColour(OLE_COLOR colour)
@@ -281,7 +284,7 @@ void ArvWriter::appendColourIndex(std::string& out, OLE_COLOR colour) const
 {
     auto it = m_colourIndex.find(colour);
     if (it != m_colourIndex.end())
-        out += formatLong(it->second);
+        appendLong(out, it->second);
 }
 
 void ArvWriter::afterLine(std::string& out)
@@ -588,7 +591,7 @@ HRESULT ArvWriter::writeLinks(std::string& out)
     std::vector<NodeId> byId = m_nodes;
     std::sort(byId.begin(), byId.end());
     for (NodeId parent : byId) {
-        const std::string parentIndex = formatLong(m_index.find(parent));
+        const LONG parentIndex = m_index.find(parent);
         NodeId child = 0;
         if (HRESULT h = m_c.graph->get_FirstChild(parent, &child); FAILED(h))
             return h;
@@ -626,16 +629,16 @@ HRESULT ArvWriter::writeLinks(std::string& out)
             if (FAILED(h))
                 return h;
             const LONG childIndex = m_index.find(child);
-            out += parentIndex;
+            appendLong(out, parentIndex);
             out += ',';
             if (childIndex >= 0)
-                out += formatLong(childIndex);
+                appendLong(out, childIndex);
             out += ',';
             if (!(globals & arbrix::arUseGlobalLinkColor))
                 appendColourIndex(out, colour);
             out += ',';
             if (!(globals & arbrix::arUseGlobalLinkStyle))
-                out += style == arbrix::arDotted ? std::string("0") : formatLong(thickness);
+                appendLong(out, style == arbrix::arDotted ? 0 : thickness);
             out += ',';
             appendValue(out, client);
             out += arv::kLineEnd;

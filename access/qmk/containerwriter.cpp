@@ -115,14 +115,40 @@ bool ContainerWriter::deflateSome(int flush)
     }
 }
 
+std::uint32_t ContainerWriter::checksum(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const auto chunk =
+            static_cast<uInt>(std::min<std::size_t>(size, std::numeric_limits<uInt>::max()));
+        crc = crc32(crc, bytes, chunk);
+        bytes += chunk;
+        size -= chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
 std::size_t ContainerWriter::write(const void* data, std::size_t size)
+{
+    return compress(static_cast<const unsigned char*>(data), size, nullptr);
+}
+
+std::size_t ContainerWriter::write(const void* data, std::size_t size, std::uint32_t crc)
+{
+    return compress(static_cast<const unsigned char*>(data), size, &crc);
+}
+
+// Deflates the bytes and adds them to the checksum: from `crc` when every byte was taken, else
+// from the bytes taken (the container is then in error and its trailer never written).
+std::size_t ContainerWriter::compress(const unsigned char* bytes, std::size_t size,
+                                      const std::uint32_t* crc)
 {
     if (m_closed)
         fail(ContainerStatus::StreamError);
     if (m_status != ContainerStatus::Ok)
         return 0;
     z_stream& zs = *m_zstream;
-    const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t taken = 0;
     while (taken < size) {
         const std::size_t chunk =
@@ -131,12 +157,16 @@ std::size_t ContainerWriter::write(const void* data, std::size_t size)
         zs.avail_in = static_cast<uInt>(chunk);
         const bool ok = deflateSome(Z_NO_FLUSH);
         const std::size_t consumed = chunk - zs.avail_in;
-        m_crc = crc32(m_crc, bytes + taken, static_cast<uInt>(consumed));
+        if (!crc)
+            m_crc = crc32(m_crc, bytes + taken, static_cast<uInt>(consumed));
         m_length += static_cast<std::uint32_t>(consumed);
         taken += consumed;
         if (!ok)
             break;
     }
+    if (crc)
+        m_crc = crc32_combine(m_crc, taken == size ? *crc : checksum(bytes, taken),
+                              static_cast<z_off_t>(taken));
     zs.next_in = nullptr;
     zs.avail_in = 0;
     return taken;

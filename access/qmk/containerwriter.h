@@ -53,6 +53,11 @@ public:
     // Compresses `size` payload bytes. Answers how many were taken: all of them, or fewer once
     // the sink failed or the writer was closed.
     std::size_t write(const void* data, std::size_t size);
+    // The same for bytes whose checksum(), of these bytes alone, the caller has worked out (on
+    // another thread, say): the writer then reads them once, for deflate only.
+    std::size_t write(const void* data, std::size_t size, std::uint32_t crc);
+    // The CRC-32 of `size` bytes, as write() with a CRC takes it.
+    static std::uint32_t checksum(const void* data, std::size_t size);
     // Finishes the deflate stream and writes the CRC-32 and the length. Answers the first error
     // of the writer's life (Ok when every byte reached the sink). Later calls answer the same;
     // writes after it fail with StreamError.
@@ -68,6 +73,7 @@ private:
     bool putRaw(const unsigned char* data, std::size_t size);
     bool putScrambled(unsigned char* data, std::size_t size);
     bool deflateSome(int flush);
+    std::size_t compress(const unsigned char* bytes, std::size_t size, const std::uint32_t* crc);
     void fail(ContainerStatus status, int systemError = 0);
 
     ByteSink& m_sink;

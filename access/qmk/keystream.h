@@ -37,9 +37,17 @@ public:
     void apply(unsigned char* data, std::size_t size);
 
 private:
+    // Bytes are taken kStep at a time: the states of the next kStep bytes all follow from the
+    // current one (x_k = A_k * x + C_k), so their multiplications need not wait on each other.
+    static constexpr std::size_t kStep = 8;
+
     std::string m_key;
+    // The key, then as much of it again as a step can reach past its end.
+    std::string m_keyRun;
     std::size_t m_index = 0;
     std::uint32_t m_state = 0;
+    std::uint32_t m_jumpMul[kStep] = {};
+    std::uint32_t m_jumpAdd[kStep] = {};
 };
 
 } // namespace araccess::qmk

@@ -148,6 +148,11 @@ bool PayloadWriter::writeBytes(std::string_view bytes)
     return m_container.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
+bool PayloadWriter::writeBytes(std::string_view bytes, std::uint32_t crc)
+{
+    return m_container.write(bytes.data(), bytes.size(), crc) == bytes.size();
+}
+
 bool PayloadWriter::writeImage(std::u16string_view name, std::string_view data)
 {
     if (data.size() > kMaxImageBytes || (name.size() + 1) * 2 > kMaxImageNameBytes)

@@ -111,6 +111,8 @@ public:
     bool writeTreeStart();
     // Payload bytes as they stand (the ARV text).
     bool writeBytes(std::string_view bytes);
+    // The same with the bytes' ContainerWriter::checksum() worked out by the caller.
+    bool writeBytes(std::string_view bytes, std::uint32_t crc);
 
 private:
     bool writeU32(std::uint32_t value);

@@ -171,20 +171,20 @@ struct ImageUse {
 };
 
 // Compresses the pieces of the tree text on a thread of its own while the next pieces are made:
-// deflating is a third of a save and needs nothing of the control, whose calls stay on the
-// caller's thread. The pieces go through a short queue in order, into one deflate stream, so the
+// deflating is the larger part of a save and needs nothing of the control, whose calls stay on
+// the caller's thread. The pieces go through a queue in order, into one deflate stream, so the
 // file is byte for byte what compressing them one after another makes. Where no thread can be
 // started the pieces are compressed as they come.
+//
+// The text is made faster than it is compressed, so the maker runs ahead, and is held back only
+// when the queue holds kMaxQueued bytes. The compressing thread thus wakes the maker seldom, and
+// starts with a piece waiting: a thread woken by another tends to be put on the waker's processor
+// on a busy machine, where the two would then take turns instead of working side by side.
 class PieceCompressor {
 public:
     explicit PieceCompressor(qmk::PayloadWriter& payload)
         : m_payload(payload)
-    {
-        try {
-            m_thread = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-        }
-    }
+    {}
     ~PieceCompressor() { finish(); }
     PieceCompressor(const PieceCompressor&) = delete;
     PieceCompressor& operator=(const PieceCompressor&) = delete;
@@ -193,24 +193,36 @@ public:
     // Pieces after a failed write are dropped.
     void put(std::string& piece)
     {
-        if (!m_thread.joinable()) {
-            m_failed = m_failed || !m_payload.writeBytes(piece);
-            piece.clear();
-            return;
-        }
+        const std::size_t room = piece.capacity();
+        // The checksum is worked out here, where there is time to spare, rather than on the
+        // compressing thread, which sets the pace.
+        const std::uint32_t crc = qmk::ContainerWriter::checksum(piece.data(), piece.size());
         std::string next;
         {
             std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [this] { return m_queue.size() < kQueued; });
+            if (m_queuedBytes >= kMaxQueued) {
+                m_waitingForRoom = true;
+                m_room.wait(lock, [this] { return m_queuedBytes <= kMaxQueued / 2; });
+                m_waitingForRoom = false;
+            }
             if (!m_spare.empty()) {
                 next = std::move(m_spare.back());
                 m_spare.pop_back();
             }
-            if (!m_failed)
-                m_queue.push_back(std::move(piece));
+            if (!m_failed) {
+                m_queuedBytes += piece.size();
+                m_queue.push_back({std::move(piece), crc});
+            }
         }
-        m_ready.notify_one();
+        if (!m_started)
+            start();
+        else if (m_thread.joinable())
+            m_ready.notify_one();
+        else
+            run(false);
         next.clear();
+        // A fresh buffer as large as the last: the pieces are of one size.
+        next.reserve(room);
         piece = std::move(next);
     }
 
@@ -229,26 +241,42 @@ public:
     }
 
 private:
-    // A few pieces in flight keep both threads busy; more would only hold memory.
-    static constexpr std::size_t kQueued = 4;
+    // At most this much text waits for the compressor: a large tree's text is not held whole.
+    static constexpr std::size_t kMaxQueued = std::size_t(16) << 20;
 
-    void run()
+    void start()
+    {
+        m_started = true;
+        try {
+            m_thread = std::thread([this] { run(true); });
+        } catch (const std::system_error&) {
+            run(false);
+        }
+    }
+
+    // Writes the queued pieces: on the compressing thread until the queue is closed, else
+    // (`waits` false) until the queue is empty.
+    void run(bool waits)
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (waits)
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
             if (m_queue.empty())
                 return;
-            std::string piece = std::move(m_queue.front());
+            Piece piece = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queuedBytes -= piece.text.size();
             const bool failed = m_failed;
+            const bool wake = m_waitingForRoom && m_queuedBytes <= kMaxQueued / 2;
             lock.unlock();
-            m_room.notify_one();
-            const bool written = failed || m_payload.writeBytes(piece);
+            if (wake)
+                m_room.notify_one();
+            const bool written = failed || m_payload.writeBytes(piece.text, piece.crc);
             lock.lock();
             m_failed = m_failed || !written;
-            piece.clear();
-            m_spare.push_back(std::move(piece));
+            piece.text.clear();
+            m_spare.push_back(std::move(piece.text));
         }
     }
 
@@ -256,10 +284,17 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::deque<std::string> m_queue;
+    struct Piece {
+        std::string text;
+        std::uint32_t crc = 0;
+    };
+    std::deque<Piece> m_queue;
+    std::size_t m_queuedBytes = 0;
     std::vector<std::string> m_spare;
+    bool m_started = false;
     bool m_closing = false;
     bool m_failed = false;
+    bool m_waitingForRoom = false;
     std::thread m_thread;
 };
 
@@ -318,7 +353,9 @@ HRESULT writeContainer(AccessFrame& frame, const qmk::SeedSource& seeds, AtomicF
     // is never held in memory as text. A failing call of the control is answered before a
     // failed write, as when the text was made first.
     std::string text;
-    text.reserve(2 * kTextPiece);
+    // A piece ends with the line that takes it past kTextPiece: room for a few more lines
+    // beyond, so that nearly every buffer is allocated once.
+    text.reserve(kTextPiece + kTextPiece / 8);
     bool written = true;
     {
         PieceCompressor compressor(payload);

@@ -71,6 +71,36 @@ HRESULT ArDataStandard::ReadLink(NodeId parent, NodeId child, ArLinkValues* valu
     return S_OK;
 }
 
+// The lookups ReadNode and ReadLink make, in their order, once each.
+HRESULT ArDataStandard::ReadColours(NodeId parent, NodeId node, ArColourValues* values)
+{
+    if (!values)
+        return E_POINTER;
+    internal::NodeDataRecord* r;
+    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+        return h;
+    values->globals = static_cast<LONG>(r->flags & internal::kNodeGlobalMask);
+    values->fill = effectiveColour(*r, Colour::Fill, node);
+    values->textColour = effectiveColour(*r, Colour::Text, node);
+    values->quantityColour = effectiveColour(*r, Colour::Quantity, node);
+    values->linkColour = 0;
+    if (parent == 0)
+        return S_OK;
+    if (!m_graph)
+        return raise(arInvalidLinkID);
+    LinkId link = 0;
+    if (HRESULT h = m_graph->GetLinkBetween(parent, node, &link); FAILED(h))
+        return h;
+    internal::LinkDataRecord* l;
+    if (HRESULT h = linkRecord(link, &l); FAILED(h))
+        return h;
+    if (!isRoot(node))
+        values->globals |= static_cast<LONG>(l->flags & internal::kLinkGlobalMask);
+    values->linkColour =
+        (l->flags & internal::kLinkGlobalColour) ? m_globals.linkColour : m_colours.at(l->colour);
+    return S_OK;
+}
+
 HRESULT ArDataStandard::PutNode(NodeId node, const ArNodePuts& values)
 {
     // No put, no lookup: a lookup makes the record.

@@ -136,6 +136,7 @@ public:
     // IArDataBulk (bulkread.cpp)
     HRESULT ReadNode(NodeId node, ArNodeValues* values) override;
     HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) override;
+    HRESULT ReadColours(NodeId parent, NodeId node, ArColourValues* values) override;
     HRESULT PutNode(NodeId node, const ArNodePuts& values) override;
     HRESULT PutLink(LinkId link, const ArLinkPuts& values) override;
 

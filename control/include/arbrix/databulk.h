@@ -61,6 +61,18 @@ struct ArLinkValues {
     bool hasClientData = false;
 };
 
+// The colours a node and the link from one of its parents show, for a writer that gathers a
+// tree's colours: what ReadNode and ReadLink answer of them, without the texts.
+struct ArColourValues {
+    // As ArLinkValues::globals with a parent, as ArNodeValues::globals without.
+    LONG globals = 0;
+    OLE_COLOR fill = 0;
+    OLE_COLOR textColour = 0;
+    OLE_COLOR quantityColour = 0;
+    // As ArLinkValues::colour; 0 without a parent.
+    OLE_COLOR linkColour = 0;
+};
+
 // The values a reader puts on a node: only those marked are put.
 struct ArNodePuts {
     enum : unsigned { Fill = 1, TextColour = 2, QuantityColour = 4, Quantity = 8 };
@@ -98,6 +110,9 @@ struct IArDataBulk : IUnknown {
     // The link from `parent` to `child` and its values. The graph's failure when there is no
     // such link, as GetLinkBetween answers it; E_POINTER for a null `values`.
     virtual HRESULT ReadLink(NodeId parent, NodeId child, ArLinkValues* values) = 0;
+    // The colours of `node` and, when `parent` is not 0, of the link from `parent` to it. Fails
+    // where ReadNode(node) or then ReadLink(parent, node) would fail, as they fail.
+    virtual HRESULT ReadColours(NodeId parent, NodeId node, ArColourValues* values) = 0;
 
     // Does what the puts of the marked values do, in this order: PutNodeTextUtf8 of Text,
     // ToolTip and Tag, put_FillColor, put_QuantityValue, put_TextColor, put_QuantityColor, then

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -131,6 +132,48 @@ TEST(QmkKeystream, KeyIs174CharactersWithTwoBlanksAfterTheFirstSentence)
     EXPECT_NE(kContainerKey.find("slowly.  NOBODY"), std::string_view::npos);
 }
 
+// The keystream byte by byte, as the format defines it.
+void referenceKeystream(std::string_view key, std::uint16_t seed, Bytes& data)
+{
+    std::uint32_t state = seed;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        state = state * 214013u + 2531011u;
+        data[i] = static_cast<char>(data[i] ^ key[i % key.size()] ^ (state >> 16));
+    }
+}
+
+// Applied in pieces of any size, from any key position, the stream gives the bytes of the plain
+// loop: short and long keys (shorter than a step, the container's own), pieces that end inside a
+// step and cross the key's end.
+TEST(QmkKeystream, PiecesOfAnySizeGiveTheBytesOfTheByteLoop)
+{
+    std::mt19937 rng(11);
+    const std::string shortKey = "k";
+    const std::string sevenKey = "seven k";
+    const std::string oddKey(kContainerKey.substr(0, 61));
+    for (const std::string_view key : {std::string_view(shortKey), std::string_view(sevenKey),
+                                       std::string_view(oddKey), kContainerKey}) {
+        for (const std::uint16_t seed :
+             {std::uint16_t(0), std::uint16_t(0x1234), std::uint16_t(0x7FFF)}) {
+            SCOPED_TRACE(testing::Message() << key.size() << " " << seed);
+            const Bytes plain = randomBytes(3000, seed + 1u);
+            Bytes expected = plain;
+            referenceKeystream(key, seed, expected);
+            Bytes got = plain;
+            Keystream stream(key, seed);
+            for (std::size_t at = 0; at < got.size();) {
+                const std::size_t piece = std::min<std::size_t>(rng() % 40, got.size() - at);
+                stream.apply(reinterpret_cast<unsigned char*>(got.data()) + at, piece);
+                at += piece;
+            }
+            EXPECT_EQ(got, expected);
+        }
+    }
+    Bytes untouched = "as it is";
+    Keystream().apply(reinterpret_cast<unsigned char*>(untouched.data()), untouched.size());
+    EXPECT_EQ(untouched, "as it is");
+}
+
 // Exact bytes of the smallest containers: the plain header, the scrambled gzip header, the
 // empty deflate stream 03 00, CRC 0 and length 0.
 TEST(QmkContainer, EmptyPayloadGoldenBytesForSeeds0And0x1234)
@@ -234,6 +277,34 @@ TEST(QmkContainer, RoundTripsThroughAFileInAnyPieceSize)
         EXPECT_EQ(r.reader->payloadOffset(), payload.size());
         EXPECT_EQ(r.reader->read(nullptr, 0), 0);
     }
+}
+
+// Bytes handed over with their checksum worked out by the caller make the container that plain
+// writes of the same pieces make, empty pieces and a mix of both kinds included.
+TEST(QmkContainer, WritesWithTheCallersChecksumMakeTheSameContainer)
+{
+    const Bytes payload = sampleText(4000) + randomBytes(30000, 5);
+    std::mt19937 rng(3);
+    std::vector<std::size_t> cuts{0, 0};
+    while (cuts.back() < payload.size())
+        cuts.push_back(std::min<std::size_t>(cuts.back() + rng() % 9000, payload.size()));
+    const Bytes expected = writeContainer(payload, 0x1234);
+    StringSink sink;
+    auto writer = ContainerWriter::open(sink, fixedSeed(0x1234));
+    ASSERT_TRUE(writer);
+    for (std::size_t i = 1; i < cuts.size(); ++i) {
+        const char* piece = payload.data() + cuts[i - 1];
+        const std::size_t size = cuts[i] - cuts[i - 1];
+        const std::size_t taken =
+            i % 3 == 0 ? writer->write(piece, size)
+                       : writer->write(piece, size, ContainerWriter::checksum(piece, size));
+        EXPECT_EQ(taken, size);
+    }
+    ASSERT_EQ(writer->close(), ContainerStatus::Ok);
+    EXPECT_EQ(sink.bytes(), expected);
+    EXPECT_EQ(ContainerWriter::checksum(payload.data(), payload.size()),
+              crc32(0, reinterpret_cast<const Bytef*>(payload.data()),
+                    static_cast<uInt>(payload.size())));
 }
 
 TEST(QmkContainer, PlainGzipWithoutKeyHasNoHeaderAndNoScrambling)

@@ -16,6 +16,7 @@
 namespace qmtest {
 namespace {
 
+using arbrix::ArColourValues;
 using arbrix::ArLinkPuts;
 using arbrix::ArLinkValues;
 using arbrix::ArNodePuts;
@@ -97,6 +98,28 @@ protected:
             EXPECT_EQ(client.vt, VT_EMPTY);
     }
 
+    // The colours in one read are those ReadNode and ReadLink give (which match the gets).
+    void expectColoursAsReads(NodeId parent, NodeId child)
+    {
+        SCOPED_TRACE("colours " + std::to_string(parent) + ">" + std::to_string(child));
+        ArColourValues c;
+        ASSERT_EQ(bulk()->ReadColours(parent, child, &c), S_OK);
+        ArNodeValues v;
+        ASSERT_EQ(bulk()->ReadNode(child, &v), S_OK);
+        EXPECT_EQ(c.fill, v.fill);
+        EXPECT_EQ(c.textColour, v.textColour);
+        EXPECT_EQ(c.quantityColour, v.quantityColour);
+        if (parent == 0) {
+            EXPECT_EQ(c.globals, v.globals);
+            EXPECT_EQ(c.linkColour, OLE_COLOR(0));
+            return;
+        }
+        ArLinkValues l;
+        ASSERT_EQ(bulk()->ReadLink(parent, child, &l), S_OK);
+        EXPECT_EQ(c.globals, l.globals);
+        EXPECT_EQ(c.linkColour, l.colour);
+    }
+
     ComPtr<IArDataBulk> bulk()
     {
         ComPtr<IArDataBulk> b = data.as<IArDataBulk>();
@@ -140,6 +163,14 @@ TEST_F(BulkRead, NodeAndLinkValuesAreWhatTheGetsAnswer)
         expectNodeAsGets(n);
     for (auto [parent, child] : {std::pair{root, a}, {a, b}, {root, c}, {c, b}, {NodeId(0), root}})
         expectLinkAsGets(parent, child);
+    for (auto [parent, child] : {std::pair{root, a},
+                                 {a, b},
+                                 {root, c},
+                                 {c, b},
+                                 {NodeId(0), root},
+                                 {NodeId(0), a},
+                                 {NodeId(0), b}})
+        expectColoursAsReads(parent, child);
 
     // What the writers rely on: a node or a link with nothing beyond the defaults says so.
     ArNodeValues v;
@@ -167,6 +198,13 @@ TEST_F(BulkRead, FailsAsTheGetsAndTheGraphFail)
     ASSERT_TRUE(FAILED(none));
     EXPECT_EQ(bulk()->ReadLink(b, c, &l), none);
     EXPECT_EQ(bulk()->ReadLink(a, b, nullptr), E_POINTER);
+
+    ArColourValues colours;
+    EXPECT_EQ(bulk()->ReadColours(0, 999, &colours), data->get_Text(999, &text));
+    EXPECT_EQ(lastErrorText(), u"Invalid Node ID");
+    EXPECT_EQ(bulk()->ReadColours(a, 999, &colours), data->get_Text(999, &text));
+    EXPECT_EQ(bulk()->ReadColours(b, c, &colours), none);
+    EXPECT_EQ(bulk()->ReadColours(0, a, nullptr), E_POINTER);
 }
 
 // Every value a get answers for a node, and the node's globals bits.
