@@ -108,19 +108,35 @@ HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, d
             return reportModuleError(arOutofMemory, IArWalker::iid, classSource(CLSID_ArWalker));
         }
     }
+    // The module's own geometry answers finite sizes, which a factor of 1 leaves as they are:
+    // the final sizes of a commit need no look-up of the scaled set per child.
+    const bool ownMath = m_ownMath != nullptr;
+    const bool scaling = scaledPhase >= 0 && !(ownMath && factor == 1.0);
+    // The lists' storage is held in locals: a byte written to `stop` could otherwise stand for
+    // any of them, and each would be found again for every child.
+    const ArViewTree::FamilyMember* members = m_family.data();
+    TreeNodeId* ids = list.ids.data();
+    NodeInfoHandle* handles = list.handles.data();
+    double* angles = list.angles.data();
+    double* radii = list.radii.data();
+    BYTE* stop = list.stop.data();
     for (std::size_t i = 0; i < n; ++i) {
-        const ArViewTree::FamilyMember& m = m_family[i];
-        list.ids[i] = m.link;
-        list.stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
-        if (const HRESULT h = requestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
-            FAILED(h))
+        const ArViewTree::FamilyMember& m = members[i];
+        ids[i] = m.link;
+        stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
+        if (ownMath) {
+            ArMath::requestedSpace(m.expandedChildren, &angles[i], &radii[i]);
+        } else if (const HRESULT h =
+                       m_math->GetRequestedSpace(m.expandedChildren, &angles[i], &radii[i]);
+                   FAILED(h)) {
             return h;
+        }
         if (!m.handle)
             return E_HANDLE;
-        list.handles[i] = m.handle;
-        if (scaledPhase >= 0 && isScaled(scaledPhase, m.link)) {
-            list.angles[i] *= factor;
-            list.radii[i] *= factor;
+        handles[i] = m.handle;
+        if (scaling && isScaled(scaledPhase, m.link)) {
+            angles[i] *= factor;
+            radii[i] *= factor;
         }
     }
     *count = static_cast<LONG>(n);
@@ -182,13 +198,22 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
 
     // The layout lists children in the order opposite to the drawing walk.
     const bool forward = m_firstToLast;
+    // With the module's own view tree and geometry nothing else runs while the layout goes on,
+    // so a queued child's record, found with its family, is still what mathOf would answer.
+    const bool recordsKnown = m_ownTree && m_ownMath;
     m_queue.clear();
+    m_queueRecords.clear();
     m_queue.push_back(start);
+    m_queueRecords.push_back(r);
     for (std::size_t head = 0; head < m_queue.size(); ++head) {
         const TreeNodeId node = m_queue[head];
-        h = mathOf(node, &r);
-        if (FAILED(h))
-            return h;
+        if (recordsKnown) {
+            r = m_queueRecords[head];
+        } else {
+            h = mathOf(node, &r);
+            if (FAILED(h))
+                return h;
+        }
         if (!m_laidOut.insert(node))
             continue;
         const NodeInfoHandle parentMath = r;
@@ -211,10 +236,13 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             continue;
         for (LONG i = 0; i < n; ++i) {
             // A leaf or collapsed child has its record from the loop above.
-            if (!m_children.stop[i])
+            if (!m_children.stop[i]) {
                 m_queue.push_back(m_children.ids[i]);
-            else
+                if (recordsKnown)
+                    m_queueRecords.push_back(m_children.handles[i]);
+            } else {
                 m_laidOut.insert(m_children.ids[i]);
+            }
         }
     }
     return S_OK;
