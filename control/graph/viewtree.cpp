@@ -709,6 +709,14 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
     // Each child's values are read into locals before its member is written: the member's
     // fields could otherwise stand for the records' in the compiler's eyes, and every record
     // would be read again after each write.
+    //
+    // A tree read or built whole has its ids in the order a layout goes through it, a level at
+    // a time: the records a family a little further on will need (its links, their nodes and
+    // the last link below each) lie a little further on by id, and are asked for ahead of use.
+    // In any other order this only costs the asking.
+    constexpr LONG kAhead = 16;
+    const LONG linkCapacity = s.links.capacity();
+    const LONG nodeCapacity = s.nodes.capacity();
     for (LONG l = forward ? parent.firstChild : parent.lastChild; l;) {
         const LinkRecord& r = s.links[l];
         const LONG linkFlags = r.flags;
@@ -732,6 +740,16 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
             m.expandedChildren = 0;
             m.handle = 0;
             break;
+        }
+        if (l + kAhead <= linkCapacity) {
+            __builtin_prefetch(&s.links[l + kAhead]);
+            __builtin_prefetch(&view.links[l + kAhead]);
+        }
+        if (to > 0 && to + 2 * kAhead <= nodeCapacity) {
+            __builtin_prefetch(&s.nodes[to + 2 * kAhead]);
+            const LONG below = s.nodes[to + kAhead].lastChild;
+            if (below > 0 && below <= linkCapacity)
+                __builtin_prefetch(&s.links[below]);
         }
         const LinkViewEntry& e = view.links[l];
         const LONG f = linkFlags | e.flags;
@@ -775,6 +793,12 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
     LONG fromParent = 0;
     NodeInfoHandle fromParentHandle = 0;
     std::size_t n = 0;
+    // A large commit walks a million links whose records are far apart from what the walk had
+    // in cache before: the records of the links a little further on in the graph's list are
+    // asked for ahead, the parent node of those nearer on as well (it needs the link's record).
+    // (Written out in the loop: a helper that only prefetches counts as one without effect, and
+    // its calls are dropped.)
+    constexpr LONG kAhead = 16;
     for (;;) {
         // `node` is valid: the walk answers only valid links. Its values are read before its
         // entry is written (see family).
@@ -807,6 +831,19 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
         bool inViewList = false;
         if (pendingPos && (linkFlags & listMark)) {
             pos = pendingPos + 1;
+            if (pendingPos + 2 * kAhead <= graphList.size()) {
+                const LONG far = graphList.at(pendingPos + 2 * kAhead);
+                if (far > 0 && far <= s->links.capacity()) {
+                    __builtin_prefetch(&s->links[far]);
+                    __builtin_prefetch(&view.links[far]);
+                }
+                const LONG near = graphList.at(pendingPos + kAhead);
+                const LONG p = near > 0 && near <= s->links.capacity() ? s->links[near].from : 0;
+                if (p > 0 && p <= s->nodes.capacity()) {
+                    __builtin_prefetch(&s->nodes[p]);
+                    __builtin_prefetch(&view.nodes[p]);
+                }
+            }
         } else if ((showEdits && listPos > 0) || (!showEdits && listPos < 0)) {
             pos = (listPos > 0 ? listPos : -listPos) + 1;
             inViewList = true;
