@@ -2,6 +2,7 @@
 #include "control/graph/viewtree.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "control/graph/argraph.h"
 #include "control/graph/graphcollections.h"
@@ -19,6 +20,16 @@ constexpr HRESULT kRefusedMainParent = hr(0x80044005);
 constexpr HRESULT kRefusedCycle = hr(0x80040423);
 constexpr LONG kStateMask = 0x139fcf;
 constexpr LONG kRootState = 0x200;
+
+// The address `records` records past `r`, to prefetch: the records of a large tree's links and
+// nodes lie in id order, a block at a time, and a prefetch of an address past a block's end is
+// harmless (it never faults), so no id or bound is worked out for it.
+template <class Record>
+const void* recordsAhead(const Record& r, std::size_t records)
+{
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&r) +
+                                         records * sizeof(Record));
+}
 
 // The preamble of the queries about one tree node: E_POINTER for a null `out`; else `out` cleared,
 // and S_FALSE for a link the view does not hold. S_OK to go on.
@@ -712,11 +723,11 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
     //
     // A tree read or built whole has its ids in the order a layout goes through it, a level at
     // a time: the records a family a little further on will need (its links, their nodes and
-    // the last link below each) lie a little further on by id, and are asked for ahead of use.
-    // In any other order this only costs the asking.
-    constexpr LONG kAhead = 16;
-    const LONG linkCapacity = s.links.capacity();
-    const LONG nodeCapacity = s.nodes.capacity();
+    // the last link below each) lie a little further on in memory, and are asked for ahead of
+    // use. In any other order this only costs the asking. (The prefetches are written out in
+    // the loop: a helper that only prefetches counts as one without effect, and its calls are
+    // dropped.)
+    constexpr std::size_t kAhead = 16;
     for (LONG l = forward ? parent.firstChild : parent.lastChild; l;) {
         const LinkRecord& r = s.links[l];
         const LONG linkFlags = r.flags;
@@ -741,23 +752,22 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
             m.handle = 0;
             break;
         }
-        if (l + kAhead <= linkCapacity) {
-            __builtin_prefetch(&s.links[l + kAhead]);
-            __builtin_prefetch(&view.links[l + kAhead]);
-        }
-        if (to > 0 && to + 2 * kAhead <= nodeCapacity) {
-            __builtin_prefetch(&s.nodes[to + 2 * kAhead]);
-            const LONG below = s.nodes[to + kAhead].lastChild;
-            if (below > 0 && below <= linkCapacity)
-                __builtin_prefetch(&s.links[below]);
-        }
         const LinkViewEntry& e = view.links[l];
+        const NodeRecord& child = s.nodes[to];
+        __builtin_prefetch(recordsAhead(r, kAhead));
+        __builtin_prefetch(recordsAhead(e, kAhead));
+        __builtin_prefetch(recordsAhead(child, kAhead));
         const LONG f = linkFlags | e.flags;
         const NodeInfoHandle handle = e.handle;
-        const NodeRecord& child = s.nodes[to];
         const LONG first = child.firstChild;
         const bool leaf = first == 0 || (!showEdits && (s.links[first].flags & kLinkNew));
-        const LONG expandedChildren = (f & kLinkExpanded) ? childrenNotRemoved(s, to) : 0;
+        LONG expandedChildren = 0;
+        if (f & kLinkExpanded) {
+            // The last links below the children a little further on, a few apiece.
+            if (const LONG below = child.lastChild; below > 0)
+                __builtin_prefetch(recordsAhead(s.links[below], 4 * kAhead));
+            expandedChildren = childrenNotRemoved(s, to);
+        }
         FamilyMember& m = members[n++];
         m.link = l;
         m.expandedChildren = expandedChildren;
@@ -793,17 +803,17 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
     LONG fromParent = 0;
     NodeInfoHandle fromParentHandle = 0;
     std::size_t n = 0;
-    // A large commit walks a million links whose records are far apart from what the walk had
-    // in cache before: the records of the links a little further on in the graph's list are
-    // asked for ahead, the parent node of those nearer on as well (it needs the link's record).
-    // (Written out in the loop: a helper that only prefetches counts as one without effect, and
-    // its calls are dropped.)
-    constexpr LONG kAhead = 16;
+    // A large commit walks a million links, in the order they were made, and the parent
+    // nodes above them: the records a little further on are asked for ahead of use (see
+    // family).
+    constexpr std::size_t kAhead = 16;
     for (;;) {
         // `node` is valid: the walk answers only valid links. Its values are read before its
         // entry is written (see family).
         const LinkRecord& r = s->links[node];
         const LinkViewEntry& e = view.links[node];
+        __builtin_prefetch(recordsAhead(r, kAhead));
+        __builtin_prefetch(recordsAhead(e, kAhead));
         const LONG from = r.from;
         const LONG pendingPos = r.pendingPos;
         const LONG linkFlags = r.flags;
@@ -811,12 +821,20 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
         const NodeInfoHandle handle = e.handle;
         if (from != lastFrom) {
             lastFrom = from;
+            if (s->nodes.isValid(from)) {
+                __builtin_prefetch(recordsAhead(s->nodes[from], kAhead / 2));
+                __builtin_prefetch(recordsAhead(view.nodes[from], kAhead / 2));
+            }
             // The parent's expanded occurrence, else its first parent link.
             fromParent = expandedInto(*s, from);
             if (!fromParent)
                 fromParent = s->nodes.isValid(from) ? s->nodes[from].firstParent : 0;
-            fromParentHandle =
-                fromParent && validLink(fromParent) ? view.links[fromParent].handle : 0;
+            fromParentHandle = 0;
+            if (fromParent && validLink(fromParent)) {
+                fromParentHandle = view.links[fromParent].handle;
+                __builtin_prefetch(recordsAhead(s->links[fromParent], kAhead / 2));
+                __builtin_prefetch(recordsAhead(view.links[fromParent], kAhead / 2));
+            }
         }
         ChangedNode& c = out[n++];
         c.link = node;
@@ -831,19 +849,6 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
         bool inViewList = false;
         if (pendingPos && (linkFlags & listMark)) {
             pos = pendingPos + 1;
-            if (pendingPos + 2 * kAhead <= graphList.size()) {
-                const LONG far = graphList.at(pendingPos + 2 * kAhead);
-                if (far > 0 && far <= s->links.capacity()) {
-                    __builtin_prefetch(&s->links[far]);
-                    __builtin_prefetch(&view.links[far]);
-                }
-                const LONG near = graphList.at(pendingPos + kAhead);
-                const LONG p = near > 0 && near <= s->links.capacity() ? s->links[near].from : 0;
-                if (p > 0 && p <= s->nodes.capacity()) {
-                    __builtin_prefetch(&s->nodes[p]);
-                    __builtin_prefetch(&view.nodes[p]);
-                }
-            }
         } else if ((showEdits && listPos > 0) || (!showEdits && listPos < 0)) {
             pos = (listPos > 0 ? listPos : -listPos) + 1;
             inViewList = true;
