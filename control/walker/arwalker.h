@@ -315,7 +315,6 @@ private:
     // Scratch, reused across passes; it grows and is never shrunk.
     std::vector<TreeNodeId> m_path;          // initial node up to the root
     std::vector<TreeNodeId> m_queue;         // breadth-first queue (read from m_queueHead)
-    std::vector<NodeInfoHandle> m_queueRecords; // the layout's queue: the records of m_queue
     std::vector<TreeNodeId> m_front;         // draw list, front half (painted last-in first)
     std::vector<TreeNodeId> m_back;          // draw list, back half (painted in order)
     std::vector<TreeNodeId> m_reached;       // nodes the current pass reached

@@ -198,22 +198,13 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
 
     // The layout lists children in the order opposite to the drawing walk.
     const bool forward = m_firstToLast;
-    // With the module's own view tree and geometry nothing else runs while the layout goes on,
-    // so a queued child's record, found with its family, is still what mathOf would answer.
-    const bool recordsKnown = m_ownTree && m_ownMath;
     m_queue.clear();
-    m_queueRecords.clear();
     m_queue.push_back(start);
-    m_queueRecords.push_back(r);
     for (std::size_t head = 0; head < m_queue.size(); ++head) {
         const TreeNodeId node = m_queue[head];
-        if (recordsKnown) {
-            r = m_queueRecords[head];
-        } else {
-            h = mathOf(node, &r);
-            if (FAILED(h))
-                return h;
-        }
+        h = mathOf(node, &r);
+        if (FAILED(h))
+            return h;
         if (!m_laidOut.insert(node))
             continue;
         const NodeInfoHandle parentMath = r;
@@ -236,13 +227,10 @@ HRESULT ArWalker::layoutFromUnguarded(TreeNodeId start, int scaledPhase, double 
             continue;
         for (LONG i = 0; i < n; ++i) {
             // A leaf or collapsed child has its record from the loop above.
-            if (!m_children.stop[i]) {
+            if (!m_children.stop[i])
                 m_queue.push_back(m_children.ids[i]);
-                if (recordsKnown)
-                    m_queueRecords.push_back(m_children.handles[i]);
-            } else {
+            else
                 m_laidOut.insert(m_children.ids[i]);
-            }
         }
     }
     return S_OK;
