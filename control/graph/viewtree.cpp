@@ -333,7 +333,10 @@ HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)
     if (expand) {
         if (s->mainParentMode && treeNode != s->nodes[node].firstParent)
             return kRefusedMainParent;
-        if (!cycleCheckPasses(treeNode))
+        // The check's first answer, for a node without children, without the call: a tree read
+        // from the top down expands every node before its children come.
+        if (s->nodes[node].firstChild != 0 && treeNode != s->rootLink &&
+            !cycleCheckPasses(treeNode))
             return kRefusedCycle;
     }
     LONG current = entry.expanded;
