@@ -31,6 +31,16 @@ const void* recordsAhead(const Record& r, std::size_t records)
                                          records * sizeof(Record));
 }
 
+// The FirstNode/NextNode state of a link with these flags (the graph's and the view's).
+LONG stateOfFlags(LONG f)
+{
+    if (f & kLinkRemoved)
+        return kTreeNodeRemoved;
+    if (f & kLinkNew)
+        return (f & kLinkExpanded) ? kTreeNodeNewExpanded : kTreeNodeNew;
+    return (f & kLinkExpanded) ? kTreeNodeExpanded : kTreeNodeCollapsed;
+}
+
 // The preamble of the queries about one tree node: E_POINTER for a null `out`; else `out` cleared,
 // and S_FALSE for a link the view does not hold. S_OK to go on.
 HRESULT beginQuery(LONG* out, bool linkHeld)
@@ -787,12 +797,12 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
     GraphStore* s = store();
     if (!s)
         return 0;
-    LONG state = 0;
+    LONG firstState = 0;
     LONG node = 0;
     if (after) {
-        if (ArViewTree::NextNode(after, &node, &state) != S_OK)
+        if (ArViewTree::NextNode(after, &node, &firstState) != S_OK)
             return 0;
-    } else if (ArViewTree::FirstNode(&node, &state) != S_OK) {
+    } else if (ArViewTree::FirstNode(&node, &firstState) != S_OK) {
         return 0;
     }
     const ViewSlots& view = s->views[static_cast<std::size_t>(m_index)];
@@ -822,6 +832,7 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
         const LONG linkFlags = r.flags;
         const LONG listPos = e.listPos;
         const NodeInfoHandle handle = e.handle;
+        const LONG state = stateOfFlags(linkFlags | e.flags);
         if (from != lastFrom) {
             lastFrom = from;
             if (s->nodes.isValid(from)) {
@@ -881,7 +892,6 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
         }
         if (!node)
             break;
-        state = stateCode(node);
     }
     return n;
 }
@@ -1082,12 +1092,7 @@ HRESULT ArViewTree::ShowCloneNodes(LONG treeNode, bool show)
 
 inline LONG ArViewTree::stateCode(LONG link)
 {
-    LONG f = flagsOf(link);
-    if (f & kLinkRemoved)
-        return kTreeNodeRemoved;
-    if (f & kLinkNew)
-        return (f & kLinkExpanded) ? kTreeNodeNewExpanded : kTreeNodeNew;
-    return (f & kLinkExpanded) ? kTreeNodeExpanded : kTreeNodeCollapsed;
+    return stateOfFlags(flagsOf(link));
 }
 
 // Walks the graph's list (added with show edits, else removed) and then this view's list (A,
