@@ -3,7 +3,9 @@
 #include "control/geometry/armath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <numbers>
 
@@ -148,12 +150,24 @@ void ArMath::layoutChildren(MathNodeRecord& parent, LONG count, const double* an
     // Each child asks for room in two metrics: its radius (as sinh) and its own wedge (as
     // tan(angle / 4)). Between two neighbours the larger sum of the two metrics decides the gap,
     // and each child's share is its value in the metric that decided its gaps.
+    //
+    // Siblings mostly ask alike: a child asking what the one before it asked (to the bit) takes
+    // the values found for that one, which the memos would give again.
     double total = 0, sPrev = 0, tPrev = 0;
+    std::uint64_t radiusBits = 0, angleBits = 0;
     for (LONG k = 0; k < count; ++k) {
-        const double s =
-            *m_sinhOf.get({radii[k]}, [](const auto& x, double* v) { v[0] = std::sinh(x[0]); });
-        const double t = *m_tanQuarterOf.get(
-            {angles[k]}, [](const auto& x, double* v) { v[0] = std::tan(x[0] * 0.25); });
+        double s = sPrev, t = tPrev;
+        const auto rBits = std::bit_cast<std::uint64_t>(radii[k]);
+        if (k == 0 || rBits != radiusBits) {
+            s = *m_sinhOf.get({radii[k]}, [](const auto& x, double* v) { v[0] = std::sinh(x[0]); });
+            radiusBits = rBits;
+        }
+        const auto aBits = std::bit_cast<std::uint64_t>(angles[k]);
+        if (k == 0 || aBits != angleBits) {
+            t = *m_tanQuarterOf.get({angles[k]},
+                                    [](const auto& x, double* v) { v[0] = std::tan(x[0] * 0.25); });
+            angleBits = aBits;
+        }
         const double a = s + sPrev, b = t + tPrev;
         double gap;
         if (a <= b) {
@@ -219,18 +233,24 @@ void ArMath::layoutChildren(MathNodeRecord& parent, LONG count, const double* an
         v[1] = space;
     };
     double angle = -halfWedge;
+    double h = 0, space = 0;
+    std::uint64_t thetaBits = 0;
     for (LONG k = 0; k < count; ++k) {
         MathNodeRecord& child = *mathRecord(childInfos[k]);
         angle += radii[k] / total * (2 * halfWedge);
         child.angle = static_cast<float>(angle);
         child.setRoot(false);
         const double theta = 2 * halfWedge * share[k] / total;
-        const double* w = m_wedgeOf.get({theta, ring}, wedge);
-        const double h = w[0];
+        if (const auto bits = std::bit_cast<std::uint64_t>(theta); k == 0 || bits != thetaBits) {
+            const double* w = m_wedgeOf.get({theta, ring}, wedge);
+            h = w[0];
+            space = w[1];
+            thetaBits = bits;
+        }
         if (std::fabs(child.halfWedge - h) > kWedgeTolerance)
             *again = 1;
         child.halfWedge = static_cast<float>(h);
-        child.spaceRadius = static_cast<float>(w[1]);
+        child.spaceRadius = static_cast<float>(space);
     }
 }
 

@@ -95,12 +95,16 @@ public:
     const double* get(const ArgList& args, F&& compute)
     {
         std::array<std::uint64_t, Args> key;
-        std::uint64_t mixed = 0;
-        for (std::size_t i = 0; i < Args; ++i) {
+        for (std::size_t i = 0; i < Args; ++i)
             key[i] = std::bit_cast<std::uint64_t>(args[i]);
+        // One family after another asks the same: the entry found last is tried first.
+        if (const Entry& last = m_entries[m_last]; last.used && last.key == key)
+            return last.values.data();
+        std::uint64_t mixed = 0;
+        for (std::size_t i = 0; i < Args; ++i)
             mixed = (mixed ^ key[i] ^ (key[i] >> 31)) * 0x9E3779B97F4A7C15ull;
-        }
-        Entry& e = m_entries[static_cast<std::size_t>(mixed >> 58)];
+        m_last = static_cast<std::size_t>(mixed >> 58);
+        Entry& e = m_entries[m_last];
         if (!e.used || e.key != key) {
             compute(args, e.values.data());
             e.key = key;
@@ -116,6 +120,7 @@ private:
         bool used = false;
     };
     std::array<Entry, 64> m_entries{};
+    std::size_t m_last = 0; // the entry found last
 };
 } // namespace internal
 

@@ -31,7 +31,7 @@ class NodeInfoPool {
     static_assert(std::is_trivially_destructible_v<Record>);
 
 public:
-    static constexpr std::size_t kHeapRecords = 65536;
+    static constexpr std::size_t kHeapRecords = 4096;
     static constexpr std::size_t kChunk = 4096;
 
     NodeInfoPool() = default;

@@ -2,6 +2,7 @@
 #include "control/graph/viewtree.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "control/graph/argraph.h"
 #include "control/graph/graphcollections.h"
@@ -19,6 +20,26 @@ constexpr HRESULT kRefusedMainParent = hr(0x80044005);
 constexpr HRESULT kRefusedCycle = hr(0x80040423);
 constexpr LONG kStateMask = 0x139fcf;
 constexpr LONG kRootState = 0x200;
+
+// The address `records` records past `r`, to prefetch: the records of a large tree's links and
+// nodes lie in id order, a block at a time, and a prefetch of an address past a block's end is
+// harmless (it never faults), so no id or bound is worked out for it.
+template <class Record>
+const void* recordsAhead(const Record& r, std::size_t records)
+{
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&r) +
+                                         records * sizeof(Record));
+}
+
+// The FirstNode/NextNode state of a link with these flags (the graph's and the view's).
+LONG stateOfFlags(LONG f)
+{
+    if (f & kLinkRemoved)
+        return kTreeNodeRemoved;
+    if (f & kLinkNew)
+        return (f & kLinkExpanded) ? kTreeNodeNewExpanded : kTreeNodeNew;
+    return (f & kLinkExpanded) ? kTreeNodeExpanded : kTreeNodeCollapsed;
+}
 
 // The preamble of the queries about one tree node: E_POINTER for a null `out`; else `out` cleared,
 // and S_FALSE for a link the view does not hold. S_OK to go on.
@@ -41,30 +62,33 @@ ArViewTree::~ArViewTree()
     m_selected->disconnect();
 }
 
-GraphStore* ArViewTree::store() const
+// The small helpers the queries share are inline: the module is built position independent,
+// where a function another library could stand in for at load time is never inlined, and a
+// large tree's layout and commit ask them of every link.
+inline GraphStore* ArViewTree::store() const
 {
     return m_graph ? &m_graph->store() : nullptr;
 }
 
-bool ArViewTree::validLink(LONG link) const
+inline bool ArViewTree::validLink(LONG link) const
 {
     GraphStore* s = store();
     return s && s->links.isValid(link) && m_index >= 0 &&
            m_index < static_cast<int>(s->views.size());
 }
 
-LONG ArViewTree::flagsOf(LONG link) const
+inline LONG ArViewTree::flagsOf(LONG link) const
 {
     GraphStore* s = store();
     return s->links[link].flags | s->views[static_cast<std::size_t>(m_index)].links[link].flags;
 }
 
-LONG& ArViewTree::ownFlags(LONG link)
+inline LONG& ArViewTree::ownFlags(LONG link)
 {
     return store()->views[static_cast<std::size_t>(m_index)].links[link].flags;
 }
 
-void ArViewTree::setFlags(LONG link, LONG mask, bool set)
+inline void ArViewTree::setFlags(LONG link, LONG mask, bool set)
 {
     if (mask & (kLinkExpanded | kLinkRemoved))
         store()->shapeChanged();
@@ -83,13 +107,13 @@ void ArViewTree::setFlags(LONG link, LONG mask, bool set)
 
 // Lists A (expanded since the commit) and B (collapsed since the commit): a link's entry keeps
 // its position, positive in A and negative in B.
-void ArViewTree::listAppend(bool listA, LONG link)
+inline void ArViewTree::listAppend(bool listA, LONG link)
 {
     LinkViewEntry& e = store()->views[static_cast<std::size_t>(m_index)].links[link];
     e.listPos = listA ? m_listA.append(link) : -m_listB.append(link);
 }
 
-void ArViewTree::listRemove(LONG link)
+inline void ArViewTree::listRemove(LONG link)
 {
     LinkViewEntry& e = store()->views[static_cast<std::size_t>(m_index)].links[link];
     if (e.listPos > 0)
@@ -167,7 +191,7 @@ HRESULT ArViewTree::IsValidNode(LONG node)
 
 // Expansion -----------------------------------------------------------------------------------
 
-LONG ArViewTree::expandedInto(const GraphStore& s, LONG node) const
+inline LONG ArViewTree::expandedInto(const GraphStore& s, LONG node) const
 {
     if (!s.nodes.isValid(node))
         return 0;
@@ -181,7 +205,7 @@ LONG ArViewTree::expandedInto(const GraphStore& s, LONG node) const
     return 0;
 }
 
-LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
+inline LONG ArViewTree::expandedParent(const GraphStore& s, LONG treeNode) const
 {
     return expandedInto(s, s.links[treeNode].from);
 }
@@ -319,7 +343,10 @@ HRESULT ArViewTree::ExpandNode(LONG treeNode, bool expand)
     if (expand) {
         if (s->mainParentMode && treeNode != s->nodes[node].firstParent)
             return kRefusedMainParent;
-        if (!cycleCheckPasses(treeNode))
+        // The check's first answer, for a node without children, without the call: a tree read
+        // from the top down expands every node before its children come.
+        if (s->nodes[node].firstChild != 0 && treeNode != s->rootLink &&
+            !cycleCheckPasses(treeNode))
             return kRefusedCycle;
     }
     LONG current = entry.expanded;
@@ -609,12 +636,12 @@ HRESULT ArViewTree::VisibleAncestor(LONG treeNode, LONG* ancestor)
 
 // Navigation ----------------------------------------------------------------------------------
 
-bool ArViewTree::isLeaf(LONG link)
+inline bool ArViewTree::isLeaf(LONG link)
 {
     return isLeaf(*store(), link);
 }
 
-bool ArViewTree::isLeaf(const GraphStore& s, LONG link) const
+inline bool ArViewTree::isLeaf(const GraphStore& s, LONG link) const
 {
     const LONG first = s.nodes[s.links[link].to].firstChild;
     if (m_showEdits)
@@ -622,7 +649,7 @@ bool ArViewTree::isLeaf(const GraphStore& s, LONG link) const
     return first == 0 || (s.links[first].flags & kLinkNew);
 }
 
-LONG ArViewTree::childrenNotRemoved(const GraphStore& s, LONG node)
+inline LONG ArViewTree::childrenNotRemoved(const GraphStore& s, LONG node)
 {
     const NodeRecord& n = s.nodes[node];
     LONG c = n.childCount;
@@ -631,7 +658,7 @@ LONG ArViewTree::childrenNotRemoved(const GraphStore& s, LONG node)
     return c;
 }
 
-void ArViewTree::expandState(LONG link, BYTE* expanded, BYTE* leaf)
+inline void ArViewTree::expandState(LONG link, BYTE* expanded, BYTE* leaf)
 {
     if (expanded)
         *expanded = shownExpanded(flagsOf(link)) ? 1 : 0;
@@ -639,7 +666,7 @@ void ArViewTree::expandState(LONG link, BYTE* expanded, BYTE* leaf)
         *leaf = isLeaf(link) ? 1 : 0;
 }
 
-void ArViewTree::answerChild(LONG link, LONG* child, BYTE* expanded, BYTE* leaf)
+inline void ArViewTree::answerChild(LONG link, LONG* child, BYTE* expanded, BYTE* leaf)
 {
     *child = link;
     expandState(link, expanded, leaf);
@@ -699,32 +726,68 @@ std::size_t ArViewTree::family(LONG treeNode, bool forward, std::vector<FamilyMe
         return 0;
     const GraphStore& s = *store();
     const ViewSlots& view = s.views[static_cast<std::size_t>(m_index)];
+    const bool showEdits = m_showEdits != 0;
     const NodeRecord& parent = s.nodes[s.links[treeNode].to];
     std::size_t n = 0;
+    FamilyMember* members = out.data();
+    // Each child's values are read into locals before its member is written: the member's
+    // fields could otherwise stand for the records' in the compiler's eyes, and every record
+    // would be read again after each write.
+    //
+    // A tree read or built whole has its ids in the order a layout goes through it, a level at
+    // a time: the records a family a little further on will need (its links, their nodes and
+    // the last link below each) lie a little further on in memory, and are asked for ahead of
+    // use. In any other order this only costs the asking. (The prefetches are written out in
+    // the loop: a helper that only prefetches counts as one without effect, and its calls are
+    // dropped.)
+    constexpr std::size_t kAhead = 16;
     for (LONG l = forward ? parent.firstChild : parent.lastChild; l;) {
         const LinkRecord& r = s.links[l];
-        if (!m_showEdits && (r.flags & kLinkNew)) {
-            l = forward ? r.nextSibling : r.prevSibling;
+        const LONG linkFlags = r.flags;
+        const LONG to = r.to;
+        const LONG next = forward ? r.nextSibling : r.prevSibling;
+        if (!showEdits && (linkFlags & kLinkNew)) {
+            l = next;
             continue;
         }
-        if (n == out.size())
+        if (n == out.size()) {
             out.resize(std::max<std::size_t>(8, out.size() * 2));
-        FamilyMember& m = out[n++];
-        const LinkViewEntry& e = view.links[l];
-        const LONG f = r.flags | e.flags;
-        m.link = l;
-        m.expanded = shownExpanded(f) ? 1 : 0;
-        m.leaf = isLeaf(s, l) ? 1 : 0;
+            members = out.data();
+        }
         // A child the view does not hold has no record and ends the family, as NextSibling
         // answers nothing past it.
         if (!s.links.isValid(l)) {
+            FamilyMember& m = members[n++];
+            m.link = l;
+            m.expanded = shownExpanded(linkFlags | view.links[l].flags) ? 1 : 0;
+            m.leaf = isLeaf(s, l) ? 1 : 0;
             m.expandedChildren = 0;
             m.handle = 0;
             break;
         }
-        m.handle = e.handle;
-        m.expandedChildren = (f & kLinkExpanded) ? childrenNotRemoved(s, r.to) : 0;
-        l = forward ? r.nextSibling : r.prevSibling;
+        const LinkViewEntry& e = view.links[l];
+        const NodeRecord& child = s.nodes[to];
+        __builtin_prefetch(recordsAhead(r, kAhead));
+        __builtin_prefetch(recordsAhead(e, kAhead));
+        __builtin_prefetch(recordsAhead(child, kAhead));
+        const LONG f = linkFlags | e.flags;
+        const NodeInfoHandle handle = e.handle;
+        const LONG first = child.firstChild;
+        const bool leaf = first == 0 || (!showEdits && (s.links[first].flags & kLinkNew));
+        LONG expandedChildren = 0;
+        if (f & kLinkExpanded) {
+            // The last links below the children a little further on, a few apiece.
+            if (const LONG below = child.lastChild; below > 0)
+                __builtin_prefetch(recordsAhead(s.links[below], 4 * kAhead));
+            expandedChildren = childrenNotRemoved(s, to);
+        }
+        FamilyMember& m = members[n++];
+        m.link = l;
+        m.expandedChildren = expandedChildren;
+        m.handle = handle;
+        m.expanded = shownExpanded(f) ? 1 : 0;
+        m.leaf = leaf ? 1 : 0;
+        l = next;
     }
     return n;
 }
@@ -734,34 +797,100 @@ std::size_t ArViewTree::changedNodes(LONG after, ChangedNode* out, std::size_t c
     GraphStore* s = store();
     if (!s)
         return 0;
-    std::size_t n = 0;
-    LONG state = 0;
+    LONG firstState = 0;
     LONG node = 0;
     if (after) {
-        if (ArViewTree::NextNode(after, &node, &state) != S_OK)
+        if (ArViewTree::NextNode(after, &node, &firstState) != S_OK)
             return 0;
-    } else if (ArViewTree::FirstNode(&node, &state) != S_OK) {
+    } else if (ArViewTree::FirstNode(&node, &firstState) != S_OK) {
         return 0;
     }
     const ViewSlots& view = s->views[static_cast<std::size_t>(m_index)];
-    while (node) {
+    const bool showEdits = m_showEdits != 0;
+    const PendingList& graphList = showEdits ? s->added : s->removed;
+    const PendingList& viewList = showEdits ? m_listA : m_listB;
+    const LONG listMark = showEdits ? kLinkNew : kLinkRemoved;
+    // The tree node above a changed one depends on its parent node alone (but for the fallback
+    // to the link itself), and siblings come one after another: the last answer is kept.
+    LONG lastFrom = -1;
+    LONG fromParent = 0;
+    NodeInfoHandle fromParentHandle = 0;
+    std::size_t n = 0;
+    // A large commit walks a million links, in the order they were made, and the parent
+    // nodes above them: the records a little further on are asked for ahead of use (see
+    // family).
+    constexpr std::size_t kAhead = 16;
+    for (;;) {
+        // `node` is valid: the walk answers only valid links. Its values are read before its
+        // entry is written (see family).
+        const LinkRecord& r = s->links[node];
+        const LinkViewEntry& e = view.links[node];
+        __builtin_prefetch(recordsAhead(r, kAhead));
+        __builtin_prefetch(recordsAhead(e, kAhead));
+        const LONG from = r.from;
+        const LONG pendingPos = r.pendingPos;
+        const LONG linkFlags = r.flags;
+        const LONG listPos = e.listPos;
+        const NodeInfoHandle handle = e.handle;
+        const LONG state = stateOfFlags(linkFlags | e.flags);
+        if (from != lastFrom) {
+            lastFrom = from;
+            if (s->nodes.isValid(from)) {
+                __builtin_prefetch(recordsAhead(s->nodes[from], kAhead / 2));
+                __builtin_prefetch(recordsAhead(view.nodes[from], kAhead / 2));
+            }
+            // The parent's expanded occurrence, else its first parent link.
+            fromParent = expandedInto(*s, from);
+            if (!fromParent)
+                fromParent = s->nodes.isValid(from) ? s->nodes[from].firstParent : 0;
+            fromParentHandle = 0;
+            if (fromParent && validLink(fromParent)) {
+                fromParentHandle = view.links[fromParent].handle;
+                __builtin_prefetch(recordsAhead(s->links[fromParent], kAhead / 2));
+                __builtin_prefetch(recordsAhead(view.links[fromParent], kAhead / 2));
+            }
+        }
         ChangedNode& c = out[n++];
         c.link = node;
         c.state = state;
-        // `node` is valid: walkChanged answers only valid links.
-        LONG parent = expandedParent(*s, node);
-        if (!parent) {
-            const LONG p = s->links[node].from;
-            parent = s->nodes.isValid(p) ? s->nodes[p].firstParent : 0;
-        }
-        if (!parent)
-            parent = node;
-        c.parent = parent;
-        c.handle = view.links[node].handle;
-        c.parentHandle = validLink(parent) ? view.links[parent].handle : 0;
+        c.parent = fromParent ? fromParent : node;
+        c.handle = handle;
+        c.parentHandle = fromParent ? fromParentHandle : handle;
         if (n == capacity)
             break;
-        if (ArViewTree::NextNode(node, &node, &state) != S_OK)
+        // The next one as NextNode finds it, from the entries of `node` already read.
+        LONG pos = 0;
+        bool inViewList = false;
+        if (pendingPos && (linkFlags & listMark)) {
+            pos = pendingPos + 1;
+        } else if ((showEdits && listPos > 0) || (!showEdits && listPos < 0)) {
+            pos = (listPos > 0 ? listPos : -listPos) + 1;
+            inViewList = true;
+        } else {
+            break;
+        }
+        node = 0;
+        if (!inViewList) {
+            for (; pos <= graphList.size(); ++pos) {
+                const LONG l = graphList.at(pos);
+                if (l && s->links.isValid(l)) {
+                    node = l;
+                    break;
+                }
+            }
+            if (!node)
+                pos = 1;
+        }
+        if (!node) {
+            for (; pos <= viewList.size(); ++pos) {
+                const LONG l = viewList.at(pos);
+                if (l && s->links.isValid(l)) {
+                    node = l;
+                    break;
+                }
+            }
+        }
+        if (!node)
             break;
     }
     return n;
@@ -961,14 +1090,9 @@ HRESULT ArViewTree::ShowCloneNodes(LONG treeNode, bool show)
 
 // Changed tree nodes --------------------------------------------------------------------------
 
-LONG ArViewTree::stateCode(LONG link)
+inline LONG ArViewTree::stateCode(LONG link)
 {
-    LONG f = flagsOf(link);
-    if (f & kLinkRemoved)
-        return kTreeNodeRemoved;
-    if (f & kLinkNew)
-        return (f & kLinkExpanded) ? kTreeNodeNewExpanded : kTreeNodeNew;
-    return (f & kLinkExpanded) ? kTreeNodeExpanded : kTreeNodeCollapsed;
+    return stateOfFlags(flagsOf(link));
 }
 
 // Walks the graph's list (added with show edits, else removed) and then this view's list (A,

@@ -534,7 +534,10 @@ HRESULT ArWalker::IsNodeExpanded(TreeNodeId node, bool* expanded)
     // the root is not shown at all. The walk to the root is only needed for a node that is
     // expanded in the tree: a collapsed one is not expanded wherever it is shown.
     BYTE e = 0, leaf = 0;
-    const HRESULT state = m_tree->GetExpandState(node, &e, &leaf);
+    // A read asks this of every node it expands: the module's own view tree is asked without a
+    // virtual call.
+    const HRESULT state = m_ownTree ? m_ownTree->ArViewTree::GetExpandState(node, &e, &leaf)
+                                    : m_tree->GetExpandState(node, &e, &leaf);
     if (SUCCEEDED(state) && e == 0)
         return S_OK;
     TreeNodeId shown = 0;

@@ -58,7 +58,9 @@ HRESULT ArWalker::makeFrames(Stepper& s, LONG n)
 // ---------------------------------------------------------------------------------------------
 // Edit phases
 
-HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root, const NodeInfoHandle* known)
+// Inline, as collectChanged asks them of every changed node (see the view tree's helpers).
+inline HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root,
+                                  const NodeInfoHandle* known)
 {
     // A node listed already had its record found then (a parent comes once per changed child).
     EditPhase& p = m_phases[phase];
@@ -77,7 +79,7 @@ HRESULT ArWalker::addStart(int phase, TreeNodeId node, TreeNodeId root, const No
     return S_OK;
 }
 
-HRESULT ArWalker::addScaled(int phase, TreeNodeId node, const NodeInfoHandle* known)
+inline HRESULT ArWalker::addScaled(int phase, TreeNodeId node, const NodeInfoHandle* known)
 {
     NodeInfoHandle r = 0;
     const HRESULT h = known ? (*known ? S_OK : E_HANDLE) : mathOf(node, &r);
@@ -148,13 +150,20 @@ HRESULT ArWalker::collectChanged(int phase, TreeNodeId root)
     constexpr std::size_t kRun = 256;
     m_changed.resize(kRun);
     TreeNodeId after = 0;
+    // Siblings come one after another with the same tree node above them: once listed, it is
+    // listed (and its record known) for the rest of the phase.
+    TreeNodeId listedParent = 0;
     for (;;) {
         const std::size_t n = m_ownTree->changedNodes(after, m_changed.data(), kRun);
         for (std::size_t i = 0; i < n; ++i) {
             const ArViewTree::ChangedNode& c = m_changed[i];
-            HRESULT h = addStart(phase, c.parent, root, &c.parentHandle);
-            if (FAILED(h))
-                return h;
+            HRESULT h = S_OK;
+            if (c.parent != listedParent) {
+                h = addStart(phase, c.parent, root, &c.parentHandle);
+                if (FAILED(h))
+                    return h;
+                listedParent = c.parent;
+            }
             if (c.state == kTreeNodeExpanded || c.state == kTreeNodeCollapsed) {
                 // An expansion changed: the node's own children come or go.
                 h = addStart(phase, c.link, root, &c.handle);

@@ -108,19 +108,35 @@ HRESULT ArWalker::listFamily(TreeNodeId parent, bool forward, int scaledPhase, d
             return reportModuleError(arOutofMemory, IArWalker::iid, classSource(CLSID_ArWalker));
         }
     }
+    // The module's own geometry answers finite sizes, which a factor of 1 leaves as they are:
+    // the final sizes of a commit need no look-up of the scaled set per child.
+    const bool ownMath = m_ownMath != nullptr;
+    const bool scaling = scaledPhase >= 0 && !(ownMath && factor == 1.0);
+    // The lists' storage is held in locals: a byte written to `stop` could otherwise stand for
+    // any of them, and each would be found again for every child.
+    const ArViewTree::FamilyMember* members = m_family.data();
+    TreeNodeId* ids = list.ids.data();
+    NodeInfoHandle* handles = list.handles.data();
+    double* angles = list.angles.data();
+    double* radii = list.radii.data();
+    BYTE* stop = list.stop.data();
     for (std::size_t i = 0; i < n; ++i) {
-        const ArViewTree::FamilyMember& m = m_family[i];
-        list.ids[i] = m.link;
-        list.stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
-        if (const HRESULT h = requestedSpace(m.expandedChildren, &list.angles[i], &list.radii[i]);
-            FAILED(h))
+        const ArViewTree::FamilyMember& m = members[i];
+        ids[i] = m.link;
+        stop[i] = (m.leaf || !m.expanded) ? 1 : 0;
+        if (ownMath) {
+            ArMath::requestedSpace(m.expandedChildren, &angles[i], &radii[i]);
+        } else if (const HRESULT h =
+                       m_math->GetRequestedSpace(m.expandedChildren, &angles[i], &radii[i]);
+                   FAILED(h)) {
             return h;
+        }
         if (!m.handle)
             return E_HANDLE;
-        list.handles[i] = m.handle;
-        if (scaledPhase >= 0 && isScaled(scaledPhase, m.link)) {
-            list.angles[i] *= factor;
-            list.radii[i] *= factor;
+        handles[i] = m.handle;
+        if (scaling && isScaled(scaledPhase, m.link)) {
+            angles[i] *= factor;
+            radii[i] *= factor;
         }
     }
     *count = static_cast<LONG>(n);

@@ -325,10 +325,11 @@ TEST(ExactMemo, KeptValuesAnswerOnlyTheArgumentsTheyWereComputedFor)
         double x, y;
         bool computes;
     } rows[] = {
-        {1.0, 2.0, true}, {1.0, 2.0, false}, // kept
-        {2.0, 1.0, true},                    // the same sum from other arguments
-        {0.0, 5.0, true}, {-0.0, 5.0, true}, // equal but not the same bits
-        {nan, 1.0, true}, {nan, 1.0, false}, // a NaN is kept by its bits
+        {1.0, 2.0, true},  {1.0, 2.0, false}, // kept
+        {2.0, 1.0, true},                     // the same sum from other arguments
+        {0.0, 5.0, true},  {-0.0, 5.0, true}, // equal but not the same bits
+        {-0.0, 6.0, true},                    // the first argument as the last one asked
+        {nan, 1.0, true},  {nan, 1.0, false}, // a NaN is kept by its bits
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.x << ", " << row.y);
