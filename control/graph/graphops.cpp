@@ -101,7 +101,7 @@ HRESULT ArGraph::AddLink(NodeId fromNode, NodeId toNode, LinkId* link)
     r.flags |= kLinkNew;
     r.flags &= ~(kNodeMarked | kLinkSpotMark);
     r.pendingPos = m_store.added.append(l);
-    m_store.refreshLinkMark(l);
+    m_store.markNewLink(l);
     LONG first = m_store.nodes[toNode].firstParent;
     // The view trees only mark the new link here and call nobody.
     if (first != l)

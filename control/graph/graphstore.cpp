@@ -19,6 +19,8 @@ void GraphStore::coverViews()
         v.nodes.cover(nodeCap);
         v.links.cover(linkCap);
     }
+    m_viewNodeCover = nodeCap;
+    m_viewLinkCover = linkCap;
 }
 
 HRESULT GraphStore::createNode(LONG* id, LONG at)
@@ -33,7 +35,8 @@ HRESULT GraphStore::createNode(LONG* id, LONG at)
     } else {
         n = nodes.allocate();
     }
-    coverViews();
+    if (!viewsCovered())
+        coverViews();
     NodeInfoHandle h = 0;
     if (dataInfo) {
         HRESULT hr = dataInfo->CreateNodeInfo(&h);
@@ -56,7 +59,8 @@ HRESULT GraphStore::createLink(LONG* id)
     shapeChanged();
     *id = 0;
     LONG l = links.allocate();
-    coverViews();
+    if (!viewsCovered())
+        coverViews();
     NodeInfoHandle h = 0;
     if (dataInfo) {
         HRESULT hr = dataInfo->CreateNodeInfo(&h);

@@ -284,6 +284,14 @@ public:
     HRESULT setNodeFlags(LONG node, LONG mask, bool set);
     // Brings the mark of `link` in line with its child and propagates upward.
     void refreshLinkMark(LONG link);
+    // The same for a link just made, which carries no mark yet: only a child that is marked or
+    // has marks below gives it one, and a read of a large tree makes a million such links.
+    void markNewLink(LONG link)
+    {
+        const LONG to = links[link].to;
+        if (nodes.isValid(to) && upState(nodes[to]))
+            refreshLinkMark(link);
+    }
     // Takes the mark off `link` (before it is freed or moved) and propagates upward.
     void clearLinkMark(LONG link);
 
@@ -307,6 +315,10 @@ public:
     void setManagedPos(LONG node, LONG pos) { setValue(m_managedPos, node, pos); }
 
     std::size_t memoryUse() const;
+
+    // Gives every view's slots the blocks that cover the node and link tables: called where
+    // a view is added and where a table grew.
+    void coverViews();
 
 private:
     static LONG valueOf(const std::unordered_map<LONG, LONG>& map, LONG node)
@@ -348,7 +360,14 @@ private:
     // After a mark went below `start`: takes the marks off every node above it that has nothing
     // marked below it any more. `leaving` names a link on its way out, which counts for nothing.
     void settleOff(LONG start, LONG leaving = 0);
-    void coverViews();
+    // The capacities the views' slots covered at the last coverViews(): creation looks at the
+    // views only when a table grew past them.
+    LONG m_viewNodeCover = 0;
+    LONG m_viewLinkCover = 0;
+    bool viewsCovered() const
+    {
+        return nodes.capacity() <= m_viewNodeCover && links.capacity() <= m_viewLinkCover;
+    }
 };
 
 } // namespace arbrix::internal
