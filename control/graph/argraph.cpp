@@ -69,7 +69,7 @@ HRESULT ArGraph::GetLinkDataHandle(LONG link, NodeInfoHandle* handle)
         return E_POINTER;
     if (!isLink(link))
         return fail(arInvalidLinkID);
-    *handle = m_store.links[link].dataHandle;
+    *handle = m_store.linkData(link);
     return S_OK;
 }
 
@@ -79,7 +79,7 @@ HRESULT ArGraph::GetNodeDataHandle(LONG node, NodeInfoHandle* handle)
         return E_POINTER;
     if (!isNode(node))
         return fail(arInvalidNodeID);
-    *handle = m_store.nodes[node].dataHandle;
+    *handle = m_store.nodeData(node);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 // operations of ArGraph are built on it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -49,6 +50,12 @@ inline constexpr LONG kNodeLoose = 0x40000000;
 inline constexpr LONG kNodeStructural =
     kNodeLeaf | kNodeManaged | kNodePendingChildren | kNodeLoose;
 
+// A node data record's handle as the node and link records keep it. The node data numbers its
+// records, so a handle fits in 32 bits and a large tree's records stay small; a handle that does
+// not fit (another factory's) is kept whole beside the records, its record holding kWideHandle.
+using CompactHandle = std::uint32_t;
+inline constexpr CompactHandle kWideHandle = 0xFFFFFFFFu;
+
 struct NodeRecord {
     LONG firstParent = 0; // link ids
     LONG firstChild = 0;
@@ -56,7 +63,7 @@ struct NodeRecord {
     LONG lastChild = 0;
     LONG parentCount = 0;
     LONG childCount = 0;
-    NodeInfoHandle dataHandle = 0;
+    CompactHandle dataHandle = 0; // see GraphStore::nodeData
     // Marks the nodes a walk over the graph has met: the walk takes a fresh visitCounter value.
     // The walks that use it call nothing that walks in turn, so one mark serves all of them.
     LONG visitStamp = 0;
@@ -64,7 +71,7 @@ struct NodeRecord {
     LONG next = 0; // all-nodes list (free list while free)
     LONG prev = 0;
 };
-static_assert(sizeof(NodeRecord) == 48);
+static_assert(sizeof(NodeRecord) == 44);
 
 struct LinkRecord {
     LONG from = 0; // 0 only for the root link
@@ -73,12 +80,13 @@ struct LinkRecord {
     LONG to = 0;
     LONG prevParent = 0;
     LONG nextParent = 0;
-    NodeInfoHandle dataHandle = 0;
+    CompactHandle dataHandle = 0; // see GraphStore::linkData
     LONG flags = 0;
     LONG pendingPos = 0; // 1-based position in the added or removed list, 0 when in neither
     LONG next = 0;       // all-links list (free list while free)
     LONG prev = 0;
 };
+static_assert(sizeof(LinkRecord) == 44);
 
 // A view's entry for one link: its walker record, its own flag word, its place in the view's
 // list of toggled tree nodes.
@@ -231,6 +239,16 @@ public:
     NodeRecord* node(LONG id) { return nodes.find(id); }
     LinkRecord* link(LONG id) { return links.find(id); }
 
+    // The node data's handle of a valid node or link.
+    NodeInfoHandle nodeData(LONG node) const
+    {
+        return wideOr(m_wideNodeData, node, nodes[node].dataHandle);
+    }
+    NodeInfoHandle linkData(LONG link) const
+    {
+        return wideOr(m_wideLinkData, link, links[link].dataHandle);
+    }
+
     // Record creation and release, with the data component's and each view's records.
     // `at` non-zero asks for that exact node id. Errors: arOutofMemory for a failed allocation
     // (also an unusable `at`), or the failure of a record factory.
@@ -321,6 +339,23 @@ public:
     void coverViews();
 
 private:
+    // Handles that do not fit a record's 32 bits, by node or link id.
+    std::unordered_map<LONG, NodeInfoHandle> m_wideNodeData;
+    std::unordered_map<LONG, NodeInfoHandle> m_wideLinkData;
+    static NodeInfoHandle wideOr(const std::unordered_map<LONG, NodeInfoHandle>& wide, LONG id,
+                                 CompactHandle kept)
+    {
+        return kept == kWideHandle ? wide.at(id) : kept;
+    }
+    static CompactHandle keep(std::unordered_map<LONG, NodeInfoHandle>& wide, LONG id,
+                              NodeInfoHandle h)
+    {
+        if (h < kWideHandle)
+            return static_cast<CompactHandle>(h);
+        wide[id] = h;
+        return kWideHandle;
+    }
+
     static LONG valueOf(const std::unordered_map<LONG, LONG>& map, LONG node)
     {
         if (map.empty())

@@ -4,6 +4,7 @@
 
 #include "control/graph/graphstore.h"
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -82,6 +83,51 @@ TEST_F(GraphStoreTest, InvalidIdsFailTheValidityTest)
     EXPECT_EQ(graph->GetLinkDataHandle(999, &h), hr(0x80042003));
     EXPECT_EQ(graph->GetNodeDataHandle(root, &h), S_OK);
     EXPECT_NE(h, 0u);
+}
+
+// The records keep a data handle in 32 bits: handles at that width and past it come back whole,
+// to the host and to the node data when their records go, and an id made again after a wide
+// handle reads its own.
+TEST_F(GraphStoreTest, DataHandlesOfEveryWidthComeBackWhole)
+{
+    const auto nodeHandle = [&](NodeId n) {
+        NodeInfoHandle h = 0;
+        EXPECT_EQ(graph->GetNodeDataHandle(n, &h), S_OK);
+        return h;
+    };
+    const auto linkHandle = [&](LinkId l) {
+        NodeInfoHandle h = 0;
+        EXPECT_EQ(graph->GetLinkDataHandle(l, &h), S_OK);
+        return h;
+    };
+    const NodeInfoHandle top = 0xFFFFFFFFu;
+    data->handOutAfter(top - 2);
+    const NodeId a = add(root); // the node first, then its link
+    const NodeId b = add(a);
+    EXPECT_EQ(nodeHandle(a), top - 1);
+    EXPECT_EQ(linkHandle(between(root, a)), top);
+    EXPECT_EQ(nodeHandle(b), top + 1);
+    EXPECT_EQ(linkHandle(between(a, b)), top + 2);
+    commit();
+
+    // b's link is committed: the node and its link go at the next commit.
+    ASSERT_EQ(graph->RemoveNode(b), S_OK);
+    commit();
+    std::sort(data->deleted.begin(), data->deleted.end());
+    EXPECT_EQ(data->deleted, (std::vector<NodeInfoHandle>{top + 1, top + 2}));
+
+    data->handOutAfter(40);
+    const NodeId again = add(a);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(nodeHandle(again), 41u);
+    EXPECT_EQ(linkHandle(between(a, again)), 42u);
+    data->deleted.clear();
+    ASSERT_EQ(graph->Clear(), S_OK);
+    std::sort(data->deleted.begin(), data->deleted.end());
+    EXPECT_EQ(data->deleted.size(), 6u); // the old root and its link, a, b again and their links
+    const std::vector<NodeInfoHandle> made{41, 42, top - 1, top};
+    EXPECT_TRUE(
+        std::includes(data->deleted.begin(), data->deleted.end(), made.begin(), made.end()));
 }
 
 TEST_F(GraphStoreTest, LeafIsReportedNotStored)
