@@ -931,6 +931,93 @@ TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
 
 // Regression: a link freed by orphan processing stayed in the removed list; its id, reused by a
 // sink's new link, was then deleted by the same commit.
+// A reader's unreached records go through one of two ways: a pass along the records settles a
+// tree whose records come parent first, a walk down from the root settles any other. Both leave
+// the same graph and report the same orphans in the same order; an unreached record put first
+// takes the second way.
+TEST_F(GraphOpsTest, DiscardUnreachedAgreesWithTheWalkFromTheRoot)
+{
+    struct Outcome {
+        CallLog orphans;
+        std::string shape;
+    };
+    std::mt19937 random(4711);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int count = 1 + static_cast<int>(random() % 12);
+        // Each record's parents by index, -1 for the root. Mostly a parent before the record
+        // (the records in file order), now and then none, and now and then a further link
+        // anywhere: later records, cycles, a record under itself (refused).
+        std::vector<std::vector<int>> parents(static_cast<std::size_t>(count));
+        const bool whole = round % 4 == 0;
+        for (int i = 0; i < count; ++i) {
+            auto& mine = parents[static_cast<std::size_t>(i)];
+            if (whole || random() % 6 != 0)
+                mine.push_back(static_cast<int>(random() % static_cast<unsigned>(i + 1)) - 1);
+            while (random() % 3 == 0)
+                mine.push_back(static_cast<int>(random() % static_cast<unsigned>(count + 1)) - 1);
+        }
+        std::vector<int> order(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[static_cast<std::size_t>(i)] = i;
+        if (round % 4 == 3)
+            std::shuffle(order.begin(), order.end(), random);
+
+        auto discard = [&](bool strayFirst) {
+            ComPtr<ArGraph> g = createArGraph();
+            auto d = plat::com::makeObject<FakeData>();
+            EXPECT_EQ(g->ConnectData(static_cast<IArNodeInfo*>(d.get())), S_OK);
+            auto sink = plat::com::makeObject<AsynchRecorder>();
+            advise(g->identity(), IID_IArAsynch, static_cast<IArAsynch*>(sink.get()));
+            auto bulk = g.as<IArGraphBulk>();
+            NodeId top = 0;
+            g->get_Root(&top);
+            std::vector<NodeId> ids(static_cast<std::size_t>(count));
+            for (NodeId& id : ids)
+                EXPECT_EQ(bulk->AddLooseNode(&id), S_OK);
+            NodeId stray = 0;
+            EXPECT_EQ(bulk->AddLooseNode(&stray), S_OK);
+            for (int i = 0; i < count; ++i)
+                for (int p : parents[static_cast<std::size_t>(i)]) {
+                    LinkId l = 0;
+                    g->AddLink(p < 0 ? top : ids[static_cast<std::size_t>(p)],
+                               ids[static_cast<std::size_t>(i)], &l);
+                }
+            plat::com::clearErrorInfo();
+            std::vector<NodeId> list;
+            if (strayFirst)
+                list.push_back(stray);
+            for (int i : order)
+                list.push_back(ids[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(bulk->DiscardUnreached(list.data(), static_cast<LONG>(list.size())), S_OK);
+            Outcome out{sink->log, {}};
+            if (strayFirst) {
+                EXPECT_FALSE(out.orphans.empty());
+                if (!out.orphans.empty()) {
+                    EXPECT_EQ(out.orphans.front(), "Orphaned " + std::to_string(stray));
+                    out.orphans.erase(out.orphans.begin());
+                }
+            }
+            auto& s = g->store();
+            for (LONG n = s.nodes.head(); n; n = s.nodes[n].next) {
+                if (n == stray)
+                    continue;
+                out.shape += std::to_string(n) + ":";
+                for (LONG l = s.nodes[n].firstChild; l; l = s.links[l].nextSibling)
+                    out.shape += " " + std::to_string(s.links[l].to);
+                out.shape += ";";
+            }
+            return out;
+        };
+        const Outcome onePass = discard(false);
+        const Outcome walk = discard(true);
+        EXPECT_EQ(onePass.orphans, walk.orphans);
+        EXPECT_EQ(onePass.shape, walk.shape);
+        if (whole)
+            EXPECT_TRUE(onePass.orphans.empty());
+    }
+}
+
 TEST_F(GraphOpsTest, ReusedLinkIdIsNotDeletedByTheCommit)
 {
     NodeId a = add(root);
