@@ -127,18 +127,20 @@ public:
             m_blocks.emplace_back(std::launder(static_cast<T*>(storage)));
         }
     }
-    T& operator[](LONG id)
-    {
-        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)].get()[slot(id)];
-    }
-    const T& operator[](LONG id) const
-    {
-        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)].get()[slot(id)];
-    }
+    T& operator[](LONG id) { return m_blocks[block(id)].get()[slot(id)]; }
+    const T& operator[](LONG id) const { return m_blocks[block(id)].get()[slot(id)]; }
     std::size_t memoryUse() const { return m_blocks.size() * kTableStep * sizeof(T); }
 
 private:
-    static std::size_t slot(LONG id) { return static_cast<std::size_t>((id - 1) % kTableStep); }
+    // Ids are at least 1 (see HandleTable).
+    static std::size_t block(LONG id)
+    {
+        return (static_cast<std::uint32_t>(id) - 1u) / std::uint32_t(kTableStep);
+    }
+    static std::size_t slot(LONG id)
+    {
+        return (static_cast<std::uint32_t>(id) - 1u) % std::uint32_t(kTableStep);
+    }
     struct BlockFree {
         void operator()(T* b) const { bulkFree(b, sizeof(T) * kTableStep); }
     };
