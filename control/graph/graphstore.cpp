@@ -259,17 +259,6 @@ void GraphStore::unlinkParent(LONG l)
     r.prevParent = r.nextParent = 0;
 }
 
-LONG GraphStore::findLink(LONG from, LONG to)
-{
-    NodeRecord* c = node(to);
-    if (!c)
-        return 0;
-    for (LONG l = c->firstParent; l; l = links[l].nextParent)
-        if (links[l].from == from)
-            return l;
-    return 0;
-}
-
 HRESULT GraphStore::createRoot(LONG at)
 {
     shapeChanged();

@@ -266,8 +266,19 @@ public:
     void appendParent(LONG child, LONG link);
     void insertParentBefore(LONG link, LONG sibling);
     void unlinkParent(LONG link);
-    // The first link From -> To in To's parent list, 0 when none.
-    LONG findLink(LONG from, LONG to);
+    // The first link From -> To in To's parent list, 0 when none. Inline: asked once or twice
+    // for every link a read adds, mostly of a node with no parent yet, right after the caller
+    // has checked both ids.
+    LONG findLink(LONG from, LONG to)
+    {
+        const NodeRecord* c = node(to);
+        if (!c)
+            return 0;
+        for (LONG l = c->firstParent; l; l = links[l].nextParent)
+            if (links[l].from == from)
+                return l;
+        return 0;
+    }
 
     // Known paths to the root (ReachEntry): a node known to reach the root, and a link on its
     // way out of a list, which forgets every known path when one ran through it.
