@@ -69,7 +69,7 @@ HRESULT ArGraph::GetLinkDataHandle(LONG link, NodeInfoHandle* handle)
         return E_POINTER;
     if (!isLink(link))
         return fail(arInvalidLinkID);
-    *handle = m_store.links[link].dataHandle;
+    *handle = m_store.linkData(link);
     return S_OK;
 }
 
@@ -79,7 +79,7 @@ HRESULT ArGraph::GetNodeDataHandle(LONG node, NodeInfoHandle* handle)
         return E_POINTER;
     if (!isNode(node))
         return fail(arInvalidNodeID);
-    *handle = m_store.nodes[node].dataHandle;
+    *handle = m_store.nodeData(node);
     return S_OK;
 }
 
@@ -155,8 +155,10 @@ HRESULT ArGraph::CreateView(IUnknown** view)
     ComPtr<ArViewTree> tree = plat::com::makeObject<ArViewTree>();
     // The first view takes over the slots every record has had from the start; later views get
     // theirs when they connect.
-    if (!m_views.empty())
+    if (!m_views.empty()) {
         m_store.views.emplace_back();
+        m_store.coverViews();
+    }
     m_views.push_back(tree);
     for (std::size_t i = 0; i < m_views.size(); ++i)
         m_views[i]->attach(this, static_cast<int>(i));

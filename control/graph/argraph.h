@@ -192,6 +192,9 @@ private:
     bool isOrphan(LONG node);
     // Marks every node the root reaches with a fresh visit stamp, which it returns.
     LONG markReached();
+    // True when each of the valid ids has a parent that is the root or met before it in the
+    // list: every one is then reached. False says nothing either way.
+    bool reachedInOrder(const NodeId* nodes, LONG count);
     void discardOrphans(std::vector<LONG>& queue);
     HRESULT removeParentLinks(LONG node, bool* anyCommitted);
     HRESULT removeNodeAlone(LONG node);

@@ -101,7 +101,7 @@ HRESULT ArGraph::AddLink(NodeId fromNode, NodeId toNode, LinkId* link)
     r.flags |= kLinkNew;
     r.flags &= ~(kNodeMarked | kLinkSpotMark);
     r.pendingPos = m_store.added.append(l);
-    m_store.refreshLinkMark(l);
+    m_store.markNewLink(l);
     LONG first = m_store.nodes[toNode].firstParent;
     // The view trees only mark the new link here and call nobody.
     if (first != l)
@@ -135,10 +135,10 @@ HRESULT ArGraph::DiscardUnreached(const NodeId* nodes, LONG count)
     if (!nodes && count > 0)
         return E_POINTER;
     structuralEdit();
-    // One walk down from the root marks what it reaches: each node and link is looked at once,
-    // and nothing is written beside the marks.
+    // Where the order of the ids does not settle it, one walk down from the root marks what it
+    // reaches: each node and link is looked at once, and nothing is written beside the marks.
     std::vector<LONG> orphans;
-    if (count > 0) {
+    if (count > 0 && !reachedInOrder(nodes, count)) {
         const LONG stamp = markReached();
         for (LONG i = 0; i < count; ++i) {
             const LONG n = nodes[i];
@@ -148,6 +148,36 @@ HRESULT ArGraph::DiscardUnreached(const NodeId* nodes, LONG count)
     }
     discardOrphans(orphans);
     return S_OK;
+}
+
+bool ArGraph::reachedInOrder(const NodeId* nodes, LONG count)
+{
+    // A node with a parent already known to be reached is reached: a reader hands its records
+    // over in the order of its file, which names a parent before its children far more often
+    // than not, so one pass along the records, each looking at its own parents, settles a whole
+    // tree without the walk down from the root and its jumps through the records.
+    if (!isNode(m_store.root))
+        return false;
+    const LONG stamp = ++m_store.visitCounter;
+    m_store.nodes[m_store.root].visitStamp = stamp;
+    for (LONG i = 0; i < count; ++i) {
+        const LONG n = nodes[i];
+        if (!isNode(n))
+            continue;
+        NodeRecord& r = m_store.nodes[n];
+        if (r.visitStamp == stamp)
+            continue;
+        LONG l = r.firstParent;
+        for (; l; l = m_store.links[l].nextParent) {
+            const LONG p = m_store.links[l].from;
+            if (p != 0 && m_store.nodes[p].visitStamp == stamp)
+                break;
+        }
+        if (!l)
+            return false;
+        r.visitStamp = stamp;
+    }
+    return true;
 }
 
 LONG ArGraph::markReached()

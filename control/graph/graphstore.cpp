@@ -19,6 +19,8 @@ void GraphStore::coverViews()
         v.nodes.cover(nodeCap);
         v.links.cover(linkCap);
     }
+    m_viewNodeCover = nodeCap;
+    m_viewLinkCover = linkCap;
 }
 
 HRESULT GraphStore::createNode(LONG* id, LONG at)
@@ -33,7 +35,8 @@ HRESULT GraphStore::createNode(LONG* id, LONG at)
     } else {
         n = nodes.allocate();
     }
-    coverViews();
+    if (!viewsCovered())
+        coverViews();
     NodeInfoHandle h = 0;
     if (dataInfo) {
         HRESULT hr = dataInfo->CreateNodeInfo(&h);
@@ -42,7 +45,14 @@ HRESULT GraphStore::createNode(LONG* id, LONG at)
             return hr;
         }
     }
-    nodes[n].dataHandle = h;
+    try {
+        nodes[n].dataHandle = keep(m_wideNodeData, n, h);
+    } catch (const std::bad_alloc&) {
+        if (dataInfo)
+            dataInfo->DeleteNodeInfo(h);
+        nodes.release(n);
+        return moduleError(arOutofMemory);
+    }
     if (n <= m_reachCovered)
         m_reach[n] = ReachEntry{};
     for (ViewSlots& v : views)
@@ -56,7 +66,8 @@ HRESULT GraphStore::createLink(LONG* id)
     shapeChanged();
     *id = 0;
     LONG l = links.allocate();
-    coverViews();
+    if (!viewsCovered())
+        coverViews();
     NodeInfoHandle h = 0;
     if (dataInfo) {
         HRESULT hr = dataInfo->CreateNodeInfo(&h);
@@ -65,7 +76,14 @@ HRESULT GraphStore::createLink(LONG* id)
             return hr;
         }
     }
-    links[l].dataHandle = h;
+    try {
+        links[l].dataHandle = keep(m_wideLinkData, l, h);
+    } catch (const std::bad_alloc&) {
+        if (dataInfo)
+            dataInfo->DeleteNodeInfo(h);
+        links.release(l);
+        return moduleError(arOutofMemory);
+    }
     for (std::size_t i = 0; i < views.size(); ++i) {
         LinkViewEntry& e = views[i].links[l];
         e = LinkViewEntry{};
@@ -77,6 +95,8 @@ HRESULT GraphStore::createLink(LONG* id)
                         views[j].walkerInfo->DeleteNodeInfo(views[j].links[l].handle);
                 if (dataInfo)
                     dataInfo->DeleteNodeInfo(h);
+                if (links[l].dataHandle == kWideHandle)
+                    m_wideLinkData.erase(l);
                 links.release(l);
                 return hr;
             }
@@ -93,7 +113,9 @@ void GraphStore::freeNode(LONG id)
     if (!n)
         return;
     if (dataInfo)
-        dataInfo->DeleteNodeInfo(n->dataHandle);
+        dataInfo->DeleteNodeInfo(nodeData(id));
+    if (n->dataHandle == kWideHandle)
+        m_wideNodeData.erase(id);
     // The views' entries are left as they are: nothing reads them for a freed id, and creation
     // resets them (a large graph is torn down without touching one more array per node).
     nodes.release(id);
@@ -112,7 +134,9 @@ void GraphStore::freeLink(LONG id)
     if (!l)
         return;
     if (dataInfo)
-        dataInfo->DeleteNodeInfo(l->dataHandle);
+        dataInfo->DeleteNodeInfo(linkData(id));
+    if (l->dataHandle == kWideHandle)
+        m_wideLinkData.erase(id);
     for (ViewSlots& v : views)
         if (v.walkerInfo)
             v.walkerInfo->DeleteNodeInfo(v.links[id].handle);
@@ -233,17 +257,6 @@ void GraphStore::unlinkParent(LONG l)
     else
         c->lastParent = r.prevParent;
     r.prevParent = r.nextParent = 0;
-}
-
-LONG GraphStore::findLink(LONG from, LONG to)
-{
-    NodeRecord* c = node(to);
-    if (!c)
-        return 0;
-    for (LONG l = c->firstParent; l; l = links[l].nextParent)
-        if (links[l].from == from)
-            return l;
-    return 0;
 }
 
 HRESULT GraphStore::createRoot(LONG at)
@@ -468,6 +481,9 @@ std::size_t GraphStore::memoryUse() const
     for (const auto* map : {&m_markedChildren, &m_managedPos})
         total +=
             map->size() * (2 * sizeof(LONG) + sizeof(void*)) + map->bucket_count() * sizeof(void*);
+    for (const auto* map : {&m_wideNodeData, &m_wideLinkData})
+        total += map->size() * (sizeof(LONG) + sizeof(NodeInfoHandle) + sizeof(void*)) +
+                 map->bucket_count() * sizeof(void*);
     return total;
 }
 

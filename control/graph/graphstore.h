@@ -4,6 +4,7 @@
 // operations of ArGraph are built on it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -49,6 +50,12 @@ inline constexpr LONG kNodeLoose = 0x40000000;
 inline constexpr LONG kNodeStructural =
     kNodeLeaf | kNodeManaged | kNodePendingChildren | kNodeLoose;
 
+// A node data record's handle as the node and link records keep it. The node data numbers its
+// records, so a handle fits in 32 bits and a large tree's records stay small; a handle that does
+// not fit (another factory's) is kept whole beside the records, its record holding kWideHandle.
+using CompactHandle = std::uint32_t;
+inline constexpr CompactHandle kWideHandle = 0xFFFFFFFFu;
+
 struct NodeRecord {
     LONG firstParent = 0; // link ids
     LONG firstChild = 0;
@@ -56,7 +63,7 @@ struct NodeRecord {
     LONG lastChild = 0;
     LONG parentCount = 0;
     LONG childCount = 0;
-    NodeInfoHandle dataHandle = 0;
+    CompactHandle dataHandle = 0; // see GraphStore::nodeData
     // Marks the nodes a walk over the graph has met: the walk takes a fresh visitCounter value.
     // The walks that use it call nothing that walks in turn, so one mark serves all of them.
     LONG visitStamp = 0;
@@ -64,7 +71,7 @@ struct NodeRecord {
     LONG next = 0; // all-nodes list (free list while free)
     LONG prev = 0;
 };
-static_assert(sizeof(NodeRecord) == 48);
+static_assert(sizeof(NodeRecord) == 44);
 
 struct LinkRecord {
     LONG from = 0; // 0 only for the root link
@@ -73,12 +80,13 @@ struct LinkRecord {
     LONG to = 0;
     LONG prevParent = 0;
     LONG nextParent = 0;
-    NodeInfoHandle dataHandle = 0;
+    CompactHandle dataHandle = 0; // see GraphStore::linkData
     LONG flags = 0;
     LONG pendingPos = 0; // 1-based position in the added or removed list, 0 when in neither
     LONG next = 0;       // all-links list (free list while free)
     LONG prev = 0;
 };
+static_assert(sizeof(LinkRecord) == 44);
 
 // A view's entry for one link: its walker record, its own flag word, its place in the view's
 // list of toggled tree nodes.
@@ -119,18 +127,20 @@ public:
             m_blocks.emplace_back(std::launder(static_cast<T*>(storage)));
         }
     }
-    T& operator[](LONG id)
-    {
-        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)].get()[slot(id)];
-    }
-    const T& operator[](LONG id) const
-    {
-        return m_blocks[static_cast<std::size_t>((id - 1) / kTableStep)].get()[slot(id)];
-    }
+    T& operator[](LONG id) { return m_blocks[block(id)].get()[slot(id)]; }
+    const T& operator[](LONG id) const { return m_blocks[block(id)].get()[slot(id)]; }
     std::size_t memoryUse() const { return m_blocks.size() * kTableStep * sizeof(T); }
 
 private:
-    static std::size_t slot(LONG id) { return static_cast<std::size_t>((id - 1) % kTableStep); }
+    // Ids are at least 1 (see HandleTable).
+    static std::size_t block(LONG id)
+    {
+        return (static_cast<std::uint32_t>(id) - 1u) / std::uint32_t(kTableStep);
+    }
+    static std::size_t slot(LONG id)
+    {
+        return (static_cast<std::uint32_t>(id) - 1u) % std::uint32_t(kTableStep);
+    }
     struct BlockFree {
         void operator()(T* b) const { bulkFree(b, sizeof(T) * kTableStep); }
     };
@@ -231,6 +241,16 @@ public:
     NodeRecord* node(LONG id) { return nodes.find(id); }
     LinkRecord* link(LONG id) { return links.find(id); }
 
+    // The node data's handle of a valid node or link.
+    NodeInfoHandle nodeData(LONG node) const
+    {
+        return wideOr(m_wideNodeData, node, nodes[node].dataHandle);
+    }
+    NodeInfoHandle linkData(LONG link) const
+    {
+        return wideOr(m_wideLinkData, link, links[link].dataHandle);
+    }
+
     // Record creation and release, with the data component's and each view's records.
     // `at` non-zero asks for that exact node id. Errors: arOutofMemory for a failed allocation
     // (also an unusable `at`), or the failure of a record factory.
@@ -246,8 +266,19 @@ public:
     void appendParent(LONG child, LONG link);
     void insertParentBefore(LONG link, LONG sibling);
     void unlinkParent(LONG link);
-    // The first link From -> To in To's parent list, 0 when none.
-    LONG findLink(LONG from, LONG to);
+    // The first link From -> To in To's parent list, 0 when none. Inline: asked once or twice
+    // for every link a read adds, mostly of a node with no parent yet, right after the caller
+    // has checked both ids.
+    LONG findLink(LONG from, LONG to)
+    {
+        const NodeRecord* c = node(to);
+        if (!c)
+            return 0;
+        for (LONG l = c->firstParent; l; l = links[l].nextParent)
+            if (links[l].from == from)
+                return l;
+        return 0;
+    }
 
     // Known paths to the root (ReachEntry): a node known to reach the root, and a link on its
     // way out of a list, which forgets every known path when one ran through it.
@@ -284,6 +315,14 @@ public:
     HRESULT setNodeFlags(LONG node, LONG mask, bool set);
     // Brings the mark of `link` in line with its child and propagates upward.
     void refreshLinkMark(LONG link);
+    // The same for a link just made, which carries no mark yet: only a child that is marked or
+    // has marks below gives it one, and a read of a large tree makes a million such links.
+    void markNewLink(LONG link)
+    {
+        const LONG to = links[link].to;
+        if (nodes.isValid(to) && upState(nodes[to]))
+            refreshLinkMark(link);
+    }
     // Takes the mark off `link` (before it is freed or moved) and propagates upward.
     void clearLinkMark(LONG link);
 
@@ -308,7 +347,28 @@ public:
 
     std::size_t memoryUse() const;
 
+    // Gives every view's slots the blocks that cover the node and link tables: called where
+    // a view is added and where a table grew.
+    void coverViews();
+
 private:
+    // Handles that do not fit a record's 32 bits, by node or link id.
+    std::unordered_map<LONG, NodeInfoHandle> m_wideNodeData;
+    std::unordered_map<LONG, NodeInfoHandle> m_wideLinkData;
+    static NodeInfoHandle wideOr(const std::unordered_map<LONG, NodeInfoHandle>& wide, LONG id,
+                                 CompactHandle kept)
+    {
+        return kept == kWideHandle ? wide.at(id) : kept;
+    }
+    static CompactHandle keep(std::unordered_map<LONG, NodeInfoHandle>& wide, LONG id,
+                              NodeInfoHandle h)
+    {
+        if (h < kWideHandle)
+            return static_cast<CompactHandle>(h);
+        wide[id] = h;
+        return kWideHandle;
+    }
+
     static LONG valueOf(const std::unordered_map<LONG, LONG>& map, LONG node)
     {
         if (map.empty())
@@ -348,7 +408,14 @@ private:
     // After a mark went below `start`: takes the marks off every node above it that has nothing
     // marked below it any more. `leaving` names a link on its way out, which counts for nothing.
     void settleOff(LONG start, LONG leaving = 0);
-    void coverViews();
+    // The capacities the views' slots covered at the last coverViews(): creation looks at the
+    // views only when a table grew past them.
+    LONG m_viewNodeCover = 0;
+    LONG m_viewLinkCover = 0;
+    bool viewsCovered() const
+    {
+        return nodes.capacity() <= m_viewNodeCover && links.capacity() <= m_viewLinkCover;
+    }
 };
 
 } // namespace arbrix::internal

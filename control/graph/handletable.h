@@ -83,7 +83,9 @@ public:
 
     bool isValid(LONG id) const
     {
-        return id > 0 && id <= capacity() && state(id) == State::Occupied;
+        // One unsigned comparison for 1 <= id <= capacity(): 0 and negative ids wrap past it.
+        return static_cast<std::uint32_t>(id) - 1u < static_cast<std::uint32_t>(capacity()) &&
+               state(id) == State::Occupied;
     }
     // The record of a valid id (unchecked).
     Record& operator[](LONG id) { return block(id).records[slot(id)]; }
@@ -202,13 +204,13 @@ private:
         State states[kTableStep]{};
     };
 
-    static LONG blockIndex(LONG id) { return (id - 1) / kTableStep; }
-    static LONG slot(LONG id) { return (id - 1) % kTableStep; }
-    Block& block(LONG id) { return *m_blocks[static_cast<std::size_t>(blockIndex(id))]; }
-    const Block& block(LONG id) const
-    {
-        return *m_blocks[static_cast<std::size_t>(blockIndex(id))];
-    }
+    // Ids here are at least 1: unsigned arithmetic spares the signed division's corrections,
+    // which every look-up of a record would pay.
+    static std::uint32_t index(LONG id) { return static_cast<std::uint32_t>(id) - 1u; }
+    static std::size_t blockIndex(LONG id) { return index(id) / std::uint32_t(kTableStep); }
+    static std::size_t slot(LONG id) { return index(id) % std::uint32_t(kTableStep); }
+    Block& block(LONG id) { return *m_blocks[blockIndex(id)]; }
+    const Block& block(LONG id) const { return *m_blocks[blockIndex(id)]; }
     State state(LONG id) const { return block(id).states[slot(id)]; }
     void setState(LONG id, State s) { block(id).states[slot(id)] = s; }
 

@@ -4,6 +4,7 @@
 
 #include "control/graph/graphstore.h"
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -82,6 +83,51 @@ TEST_F(GraphStoreTest, InvalidIdsFailTheValidityTest)
     EXPECT_EQ(graph->GetLinkDataHandle(999, &h), hr(0x80042003));
     EXPECT_EQ(graph->GetNodeDataHandle(root, &h), S_OK);
     EXPECT_NE(h, 0u);
+}
+
+// The records keep a data handle in 32 bits: handles at that width and past it come back whole,
+// to the host and to the node data when their records go, and an id made again after a wide
+// handle reads its own.
+TEST_F(GraphStoreTest, DataHandlesOfEveryWidthComeBackWhole)
+{
+    const auto nodeHandle = [&](NodeId n) {
+        NodeInfoHandle h = 0;
+        EXPECT_EQ(graph->GetNodeDataHandle(n, &h), S_OK);
+        return h;
+    };
+    const auto linkHandle = [&](LinkId l) {
+        NodeInfoHandle h = 0;
+        EXPECT_EQ(graph->GetLinkDataHandle(l, &h), S_OK);
+        return h;
+    };
+    const NodeInfoHandle top = 0xFFFFFFFFu;
+    data->handOutAfter(top - 2);
+    const NodeId a = add(root); // the node first, then its link
+    const NodeId b = add(a);
+    EXPECT_EQ(nodeHandle(a), top - 1);
+    EXPECT_EQ(linkHandle(between(root, a)), top);
+    EXPECT_EQ(nodeHandle(b), top + 1);
+    EXPECT_EQ(linkHandle(between(a, b)), top + 2);
+    commit();
+
+    // b's link is committed: the node and its link go at the next commit.
+    ASSERT_EQ(graph->RemoveNode(b), S_OK);
+    commit();
+    std::sort(data->deleted.begin(), data->deleted.end());
+    EXPECT_EQ(data->deleted, (std::vector<NodeInfoHandle>{top + 1, top + 2}));
+
+    data->handOutAfter(40);
+    const NodeId again = add(a);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(nodeHandle(again), 41u);
+    EXPECT_EQ(linkHandle(between(a, again)), 42u);
+    data->deleted.clear();
+    ASSERT_EQ(graph->Clear(), S_OK);
+    std::sort(data->deleted.begin(), data->deleted.end());
+    EXPECT_EQ(data->deleted.size(), 6u); // the old root and its link, a, b again and their links
+    const std::vector<NodeInfoHandle> made{41, 42, top - 1, top};
+    EXPECT_TRUE(
+        std::includes(data->deleted.begin(), data->deleted.end(), made.begin(), made.end()));
 }
 
 TEST_F(GraphStoreTest, LeafIsReportedNotStored)
@@ -885,6 +931,93 @@ TEST_F(GraphOpsTest, StructureStaysSoundUnderRandomEdits)
 
 // Regression: a link freed by orphan processing stayed in the removed list; its id, reused by a
 // sink's new link, was then deleted by the same commit.
+// A reader's unreached records go through one of two ways: a pass along the records settles a
+// tree whose records come parent first, a walk down from the root settles any other. Both leave
+// the same graph and report the same orphans in the same order; an unreached record put first
+// takes the second way.
+TEST_F(GraphOpsTest, DiscardUnreachedAgreesWithTheWalkFromTheRoot)
+{
+    struct Outcome {
+        CallLog orphans;
+        std::string shape;
+    };
+    std::mt19937 random(4711);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int count = 1 + static_cast<int>(random() % 12);
+        // Each record's parents by index, -1 for the root. Mostly a parent before the record
+        // (the records in file order), now and then none, and now and then a further link
+        // anywhere: later records, cycles, a record under itself (refused).
+        std::vector<std::vector<int>> parents(static_cast<std::size_t>(count));
+        const bool whole = round % 4 == 0;
+        for (int i = 0; i < count; ++i) {
+            auto& mine = parents[static_cast<std::size_t>(i)];
+            if (whole || random() % 6 != 0)
+                mine.push_back(static_cast<int>(random() % static_cast<unsigned>(i + 1)) - 1);
+            while (random() % 3 == 0)
+                mine.push_back(static_cast<int>(random() % static_cast<unsigned>(count + 1)) - 1);
+        }
+        std::vector<int> order(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[static_cast<std::size_t>(i)] = i;
+        if (round % 4 == 3)
+            std::shuffle(order.begin(), order.end(), random);
+
+        auto discard = [&](bool strayFirst) {
+            ComPtr<ArGraph> g = createArGraph();
+            auto d = plat::com::makeObject<FakeData>();
+            EXPECT_EQ(g->ConnectData(static_cast<IArNodeInfo*>(d.get())), S_OK);
+            auto sink = plat::com::makeObject<AsynchRecorder>();
+            advise(g->identity(), IID_IArAsynch, static_cast<IArAsynch*>(sink.get()));
+            auto bulk = g.as<IArGraphBulk>();
+            NodeId top = 0;
+            g->get_Root(&top);
+            std::vector<NodeId> ids(static_cast<std::size_t>(count));
+            for (NodeId& id : ids)
+                EXPECT_EQ(bulk->AddLooseNode(&id), S_OK);
+            NodeId stray = 0;
+            EXPECT_EQ(bulk->AddLooseNode(&stray), S_OK);
+            for (int i = 0; i < count; ++i)
+                for (int p : parents[static_cast<std::size_t>(i)]) {
+                    LinkId l = 0;
+                    g->AddLink(p < 0 ? top : ids[static_cast<std::size_t>(p)],
+                               ids[static_cast<std::size_t>(i)], &l);
+                }
+            plat::com::clearErrorInfo();
+            std::vector<NodeId> list;
+            if (strayFirst)
+                list.push_back(stray);
+            for (int i : order)
+                list.push_back(ids[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(bulk->DiscardUnreached(list.data(), static_cast<LONG>(list.size())), S_OK);
+            Outcome out{sink->log, {}};
+            if (strayFirst) {
+                EXPECT_FALSE(out.orphans.empty());
+                if (!out.orphans.empty()) {
+                    EXPECT_EQ(out.orphans.front(), "Orphaned " + std::to_string(stray));
+                    out.orphans.erase(out.orphans.begin());
+                }
+            }
+            auto& s = g->store();
+            for (LONG n = s.nodes.head(); n; n = s.nodes[n].next) {
+                if (n == stray)
+                    continue;
+                out.shape += std::to_string(n) + ":";
+                for (LONG l = s.nodes[n].firstChild; l; l = s.links[l].nextSibling)
+                    out.shape += " " + std::to_string(s.links[l].to);
+                out.shape += ";";
+            }
+            return out;
+        };
+        const Outcome onePass = discard(false);
+        const Outcome walk = discard(true);
+        EXPECT_EQ(onePass.orphans, walk.orphans);
+        EXPECT_EQ(onePass.shape, walk.shape);
+        if (whole)
+            EXPECT_TRUE(onePass.orphans.empty());
+    }
+}
+
 TEST_F(GraphOpsTest, ReusedLinkIdIsNotDeletedByTheCommit)
 {
     NodeId a = add(root);

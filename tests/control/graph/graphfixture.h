@@ -38,9 +38,10 @@ public:
         ++live;
         return S_OK;
     }
-    HRESULT DeleteNodeInfo(NodeInfoHandle) override
+    HRESULT DeleteNodeInfo(NodeInfoHandle handle) override
     {
         --live;
+        deleted.push_back(handle);
         return S_OK;
     }
     HRESULT GetNodeInfoCount(LONG* count) override
@@ -64,7 +65,11 @@ public:
         return DISP_E_MEMBERNOTFOUND;
     }
 
+    // The next record made gets `handle` + 1.
+    void handOutAfter(NodeInfoHandle handle) { m_next = handle; }
+
     LONG live = 0;
+    std::vector<NodeInfoHandle> deleted;
 
 private:
     NodeInfoHandle m_next = 0;
