@@ -314,10 +314,13 @@ public:
 
 private:
     // Bytes of lines a block takes before it is queued: large enough that the two threads
-    // meet rarely, small enough that a few blocks stay in the cache.
-    static constexpr std::size_t kBlockBytes = 128 * 1024;
-    // Enough for the reader to be working on one block while the next ones are filled.
-    static constexpr std::size_t kBlocks = 4;
+    // meet rarely.
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    // The first block goes as soon as it holds this much, so that the reader starts at once.
+    static constexpr std::size_t kFirstBlockBytes = 4096;
+    // Blocks in flight: the thread may run this far ahead, which rides out the times the
+    // system leaves it waiting for a processor while the reader goes on.
+    static constexpr std::size_t kBlocks = 8;
 
     void run()
     {
@@ -347,13 +350,18 @@ private:
     {
         b.text.clear();
         b.ends.clear();
+        const std::size_t limit = m_first ? kFirstBlockBytes : kBlockBytes;
+        m_first = false;
         LineSplitter::Status s = LineSplitter::Status::Line;
         try {
+            // Room for a full block and the line that passes its end, as a rule, so that the
+            // text is not copied as it grows.
+            b.text.reserve(kBlockBytes + 4096);
             std::string_view line;
             while ((s = m_split.readLine(line)) == LineSplitter::Status::Line) {
                 b.text.append(line);
                 b.ends.push_back(static_cast<std::uint32_t>(b.text.size()));
-                if (b.text.size() >= kBlockBytes)
+                if (b.text.size() >= limit)
                     break;
             }
         } catch (...) {
@@ -375,6 +383,8 @@ private:
     std::deque<LineBlock*> m_full;
     std::vector<LineBlock*> m_free;
     bool m_stopping = false;
+    // The thread's own: whether the next block is the first.
+    bool m_first = true;
     std::thread m_thread;
 };
 
