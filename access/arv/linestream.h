@@ -151,7 +151,6 @@ private:
         return line;
     }
 
-    internal::LineSplitter m_split;
     // The read-ahead, when it runs; it alone touches m_split then.
     std::unique_ptr<internal::LinesAhead> m_ahead;
     // The block of lines being handed out, and where in it the caller stands.
@@ -166,6 +165,9 @@ private:
     bool m_aheadUnicode = false;
     long m_aheadError = 0;
     bool m_aheadTooLong = false;
+    // Last, from a cache line of its own: the read-ahead thread writes it at every line, and a
+    // line it shared with the reader's fields above would go back and forth between the two.
+    alignas(64) internal::LineSplitter m_split;
 };
 
 // The lines of the regular file at `path`, looking for a byte-order mark. Null, with `err` set
