@@ -160,7 +160,8 @@ private:
     std::size_t m_blockLines = 0;
     std::size_t m_blockLine = 0;
     std::uint32_t m_blockFrom = 0;
-    // What the read-ahead's last block said after its lines: Line while more may come.
+    // How the stream read ahead ended, once the caller has had every line before the end:
+    // Line until then, with what the splitter said of the end.
     Status m_aheadStatus = Status::Line;
     bool m_aheadUnicode = false;
     long m_aheadError = 0;
