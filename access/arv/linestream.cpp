@@ -277,8 +277,13 @@ public:
     explicit LinesAhead(LineSplitter& split)
         : m_split(split)
     {
+        // The blocks are made here, with room for a full block and the line that passes its
+        // end, as a rule: the thread then allocates nothing while the reader fills the
+        // control's memory, and never waits on the process's memory map for it.
         for (std::unique_ptr<LineBlock>& b : m_blocks) {
             b = std::make_unique<LineBlock>();
+            b->text.reserve(kBlockBytes + 4096);
+            b->ends.reserve(kBlockLines);
             m_free.push_back(b.get());
         }
         m_thread = std::thread([this] { run(); });
@@ -316,6 +321,8 @@ private:
     // Bytes of lines a block takes before it is queued: large enough that the two threads
     // meet rarely.
     static constexpr std::size_t kBlockBytes = 256 * 1024;
+    // The lines a block has room for from the start: a full block of records of 16 bytes.
+    static constexpr std::size_t kBlockLines = kBlockBytes / 16;
     // The first block goes as soon as it holds this much, so that the reader starts at once.
     static constexpr std::size_t kFirstBlockBytes = 4096;
     // Blocks in flight: the thread may run this far ahead, which rides out the times the
@@ -354,9 +361,6 @@ private:
         m_first = false;
         LineSplitter::Status s = LineSplitter::Status::Line;
         try {
-            // Room for a full block and the line that passes its end, as a rule, so that the
-            // text is not copied as it grows.
-            b.text.reserve(kBlockBytes + 4096);
             std::string_view line;
             while ((s = m_split.readLine(line)) == LineSplitter::Status::Line) {
                 b.text.append(line);
