@@ -153,7 +153,14 @@ void BM_QmkRead(benchmark::State& state)
 {
     readSample(state, Shape::Bushy);
 }
-BENCHMARK(BM_QmkRead)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Real time: the container's text is inflated and split on a thread of its own, which the
+// benchmark thread's CPU time leaves out.
+BENCHMARK(BM_QmkRead)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same number of nodes in one chain: a reader linear in the file reads it within a small
 // factor of the bushy tree, however deep it goes.
@@ -161,7 +168,13 @@ void BM_QmkReadChain(benchmark::State& state)
 {
     readSample(state, Shape::Chain);
 }
-BENCHMARK(BM_QmkReadChain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Real time, as for BM_QmkRead.
+BENCHMARK(BM_QmkReadChain)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A chain as an ARV text file, its links top down (order 0) or every other link first and then
 // the rest (order 1), where each later link puts a node that has a child under the deepest node

@@ -44,33 +44,29 @@ std::string unescape(std::string_view text);
 class FieldReader {
 public:
     explicit FieldReader(std::string_view text)
-        : m_rest(text)
+        : m_at(text.data() ? text.data() : "")
+        , m_end(m_at + text.size())
     {}
     // The next field; false once the text is used up (an empty text has one empty field).
     // Inline, and a plain loop: a large tree has a dozen short fields a record, most of them
     // empty, where a call of the library's search per field costs more than the search.
     bool next(std::string_view& field)
     {
-        if (m_done)
+        if (!m_at)
             return false;
-        const char* begin = m_rest.data();
-        const char* end = begin + m_rest.size();
+        const char* begin = m_at;
         const char* at = begin;
-        while (at != end && *at != ',')
+        while (at != m_end && *at != ',')
             ++at;
         field = std::string_view(begin, static_cast<std::size_t>(at - begin));
-        if (at == end) {
-            m_rest = {};
-            m_done = true;
-        } else {
-            m_rest = std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
-        }
+        m_at = at == m_end ? nullptr : at + 1;
         return true;
     }
 
 private:
-    std::string_view m_rest;
-    bool m_done = false;
+    // The start of the next field; null once the last was handed out.
+    const char* m_at;
+    const char* m_end;
 };
 
 // Numbers: strtol with base 0 ("0x1f", "017", "-3"); nullopt-like `ok` false for a field with no

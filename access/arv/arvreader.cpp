@@ -67,9 +67,11 @@ void putNodeText(arbrix::IArDataText* texts, arbrix::IArDataStandard* d, NodeId 
 
 // A record's index or a colour's as the general number reader takes it (strtol, base 0), with
 // the plain spelling every writer uses read directly: a large tree has two such numbers per link.
+// An empty field, the most common of all, holds no number.
 bool indexOf(std::string_view field, LONG& value)
 {
-    return plat::text::parsePlainDecimal(field, &value) || arv::parseInt(field, value);
+    return !field.empty() &&
+           (plat::text::parsePlainDecimal(field, &value) || arv::parseInt(field, value));
 }
 
 VARIANT_BOOL boolOf(LONG v)
@@ -318,7 +320,7 @@ ArvResult ArvReader::readSections(LineStream& lines)
             return r;
         if (line.starts_with(arv::kLinksSection))
             break;
-        if (r = applyNode(line); !r)
+        if (!applyNode(line, r))
             return r;
     }
     for (;;) {
@@ -326,13 +328,13 @@ ArvResult ArvReader::readSections(LineStream& lines)
             return r;
         if (line.starts_with(arv::kExternalNodesSection))
             break;
-        if (r = applyLink(line); !r)
+        if (!applyLink(line, r))
             return r;
     }
     for (;;) {
         if (!next(r))
             return r.status == ArvStatus::MissingSection ? ArvResult{} : r;
-        if (r = applyExternalNode(line); !r)
+        if (!applyExternalNode(line, r))
             return r;
     }
 }
@@ -607,7 +609,7 @@ void ArvReader::applyImage(NodeId node, std::string_view field, bool thumbnail)
         m_c.data->put_Icon(node, key);
 }
 
-ArvResult ArvReader::applyNode(std::string_view line)
+bool ArvReader::applyNode(std::string_view line, ArvResult& stop)
 {
     arbrix::IArDataStandard* d = m_c.data.get();
     NodeId node = 0;
@@ -616,16 +618,20 @@ ArvResult ArvReader::applyNode(std::string_view line)
         d->put_UseGlobals(node, 0, kNodeColourGlobals);
     } else {
         if (!m_holder) {
-            if (HRESULT h = m_c.graph->AddChild(m_readRoot, Variant(), &m_holder); FAILED(h))
-                return controlFailed(h);
+            if (HRESULT h = m_c.graph->AddChild(m_readRoot, Variant(), &m_holder); FAILED(h)) {
+                stop = controlFailed(h);
+                return false;
+            }
         }
         // The holder is made all the same: the records get the ids they always had, and its
         // going at the end is reported as before.
         HRESULT h = m_bulk ? m_bulk->AddLooseNode(&node) : S_FALSE;
         if (h == S_FALSE)
             h = m_c.graph->AddChild(m_holder, Variant(), &node);
-        if (FAILED(h))
-            return controlFailed(h);
+        if (FAILED(h)) {
+            stop = controlFailed(h);
+            return false;
+        }
     }
     m_nodes.push_back(node);
 
@@ -642,7 +648,7 @@ ArvResult ArvReader::applyNode(std::string_view line)
         putNodeText(texts, d, node, arbrix::dispidDataTag, field);
     if (f.next(field) && colourAt(field, colour))
         d->put_FillColor(node, colour);
-    if (f.next(field) && arv::parseReal(field, real))
+    if (f.next(field) && !field.empty() && arv::parseReal(field, real))
         d->put_QuantityValue(node, real);
     if (f.next(field) && !field.empty())
         applyImage(node, field, true);
@@ -656,27 +662,31 @@ ArvResult ArvReader::applyNode(std::string_view line)
         putNodeText(texts, d, node, arbrix::dispidDataText2, field);
     if (f.next(field) && !field.empty())
         d->put_ClientNodeData(node, Variant(textOf(field)));
-    return {};
+    return true;
 }
 
-ArvResult ArvReader::applyLink(std::string_view line)
+bool ArvReader::applyLink(std::string_view line, ArvResult& stop)
 {
     arv::FieldReader f(line);
     std::string_view parentField, childField, field;
     NodeId parent = 0, child = 0;
     f.next(parentField);
-    if (!f.next(childField) || !nodeAt(parentField, parent) || !nodeAt(childField, child))
-        return fail(ArvStatus::BadLink, std::string(line));
+    if (!f.next(childField) || !nodeAt(parentField, parent) || !nodeAt(childField, child)) {
+        stop = fail(ArvStatus::BadLink, std::string(line));
+        return false;
+    }
     LinkId link = 0;
-    if (HRESULT h = m_c.graph->AddLink(parent, child, &link); FAILED(h))
-        return controlFailed(h);
+    if (HRESULT h = m_c.graph->AddLink(parent, child, &link); FAILED(h)) {
+        stop = controlFailed(h);
+        return false;
+    }
     m_c.control->put_Expanded(child, Variant(LONG(parent)), VARIANT_TRUE);
     arbrix::IArDataStandard* d = m_c.data.get();
     OLE_COLOR colour = 0;
     LONG style = 0;
     if (f.next(field) && colourAt(field, colour))
         d->put_LinkColor(link, colour);
-    if (f.next(field) && arv::parseInt(field, style)) {
+    if (f.next(field) && !field.empty() && arv::parseInt(field, style)) {
         if (style) {
             d->put_LinkStyle(link, arSolid);
             d->put_LinkThickness(link, style);
@@ -686,25 +696,29 @@ ArvResult ArvReader::applyLink(std::string_view line)
     }
     if (f.next(field) && !field.empty())
         d->put_ClientLinkData(link, Variant(textOf(field)));
-    return {};
+    return true;
 }
 
-ArvResult ArvReader::applyExternalNode(std::string_view line)
+bool ArvReader::applyExternalNode(std::string_view line, ArvResult& stop)
 {
     arv::FieldReader f(line);
     std::string_view field;
     NodeId node = 0;
-    if (!f.next(field) || !nodeAt(field, node))
-        return fail(ArvStatus::BadNodeIndex);
+    if (!f.next(field) || !nodeAt(field, node)) {
+        stop = fail(ArvStatus::BadNodeIndex);
+        return false;
+    }
     Bstr url(u"");
     LONG flags = 0;
     if (f.next(field) && !field.empty())
         url = textOf(field);
     if (f.next(field))
         arv::parseInt(field, flags);
-    if (HRESULT h = m_c.surrogates->Add(node, url, flags, Variant::missing()); FAILED(h))
-        return controlFailed(h);
-    return {};
+    if (HRESULT h = m_c.surrogates->Add(node, url, flags, Variant::missing()); FAILED(h)) {
+        stop = controlFailed(h);
+        return false;
+    }
+    return true;
 }
 
 } // namespace araccess

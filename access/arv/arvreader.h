@@ -111,9 +111,11 @@ private:
     void applyDefaults(std::string_view value);
     void applyFont(std::string_view value, bool caption);
     void applyColourMap(std::string_view value);
-    ArvResult applyNode(std::string_view line);
-    ArvResult applyLink(std::string_view line);
-    ArvResult applyExternalNode(std::string_view line);
+    // A record's line: false, with `stop` set to why, where the read stops. A result is only
+    // made then: making one per record costs more than most records.
+    bool applyNode(std::string_view line, ArvResult& stop);
+    bool applyLink(std::string_view line, ArvResult& stop);
+    bool applyExternalNode(std::string_view line, ArvResult& stop);
     void applyImage(NodeId node, std::string_view field, bool thumbnail);
     bool colourAt(std::string_view field, OLE_COLOR& colour) const;
     bool nodeAt(std::string_view field, NodeId& node) const;

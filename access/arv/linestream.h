@@ -14,10 +14,13 @@
 //       fail(lines->errorCode());
 //
 // Any source of bytes can feed it: the container layer hands its payload in through a
-// ByteReader of its own and lets no byte-order mark change the encoding.
+// ByteReader of its own and lets no byte-order mark change the encoding. A source that may be
+// read from another thread can be split there, ahead of the caller (readAhead()): the caller
+// then sees the same lines and the same end or error, in the same order.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,36 +50,25 @@ public:
 // damaged or hostile file and ends the stream with an error before it is held in memory.
 inline constexpr std::size_t kMaxLineBytes = std::size_t(8) << 20;
 
-class LineStream {
+namespace internal {
+
+// Cuts the bytes of a source into lines: the work behind a LineStream, on the caller's thread or
+// on the stream's read-ahead thread.
+class LineSplitter {
 public:
-    enum class Status {
-        Line,  // a line was read
-        End,   // no byte was left
-        Error, // the source failed before the line was complete; errorCode() tells how
-    };
+    enum class Status { Line, End, Error };
 
-    // Reads from `source`. With `detectUnicode` a leading FF FE makes the text UTF-16LE (the
-    // mark itself is no text); without it the text is always the ANSI code page.
-    LineStream(std::unique_ptr<ByteReader> source, bool detectUnicode);
-    ~LineStream();
-    LineStream(const LineStream&) = delete;
-    LineStream& operator=(const LineStream&) = delete;
+    LineSplitter(std::unique_ptr<ByteReader> source, bool detectUnicode);
 
-    // Points `line` at the next line, without its line end; the text stays valid until the next
-    // call. After End or Error every further call answers the same (and `line` is empty).
+    // As LineStream::readLine.
     Status readLine(std::string_view& line);
-    // Takes the text as UTF-16LE from its first byte on, with no byte-order mark to look for
-    // (a container says so before its records). Call before the first read.
     void assumeUnicode()
     {
         m_started = true;
         m_unicode = true;
     }
-    // True once the first read found the byte-order mark, or assumeUnicode() was called.
     bool isUnicode() const { return m_unicode; }
-    // The source's code after Status::Error, else 0.
     long errorCode() const { return m_failed ? m_errorCode : 0; }
-    // True when the error was a line over kMaxLineBytes (the file is too large or damaged).
     bool lineTooLong() const { return m_tooLong; }
 
 private:
@@ -100,6 +92,83 @@ private:
     bool m_failed = false;
     bool m_tooLong = false;
     long m_errorCode = 0;
+};
+
+class LinesAhead;
+struct LineBlock;
+
+} // namespace internal
+
+class LineStream {
+public:
+    enum class Status {
+        Line,  // a line was read
+        End,   // no byte was left
+        Error, // the source failed before the line was complete; errorCode() tells how
+    };
+
+    // Reads from `source`. With `detectUnicode` a leading FF FE makes the text UTF-16LE (the
+    // mark itself is no text); without it the text is always the ANSI code page.
+    LineStream(std::unique_ptr<ByteReader> source, bool detectUnicode);
+    // Stops the read-ahead thread, if there is one, and waits for it.
+    ~LineStream();
+    LineStream(const LineStream&) = delete;
+    LineStream& operator=(const LineStream&) = delete;
+
+    // Points `line` at the next line, without its line end; the text stays valid until the next
+    // call. After End or Error every further call answers the same (and `line` is empty).
+    Status readLine(std::string_view& line)
+    {
+        if (m_block && m_blockLine < m_blockLines) {
+            line = nextInBlock();
+            return Status::Line;
+        }
+        return readSlow(line);
+    }
+    // Takes the text as UTF-16LE from its first byte on, with no byte-order mark to look for
+    // (a container says so before its records). Call before the first read.
+    void assumeUnicode() { m_split.assumeUnicode(); }
+    // Reads the source and splits its lines on a thread of its own from here on, a few blocks
+    // of lines ahead of the caller, so that inflating or reading the bytes overlaps with what
+    // the caller does with the lines. The source is read on that thread only. Call after
+    // assumeUnicode() and before the first read; where no thread can be started the lines are
+    // split on the caller's thread, as without it.
+    void readAhead();
+    // True once the first read found the byte-order mark, or assumeUnicode() was called.
+    bool isUnicode() const;
+    // The source's code after Status::Error, else 0.
+    long errorCode() const;
+    // True when the error was a line over kMaxLineBytes (the file is too large or damaged).
+    bool lineTooLong() const;
+
+private:
+    Status readSlow(std::string_view& line);
+    std::string_view nextInBlock()
+    {
+        const std::uint32_t end = m_blockEnds[m_blockLine++];
+        const std::string_view line(m_blockText + m_blockFrom, end - m_blockFrom);
+        m_blockFrom = end;
+        return line;
+    }
+
+    // The read-ahead, when it runs; it alone touches m_split then.
+    std::unique_ptr<internal::LinesAhead> m_ahead;
+    // The block of lines being handed out, and where in it the caller stands.
+    internal::LineBlock* m_block = nullptr;
+    const char* m_blockText = nullptr;
+    const std::uint32_t* m_blockEnds = nullptr;
+    std::size_t m_blockLines = 0;
+    std::size_t m_blockLine = 0;
+    std::uint32_t m_blockFrom = 0;
+    // How the stream read ahead ended, once the caller has had every line before the end:
+    // Line until then, with what the splitter said of the end.
+    Status m_aheadStatus = Status::Line;
+    bool m_aheadUnicode = false;
+    long m_aheadError = 0;
+    bool m_aheadTooLong = false;
+    // Last, from a cache line of its own: the read-ahead thread writes it at every line, and a
+    // line it shared with the reader's fields above would go back and forth between the two.
+    alignas(64) internal::LineSplitter m_split;
 };
 
 // The lines of the regular file at `path`, looking for a byte-order mark. Null, with `err` set

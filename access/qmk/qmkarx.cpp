@@ -429,6 +429,10 @@ HRESULT QmkArx::ReadURL(const Bstr& URL, LONG ExternalRoot, LONG Flags)
     LineStream lines(std::make_unique<ContainerBytes>(container), false);
     if (records.isUnicode())
         lines.assumeUnicode();
+    // Unscrambling, inflating, checking and splitting the text need nothing of the control:
+    // they run on a thread of their own, ahead of the records being applied. The container is
+    // that thread's until the lines go, before it.
+    lines.readAhead();
     r = reader.readHeader(lines);
     if (!r) {
         reader.abandon();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 
 #include "access/arv/arvformat.h"
 #include "access/arv/arvwriter.h"
@@ -46,16 +47,34 @@ struct Lines {
     std::vector<std::string> lines;
     LineStream::Status last;
     long code;
+    bool unicode;
 };
 
-Lines readAll(std::string bytes, std::size_t step, bool detect = true, bool failAtEnd = false)
+// Where the lines are split: on the reader's thread, or on the stream's own thread ahead of it.
+enum class Split { Here, Ahead };
+constexpr Split kSplits[] = {Split::Here, Split::Ahead};
+
+const char* nameOf(Split split)
+{
+    return split == Split::Here ? "split here" : "split ahead";
+}
+
+Lines readAll(std::string bytes, std::size_t step, bool detect = true, bool failAtEnd = false,
+              Split split = Split::Here)
 {
     LineStream s(std::make_unique<PieceReader>(std::move(bytes), step, failAtEnd), detect);
+    if (split == Split::Ahead)
+        s.readAhead();
     Lines out;
     std::string_view line;
     while ((out.last = s.readLine(line)) == LineStream::Status::Line)
         out.lines.emplace_back(line);
     out.code = s.errorCode();
+    out.unicode = s.isUnicode();
+    // Past the end every read answers the same, with no line.
+    EXPECT_EQ(s.readLine(line), out.last);
+    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(s.errorCode(), out.code);
     return out;
 }
 
@@ -107,10 +126,65 @@ TEST(LineStream, CutsLinesAtLineFeedsWhateverTheEncodingAndPieceSize)
         {"utf-16 odd last byte", utf16(u"ab") + "c", true, {"ab"}},
     };
     for (const Case& c : cases) {
-        for (std::size_t step : {std::size_t(1), std::size_t(3), std::size_t(1) << 20}) {
-            Lines got = readAll(c.bytes, step, c.detect);
-            EXPECT_EQ(got.lines, c.lines) << c.name << ", pieces of " << step;
-            EXPECT_EQ(got.last, LineStream::Status::End) << c.name;
+        for (const Split split : kSplits) {
+            for (std::size_t step : {std::size_t(1), std::size_t(3), std::size_t(1) << 20}) {
+                Lines got = readAll(c.bytes, step, c.detect, false, split);
+                EXPECT_EQ(got.lines, c.lines)
+                    << c.name << ", pieces of " << step << ", " << nameOf(split);
+                EXPECT_EQ(got.last, LineStream::Status::End) << c.name << ", " << nameOf(split);
+                EXPECT_EQ(got.unicode, c.bytes.starts_with("\xFF\xFE") && c.detect)
+                    << c.name << ", " << nameOf(split);
+            }
+        }
+    }
+}
+
+// Split ahead, lines come in blocks: a stream of many lines, some long, some empty and some
+// converted, cut at random points by the source, and ending in a failure, reads exactly as when
+// split on the reader's thread.
+TEST(LineStream, SplittingAheadHandsOutWhatSplittingHereDoes)
+{
+    std::mt19937 random(47);
+    for (int round = 0; round < 12; ++round) {
+        std::string bytes;
+        const int lines = std::uniform_int_distribution<int>(0, 20000)(random);
+        for (int i = 0; i < lines; ++i) {
+            const int kind = std::uniform_int_distribution<int>(0, 400)(random);
+            if (kind == 0)
+                bytes += std::string(std::uniform_int_distribution<int>(0, 300000)(random), 'L');
+            else if (kind == 1)
+                bytes += "caf\xE9";
+            else if (kind > 2)
+                bytes += std::to_string(i) + ",,,";
+            bytes += kind == 4 ? "\n" : "\r\n";
+        }
+        if (round % 3 == 1)
+            bytes += "no line end";
+        const std::size_t step = std::uniform_int_distribution<std::size_t>(1, 200000)(random);
+        const bool failAtEnd = round % 2 == 1;
+        const Lines here = readAll(bytes, step, true, failAtEnd, Split::Here);
+        const Lines ahead = readAll(bytes, step, true, failAtEnd, Split::Ahead);
+        EXPECT_TRUE(here.lines == ahead.lines) << "round " << round;
+        EXPECT_EQ(here.last, ahead.last) << "round " << round;
+        EXPECT_EQ(here.code, ahead.code) << "round " << round;
+        EXPECT_EQ(here.last, failAtEnd ? LineStream::Status::Error : LineStream::Status::End);
+    }
+}
+
+// A reader that stops early (a bad record) leaves the thread splitting ahead blocked on a full
+// queue, or still reading: the stream's end stops it either way, and nothing is read after.
+TEST(LineStream, AStreamLeftEarlyStopsSplittingAhead)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    for (const int taken : {0, 1, 5000}) {
+        LineStream s(std::make_unique<PieceReader>(bytes, 4096), false);
+        s.readAhead();
+        std::string_view line;
+        for (int i = 0; i < taken; ++i) {
+            ASSERT_EQ(s.readLine(line), LineStream::Status::Line);
+            EXPECT_EQ(line, "line " + std::to_string(i));
         }
     }
 }
@@ -119,16 +193,17 @@ TEST(LineStream, CutsLinesAtLineFeedsWhateverTheEncodingAndPieceSize)
 // the failure is reported rather than an end of data.
 TEST(LineStream, AFailureBeatsTheEndOfData)
 {
-    Lines got = readAll("a\r\nb\r\ncut", 2, true, true);
-    EXPECT_EQ(got.lines, (V{"a", "b"}));
-    EXPECT_EQ(got.last, LineStream::Status::Error);
-    EXPECT_EQ(got.code, 77);
+    for (const Split split : kSplits) {
+        Lines got = readAll("a\r\nb\r\ncut", 2, true, true, split);
+        EXPECT_EQ(got.lines, (V{"a", "b"})) << nameOf(split);
+        EXPECT_EQ(got.last, LineStream::Status::Error) << nameOf(split);
+        EXPECT_EQ(got.code, 77) << nameOf(split);
 
-    LineStream s(std::make_unique<PieceReader>("", 1, true), true);
-    std::string_view line;
-    EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
-    EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
-    EXPECT_EQ(s.errorCode(), 77);
+        got = readAll("", 1, true, true, split);
+        EXPECT_EQ(got.lines, V{}) << nameOf(split);
+        EXPECT_EQ(got.last, LineStream::Status::Error) << nameOf(split);
+        EXPECT_EQ(got.code, 77) << nameOf(split);
+    }
 }
 
 // A line no tree has (more than kMaxLineBytes of source) stops the stream with the source's
@@ -138,25 +213,32 @@ TEST(LineStream, ALineTooLongForATreeFailsTheStream)
 {
     // The longest line, its carriage return included.
     const std::string longest(kMaxLineBytes - 1, 'x');
-    Lines got = readAll("a\r\n" + longest + "\r\nb", 1 << 20);
-    ASSERT_EQ(got.lines.size(), 3u);
-    EXPECT_TRUE(got.lines[1] == longest);
-    EXPECT_EQ(got.lines[2], "b");
-    EXPECT_EQ(got.last, LineStream::Status::End);
+    for (const Split split : kSplits) {
+        Lines got = readAll("a\r\n" + longest + "\r\nb", 1 << 20, true, false, split);
+        ASSERT_EQ(got.lines.size(), 3u) << nameOf(split);
+        EXPECT_TRUE(got.lines[1] == longest) << nameOf(split);
+        EXPECT_EQ(got.lines[2], "b");
+        EXPECT_EQ(got.last, LineStream::Status::End);
+    }
 
     const std::string tooLong(kMaxLineBytes + 1, 'x');
     for (const std::string& bytes :
          {"a\r\n" + tooLong + "\r\nb", "a\r\n" + tooLong,
           utf16(u"a\r\n" + std::u16string(kMaxLineBytes / 2 + 1, u'x'))}) {
-        LineStream s(std::make_unique<PieceReader>(bytes, 1 << 16), true);
-        std::string_view line;
-        EXPECT_EQ(s.readLine(line), LineStream::Status::Line);
-        EXPECT_EQ(line, "a");
-        EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
-        EXPECT_TRUE(s.lineTooLong());
-        // The base class's code: the system's "not enough memory".
-        EXPECT_EQ(s.errorCode(), 8);
-        EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
+        for (const Split split : kSplits) {
+            LineStream s(std::make_unique<PieceReader>(bytes, 1 << 16), true);
+            if (split == Split::Ahead)
+                s.readAhead();
+            std::string_view line;
+            EXPECT_EQ(s.readLine(line), LineStream::Status::Line);
+            EXPECT_EQ(line, "a");
+            EXPECT_FALSE(s.lineTooLong());
+            EXPECT_EQ(s.readLine(line), LineStream::Status::Error) << nameOf(split);
+            EXPECT_TRUE(s.lineTooLong()) << nameOf(split);
+            // The base class's code: the system's "not enough memory".
+            EXPECT_EQ(s.errorCode(), 8) << nameOf(split);
+            EXPECT_EQ(s.readLine(line), LineStream::Status::Error);
+        }
     }
 }
 

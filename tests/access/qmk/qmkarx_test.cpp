@@ -4,10 +4,12 @@
 // previous file.
 #include "access/qmk/qmkarx.h"
 
+#include "access/arv/linestream.h"
 #include "access/qmk/bytestreams.h"
 #include "access/qmk/containerreader.h"
 #include "access/qmk/containerwriter.h"
 #include "access/qmk/keystream.h"
+#include "access/qmk/payload.h"
 #include "platform/ole/font.h"
 #include "platform/text/utf16le.h"
 #include "tests/access/arvfixture.h"
@@ -750,6 +752,59 @@ TEST_F(QmkArxTest, BadInputTable)
         images()->Clear();
     }
     EXPECT_EQ(read(""), E_INVALIDARG);
+}
+
+// The text of a large container is split ahead of the records being applied: one cut inside its
+// links still applies exactly the links that come whole before the cut, as the lines the
+// container hands out one after another say, and then reports the container's error.
+TEST_F(QmkArxTest, ACutInsideManyBlocksOfLinksKeepsTheLinksBeforeIt)
+{
+    constexpr int kNodes = 60000;
+    Bytes arv = "ARV=1.0\r\n[nodes]\r\n";
+    for (int i = 0; i < kNodes; ++i)
+        arv += "N" + std::to_string(i) + ",,,,,,,,,,\r\n";
+    arv += "[links]\r\n";
+    for (int i = 1; i < kNodes; ++i)
+        arv += "0," + std::to_string(i) + ",,,\r\n";
+    arv += "[externalnodes]\r\n";
+    const Bytes whole = containerOf(u32(1) + arv);
+    const Bytes cut = whole.substr(0, whole.size() * 4 / 5);
+
+    // The links the container hands out whole before it fails, one line after another.
+    class Payload final : public ByteReader {
+    public:
+        explicit Payload(qmk::ContainerReader& c)
+            : m_c(c)
+        {}
+        std::ptrdiff_t read(char* data, std::size_t size) override { return m_c.read(data, size); }
+        long errorCode() const override { return m_c.errorNumber(); }
+
+    private:
+        qmk::ContainerReader& m_c;
+    };
+    auto opened = qmk::ContainerReader::open(std::make_unique<qmk::MemorySource>(cut), "cut");
+    ASSERT_TRUE(opened.reader);
+    qmk::PayloadReader records(*opened.reader);
+    ASSERT_FALSE(records.readImages([](std::u16string_view, std::string_view) {}));
+    LineStream lines(std::make_unique<Payload>(*opened.reader), false);
+    std::string_view line;
+    LONG links = -1;
+    LineStream::Status s;
+    while ((s = lines.readLine(line)) == LineStream::Status::Line)
+        if (links >= 0 || line == "[links]")
+            ++links;
+    ASSERT_EQ(s, LineStream::Status::Error);
+    ASSERT_GT(links, 1000);
+    ASSERT_LT(links, kNodes - 1000);
+
+    const std::string path = file("cut.qmk");
+    qmtest::ScratchDir::write(path, cut);
+    EXPECT_EQ(read(path), hr(0x8004007E));
+    EXPECT_EQ(takeError().description,
+              "File Reading Error. Error Code - " + std::to_string(lines.errorCode()) + ". ");
+    LONG children = -1;
+    m_control->graph->get_ChildCount(root(), &children);
+    EXPECT_EQ(children, links);
 }
 
 // A container cut anywhere but inside its 4 length bytes never reads as a success.
