@@ -58,10 +58,12 @@ bool parseInt(std::string_view field, LONG& value)
 
 bool parseHex(std::string_view field, LONG& value)
 {
-    auto p = plat::text::parseLong(field, 16);
+    // All 32 bits, as "%lx" wrote them: a word with its top bit set comes back as itself, not
+    // clamped to the largest positive value.
+    auto p = plat::text::parseUnsignedLong(field, 16);
     if (p.end == 0)
         return false;
-    value = p.value;
+    value = static_cast<LONG>(p.value);
     return true;
 }
 

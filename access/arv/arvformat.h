@@ -72,7 +72,7 @@ private:
 // Numbers: strtol with base 0 ("0x1f", "017", "-3"); nullopt-like `ok` false for a field with no
 // digits. Values beyond 32 bits are clamped, so they never wrap to a small index.
 bool parseInt(std::string_view field, LONG& value);
-// Base 16 ("%lx" fields, colours).
+// Base 16 ("%lx" fields): the 32 bits of the word, so "ffffffee" reads as -18.
 bool parseHex(std::string_view field, LONG& value);
 bool parseReal(std::string_view field, double& value);
 

@@ -218,6 +218,13 @@ bool parseWhole(std::string_view text, LONG& value)
     return p.end != 0;
 }
 
+bool parseWord(std::string_view text, LONG& value)
+{
+    const auto p = plat::text::parseUnsignedLong(text, 0);
+    value = static_cast<LONG>(p.value);
+    return p.end != 0;
+}
+
 bool parseReal(std::string_view text, double& value)
 {
     const auto p = plat::text::parseDouble(text);

@@ -42,6 +42,9 @@ LONG vocabulary(std::string_view value, std::initializer_list<std::string_view> 
 bool parseColour(std::string_view text, OLE_COLOR& colour);
 // A whole number (decimal, octal with a leading 0, hexadecimal with "0x"); false likewise.
 bool parseWhole(std::string_view text, LONG& value);
+// A bit word, written "0x%lx": the same spellings, its 32 bits kept, so "0xffffffee" reads as -18
+// where parseWhole would clamp it.
+bool parseWord(std::string_view text, LONG& value);
 bool parseReal(std::string_view text, double& value);
 // "true" and "false" (any case); nullopt for any other text.
 std::optional<bool> parseFlag(std::string_view text);

@@ -203,8 +203,12 @@ HRESULT ArfReader::readPaint(const Element& e)
                    &IArPainterStandard::put_RootMarkerColor};
     if (const std::size_t bad = putColours(p, v, colours); bad != kAllPut)
         return invalid(names[bad], name, name);
-    if (!putWhole(v[5], [&](LONG number) { p->put_Style(number); }))
-        return invalid(names[5], name, name);
+    if (v[5]) {
+        LONG style = 0;
+        if (!parseWord(*v[5], style))
+            return invalid(names[5], name, name);
+        p->put_Style(style);
+    }
     // Vocabulary values; a missing one puts its default.
     struct Word {
         std::size_t slot;

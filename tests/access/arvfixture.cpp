@@ -223,7 +223,8 @@ void buildRichTree(qmtest::TestControl& c, bool wide)
     x->put_LayoutStyle(arbrix::arClientDefined);
     x->put_LayoutFraction(0.25);
     x->put_LayoutOrientation(30.5);
-    p->put_Style(4095);
+    // A style word with its top bit set: written as its 32 bits, it must read back as itself.
+    p->put_Style(static_cast<LONG>(0x80000FFFu));
     p->put_BackColor(0xF0E0D0);
     p->put_QuantityStyle(1);
     p->put_LinkShape(1);
