@@ -251,10 +251,8 @@ HRESULT ArDataStandard::GetNodeColors(LONG treeNode, OLE_COLOR* fill, OLE_COLOR*
     if (!fill || !quantity || !text || !value || !bits)
         return E_POINTER;
     NodeId node = 0;
-    if (HRESULT h = childOf(treeNode, &node); FAILED(h))
-        return h;
     NodeDataRecord* r;
-    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+    if (HRESULT h = childRecord(treeNode, &node, &r); FAILED(h))
         return h;
     *fill = effectiveColour(*r, Colour::Fill, node);
     *quantity = effectiveColour(*r, Colour::Quantity, node);
@@ -269,10 +267,8 @@ HRESULT ArDataStandard::GetNodeTexts(LONG treeNode, Bstr* toolTip, Bstr* display
     if (!toolTip || !display)
         return E_POINTER;
     NodeId node = 0;
-    if (HRESULT h = childOf(treeNode, &node); FAILED(h))
-        return h;
     NodeDataRecord* r;
-    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+    if (HRESULT h = childRecord(treeNode, &node, &r); FAILED(h))
         return h;
     if (const auto tip = m_records.text(*r, internal::TextField::ToolTip))
         *toolTip = textBytes(*tip);
@@ -286,10 +282,8 @@ HRESULT ArDataStandard::GetNodeDisplayText(LONG treeNode, std::string_view* text
     if (!text)
         return E_POINTER;
     NodeId node = 0;
-    if (HRESULT h = childOf(treeNode, &node); FAILED(h))
-        return h;
     NodeDataRecord* r;
-    if (HRESULT h = nodeRecord(node, &r); FAILED(h))
+    if (HRESULT h = childRecord(treeNode, &node, &r); FAILED(h))
         return h;
     *text = m_records.text(*r, displayField()).value_or(std::string_view());
     return S_OK;

@@ -101,6 +101,13 @@ HRESULT ArDataStandard::childOf(LONG treeNode, NodeId* child)
     return m_graph->GetParentChild(treeNode, &parent, child);
 }
 
+HRESULT ArDataStandard::childRecord(LONG treeNode, NodeId* child, internal::NodeDataRecord** record)
+{
+    if (HRESULT h = childOf(treeNode, child); FAILED(h))
+        return h;
+    return nodeRecord(*child, record);
+}
+
 // --- client data ---------------------------------------------------------------------------
 
 HRESULT ArDataStandard::get_ClientLinkData(LinkId link, Variant* value)

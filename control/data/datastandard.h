@@ -162,6 +162,8 @@ private:
     HRESULT linkRecord(LinkId link, internal::LinkDataRecord** record);
     // The child node of a tree node, as the graph answers it.
     HRESULT childOf(LONG treeNode, NodeId* child);
+    // That child node and its record.
+    HRESULT childRecord(LONG treeNode, NodeId* child, internal::NodeDataRecord** record);
     bool isRoot(NodeId node);
 
     HRESULT putText(NodeId node, internal::TextField field, const plat::com::Bstr& value);

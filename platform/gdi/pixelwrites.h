@@ -20,13 +20,17 @@
 
 namespace plat::gdi::detail {
 
-// The pixels of a one-pixel line from `a` to `b`, both ends included, in the order of its major
-// axis, exactly those the paint engine picks for a square-capped cosmetic pen: positions in
-// 1/64 pixel, the minor axis stepped in 1/65536 pixel from half a step before the first row.
-// Integer ends only; the caller keeps the line inside the image (the engine clips a line that
-// leaves it first, which moves the steps).
-template <typename Plot>
-void thinLinePixels(QPoint a, QPoint b, Plot plot)
+// Where the walk of thinLinePixels starts: the major axis's first and end positions, the minor
+// position in 1/65536 pixel and its step, and whether the major axis is the row.
+struct ThinLineSteps {
+    bool steep;
+    std::int64_t inc;
+    std::int64_t minor;
+    int major;
+    int last;
+};
+
+inline ThinLineSteps thinLineSteps(QPoint a, QPoint b)
 {
     std::int64_t x1 = std::int64_t(a.x()) * 64, y1 = std::int64_t(a.y()) * 64;
     std::int64_t x2 = std::int64_t(b.x()) * 64, y2 = std::int64_t(b.y()) * 64;
@@ -43,14 +47,26 @@ void thinLinePixels(QPoint a, QPoint b, Plot plot)
     std::int64_t minor = y1 * 1024 - (inc >> 1);
     x1 -= 32; // the square caps: half a pixel more at both ends
     x2 += 32;
-    int major = int((x1 + 32) >> 6);
+    const int major = int((x1 + 32) >> 6);
     const int last = int((x2 + 32) >> 6);
     minor += ((std::int64_t(major) * 64) + (inc > 0 ? 32 : 0) - x1) * inc >> 6;
-    for (; major < last; ++major, minor += inc) {
-        if (steep)
-            plot(int(minor >> 16), major);
+    return {steep, inc, minor, major, last};
+}
+
+// The pixels of a one-pixel line from `a` to `b`, both ends included, in the order of its major
+// axis, exactly those the paint engine picks for a square-capped cosmetic pen: positions in
+// 1/64 pixel, the minor axis stepped in 1/65536 pixel from half a step before the first row.
+// Integer ends only; the caller keeps the line inside the image (the engine clips a line that
+// leaves it first, which moves the steps).
+template <typename Plot>
+void thinLinePixels(QPoint a, QPoint b, Plot plot)
+{
+    ThinLineSteps l = thinLineSteps(a, b);
+    for (; l.major < l.last; ++l.major, l.minor += l.inc) {
+        if (l.steep)
+            plot(int(l.minor >> 16), l.major);
         else
-            plot(major, int(minor >> 16));
+            plot(l.major, int(l.minor >> 16));
     }
 }
 
@@ -59,39 +75,22 @@ void thinLinePixels(QPoint a, QPoint b, Plot plot)
 template <typename Plot>
 void thinLinePixelsInRows(QPoint a, QPoint b, int top, int bottom, Plot plot)
 {
-    std::int64_t x1 = std::int64_t(a.x()) * 64, y1 = std::int64_t(a.y()) * 64;
-    std::int64_t x2 = std::int64_t(b.x()) * 64, y2 = std::int64_t(b.y()) * 64;
-    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
-    if (steep) {
-        std::swap(x1, y1);
-        std::swap(x2, y2);
-    }
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const std::int64_t inc = (y2 - y1) * 65536 / (x2 - x1);
-    std::int64_t minor = y1 * 1024 - (inc >> 1);
-    x1 -= 32;
-    x2 += 32;
-    int major = int((x1 + 32) >> 6);
-    const int last = int((x2 + 32) >> 6);
-    minor += ((std::int64_t(major) * 64) + (inc > 0 ? 32 : 0) - x1) * inc >> 6;
-    if (steep) { // the major axis is the row: start and stop at the window's rows
-        if (major < top) {
-            minor += inc * (std::int64_t(top) - major);
-            major = top;
+    ThinLineSteps l = thinLineSteps(a, b);
+    if (l.steep) { // the major axis is the row: start and stop at the window's rows
+        if (l.major < top) {
+            l.minor += l.inc * (std::int64_t(top) - l.major);
+            l.major = top;
         }
-        for (const int end = std::min(last, bottom); major < end; ++major, minor += inc)
-            plot(int(minor >> 16), major);
+        for (const int end = std::min(l.last, bottom); l.major < end; ++l.major, l.minor += l.inc)
+            plot(int(l.minor >> 16), l.major);
         return;
     }
     // The row moves one way only along the line: past the window it never comes back.
-    for (; major < last; ++major, minor += inc) {
-        const int y = int(minor >> 16);
+    for (; l.major < l.last; ++l.major, l.minor += l.inc) {
+        const int y = int(l.minor >> 16);
         if (y >= top && y < bottom)
-            plot(major, y);
-        else if (inc >= 0 ? y >= bottom : y < top)
+            plot(l.major, y);
+        else if (l.inc >= 0 ? y >= bottom : y < top)
             return;
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <vector>
@@ -366,6 +367,37 @@ TEST(Canvas, OpaqueImagesAtTheirOwnSizeGiveThePaintersPixels)
     EXPECT_EQ(fast, slow);
 }
 
+namespace {
+
+// Draws `draw` once straight into a white image, then with banded writes and each count of
+// workers: every picture and every pixel read back on the way must equal the straight one's.
+template <class Draw>
+void expectBandedDrawsAsOnce(QSize size, std::initializer_list<int> workerCounts, Draw draw)
+{
+    QImage once(size, QImage::Format_RGB32);
+    once.fill(qRgb(255, 255, 255));
+    std::vector<COLORREF> onceReads;
+    {
+        Canvas c(&once);
+        draw(c, false, onceReads);
+    }
+    for (int workers : workerCounts) {
+        Canvas::setBandWorkers(workers);
+        QImage banded(size, QImage::Format_RGB32);
+        banded.fill(qRgb(255, 255, 255));
+        std::vector<COLORREF> reads;
+        {
+            Canvas c(&banded);
+            draw(c, true, reads);
+        }
+        EXPECT_TRUE(banded == once) << workers << " workers";
+        EXPECT_EQ(reads, onceReads) << workers << " workers";
+    }
+    Canvas::setBandWorkers(-1);
+}
+
+} // namespace
+
 // Gathered writes: a long mixed drawing on an image of several bands (opaque strips and fills,
 // labels, icons, short and long lines, filled and framed marks in more shapes than the canvas
 // keeps, with arcs, wide lines, lines leaving the image, formatted text and pixel reads in
@@ -482,26 +514,7 @@ TEST(Canvas, BandedWritesGiveThePixelsOfWritingAtOnce)
         c.flush();
     };
 
-    QImage once(301, 333, QImage::Format_RGB32);
-    once.fill(qRgb(255, 255, 255));
-    std::vector<COLORREF> onceReads;
-    {
-        Canvas c(&once);
-        draw(c, false, onceReads);
-    }
-    for (int workers : {0, 1, 3}) {
-        Canvas::setBandWorkers(workers);
-        QImage banded(301, 333, QImage::Format_RGB32);
-        banded.fill(qRgb(255, 255, 255));
-        std::vector<COLORREF> reads;
-        {
-            Canvas c(&banded);
-            draw(c, true, reads);
-        }
-        EXPECT_TRUE(banded == once) << workers << " workers";
-        EXPECT_EQ(reads, onceReads) << workers << " workers";
-    }
-    Canvas::setBandWorkers(-1);
+    expectBandedDrawsAsOnce(QSize(301, 333), {0, 1, 3}, draw);
     for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(thin), HGDIOBJ(wide), HGDIOBJ(fill), HGDIOBJ(mark)})
         deleteObject(o);
 }
@@ -640,26 +653,7 @@ TEST(Canvas, BandedWritesPiledOnEachOtherLeaveTheLastWrite)
         c.flush();
     };
 
-    QImage once(301, 250, QImage::Format_RGB32);
-    once.fill(qRgb(255, 255, 255));
-    std::vector<COLORREF> onceReads;
-    {
-        Canvas c(&once);
-        draw(c, false, onceReads);
-    }
-    for (int workers : {1, 3}) {
-        Canvas::setBandWorkers(workers);
-        QImage banded(301, 250, QImage::Format_RGB32);
-        banded.fill(qRgb(255, 255, 255));
-        std::vector<COLORREF> reads;
-        {
-            Canvas c(&banded);
-            draw(c, true, reads);
-        }
-        EXPECT_TRUE(banded == once) << workers << " workers";
-        EXPECT_EQ(reads, onceReads) << workers << " workers";
-    }
-    Canvas::setBandWorkers(-1);
+    expectBandedDrawsAsOnce(QSize(301, 250), {1, 3}, draw);
     for (HGDIOBJ o : {HGDIOBJ(font), HGDIOBJ(thin), HGDIOBJ(mark)})
         deleteObject(o);
 }
