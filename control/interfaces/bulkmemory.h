@@ -35,7 +35,16 @@
 
 #include "platform/mem/prefault.h"
 
+// GCC names an AddressSanitizer build with a macro, clang (as the fuzz build uses) with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QM_BULK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_BULK_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(QM_BULK_UNDER_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -47,7 +56,7 @@ namespace bulk {
 // not in mapped memory: a table of records that points at heap blocks is shown to it.
 inline void watchRegion(std::uintptr_t begin, std::size_t size)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_BULK_UNDER_ASAN)
     __lsan_register_root_region(reinterpret_cast<void*>(begin), size);
 #else
     (void)begin;
@@ -60,7 +69,7 @@ inline void stopAhead(std::uintptr_t begin, std::uintptr_t end);
 inline void unmapRegion(std::uintptr_t begin, std::size_t size)
 {
     stopAhead(begin, begin + size);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_BULK_UNDER_ASAN)
     __lsan_unregister_root_region(reinterpret_cast<void*>(begin), size);
 #endif
     ::munmap(reinterpret_cast<void*>(begin), size);
