@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const plat::com::Bstr input = plat::com::Bstr::fromUtf8(f.input);
     const plat::com::Bstr output = plat::com::Bstr::fromUtf8(f.output);
     if (access->ReadURL(input, 0, 0) == S_OK) {
-        if (access->WriteFile(output, 0, 0) != S_OK)
+        // Links go out by their parents' ids, which the input's order of records gave: the first
+        // text read back orders them by its own records, and from then on the text stays put.
+        if (access->WriteFile(output, 0, 0) != S_OK || access->ReadURL(output, 0, 0) != S_OK ||
+            access->WriteFile(output, 0, 0) != S_OK)
             __builtin_trap();
         const std::string written = readFile(f.output);
         if (access->ReadURL(output, 0, 0) != S_OK)
