@@ -434,6 +434,9 @@ public:
     virtual std::unique_ptr<CDropAction> CreateDropAction(CQuillmapView& view, DropFormat format);
 
 private:
+    // CollectTreeUses without the refresh at its end, for callers that count several branches
+    // and refresh once when all are counted.
+    void countTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
     // The bound control; plat::appfw::ComError (E_POINTER) when there is none.
     CArX& control() const;
     // Routes the edit, selection and navigation commands to their handlers.

@@ -593,7 +593,9 @@ void CQuillmapDoc::RecordImport(NodeId target, NodeId parent, LONG childCount, L
                     m_undo->AddRecord(std::move(record));
                 } else {
                     m_undo->AddRecord(std::make_unique<ImportBranchRecord>(child));
-                    CollectTreeUses(child, target);
+                    // The refresh below shows all branches at once: a branch needs no redraw
+                    // of the whole tree of its own (a levels file may bring thousands).
+                    countTreeUses(child, target);
                 }
                 check(graph->get_PrevChild(target, child, &child));
             }

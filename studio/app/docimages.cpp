@@ -361,6 +361,13 @@ void CQuillmapDoc::visitUses(arbrix::NodeId node, arbrix::NodeId parent, bool ma
 
 void CQuillmapDoc::CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent)
 {
+    countTreeUses(node, parent);
+    if (m_arx && m_arx->isBound())
+        m_arx->Refresh(Variant(true));
+}
+
+void CQuillmapDoc::countTreeUses(arbrix::NodeId node, arbrix::NodeId parent)
+{
     // Counting may give a node's image its stored name.
     NoteTreeChanged();
     arbrix::IArGraph2* graph = need(m_graph);
@@ -392,8 +399,6 @@ void CQuillmapDoc::CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent)
             }
         }
     }
-    if (m_arx && m_arx->isBound())
-        m_arx->Refresh(Variant(true));
 }
 
 // ---- a node leaves the tree
