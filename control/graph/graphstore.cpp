@@ -23,6 +23,29 @@ void GraphStore::coverViews()
     m_viewLinkCover = linkCap;
 }
 
+template <class Table>
+HRESULT GraphStore::attachData(Table& table, LONG id,
+                               std::unordered_map<LONG, NodeInfoHandle>& wide)
+{
+    NodeInfoHandle h = 0;
+    if (dataInfo) {
+        HRESULT hr = dataInfo->CreateNodeInfo(&h);
+        if (FAILED(hr)) {
+            table.release(id);
+            return hr;
+        }
+    }
+    try {
+        table[id].dataHandle = keep(wide, id, h);
+    } catch (const std::bad_alloc&) {
+        if (dataInfo)
+            dataInfo->DeleteNodeInfo(h);
+        table.release(id);
+        return moduleError(arOutofMemory);
+    }
+    return S_OK;
+}
+
 HRESULT GraphStore::createNode(LONG* id, LONG at)
 {
     shapeChanged();
@@ -37,22 +60,8 @@ HRESULT GraphStore::createNode(LONG* id, LONG at)
     }
     if (!viewsCovered())
         coverViews();
-    NodeInfoHandle h = 0;
-    if (dataInfo) {
-        HRESULT hr = dataInfo->CreateNodeInfo(&h);
-        if (FAILED(hr)) {
-            nodes.release(n);
-            return hr;
-        }
-    }
-    try {
-        nodes[n].dataHandle = keep(m_wideNodeData, n, h);
-    } catch (const std::bad_alloc&) {
-        if (dataInfo)
-            dataInfo->DeleteNodeInfo(h);
-        nodes.release(n);
-        return moduleError(arOutofMemory);
-    }
+    if (HRESULT hr = attachData(nodes, n, m_wideNodeData); FAILED(hr))
+        return hr;
     if (n <= m_reachCovered)
         m_reach[n] = ReachEntry{};
     for (ViewSlots& v : views)
@@ -68,22 +77,8 @@ HRESULT GraphStore::createLink(LONG* id)
     LONG l = links.allocate();
     if (!viewsCovered())
         coverViews();
-    NodeInfoHandle h = 0;
-    if (dataInfo) {
-        HRESULT hr = dataInfo->CreateNodeInfo(&h);
-        if (FAILED(hr)) {
-            links.release(l);
-            return hr;
-        }
-    }
-    try {
-        links[l].dataHandle = keep(m_wideLinkData, l, h);
-    } catch (const std::bad_alloc&) {
-        if (dataInfo)
-            dataInfo->DeleteNodeInfo(h);
-        links.release(l);
-        return moduleError(arOutofMemory);
-    }
+    if (HRESULT hr = attachData(links, l, m_wideLinkData); FAILED(hr))
+        return hr;
     for (std::size_t i = 0; i < views.size(); ++i) {
         LinkViewEntry& e = views[i].links[l];
         e = LinkViewEntry{};
@@ -94,7 +89,7 @@ HRESULT GraphStore::createLink(LONG* id)
                     if (views[j].walkerInfo)
                         views[j].walkerInfo->DeleteNodeInfo(views[j].links[l].handle);
                 if (dataInfo)
-                    dataInfo->DeleteNodeInfo(h);
+                    dataInfo->DeleteNodeInfo(linkData(l));
                 if (links[l].dataHandle == kWideHandle)
                     m_wideLinkData.erase(l);
                 links.release(l);

@@ -368,6 +368,10 @@ private:
         wide[id] = h;
         return kWideHandle;
     }
+    // A fresh node data record for record `id` of `table` (none without a data source), its
+    // handle kept in the record; `id` goes back to `table` when the record cannot be made.
+    template <class Table>
+    HRESULT attachData(Table& table, LONG id, std::unordered_map<LONG, NodeInfoHandle>& wide);
 
     static LONG valueOf(const std::unordered_map<LONG, LONG>& map, LONG node)
     {
