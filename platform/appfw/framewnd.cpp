@@ -366,7 +366,8 @@ bool FrameWnd::setIndicators(const std::vector<unsigned>& paneIds)
         p.label = new QLabel(p.text, bar);
         p.label->setContentsMargins(0, 0, 0, 0);
         p.label->setAlignment(Qt::AlignCenter);
-        p.label->setFixedWidth(p.label->fontMetrics().horizontalAdvance(p.text));
+        p.width = p.label->fontMetrics().horizontalAdvance(p.text);
+        p.label->setFixedWidth(p.width);
         bar->addPermanentWidget(p.label);
         m_panes.push_back(p);
     }
@@ -387,8 +388,18 @@ void FrameWnd::setPaneText(unsigned id, const QString& text)
     for (Pane& p : m_panes)
         if (p.id == id) {
             p.text = text;
-            p.label->setText(text);
+            showPaneText(p, text);
         }
+}
+
+// A pane is as wide as its string, which was chosen for the texts it shows; a longer one (a
+// count of many digits, a wider font) widens it for as long as it is shown rather than being
+// cut at both ends.
+void FrameWnd::showPaneText(Pane& pane, const QString& text)
+{
+    pane.label->setText(text);
+    const int needed = pane.label->fontMetrics().horizontalAdvance(text);
+    pane.label->setFixedWidth(std::max(pane.width, needed));
 }
 
 void FrameWnd::setMessageText(const QString& text)
@@ -451,7 +462,7 @@ void FrameWnd::updateControlBars()
         m_router.update(ui);
         if (ui.isHandled() && ui.text())
             p.text = *ui.text();
-        p.label->setText(!ui.isHandled() || ui.isEnabled() ? p.text : QString());
+        showPaneText(p, !ui.isHandled() || ui.isEnabled() ? p.text : QString());
     }
     std::erase_if(m_updateClients, [](const auto& client) { return !client.first; });
     // A client may add another while it runs: walk a copy.

@@ -154,11 +154,13 @@ private:
         unsigned id = 0;
         QLabel* label = nullptr;
         QString text; // shown while the pane's update-UI enables it
+        int width = 0; // its string's width, which a longer text widens it past
     };
     class InputWatch;
 
     void prepareMenu(QMenu* menu);
     void onLockKey(int key);
+    static void showPaneText(Pane& pane, const QString& text);
 
     QPointer<QToolBar> m_toolBar;
     QPointer<QLabel> m_messagePane;

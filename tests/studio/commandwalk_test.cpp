@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -306,6 +307,39 @@ TEST_F(CommandWalk, EveryKeyOfEachTableReachesTheRouterWithItsCommand)
         SCOPED_TRACE(keyName(a));
         EXPECT_EQ(press(s.frame, a, executed), std::vector<unsigned>{a.command});
     }
+}
+
+// A count of six digits with a selection is wider than the document's status pane was made
+// for: the pane widens to show it whole, and takes its own width again for a short one.
+TEST_F(CommandWalk, TheStatusPaneShowsALongCountWhole)
+{
+    QLabel* pane = s.frame->pane(qm::studio::kDocumentPane);
+    ASSERT_NE(pane, nullptr);
+    const int own = pane->width();
+    const auto shownWhole = [&] {
+        return pane->width() >= pane->fontMetrics().horizontalAdvance(pane->text());
+    };
+    EXPECT_TRUE(shownWhole()) << pane->text().toStdString();
+
+    arbrix::IArGraph* graph = s.doc->graph();
+    NodeId node = 0;
+    for (int i = 0; i < 99997; ++i)
+        ASSERT_EQ(graph->AddChild(children[1], Variant(), &node), S_OK);
+    graph->CommitEdits();
+    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    ASSERT_NE(control, nullptr);
+    QApplication::setActiveWindow(s.frame);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_F8); // the next sibling
+    QApplication::processEvents();
+    ASSERT_EQ(pane->text(), QStringLiteral("100000 nodes, 1 selected"));
+    EXPECT_TRUE(shownWhole()) << pane->width();
+
+    ASSERT_EQ(graph->RemoveDescendents(children[1]), S_OK);
+    graph->CommitEdits();
+    QTest::keyClick(control, Qt::Key_F8);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->width(), own) << pane->text().toStdString();
 }
 
 } // namespace
