@@ -342,4 +342,29 @@ TEST_F(CommandWalk, TheStatusPaneShowsALongCountWhole)
     EXPECT_EQ(pane->width(), own) << pane->text().toStdString();
 }
 
+// Add Child puts the focus into the Node Properties pane's Text field: what is typed there
+// names the new child.
+TEST_F(CommandWalk, AddChildThenTypingNamesTheNewChild)
+{
+    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    ASSERT_NE(control, nullptr);
+    QApplication::setActiveWindow(s.frame);
+    control->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    NodeId current = 0, parent = 0;
+    s.doc->GetCurrentNode(current, parent);
+    ASSERT_EQ(parent, children[0]);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClicks(focus, QStringLiteral("Frost"));
+    QApplication::processEvents();
+    plat::com::Bstr text;
+    ASSERT_EQ(s.doc->data()->get_Text(current, &text), S_OK);
+    EXPECT_EQ(text, plat::com::Bstr(u"Frost"));
+    ASSERT_EQ(s.doc->data()->get_Text(children[0], &text), S_OK);
+    EXPECT_EQ(text, plat::com::Bstr(u"A"));
+}
+
 } // namespace
