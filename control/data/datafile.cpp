@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "control/data/datastandard.h"
 #include "control/module/errors.h"
@@ -386,6 +388,11 @@ std::string dataFileColour(COLORREF rgb)
     return out;
 }
 
+unsigned dataFileParts()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
 DataFileLimits& dataFileLimits()
 {
     static DataFileLimits limits;
@@ -519,10 +526,12 @@ bool elementText(plat::xml::PlainReader& reader, std::string* text)
 // One pass over the elements, no tree: a node element anywhere below the document element is a
 // node, a locator directly inside one is its link, and the first data element directly inside
 // either is its data block. When the plain reader leaves the document to the parser, `gaveWay`
-// is set (and what was read so far is to be dropped).
+// is set (and what was read so far is to be dropped). A part of a file read on its own begins
+// `insideData`, inside the document element, and says in `elementsRead` how many it read.
 template <class Reader>
 DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLimits& limits,
-                         bool* gaveWay)
+                         bool* gaveWay, bool insideData = false,
+                         std::uintmax_t* elementsRead = nullptr)
 {
     struct Open {
         enum Kind { Other, Node, Locator } kind = Other;
@@ -531,6 +540,8 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
         bool dataSeen = false;
     };
     std::vector<Open> open;
+    if (insideData)
+        open.push_back({});
     std::uintmax_t elements = 0;
     // A node element inside another's, between its locators, leaves them apart; they are put
     // together at the end.
@@ -596,6 +607,8 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
         }
         open.push_back(here);
     }
+    if (elementsRead)
+        *elementsRead = elements;
     if (!grouped)
         std::stable_sort(
             model->locators.begin(), model->locators.end(),
@@ -624,10 +637,34 @@ public:
         , m_out(kDeclaration)
     {}
 
+    static constexpr std::uintmax_t kToTheEnd = ~std::uintmax_t{0};
+
+    // A part of the document: the file's bytes from `from` up to `until` (to its end when
+    // `until` is kToTheEnd), behind the declaration only when `first`. It also stops, failed, when
+    // the file ends before `until` and once `stop` is set.
+    FileSource(int fd, std::uintmax_t from, std::uintmax_t until, bool first,
+               std::uintmax_t maxBytes, std::size_t piece, const std::atomic<bool>* stop)
+        : FileSource(fd, from, maxBytes, piece)
+    {
+        m_until = until;
+        m_stop = stop;
+        if (!first)
+            m_out.clear();
+    }
+
     bool failed() const { return m_failed; }
+    // The document's bytes given so far.
+    std::uintmax_t given() const { return m_given; }
+    // The offset in the file read up to.
+    std::uintmax_t offset() const { return m_offset; }
 
     std::size_t read(char* to, std::size_t room) override
     {
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_failed = true;
+            m_ended = true;
+            return 0;
+        }
         std::size_t n = 0;
         if (m_outAt < m_out.size()) {
             n = std::min(room, m_out.size() - m_outAt);
@@ -654,13 +691,19 @@ private:
     // m_out, and as many of them as fit follow the plain ones.
     std::size_t fetch(char* to, std::size_t room)
     {
+        if (m_until != kToTheEnd)
+            room = static_cast<std::size_t>(std::min<std::uintmax_t>(room, m_until - m_offset));
+        if (room == 0)
+            return 0;
         std::size_t n = 0;
         if (!plat::fs::readAt(m_fd, to, room, m_offset, n)) {
             m_failed = true;
             return 0;
         }
-        if (n == 0)
+        if (n == 0) {
+            m_failed = m_until != kToTheEnd;
             return 0;
+        }
         if (m_offset + n > m_maxBytes) {
             m_failed = true;
             return 0;
@@ -677,6 +720,8 @@ private:
 
     int m_fd;
     std::uintmax_t m_offset; // in the file
+    std::uintmax_t m_until = kToTheEnd;
+    const std::atomic<bool>* m_stop = nullptr;
     std::uintmax_t m_maxBytes;
     std::size_t m_piece;
     std::string m_out; // decoded bytes not yet given, from m_outAt
@@ -693,6 +738,199 @@ void reserveFor(std::uintmax_t documentBytes, DataFileModel* model)
     model->nodes.reserve(static_cast<std::size_t>(documentBytes / 256));
     model->locators.reserve(static_cast<std::size_t>(documentBytes / 128));
     model->texts.reserve(static_cast<std::size_t>(documentBytes / 32));
+}
+
+// --- a large file read in parts ---
+//
+// A file its writers make lists its node elements one to a line directly inside the document
+// element. Split at the starts of such lines, its parts are read each on a thread of its own,
+// every part but the first from inside the document element and every part but the last to
+// inside it, and their models are joined. The join is the model one pass makes: where every part
+// reads cleanly, the first ending with the document element (named "data") open and each next
+// one beginning where the one before ended, the pass is in the same state at each split as the
+// part after it begins in, and reads the same steps. A part that cannot say so (it gives way, a
+// value is refused, it ends at another depth, the bounds are crossed only in the sum, the file
+// changed) has the parts thrown away, and the file is read in one pass, which gives the verdict.
+
+// A part of the file: from its first byte to the next part's.
+struct FilePart {
+    std::uintmax_t from = 0;
+    std::uintmax_t until = 0;
+    bool first = false;
+    bool last = false;
+    DataFileModel own;             // the model of every part but the first
+    DataFileModel* model = nullptr; // where it is read to
+    std::uintmax_t elements = 0;
+    std::uintmax_t given = 0; // the document's bytes it gave
+    std::uintmax_t end = 0;   // the offset in the file it read to
+    bool clean = false;
+};
+
+void readPart(int fd, FilePart& part, const DataFileLimits& limits, std::atomic<bool>& stop)
+{
+    try {
+        FileSource source(fd, part.from, part.last ? FileSource::kToTheEnd : part.until, part.first,
+                          limits.bytes, limits.piece, &stop);
+        plat::xml::PlainPart where;
+        if (!part.first)
+            where.openAtStart = {"data"};
+        if (!part.last) {
+            where.endsInside = true;
+            where.openAtEnd = {"data"};
+        }
+        bool gaveWay = false;
+        DataFileStatus status = DataFileStatus::Ok;
+        {
+            plat::xml::PlainReader plain(source, limits.piece, where);
+            status = readModel(plain, part.model, limits, &gaveWay, !part.first, &part.elements);
+        }
+        part.clean = status == DataFileStatus::Ok && !source.failed();
+        part.given = source.given();
+        part.end = source.offset();
+    } catch (const std::bad_alloc&) {
+        // The pass runs out of memory too, and says so.
+        part.clean = false;
+    }
+    // The others need read no further.
+    if (!part.clean)
+        stop.store(true, std::memory_order_relaxed);
+}
+
+// Where a part may begin, looked for from `at` on and within a megabyte of it: the '<' of a
+// line that begins a node element. kNoStart when there is none.
+constexpr std::uintmax_t kNoStart = ~std::uintmax_t{0};
+
+std::uintmax_t partStart(int fd, std::uintmax_t at)
+{
+    constexpr std::string_view kLine = "\n<node";
+    constexpr std::size_t kLook = std::size_t{64} << 10;
+    constexpr std::uintmax_t kReach = std::uintmax_t{1} << 20;
+    std::string look(kLook, '\0');
+    // Each look begins at the byte before the one to try first, for the line end.
+    for (std::uintmax_t from = at - 1; from < at + kReach; from += kLook - kLine.size()) {
+        std::size_t got = 0;
+        if (!plat::fs::readAt(fd, look.data(), look.size(), from, got))
+            return kNoStart;
+        const std::string_view bytes(look.data(), got);
+        for (std::size_t i = bytes.find(kLine); i != std::string_view::npos;
+             i = bytes.find(kLine, i + 1)) {
+            const std::size_t after = i + kLine.size();
+            if (after == bytes.size())
+                break;
+            const char c = bytes[after];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/')
+                return from + i + 1;
+        }
+        if (got < look.size())
+            return kNoStart;
+    }
+    return kNoStart;
+}
+
+// Appends the model of the part after `to`'s, its indices and text offsets moved past `to`'s.
+void appendPart(DataFileModel& to, const DataFileModel& from)
+{
+    const auto base = [](std::size_t size) { return static_cast<std::uint32_t>(size); };
+    const std::uint32_t nodeBase = base(to.nodes.size());
+    const std::uint32_t locatorBase = base(to.locators.size());
+    const std::uint32_t textBase = base(to.texts.size());
+    const std::uint32_t extraBase = base(to.extras.size());
+    const auto text = [&](DataFileText t) {
+        if (t.present())
+            t.at += textBase;
+        return t;
+    };
+    const auto extra = [&](std::uint32_t at) {
+        return at == DataFileExtra::kNone ? at : at + extraBase;
+    };
+    to.texts.insert(to.texts.end(), from.texts.begin(), from.texts.end());
+    to.extras.reserve(to.extras.size() + from.extras.size());
+    for (const DataFileExtra& e : from.extras)
+        to.extras.push_back({text(e.toolTip), text(e.data), text(e.href)});
+    to.nodes.reserve(to.nodes.size() + from.nodes.size());
+    for (DataFileNode n : from.nodes) {
+        n.text = text(n.text);
+        n.extra = extra(n.extra);
+        n.firstLocator += locatorBase;
+        to.nodes.push_back(n);
+    }
+    to.locators.reserve(to.locators.size() + from.locators.size());
+    for (DataFileLocator l : from.locators) {
+        l.node += nodeBase;
+        l.extra = extra(l.extra);
+        to.locators.push_back(l);
+    }
+}
+
+// Reads the document of the file open at `fd` (`size` bytes when opened), which begins at
+// `start`, in parts into `model`. False, with `model` to be cleared, when the parts do not give
+// the model one pass gives, or the file is too small to be worth parting.
+bool parseDataFileInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileModel* model,
+                          const DataFileLimits& limits)
+{
+    const std::uintmax_t document = size - start;
+    const std::uintmax_t most =
+        limits.partBytes == 0 ? limits.parts : document / limits.partBytes;
+    const auto count = static_cast<std::size_t>(std::min<std::uintmax_t>(limits.parts, most));
+    if (count < 2)
+        return false;
+    std::vector<std::uintmax_t> starts{start};
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::uintmax_t at = std::max(start + document * k / count, starts.back() + 1);
+        if (at >= size)
+            break;
+        if (const std::uintmax_t next = partStart(fd, at); next != kNoStart && next < size)
+            starts.push_back(next);
+    }
+    if (starts.size() < 2)
+        return false;
+
+    std::vector<FilePart> parts(starts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        FilePart& part = parts[k];
+        part.from = starts[k];
+        part.first = k == 0;
+        part.last = k + 1 == parts.size();
+        part.until = part.last ? size : starts[k + 1];
+        part.model = part.first ? model : &part.own;
+        if (!part.first)
+            reserveFor(part.until - part.from, part.model);
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    threads.reserve(parts.size() - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < parts.size(); ++started)
+            threads.emplace_back(readPart, fd, std::ref(parts[started]), std::cref(limits),
+                                 std::ref(stop));
+    } catch (const std::system_error&) {
+        // The parts no thread took are read here.
+    }
+    readPart(fd, parts[0], limits, stop);
+    for (std::size_t k = started; k < parts.size(); ++k)
+        readPart(fd, parts[k], limits, stop);
+    for (std::thread& t : threads)
+        t.join();
+
+    std::uintmax_t elements = 0;
+    std::uintmax_t given = 0;
+    std::uintmax_t texts = 0;
+    for (const FilePart& part : parts) {
+        if (!part.clean)
+            return false;
+        elements += part.elements;
+        given += part.given;
+        texts += part.model->texts.size();
+    }
+    if (elements > limits.elements || given > static_cast<std::uintmax_t>(INT_MAX) ||
+        texts >= DataFileText::kAbsent || parts.back().end != size)
+        return false;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        appendPart(*model, parts[k].own);
+        parts[k].own = DataFileModel();
+    }
+    return true;
 }
 
 } // namespace
@@ -714,6 +952,9 @@ bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
     if (looksLikeUtf16(head) || close == std::string_view::npos)
         return false;
     reserveFor(kDeclaration.size() + (size > close + 2 ? size - close - 2 : 0), model);
+    if (size > close + 2 && parseDataFileInParts(fd, size, close + 2, model, limits))
+        return true;
+    model->clear();
     FileSource source(fd, close + 2, limits.bytes, limits.piece);
     bool gaveWay = false;
     DataFileStatus status = DataFileStatus::Ok;

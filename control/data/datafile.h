@@ -138,6 +138,9 @@ enum class DataFileStatus {
     OutOfMemory, // the parser ran out of memory
 };
 
+// The parts a large file is read in at most: one per hardware thread, up to four.
+unsigned dataFileParts();
+
 // What ReadFile takes, the first file and each linked one alike; a file beyond either bound fails
 // the read as a malformed one does (8204 "XML file format error"). The format holds a few
 // hundred bytes per node and about three elements per node (the node and its locators): the
@@ -149,6 +152,10 @@ struct DataFileLimits {
     // No bound: the bytes a read takes from a file at a time, a few hundred kilobytes, so that
     // what is being read stays in the processor's cache and a large file is never held whole.
     std::size_t piece = std::size_t{256} << 10;
+    // No bound either: a file of at least two parts this large (after its declaration) is read
+    // in parts, at most `parts`, each on a thread of its own, to the very model one pass makes.
+    std::uintmax_t partBytes = std::uintmax_t{4} << 20;
+    unsigned parts = dataFileParts();
 };
 // The bounds the reads use; tests lower them to show what lies past them.
 DataFileLimits& dataFileLimits();
