@@ -865,7 +865,7 @@ void appendPart(DataFileModel& to, const DataFileModel& from)
 // Reads the document of the file open at `fd` (`size` bytes when opened), which begins at
 // `start`, in parts into `model`. False, with `model` to be cleared, when the parts do not give
 // the model one pass gives, or the file is too small to be worth parting.
-bool parseDataFileInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileModel* model,
+bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileModel* model,
                           const DataFileLimits& limits)
 {
     const std::uintmax_t document = size - start;
@@ -935,8 +935,13 @@ bool parseDataFileInParts(int fd, std::uintmax_t size, std::uintmax_t start, Dat
 
 } // namespace
 
-bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
-                           const DataFileLimits& limits)
+namespace {
+
+constexpr std::uintmax_t kNoDocument = ~std::uintmax_t{0};
+
+// Where the document of the file open at `fd` begins, just after its declaration, with room
+// in `model` for a file of `size` bytes. kNoDocument when it is to be read whole.
+std::uintmax_t documentStart(int fd, std::uintmax_t size, DataFileModel* model)
 {
     model->clear();
     // The encoding check and the declaration look at the head of the file only, which holds
@@ -945,17 +950,38 @@ bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
     std::string head(kHead, '\0');
     std::size_t got = 0;
     if (!plat::fs::readAt(fd, head.data(), head.size(), 0, got))
-        return false;
+        return kNoDocument;
     head.resize(got);
     // Found in the head, the declaration's end is where the whole file has it.
     const std::size_t close = declarationEnd(head);
     if (looksLikeUtf16(head) || close == std::string_view::npos)
-        return false;
+        return kNoDocument;
     reserveFor(kDeclaration.size() + (size > close + 2 ? size - close - 2 : 0), model);
-    if (size > close + 2 && parseDataFileInParts(fd, size, close + 2, model, limits))
+    return close + 2;
+}
+
+} // namespace
+
+bool parseDataFileInParts(int fd, std::uintmax_t size, DataFileModel* model,
+                          const DataFileLimits& limits)
+{
+    const std::uintmax_t start = documentStart(fd, size, model);
+    if (start != kNoDocument && size > start && readInParts(fd, size, start, model, limits))
         return true;
     model->clear();
-    FileSource source(fd, close + 2, limits.bytes, limits.piece);
+    return false;
+}
+
+bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
+                           const DataFileLimits& limits)
+{
+    const std::uintmax_t start = documentStart(fd, size, model);
+    if (start == kNoDocument)
+        return false;
+    if (size > start && readInParts(fd, size, start, model, limits))
+        return true;
+    model->clear();
+    FileSource source(fd, start, limits.bytes, limits.piece);
     bool gaveWay = false;
     DataFileStatus status = DataFileStatus::Ok;
     {

@@ -200,4 +200,11 @@ DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
 bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
                            const DataFileLimits& limits = dataFileLimits());
 
+// The first try of parseDataFileInPieces(): a file of at least two parts (DataFileLimits) read
+// in parts at once, each on a thread of its own. True, with the model one pass makes, when the
+// parts read cleanly and meet as one pass would read on; false, with `model` empty, for the pass
+// to read the file instead (also when it is too small to part).
+bool parseDataFileInParts(int fd, std::uintmax_t size, DataFileModel* model,
+                          const DataFileLimits& limits = dataFileLimits());
+
 } // namespace arbrix::internal

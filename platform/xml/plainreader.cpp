@@ -286,7 +286,10 @@ PlainToken PlainReader::step()
         return startTag() ? PlainToken::Start : PlainToken::GiveWay;
     }
     if (m_rootDone) {
-        // Only white space may follow, to the very end.
+        // Only white space may follow, to the very end; a part that ends inside elements has
+        // none here.
+        if (m_endsInside)
+            return PlainToken::GiveWay;
         m_p = skipSpace(m_p, m_end);
         if (m_p != m_end || !m_sourceEnded)
             return PlainToken::GiveWay;
