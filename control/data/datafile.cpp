@@ -827,38 +827,64 @@ std::uintmax_t partStart(int fd, std::uintmax_t at)
     return kNoStart;
 }
 
-// Appends the model of the part after `to`'s, its indices and text offsets moved past `to`'s.
-void appendPart(DataFileModel& to, const DataFileModel& from)
+// Runs job(k) for every k from `first` up to `count`, each on a thread of its own but the first,
+// which runs here, as does any no thread could be started for.
+template <class Job>
+void onThreads(std::size_t first, std::size_t count, const Job& job)
 {
-    const auto base = [](std::size_t size) { return static_cast<std::uint32_t>(size); };
-    const std::uint32_t nodeBase = base(to.nodes.size());
-    const std::uint32_t locatorBase = base(to.locators.size());
-    const std::uint32_t textBase = base(to.texts.size());
-    const std::uint32_t extraBase = base(to.extras.size());
+    std::vector<std::thread> threads;
+    std::size_t started = first + 1;
+    try {
+        threads.reserve(count - std::min(count, started));
+        for (; started < count; ++started)
+            threads.emplace_back([&job, started] { job(started); });
+    } catch (const std::system_error&) {
+        // The jobs no thread took are run here.
+    }
+    if (first < count)
+        job(first);
+    for (std::size_t k = started; k < count; ++k)
+        job(k);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Where a part's model goes in the joined one: the sizes of the parts' before it.
+struct PartBase {
+    std::uint32_t node = 0;
+    std::uint32_t locator = 0;
+    std::uint32_t text = 0;
+    std::uint32_t extra = 0;
+};
+
+// Copies the model of a part into `to` at `base`, which `to` holds already, its indices and
+// text offsets moved along.
+void placePart(DataFileModel& to, const DataFileModel& from, const PartBase& base)
+{
     const auto text = [&](DataFileText t) {
         if (t.present())
-            t.at += textBase;
+            t.at += base.text;
         return t;
     };
     const auto extra = [&](std::uint32_t at) {
-        return at == DataFileExtra::kNone ? at : at + extraBase;
+        return at == DataFileExtra::kNone ? at : at + base.extra;
     };
-    to.texts.insert(to.texts.end(), from.texts.begin(), from.texts.end());
-    to.extras.reserve(to.extras.size() + from.extras.size());
+    std::copy(from.texts.begin(), from.texts.end(), to.texts.begin() + base.text);
+    auto extras = to.extras.begin() + base.extra;
     for (const DataFileExtra& e : from.extras)
-        to.extras.push_back({text(e.toolTip), text(e.data), text(e.href)});
-    to.nodes.reserve(to.nodes.size() + from.nodes.size());
+        *extras++ = {text(e.toolTip), text(e.data), text(e.href)};
+    auto nodes = to.nodes.begin() + base.node;
     for (DataFileNode n : from.nodes) {
         n.text = text(n.text);
         n.extra = extra(n.extra);
-        n.firstLocator += locatorBase;
-        to.nodes.push_back(n);
+        n.firstLocator += base.locator;
+        *nodes++ = n;
     }
-    to.locators.reserve(to.locators.size() + from.locators.size());
+    auto locators = to.locators.begin() + base.locator;
     for (DataFileLocator l : from.locators) {
-        l.node += nodeBase;
+        l.node += base.node;
         l.extra = extra(l.extra);
-        to.locators.push_back(l);
+        *locators++ = l;
     }
 }
 
@@ -897,39 +923,41 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
             reserveFor(part.until - part.from, part.model);
     }
     std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    threads.reserve(parts.size() - 1);
-    std::size_t started = 1;
-    try {
-        for (; started < parts.size(); ++started)
-            threads.emplace_back(readPart, fd, std::ref(parts[started]), std::cref(limits),
-                                 std::ref(stop));
-    } catch (const std::system_error&) {
-        // The parts no thread took are read here.
-    }
-    readPart(fd, parts[0], limits, stop);
-    for (std::size_t k = started; k < parts.size(); ++k)
-        readPart(fd, parts[k], limits, stop);
-    for (std::thread& t : threads)
-        t.join();
+    onThreads(0, parts.size(), [&](std::size_t k) { readPart(fd, parts[k], limits, stop); });
 
     std::uintmax_t elements = 0;
     std::uintmax_t given = 0;
-    std::uintmax_t texts = 0;
-    for (const FilePart& part : parts) {
+    std::vector<PartBase> bases(parts.size());
+    std::uintmax_t nodes = 0, locators = 0, texts = 0, extras = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const FilePart& part = parts[k];
         if (!part.clean)
             return false;
         elements += part.elements;
         given += part.given;
+        // Within 32 bits: the element bound keeps the counts so, and the texts are checked.
+        bases[k] = {static_cast<std::uint32_t>(nodes), static_cast<std::uint32_t>(locators),
+                    static_cast<std::uint32_t>(texts), static_cast<std::uint32_t>(extras)};
+        nodes += part.model->nodes.size();
+        locators += part.model->locators.size();
         texts += part.model->texts.size();
+        extras += part.model->extras.size();
     }
     if (elements > limits.elements || given > static_cast<std::uintmax_t>(INT_MAX) ||
         texts >= DataFileText::kAbsent || parts.back().end != size)
         return false;
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        appendPart(*model, parts[k].own);
-        parts[k].own = DataFileModel();
+    // The first part's model is the joined one's start; the others are copied in after it,
+    // each on a thread of its own, into room made once.
+    try {
+        model->nodes.resize(static_cast<std::size_t>(nodes));
+        model->locators.resize(static_cast<std::size_t>(locators));
+        model->texts.resize(static_cast<std::size_t>(texts));
+        model->extras.resize(static_cast<std::size_t>(extras));
+    } catch (const std::bad_alloc&) {
+        // One pass needs less memory.
+        return false;
     }
+    onThreads(1, parts.size(), [&](std::size_t k) { placePart(*model, parts[k].own, bases[k]); });
     return true;
 }
 

@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -43,6 +46,21 @@ struct LargeAllocator {
     {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
+    // An element a resize adds is left unwritten (its bytes are what the memory holds), for the
+    // one who resizes to write: the join of a file's parts writes each on several threads at
+    // once. Every other element is made as asked.
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<U>);
+        // Begins the element's life without writing it.
+        std::memmove(static_cast<void*>(p), static_cast<const void*>(p), sizeof(U));
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const LargeAllocator<U>&) const noexcept
     {
