@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <unordered_map>
 #include <new>
@@ -388,7 +389,7 @@ std::string dataFileColour(COLORREF rgb)
     return out;
 }
 
-unsigned dataFileParts()
+unsigned dataFileThreads()
 {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
@@ -743,8 +744,8 @@ void reserveFor(std::uintmax_t documentBytes, DataFileModel* model)
 // --- a large file read in parts ---
 //
 // A file its writers make lists its node elements one to a line directly inside the document
-// element. Split at the starts of such lines, its parts are read each on a thread of its own,
-// every part but the first from inside the document element and every part but the last to
+// element. Split at the starts of such lines, its parts are read several at once, each on its
+// own, every part but the first from inside the document element and every part but the last to
 // inside it, and their models are joined. The join is the model one pass makes: where every part
 // reads cleanly, the first ending with the document element (named "data") open and each next
 // one beginning where the one before ended, the pass is in the same state at each split as the
@@ -769,6 +770,9 @@ struct FilePart {
 void readPart(int fd, FilePart& part, const DataFileLimits& limits, std::atomic<bool>& stop)
 {
     try {
+        // The first part's model has room for the whole file's.
+        if (!part.first)
+            reserveFor(part.until - part.from, part.model);
         FileSource source(fd, part.from, part.last ? FileSource::kToTheEnd : part.until, part.first,
                           limits.bytes, limits.piece, &stop);
         plat::xml::PlainPart where;
@@ -787,14 +791,19 @@ void readPart(int fd, FilePart& part, const DataFileLimits& limits, std::atomic<
         part.clean = status == DataFileStatus::Ok && !source.failed();
         part.given = source.given();
         part.end = source.offset();
-    } catch (const std::bad_alloc&) {
-        // The pass runs out of memory too, and says so.
+    } catch (...) {
+        // Whatever a part meets (no memory, say), the pass meets too and answers for.
         part.clean = false;
     }
     // The others need read no further.
     if (!part.clean)
         stop.store(true, std::memory_order_relaxed);
 }
+
+// A file is read in this many parts at most, however small they are asked to be.
+constexpr std::uintmax_t kMostParts = 4096;
+// How far from where it is looked for a part's start may be.
+constexpr std::uintmax_t kReach = std::uintmax_t{1} << 20;
 
 // Where a part may begin, looked for from `at` on and within a megabyte of it: the '<' of a
 // line that begins a node element. kNoStart when there is none.
@@ -803,8 +812,8 @@ constexpr std::uintmax_t kNoStart = ~std::uintmax_t{0};
 std::uintmax_t partStart(int fd, std::uintmax_t at)
 {
     constexpr std::string_view kLine = "\n<node";
-    constexpr std::size_t kLook = std::size_t{64} << 10;
-    constexpr std::uintmax_t kReach = std::uintmax_t{1} << 20;
+    // A node element takes a few hundred bytes: the first look nearly always finds one.
+    constexpr std::size_t kLook = std::size_t{4} << 10;
     std::string look(kLook, '\0');
     // Each look begins at the byte before the one to try first, for the line end.
     for (std::uintmax_t from = at - 1; from < at + kReach; from += kLook - kLine.size()) {
@@ -827,26 +836,33 @@ std::uintmax_t partStart(int fd, std::uintmax_t at)
     return kNoStart;
 }
 
-// Runs job(k) for every k from `first` up to `count`, each on a thread of its own but the first,
-// which runs here, as does any no thread could be started for.
+// Runs job(k) for every k below `count`, each on a thread of its own but the first, which runs
+// here, as does any no thread could be started for.
 template <class Job>
-void onThreads(std::size_t first, std::size_t count, const Job& job)
+void onThreads(std::size_t count, const Job& job)
 {
     std::vector<std::thread> threads;
-    std::size_t started = first + 1;
+    std::size_t started = 1;
     try {
         threads.reserve(count - std::min(count, started));
         for (; started < count; ++started)
             threads.emplace_back([&job, started] { job(started); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // The jobs no thread took are run here.
     }
-    if (first < count)
-        job(first);
-    for (std::size_t k = started; k < count; ++k)
-        job(k);
+    std::exception_ptr failure;
+    try {
+        if (count > 0)
+            job(0);
+        for (std::size_t k = started; k < count; ++k)
+            job(k);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     for (std::thread& t : threads)
         t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Where a part's model goes in the joined one: the sizes of the parts' before it.
@@ -895,9 +911,10 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
                           const DataFileLimits& limits)
 {
     const std::uintmax_t document = size - start;
-    const std::uintmax_t most =
-        limits.partBytes == 0 ? limits.parts : document / limits.partBytes;
-    const auto count = static_cast<std::size_t>(std::min<std::uintmax_t>(limits.parts, most));
+    if (limits.threads < 2 || limits.partBytes == 0)
+        return false;
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(document / limits.partBytes, kMostParts));
     if (count < 2)
         return false;
     std::vector<std::uintmax_t> starts{start};
@@ -905,8 +922,12 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
         const std::uintmax_t at = std::max(start + document * k / count, starts.back() + 1);
         if (at >= size)
             break;
-        if (const std::uintmax_t next = partStart(fd, at); next != kNoStart && next < size)
+        const std::uintmax_t next = partStart(fd, at);
+        if (next != kNoStart && next < size)
             starts.push_back(next);
+        else if (at + kReach >= size)
+            break; // none to the end
+
     }
     if (starts.size() < 2)
         return false;
@@ -919,11 +940,17 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
         part.last = k + 1 == parts.size();
         part.until = part.last ? size : starts[k + 1];
         part.model = part.first ? model : &part.own;
-        if (!part.first)
-            reserveFor(part.until - part.from, part.model);
     }
+    // The parts are many more than the threads, and each thread takes the next part not taken
+    // as it finishes one: a thread that starts late or runs slowly (the machine is busy) holds
+    // up the others by a part at most.
+    const std::size_t threads = std::min<std::size_t>(limits.threads, parts.size());
     std::atomic<bool> stop{false};
-    onThreads(0, parts.size(), [&](std::size_t k) { readPart(fd, parts[k], limits, stop); });
+    std::atomic<std::size_t> next{0};
+    onThreads(threads, [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();)
+            readPart(fd, parts[k], limits, stop);
+    });
 
     std::uintmax_t elements = 0;
     std::uintmax_t given = 0;
@@ -946,8 +973,8 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
     if (elements > limits.elements || given > static_cast<std::uintmax_t>(INT_MAX) ||
         texts >= DataFileText::kAbsent || parts.back().end != size)
         return false;
-    // The first part's model is the joined one's start; the others are copied in after it,
-    // each on a thread of its own, into room made once.
+    // The first part's model is the joined one's start; the others are copied in after it, on
+    // the threads again, into room made once.
     try {
         model->nodes.resize(static_cast<std::size_t>(nodes));
         model->locators.resize(static_cast<std::size_t>(locators));
@@ -957,7 +984,11 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
         // One pass needs less memory.
         return false;
     }
-    onThreads(1, parts.size(), [&](std::size_t k) { placePart(*model, parts[k].own, bases[k]); });
+    next = 1;
+    onThreads(threads, [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();)
+            placePart(*model, parts[k].own, bases[k]);
+    });
     return true;
 }
 

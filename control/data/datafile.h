@@ -156,8 +156,8 @@ enum class DataFileStatus {
     OutOfMemory, // the parser ran out of memory
 };
 
-// The parts a large file is read in at most: one per hardware thread, up to four.
-unsigned dataFileParts();
+// The threads a large file is read on at most: one per hardware thread, up to four.
+unsigned dataFileThreads();
 
 // What ReadFile takes, the first file and each linked one alike; a file beyond either bound fails
 // the read as a malformed one does (8204 "XML file format error"). The format holds a few
@@ -171,9 +171,10 @@ struct DataFileLimits {
     // what is being read stays in the processor's cache and a large file is never held whole.
     std::size_t piece = std::size_t{256} << 10;
     // No bound either: a file of at least two parts this large (after its declaration) is read
-    // in parts, at most `parts`, each on a thread of its own, to the very model one pass makes.
-    std::uintmax_t partBytes = std::uintmax_t{4} << 20;
-    unsigned parts = dataFileParts();
+    // in such parts on `threads` threads at once, the reading one among them, to the very model
+    // one pass makes. One thread reads every file in one pass.
+    std::uintmax_t partBytes = std::uintmax_t{2} << 20;
+    unsigned threads = dataFileThreads();
 };
 // The bounds the reads use; tests lower them to show what lies past them.
 DataFileLimits& dataFileLimits();
@@ -219,7 +220,7 @@ bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
                            const DataFileLimits& limits = dataFileLimits());
 
 // The first try of parseDataFileInPieces(): a file of at least two parts (DataFileLimits) read
-// in parts at once, each on a thread of its own. True, with the model one pass makes, when the
+// in parts, several at once. True, with the model one pass makes, when the
 // parts read cleanly and meet as one pass would read on; false, with `model` empty, for the pass
 // to read the file instead (also when it is too small to part).
 bool parseDataFileInParts(int fd, std::uintmax_t size, DataFileModel* model,

@@ -898,13 +898,14 @@ public:
     std::uintmax_t size = 0;
 };
 
-// Bounds under which a file of a few hundred bytes is read in `parts` parts, `piece` bytes at a
-// time; one part reads it in one pass.
-internal::DataFileLimits inParts(unsigned parts, std::size_t piece = std::size_t{256} << 10)
+// Bounds under which a small file is read in parts of `partBytes` on `threads` threads, `piece`
+// bytes at a time; one thread reads it in one pass.
+internal::DataFileLimits inParts(unsigned threads, std::uintmax_t partBytes = 1,
+                                 std::size_t piece = std::size_t{256} << 10)
 {
     internal::DataFileLimits limits = internal::dataFileLimits();
-    limits.parts = parts;
-    limits.partBytes = 1;
+    limits.threads = threads;
+    limits.partBytes = std::max<std::uintmax_t>(partBytes, 1);
     limits.piece = piece;
     return limits;
 }
@@ -991,23 +992,29 @@ TEST(DataFileParts, PartsReadTheModelOfOnePass)
     std::mt19937 rng(20261214);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::string bytes = randomDocument(rng, 3 + round * 2);
+        const std::string bytes = randomDocument(rng, 10 + round * 2);
         ScratchDir::write(path, bytes);
         const OpenFile f(path);
         ASSERT_GE(f.fd, 0);
         internal::DataFileModel whole;
         ASSERT_TRUE(internal::parseDataFileInPieces(f.fd, f.size, &whole, inParts(1)));
         const std::string expected = dumpModel(whole);
-        for (const auto& [parts, piece] : {std::pair<unsigned, std::size_t>{2, 1u << 18},
-                                           {3, 5},
-                                           {7, 64},
-                                           {16, 1u << 18}}) {
-            SCOPED_TRACE(std::to_string(parts) + " parts, pieces of " + std::to_string(piece));
+        // Two parts; a few; one to a line (each as small as can be); in pieces that cut them.
+        const struct {
+            unsigned threads;
+            std::uintmax_t parts;
+            std::size_t piece;
+        } ways[] = {{2, 2, 1u << 18}, {3, 5, 5}, {4, f.size, 4096}, {16, f.size, 64}};
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::to_string(w.parts) + " parts on " + std::to_string(w.threads) +
+                         " threads, pieces of " + std::to_string(w.piece));
+            const internal::DataFileLimits limits =
+                inParts(w.threads, f.size / (w.parts + 1), w.piece);
             internal::DataFileModel split;
-            ASSERT_TRUE(internal::parseDataFileInParts(f.fd, f.size, &split, inParts(parts, piece)));
+            ASSERT_TRUE(internal::parseDataFileInParts(f.fd, f.size, &split, limits));
             ASSERT_EQ(dumpModel(split), expected);
             internal::DataFileModel pieces;
-            ASSERT_TRUE(internal::parseDataFileInPieces(f.fd, f.size, &pieces, inParts(parts, piece)));
+            ASSERT_TRUE(internal::parseDataFileInPieces(f.fd, f.size, &pieces, limits));
             ASSERT_EQ(dumpModel(pieces), expected);
         }
     }
@@ -1060,6 +1067,14 @@ TEST_F(DataFile, FilesThePartsCannotReadGiveTheVerdictOfOnePass)
         {"a document element not named data", root, elements},
         {"the last part cut short", good.substr(0, good.size() - 10), elements},
     };
+    // Bounds that read the good file in parts.
+    ScratchDir::write(path("in.xml"), good);
+    for (unsigned parts : {2, 5, 16}) {
+        const OpenFile f(path("in.xml"));
+        internal::DataFileModel model;
+        EXPECT_TRUE(internal::parseDataFileInParts(f.fd, f.size, &model,
+                                                   inParts(4, good.size() / (parts + 1))));
+    }
     ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -1075,7 +1090,7 @@ TEST_F(DataFile, FilesThePartsCannotReadGiveTheVerdictOfOnePass)
         }
         for (unsigned parts : {2, 5, 16}) {
             SCOPED_TRACE(std::to_string(parts) + " parts");
-            internal::DataFileLimits limits = inParts(parts);
+            internal::DataFileLimits limits = inParts(4, good.size() / (parts + 1));
             limits.elements = k.elements;
             {
                 const OpenFile f(path("in.xml"));
@@ -1094,8 +1109,7 @@ TEST_F(DataFile, FilesThePartsCannotReadGiveTheVerdictOfOnePass)
     ScratchDir::write(path("in.xml"), good);
     const OpenFile f(path("in.xml"));
     internal::DataFileModel model;
-    EXPECT_TRUE(internal::parseDataFileInParts(f.fd, f.size, &model, inParts(5)));
-    EXPECT_FALSE(internal::parseDataFileInParts(f.fd, f.size - 12, &model, inParts(5)));
+    EXPECT_FALSE(internal::parseDataFileInParts(f.fd, f.size - 12, &model, inParts(4, f.size / 6)));
 }
 
 TEST_F(DataFile, DataLocatorReadsTheFile)
