@@ -759,7 +759,7 @@ struct FilePart {
     std::uintmax_t until = 0;
     bool first = false;
     bool last = false;
-    DataFileModel own;             // the model of every part but the first
+    DataFileModel own;              // the model of every part but the first
     DataFileModel* model = nullptr; // where it is read to
     std::uintmax_t elements = 0;
     std::uintmax_t given = 0; // the document's bytes it gave
@@ -908,7 +908,7 @@ void placePart(DataFileModel& to, const DataFileModel& from, const PartBase& bas
 // `start`, in parts into `model`. False, with `model` to be cleared, when the parts do not give
 // the model one pass gives, or the file is too small to be worth parting.
 bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileModel* model,
-                          const DataFileLimits& limits)
+                 const DataFileLimits& limits)
 {
     const std::uintmax_t document = size - start;
     if (limits.threads < 2 || limits.partBytes == 0)
@@ -927,7 +927,6 @@ bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileMode
             starts.push_back(next);
         else if (at + kReach >= size)
             break; // none to the end
-
     }
     if (starts.size() < 2)
         return false;

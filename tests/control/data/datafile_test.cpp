@@ -919,9 +919,9 @@ std::string randomDocument(std::mt19937& rng, int count)
     const auto pick = [&](unsigned n) { return unsigned(rng() % n); };
     const auto eol = [&] { return pick(3) == 0 ? std::string("\n") : std::string("\r\n"); };
     const auto text = [&] {
-        static const char* const kBits[] = {"plain", "caf\xE9", "&amp;", "&#233;", "&lt;b&gt;",
-                                            " two  words ", "\x80", "&#x1F600;", "tab&#9;x",
-                                            "&quot;q&quot;"};
+        static const char* const kBits[] = {"plain",     "caf\xE9",      "&amp;", "&#233;",
+                                            "&lt;b&gt;", " two  words ", "\x80",  "&#x1F600;",
+                                            "tab&#9;x",  "&quot;q&quot;"};
         std::string out;
         for (unsigned i = pick(4); i > 0; --i)
             out += kBits[pick(std::size(kBits))];
@@ -1026,7 +1026,8 @@ TEST_F(DataFile, FilesThePartsCannotReadGiveTheVerdictOfOnePass)
 {
     std::string nodes;
     for (int i = 1; i <= 30; ++i)
-        nodes += node(i, i < 30 ? locator("parent", i + 1) : "", "TEXT=\"n" + std::to_string(i) + "\" ");
+        nodes +=
+            node(i, i < 30 ? locator("parent", i + 1) : "", "TEXT=\"n" + std::to_string(i) + "\" ");
     const std::string good = file(nodes);
     const std::size_t late = good.find("<node\r\n\tID=\"_28\"");
     const std::size_t last = good.find("<node\r\n\tID=\"_30\"");
@@ -1051,7 +1052,8 @@ TEST_F(DataFile, FilesThePartsCannotReadGiveTheVerdictOfOnePass)
     root.replace(root.rfind("</data>"), 7, "</tree>");
     std::size_t elements = 0; // the good file's start tags
     for (std::size_t i = 0; i + 1 < good.size(); ++i)
-        elements += good[i] == '<' && good[i + 1] != '/' && good[i + 1] != '!' && good[i + 1] != '?';
+        elements +=
+            good[i] == '<' && good[i + 1] != '/' && good[i + 1] != '!' && good[i + 1] != '?';
     const struct {
         const char* what;
         std::string bytes;

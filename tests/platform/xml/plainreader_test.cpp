@@ -363,8 +363,8 @@ TEST(XmlPlainReader, PartsReadOneAfterAnotherGiveTheStepsOfTheWhole)
                       whole);
         std::string parts = without(partPass(document.substr(0, splits[0]), head, piece));
         for (std::size_t i = 1; i < splits.size(); ++i)
-            parts += without(partPass(document.substr(splits[i - 1], splits[i] - splits[i - 1]),
-                                      middle, piece));
+            parts += without(
+                partPass(document.substr(splits[i - 1], splits[i] - splits[i - 1]), middle, piece));
         EXPECT_EQ(parts + partPass(document.substr(splits.back()), tail, piece), whole);
     }
     plat::xml::PlainPart other = middle;
@@ -377,8 +377,8 @@ TEST(XmlPlainReader, PartsReadOneAfterAnotherGiveTheStepsOfTheWhole)
         {"<e/>\r\n \t", middle, "+e@1 -e@1 done"},
         {"<e/>", middle, "+e@1 -e@1 done"},
         {"", middle, "done"},
-        {"<e>", middle, "give way"},    // another depth
-        {"<e/>", other, "give way"},    // other elements open
+        {"<e>", middle, "give way"},     // another depth
+        {"<e/>", other, "give way"},     // other elements open
         {"<e/>]]>", middle, "give way"}, // what character data may not hold
         {"<e/>&bad;", middle, "give way"},
         {"<e/>&amp", middle, "give way"},
