@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -188,19 +189,34 @@ bool parseId(const std::optional<std::string_view>& s, LONG* id)
            parseNumber(s->substr(1), id) && *id >= 1;
 }
 
-// "#rrggbb" to a COLORREF.
+// A byte's value as a hexadecimal digit; kNotHex for any other byte.
+constexpr unsigned char kNotHex = 0x10;
+constexpr std::array<unsigned char, 256> kHexValue = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] = c >= '0' && c <= '9'   ? c - '0'
+                                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                : kNotHex;
+    return t;
+}();
+
+// "#rrggbb" to a COLORREF. Every node and link of a file has one or two: the digits are looked
+// up in a table, all six before any is judged.
 bool parseColour(std::string_view s, COLORREF* rgb)
 {
     if (s.size() != 7 || s[0] != '#')
         return false;
-    for (char c : s.substr(1))
-        if (!isHexDigit(c))
-            return false;
-    const auto digit = [](char c) -> COLORREF {
-        return c <= '9' ? COLORREF(c - '0') : COLORREF((c | 0x20) - 'a' + 10);
-    };
-    const auto byte = [&](std::size_t at) { return (digit(s[at]) << 4) | digit(s[at + 1]); };
-    *rgb = byte(1) | (byte(3) << 8) | (byte(5) << 16);
+    unsigned char d[6];
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        d[i] = kHexValue[static_cast<unsigned char>(s[i + 1])];
+        any |= d[i];
+    }
+    if (any & kNotHex)
+        return false;
+    const auto byte = [&](std::size_t at) { return COLORREF((d[at] << 4) | d[at + 1]); };
+    *rgb = byte(0) | (byte(2) << 8) | (byte(4) << 16);
     return true;
 }
 
