@@ -821,10 +821,10 @@ constexpr std::uintmax_t kMostParts = 4096;
 // How far from where it is looked for a part's start may be.
 constexpr std::uintmax_t kReach = std::uintmax_t{1} << 20;
 
-// Where a part may begin, looked for from `at` on and within a megabyte of it: the '<' of a
-// line that begins a node element. kNoStart when there is none.
 constexpr std::uintmax_t kNoStart = ~std::uintmax_t{0};
 
+// Where a part may begin, looked for from `at` on and within kReach of it: the '<' of a line
+// that begins a node element. kNoStart when there is none.
 std::uintmax_t partStart(int fd, std::uintmax_t at)
 {
     constexpr std::string_view kLine = "\n<node";
