@@ -8,15 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <unordered_map>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "control/data/datastandard.h"
 #include "control/module/errors.h"
@@ -185,19 +189,34 @@ bool parseId(const std::optional<std::string_view>& s, LONG* id)
            parseNumber(s->substr(1), id) && *id >= 1;
 }
 
-// "#rrggbb" to a COLORREF.
+// A byte's value as a hexadecimal digit; kNotHex for any other byte.
+constexpr unsigned char kNotHex = 0x10;
+constexpr std::array<unsigned char, 256> kHexValue = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] = c >= '0' && c <= '9'   ? c - '0'
+                                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                : kNotHex;
+    return t;
+}();
+
+// "#rrggbb" to a COLORREF. Every node and link of a file has one or two: the digits are looked
+// up in a table, all six before any is judged.
 bool parseColour(std::string_view s, COLORREF* rgb)
 {
     if (s.size() != 7 || s[0] != '#')
         return false;
-    for (char c : s.substr(1))
-        if (!isHexDigit(c))
-            return false;
-    const auto digit = [](char c) -> COLORREF {
-        return c <= '9' ? COLORREF(c - '0') : COLORREF((c | 0x20) - 'a' + 10);
-    };
-    const auto byte = [&](std::size_t at) { return (digit(s[at]) << 4) | digit(s[at + 1]); };
-    *rgb = byte(1) | (byte(3) << 8) | (byte(5) << 16);
+    unsigned char d[6];
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        d[i] = kHexValue[static_cast<unsigned char>(s[i + 1])];
+        any |= d[i];
+    }
+    if (any & kNotHex)
+        return false;
+    const auto byte = [&](std::size_t at) { return COLORREF((d[at] << 4) | d[at + 1]); };
+    *rgb = byte(0) | (byte(2) << 8) | (byte(4) << 16);
     return true;
 }
 
@@ -386,6 +405,11 @@ std::string dataFileColour(COLORREF rgb)
     return out;
 }
 
+unsigned dataFileThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
 DataFileLimits& dataFileLimits()
 {
     static DataFileLimits limits;
@@ -519,10 +543,12 @@ bool elementText(plat::xml::PlainReader& reader, std::string* text)
 // One pass over the elements, no tree: a node element anywhere below the document element is a
 // node, a locator directly inside one is its link, and the first data element directly inside
 // either is its data block. When the plain reader leaves the document to the parser, `gaveWay`
-// is set (and what was read so far is to be dropped).
+// is set (and what was read so far is to be dropped). A part of a file read on its own begins
+// `insideData`, inside the document element, and says in `elementsRead` how many it read.
 template <class Reader>
 DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLimits& limits,
-                         bool* gaveWay)
+                         bool* gaveWay, bool insideData = false,
+                         std::uintmax_t* elementsRead = nullptr)
 {
     struct Open {
         enum Kind { Other, Node, Locator } kind = Other;
@@ -531,6 +557,8 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
         bool dataSeen = false;
     };
     std::vector<Open> open;
+    if (insideData)
+        open.push_back({});
     std::uintmax_t elements = 0;
     // A node element inside another's, between its locators, leaves them apart; they are put
     // together at the end.
@@ -596,6 +624,8 @@ DataFileStatus readModel(Reader& reader, DataFileModel* model, const DataFileLim
         }
         open.push_back(here);
     }
+    if (elementsRead)
+        *elementsRead = elements;
     if (!grouped)
         std::stable_sort(
             model->locators.begin(), model->locators.end(),
@@ -624,10 +654,34 @@ public:
         , m_out(kDeclaration)
     {}
 
+    static constexpr std::uintmax_t kToTheEnd = ~std::uintmax_t{0};
+
+    // A part of the document: the file's bytes from `from` up to `until` (to its end when
+    // `until` is kToTheEnd), behind the declaration only when `first`. It also stops, failed, when
+    // the file ends before `until` and once `stop` is set.
+    FileSource(int fd, std::uintmax_t from, std::uintmax_t until, bool first,
+               std::uintmax_t maxBytes, std::size_t piece, const std::atomic<bool>* stop)
+        : FileSource(fd, from, maxBytes, piece)
+    {
+        m_until = until;
+        m_stop = stop;
+        if (!first)
+            m_out.clear();
+    }
+
     bool failed() const { return m_failed; }
+    // The document's bytes given so far.
+    std::uintmax_t given() const { return m_given; }
+    // The offset in the file read up to.
+    std::uintmax_t offset() const { return m_offset; }
 
     std::size_t read(char* to, std::size_t room) override
     {
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_failed = true;
+            m_ended = true;
+            return 0;
+        }
         std::size_t n = 0;
         if (m_outAt < m_out.size()) {
             n = std::min(room, m_out.size() - m_outAt);
@@ -654,13 +708,19 @@ private:
     // m_out, and as many of them as fit follow the plain ones.
     std::size_t fetch(char* to, std::size_t room)
     {
+        if (m_until != kToTheEnd)
+            room = static_cast<std::size_t>(std::min<std::uintmax_t>(room, m_until - m_offset));
+        if (room == 0)
+            return 0;
         std::size_t n = 0;
         if (!plat::fs::readAt(m_fd, to, room, m_offset, n)) {
             m_failed = true;
             return 0;
         }
-        if (n == 0)
+        if (n == 0) {
+            m_failed = m_until != kToTheEnd;
             return 0;
+        }
         if (m_offset + n > m_maxBytes) {
             m_failed = true;
             return 0;
@@ -677,6 +737,8 @@ private:
 
     int m_fd;
     std::uintmax_t m_offset; // in the file
+    std::uintmax_t m_until = kToTheEnd;
+    const std::atomic<bool>* m_stop = nullptr;
     std::uintmax_t m_maxBytes;
     std::size_t m_piece;
     std::string m_out; // decoded bytes not yet given, from m_outAt
@@ -695,10 +757,265 @@ void reserveFor(std::uintmax_t documentBytes, DataFileModel* model)
     model->texts.reserve(static_cast<std::size_t>(documentBytes / 32));
 }
 
+// --- a large file read in parts ---
+//
+// A file its writers make lists its node elements one to a line directly inside the document
+// element. Split at the starts of such lines, its parts are read several at once, each on its
+// own, every part but the first from inside the document element and every part but the last to
+// inside it, and their models are joined. The join is the model one pass makes: where every part
+// reads cleanly, the first ending with the document element (named "data") open and each next
+// one beginning where the one before ended, the pass is in the same state at each split as the
+// part after it begins in, and reads the same steps. A part that cannot say so (it gives way, a
+// value is refused, it ends at another depth, the bounds are crossed only in the sum, the file
+// changed) has the parts thrown away, and the file is read in one pass, which gives the verdict.
+
+// A part of the file: from its first byte to the next part's.
+struct FilePart {
+    std::uintmax_t from = 0;
+    std::uintmax_t until = 0;
+    bool first = false;
+    bool last = false;
+    DataFileModel own;              // the model of every part but the first
+    DataFileModel* model = nullptr; // where it is read to
+    std::uintmax_t elements = 0;
+    std::uintmax_t given = 0; // the document's bytes it gave
+    std::uintmax_t end = 0;   // the offset in the file it read to
+    bool clean = false;
+};
+
+void readPart(int fd, FilePart& part, const DataFileLimits& limits, std::atomic<bool>& stop)
+{
+    try {
+        // The first part's model has room for the whole file's.
+        if (!part.first)
+            reserveFor(part.until - part.from, part.model);
+        FileSource source(fd, part.from, part.last ? FileSource::kToTheEnd : part.until, part.first,
+                          limits.bytes, limits.piece, &stop);
+        plat::xml::PlainPart where;
+        if (!part.first)
+            where.openAtStart = {"data"};
+        if (!part.last) {
+            where.endsInside = true;
+            where.openAtEnd = {"data"};
+        }
+        bool gaveWay = false;
+        DataFileStatus status = DataFileStatus::Ok;
+        {
+            plat::xml::PlainReader plain(source, limits.piece, where);
+            status = readModel(plain, part.model, limits, &gaveWay, !part.first, &part.elements);
+        }
+        part.clean = status == DataFileStatus::Ok && !source.failed();
+        part.given = source.given();
+        part.end = source.offset();
+    } catch (...) {
+        // Whatever a part meets (no memory, say), the pass meets too and answers for.
+        part.clean = false;
+    }
+    // The others need read no further.
+    if (!part.clean)
+        stop.store(true, std::memory_order_relaxed);
+}
+
+// A file is read in this many parts at most, however small they are asked to be.
+constexpr std::uintmax_t kMostParts = 4096;
+// How far from where it is looked for a part's start may be.
+constexpr std::uintmax_t kReach = std::uintmax_t{1} << 20;
+
+constexpr std::uintmax_t kNoStart = ~std::uintmax_t{0};
+
+// Where a part may begin, looked for from `at` on and within kReach of it: the '<' of a line
+// that begins a node element. kNoStart when there is none.
+std::uintmax_t partStart(int fd, std::uintmax_t at)
+{
+    constexpr std::string_view kLine = "\n<node";
+    // A node element takes a few hundred bytes: the first look nearly always finds one.
+    constexpr std::size_t kLook = std::size_t{4} << 10;
+    std::string look(kLook, '\0');
+    // Each look begins at the byte before the one to try first, for the line end.
+    for (std::uintmax_t from = at - 1; from < at + kReach; from += kLook - kLine.size()) {
+        std::size_t got = 0;
+        if (!plat::fs::readAt(fd, look.data(), look.size(), from, got))
+            return kNoStart;
+        const std::string_view bytes(look.data(), got);
+        for (std::size_t i = bytes.find(kLine); i != std::string_view::npos;
+             i = bytes.find(kLine, i + 1)) {
+            const std::size_t after = i + kLine.size();
+            if (after == bytes.size())
+                break;
+            const char c = bytes[after];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/')
+                return from + i + 1;
+        }
+        if (got < look.size())
+            return kNoStart;
+    }
+    return kNoStart;
+}
+
+// Runs job(k) for every k below `count`, each on a thread of its own but the first, which runs
+// here, as does any no thread could be started for.
+template <class Job>
+void onThreads(std::size_t count, const Job& job)
+{
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+        threads.reserve(count - std::min(count, started));
+        for (; started < count; ++started)
+            threads.emplace_back([&job, started] { job(started); });
+    } catch (const std::exception&) {
+        // The jobs no thread took are run here.
+    }
+    std::exception_ptr failure;
+    try {
+        if (count > 0)
+            job(0);
+        for (std::size_t k = started; k < count; ++k)
+            job(k);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Where a part's model goes in the joined one: the sizes of the parts' before it.
+struct PartBase {
+    std::uint32_t node = 0;
+    std::uint32_t locator = 0;
+    std::uint32_t text = 0;
+    std::uint32_t extra = 0;
+};
+
+// Copies the model of a part into `to` at `base`, which `to` holds already, its indices and
+// text offsets moved along.
+void placePart(DataFileModel& to, const DataFileModel& from, const PartBase& base)
+{
+    const auto text = [&](DataFileText t) {
+        if (t.present())
+            t.at += base.text;
+        return t;
+    };
+    const auto extra = [&](std::uint32_t at) {
+        return at == DataFileExtra::kNone ? at : at + base.extra;
+    };
+    std::copy(from.texts.begin(), from.texts.end(), to.texts.begin() + base.text);
+    auto extras = to.extras.begin() + base.extra;
+    for (const DataFileExtra& e : from.extras)
+        *extras++ = {text(e.toolTip), text(e.data), text(e.href)};
+    auto nodes = to.nodes.begin() + base.node;
+    for (DataFileNode n : from.nodes) {
+        n.text = text(n.text);
+        n.extra = extra(n.extra);
+        n.firstLocator += base.locator;
+        *nodes++ = n;
+    }
+    auto locators = to.locators.begin() + base.locator;
+    for (DataFileLocator l : from.locators) {
+        l.node += base.node;
+        l.extra = extra(l.extra);
+        *locators++ = l;
+    }
+}
+
+// Reads the document of the file open at `fd` (`size` bytes when opened), which begins at
+// `start`, in parts into `model`. False, with `model` to be cleared, when the parts do not give
+// the model one pass gives, or the file is too small to be worth parting.
+bool readInParts(int fd, std::uintmax_t size, std::uintmax_t start, DataFileModel* model,
+                 const DataFileLimits& limits)
+{
+    const std::uintmax_t document = size - start;
+    if (limits.threads < 2 || limits.partBytes == 0)
+        return false;
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(document / limits.partBytes, kMostParts));
+    if (count < 2)
+        return false;
+    std::vector<std::uintmax_t> starts{start};
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::uintmax_t at = std::max(start + document * k / count, starts.back() + 1);
+        if (at >= size)
+            break;
+        const std::uintmax_t next = partStart(fd, at);
+        if (next != kNoStart && next < size)
+            starts.push_back(next);
+        else if (at + kReach >= size)
+            break; // none to the end
+    }
+    if (starts.size() < 2)
+        return false;
+
+    std::vector<FilePart> parts(starts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        FilePart& part = parts[k];
+        part.from = starts[k];
+        part.first = k == 0;
+        part.last = k + 1 == parts.size();
+        part.until = part.last ? size : starts[k + 1];
+        part.model = part.first ? model : &part.own;
+    }
+    // The parts are many more than the threads, and each thread takes the next part not taken
+    // as it finishes one: a thread that starts late or runs slowly (the machine is busy) holds
+    // up the others by a part at most.
+    const std::size_t threads = std::min<std::size_t>(limits.threads, parts.size());
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> next{0};
+    onThreads(threads, [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();)
+            readPart(fd, parts[k], limits, stop);
+    });
+
+    std::uintmax_t elements = 0;
+    std::uintmax_t given = 0;
+    std::vector<PartBase> bases(parts.size());
+    std::uintmax_t nodes = 0, locators = 0, texts = 0, extras = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const FilePart& part = parts[k];
+        if (!part.clean)
+            return false;
+        elements += part.elements;
+        given += part.given;
+        // Within 32 bits: the element bound keeps the counts so, and the texts are checked.
+        bases[k] = {static_cast<std::uint32_t>(nodes), static_cast<std::uint32_t>(locators),
+                    static_cast<std::uint32_t>(texts), static_cast<std::uint32_t>(extras)};
+        nodes += part.model->nodes.size();
+        locators += part.model->locators.size();
+        texts += part.model->texts.size();
+        extras += part.model->extras.size();
+    }
+    if (elements > limits.elements || given > static_cast<std::uintmax_t>(INT_MAX) ||
+        texts >= DataFileText::kAbsent || parts.back().end != size)
+        return false;
+    // The first part's model is the joined one's start; the others are copied in after it, on
+    // the threads again, into room made once.
+    try {
+        model->nodes.resize(static_cast<std::size_t>(nodes));
+        model->locators.resize(static_cast<std::size_t>(locators));
+        model->texts.resize(static_cast<std::size_t>(texts));
+        model->extras.resize(static_cast<std::size_t>(extras));
+    } catch (const std::bad_alloc&) {
+        // One pass needs less memory.
+        return false;
+    }
+    next = 1;
+    onThreads(threads, [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1)) < parts.size();)
+            placePart(*model, parts[k].own, bases[k]);
+    });
+    return true;
+}
+
 } // namespace
 
-bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
-                           const DataFileLimits& limits)
+namespace {
+
+constexpr std::uintmax_t kNoDocument = ~std::uintmax_t{0};
+
+// Where the document of the file open at `fd` begins, just after its declaration, with room
+// in `model` for a file of `size` bytes. kNoDocument when it is to be read whole.
+std::uintmax_t documentStart(int fd, std::uintmax_t size, DataFileModel* model)
 {
     model->clear();
     // The encoding check and the declaration look at the head of the file only, which holds
@@ -707,14 +1024,38 @@ bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
     std::string head(kHead, '\0');
     std::size_t got = 0;
     if (!plat::fs::readAt(fd, head.data(), head.size(), 0, got))
-        return false;
+        return kNoDocument;
     head.resize(got);
     // Found in the head, the declaration's end is where the whole file has it.
     const std::size_t close = declarationEnd(head);
     if (looksLikeUtf16(head) || close == std::string_view::npos)
-        return false;
+        return kNoDocument;
     reserveFor(kDeclaration.size() + (size > close + 2 ? size - close - 2 : 0), model);
-    FileSource source(fd, close + 2, limits.bytes, limits.piece);
+    return close + 2;
+}
+
+} // namespace
+
+bool parseDataFileInParts(int fd, std::uintmax_t size, DataFileModel* model,
+                          const DataFileLimits& limits)
+{
+    const std::uintmax_t start = documentStart(fd, size, model);
+    if (start != kNoDocument && size > start && readInParts(fd, size, start, model, limits))
+        return true;
+    model->clear();
+    return false;
+}
+
+bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
+                           const DataFileLimits& limits)
+{
+    const std::uintmax_t start = documentStart(fd, size, model);
+    if (start == kNoDocument)
+        return false;
+    if (size > start && readInParts(fd, size, start, model, limits))
+        return true;
+    model->clear();
+    FileSource source(fd, start, limits.bytes, limits.piece);
     bool gaveWay = false;
     DataFileStatus status = DataFileStatus::Ok;
     {

@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -43,6 +46,21 @@ struct LargeAllocator {
     {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
+    // An element a resize adds is left unwritten (its bytes are what the memory holds), for the
+    // one who resizes to write: the join of a file's parts writes each on several threads at
+    // once. Every other element is made as asked.
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<U>);
+        // Begins the element's life without writing it.
+        std::memmove(static_cast<void*>(p), static_cast<const void*>(p), sizeof(U));
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const LargeAllocator<U>&) const noexcept
     {
@@ -138,6 +156,9 @@ enum class DataFileStatus {
     OutOfMemory, // the parser ran out of memory
 };
 
+// The threads a large file is read on at most: one per hardware thread, up to four.
+unsigned dataFileThreads();
+
 // What ReadFile takes, the first file and each linked one alike; a file beyond either bound fails
 // the read as a malformed one does (8204 "XML file format error"). The format holds a few
 // hundred bytes per node and about three elements per node (the node and its locators): the
@@ -149,6 +170,11 @@ struct DataFileLimits {
     // No bound: the bytes a read takes from a file at a time, a few hundred kilobytes, so that
     // what is being read stays in the processor's cache and a large file is never held whole.
     std::size_t piece = std::size_t{256} << 10;
+    // No bound either: a file of at least two parts this large (after its declaration) is read
+    // in such parts on `threads` threads at once, the reading one among them, to the very model
+    // one pass makes. One thread reads every file in one pass.
+    std::uintmax_t partBytes = std::uintmax_t{2} << 20;
+    unsigned threads = dataFileThreads();
 };
 // The bounds the reads use; tests lower them to show what lies past them.
 DataFileLimits& dataFileLimits();
@@ -192,5 +218,12 @@ DataFileStatus parseDataFile(DataFileBytes& bytes, DataFileModel* model,
 // The pieces are read at their offsets: the file's position is left where it was.
 bool parseDataFileInPieces(int fd, std::uintmax_t size, DataFileModel* model,
                            const DataFileLimits& limits = dataFileLimits());
+
+// The first try of parseDataFileInPieces(): a file of at least two parts (DataFileLimits) read
+// in parts, several at once. True, with the model one pass makes, when the
+// parts read cleanly and meet as one pass would read on; false, with `model` empty, for the pass
+// to read the file instead (also when it is too small to part).
+bool parseDataFileInParts(int fd, std::uintmax_t size, DataFileModel* model,
+                          const DataFileLimits& limits = dataFileLimits());
 
 } // namespace arbrix::internal

@@ -216,6 +216,29 @@ PlainReader::PlainReader(PlainSource& source, std::size_t piece)
     , m_piece(std::max<std::size_t>(piece, 1))
 {}
 
+PlainReader::PlainReader(PlainSource& source, std::size_t piece, const PlainPart& part)
+    : PlainReader(source, piece)
+{
+    m_endsInside = part.endsInside;
+    m_openAtEnd = part.openAtEnd;
+    if (part.openAtStart.empty())
+        return;
+    m_inProlog = false;
+    std::size_t total = 0;
+    for (const std::string& name : part.openAtStart)
+        total += name.size();
+    m_openNames.resize(total);
+    char* at = m_openNames.data();
+    for (const std::string& name : part.openAtStart) {
+        std::copy(name.begin(), name.end(), at);
+        m_open.emplace_back(at, name.size());
+        at += name.size();
+    }
+    // No document this reader reads is open this deep anywhere.
+    if (m_open.size() > kMaxDepth)
+        m_final = PlainToken::GiveWay;
+}
+
 PlainToken PlainReader::giveWay()
 {
     m_final = PlainToken::GiveWay;
@@ -233,8 +256,13 @@ PlainToken PlainReader::next()
             return t;
         // Over a source the step may have failed only at the end of the window: it is read
         // again over more of the document, until the source has ended.
-        if (!refill())
+        if (!refill()) {
+            if (partEnds()) {
+                m_final = PlainToken::Done;
+                return m_final;
+            }
             return giveWay();
+        }
     }
 }
 
@@ -258,7 +286,10 @@ PlainToken PlainReader::step()
         return startTag() ? PlainToken::Start : PlainToken::GiveWay;
     }
     if (m_rootDone) {
-        // Only white space may follow, to the very end.
+        // Only white space may follow, to the very end; a part that ends inside elements has
+        // none here.
+        if (m_endsInside)
+            return PlainToken::GiveWay;
         m_p = skipSpace(m_p, m_end);
         if (m_p != m_end || !m_sourceEnded)
             return PlainToken::GiveWay;
@@ -272,6 +303,24 @@ PlainToken PlainReader::step()
     if (p + 1 < m_end && p[1] == '/')
         return endTag() ? PlainToken::End : PlainToken::GiveWay;
     return startTag() ? PlainToken::Start : PlainToken::GiveWay;
+}
+
+// Whether a part that ends inside elements ends here, the source having ended: just those
+// elements open, and after the last tag only character data that the whole, where a tag follows
+// it, reads as such. The data is read as it is before a tag, one put after it.
+bool PlainReader::partEnds()
+{
+    if (!m_endsInside || !m_sourceEnded || m_inProlog || m_rootDone || m_pendingEnd ||
+        m_openAtEnd.empty() || m_open.size() != m_openAtEnd.size() ||
+        !std::equal(m_open.begin(), m_open.end(), m_openAtEnd.begin()))
+        return false;
+    std::string rest(m_p, m_end);
+    rest.push_back('<');
+    const char* const end = m_end;
+    m_end = rest.data() + rest.size();
+    const char* stop = content(rest.data(), nullptr);
+    m_end = end;
+    return stop == rest.data() + rest.size() - 1;
 }
 
 // Over a source: keeps the bytes from m_p on at the front of the window and adds a piece after

@@ -21,6 +21,11 @@
 //
 // It also reads a document in pieces from a PlainSource, keeping only a window of it: the
 // steps are the same as over the whole, and whatever it gives way on, the caller reads whole.
+//
+// Over a source it can read a part of a document on its own (PlainPart): one that begins just
+// before a tag inside open elements, or ends inside them after character data. Parts read this
+// way one after another give the steps the whole gives, for each part begins in the state the
+// part before it ended in; the caller checks that the parts meet so.
 #pragma once
 
 #include <array>
@@ -53,6 +58,19 @@ public:
     virtual std::size_t read(char* to, std::size_t room) = 0;
 };
 
+// Where a part of a document read over a source begins and ends. By default the whole document.
+struct PlainPart {
+    // The names of the elements open where the part begins, outermost first: the part begins
+    // just before a tag (no prolog). Empty: the part is the document's start.
+    std::vector<std::string> openAtStart;
+    // Whether the part ends inside elements, before the document's end: next() answers Done when
+    // the source ends with just the elements `openAtEnd` names open (outermost first, at least
+    // one), and only character data after the last tag, which is read as the whole reads it
+    // before a tag.
+    bool endsInside = false;
+    std::vector<std::string> openAtEnd;
+};
+
 class PlainReader {
 public:
     // Reads `bytes`, which must stay alive and unchanged while the reader lives.
@@ -60,6 +78,8 @@ public:
     // Reads the bytes `source` gives, asking for `piece` bytes at a time and holding only what
     // the step being read needs. A step longer than a few megabytes gives way.
     explicit PlainReader(PlainSource& source, std::size_t piece = std::size_t{256} << 10);
+    // Reads the part `part` of a document, whose bytes `source` gives.
+    PlainReader(PlainSource& source, std::size_t piece, const PlainPart& part);
     PlainReader(const PlainReader&) = delete;
     PlainReader& operator=(const PlainReader&) = delete;
 
@@ -114,6 +134,7 @@ private:
     const char* content(const char* p, std::string* text);
     const char* attributeValue(const char* p, std::string_view* value, std::size_t* arenaAt);
     const char* reference(const char* p, std::string* out) const;
+    bool partEnds();
     PlainToken giveWay();
 
     const char* m_p;
@@ -141,6 +162,9 @@ private:
     bool m_sourceEnded = true;
     std::size_t m_piece = 0;
     std::vector<char> m_window;
+    // A part that ends inside elements: their names, outermost first.
+    bool m_endsInside = false;
+    std::vector<std::string> m_openAtEnd;
 };
 
 } // namespace plat::xml

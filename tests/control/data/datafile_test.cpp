@@ -2,7 +2,9 @@
 // The node data's tree file: exact bytes, round trips, refused inputs and failed saves.
 #include "control/data/datafile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "control/module/errors.h"
 #include "datafixture.h"
 #include "pictures.h"
+#include "platform/text/utf.h"
 #include "platform/text/windows1252.h"
 #include "tests/control/graph/hangguard.h"
 #include "tests/platform/scratch.h"
@@ -848,6 +851,267 @@ TEST_F(DataFile, PiecesOfAnySizeReadTheTreeOfTheWholeFile)
         lastErrorText();
     }
     EXPECT_EQ(describe(), dressed);
+}
+
+// A file's model field by field, text offsets and extra indices included.
+std::string dumpModel(const internal::DataFileModel& m)
+{
+    const auto text = [](const internal::DataFileText& t) {
+        return t.present() ? std::to_string(t.at) + "+" + std::to_string(t.size) : "-";
+    };
+    std::string out;
+    for (const internal::DataFileNode& n : m.nodes)
+        out += "node " + std::to_string(n.id) + " " + std::to_string(n.hasFill) + ":" +
+               std::to_string(n.fill) + " " + std::to_string(n.hasTextColour) + ":" +
+               std::to_string(n.textColour) + " " + std::to_string(n.image) + " " +
+               std::to_string(n.thumbnail) + " " + text(n.text) + " x" + std::to_string(n.extra) +
+               " " + std::to_string(n.firstLocator) + "/" + std::to_string(n.locatorCount) + "\n";
+    for (const internal::DataFileLocator& l : m.locators)
+        out += "locator " + std::to_string(l.node) + " " + std::to_string(l.parentRole) + " " +
+               std::to_string(l.other) + " " + std::to_string(l.colour) + " " +
+               std::to_string(l.style) + " " + std::to_string(l.thickness) + " x" +
+               std::to_string(l.extra) + "\n";
+    for (const internal::DataFileExtra& e : m.extras)
+        out += "extra " + text(e.toolTip) + " " + text(e.data) + " " + text(e.href) + "\n";
+    return out + "texts [" + std::string(m.texts.begin(), m.texts.end()) + "]";
+}
+
+// The file at `path` open for a read.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path)
+        : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0)
+            size = std::uintmax_t(st.st_size);
+    }
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd;
+    std::uintmax_t size = 0;
+};
+
+// Bounds under which a small file is read in parts of `partBytes` on `threads` threads, `piece`
+// bytes at a time; one thread reads it in one pass.
+internal::DataFileLimits inParts(unsigned threads, std::uintmax_t partBytes = 1,
+                                 std::size_t piece = std::size_t{256} << 10)
+{
+    internal::DataFileLimits limits = internal::dataFileLimits();
+    limits.threads = threads;
+    limits.partBytes = std::max<std::uintmax_t>(partBytes, 1);
+    limits.piece = piece;
+    return limits;
+}
+
+// A document of `count` nodes as writers and hands lay them out: children listed before their
+// parents, node elements inside others (indented: no line begins with one), locators both ways,
+// data blocks in nodes and locators, HREFs, tool tips, code-page bytes, references, blank lines,
+// CR LF and LF alone.
+std::string randomDocument(std::mt19937& rng, int count)
+{
+    const auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    const auto eol = [&] { return pick(3) == 0 ? std::string("\n") : std::string("\r\n"); };
+    const auto text = [&] {
+        static const char* const kBits[] = {"plain",     "caf\xE9",      "&amp;", "&#233;",
+                                            "&lt;b&gt;", " two  words ", "\x80",  "&#x1F600;",
+                                            "tab&#9;x",  "&quot;q&quot;"};
+        std::string out;
+        for (unsigned i = pick(4); i > 0; --i)
+            out += kBits[pick(std::size(kBits))];
+        return out;
+    };
+    const auto colour = [&] {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "#%06x", unsigned(rng() & 0xFFFFFF));
+        return std::string(buf);
+    };
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[std::size_t(i)] = i + 1;
+    std::shuffle(order.begin(), order.end(), rng);
+    const auto locatorTag = [&](bool parentRole, int other) {
+        std::string out = "\t<locator ROLE=\"" + std::string(parentRole ? "parent" : "child") +
+                          "\" IDREF=\"_" + std::to_string(other) + "\"";
+        if (pick(2))
+            out += " LINKCOLOR=\"" + colour() + "\" LINKSTYLE=\"" +
+                   (pick(2) ? "dotted" : std::to_string(pick(4))) + "\" LINKTHICKNESS=\"" +
+                   std::to_string(1 + pick(5)) + "\"";
+        if (pick(6) == 0)
+            out += " HREF=\"more" + std::to_string(pick(3)) + ".xml\"";
+        if (pick(5) == 0)
+            return out + ">\t<data>" + text() + "</data></locator>" + eol();
+        return out + "/>" + eol();
+    };
+    std::string body;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const int id = order[k];
+        std::string element = "<node" + (pick(2) ? eol() + "\t" : std::string(" ")) + "ID=\"_" +
+                              std::to_string(id) + "\"";
+        if (pick(3))
+            element += " NODECOLOR=\"" + colour() + "\" TEXTCOLOR=\"" + colour() +
+                       "\" IMAGE=\"-1\" THUMBNAIL=\"" + std::to_string(int(pick(3)) - 1) + "\"";
+        if (pick(4))
+            element += " TEXT=\"" + text() + "\"";
+        if (pick(4) == 0)
+            element += " TOOLTIPTEXT=\"" + text() + "\"";
+        element += ">" + eol();
+        if (pick(4) == 0)
+            element += "\t<data>" + eol() + "\t\t" + text() + eol() + "\t</data>" + eol();
+        if (id > 1)
+            element += locatorTag(false, 1 + int(pick(unsigned(id - 1))));
+        // A node element inside this one, between its locators.
+        if (pick(5) == 0 && k + 1 < order.size()) {
+            const int inner = order[++k];
+            element += "\t<node ID=\"_" + std::to_string(inner) + "\" TEXT=\"" + text() + "\">" +
+                       (inner > 1 ? locatorTag(false, 1 + int(pick(unsigned(inner - 1)))) : "") +
+                       "</node>" + eol();
+        }
+        for (unsigned i = pick(3); i > 0; --i)
+            element += locatorTag(true, 1 + int(pick(unsigned(count))));
+        element += "</node>" + eol();
+        for (unsigned i = pick(4) == 0 ? 1 + pick(2) : 0; i > 0; --i)
+            element += eol();
+        body += element;
+    }
+    return file(body);
+}
+
+// Read in parts, a file gives field by field the model one pass gives, whatever the number of
+// parts and the pieces they are read in.
+TEST(DataFileParts, PartsReadTheModelOfOnePass)
+{
+    ScratchDir scratch;
+    const std::string path = (scratch.path() / "tree.xml").string();
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string bytes = randomDocument(rng, 10 + round * 2);
+        ScratchDir::write(path, bytes);
+        const OpenFile f(path);
+        ASSERT_GE(f.fd, 0);
+        internal::DataFileModel whole;
+        ASSERT_TRUE(internal::parseDataFileInPieces(f.fd, f.size, &whole, inParts(1)));
+        const std::string expected = dumpModel(whole);
+        // Two parts; a few; one to a line (each as small as can be); in pieces that cut them.
+        const struct {
+            unsigned threads;
+            std::uintmax_t parts;
+            std::size_t piece;
+        } ways[] = {{2, 2, 1u << 18}, {3, 5, 5}, {4, f.size, 4096}, {16, f.size, 64}};
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::to_string(w.parts) + " parts on " + std::to_string(w.threads) +
+                         " threads, pieces of " + std::to_string(w.piece));
+            const internal::DataFileLimits limits =
+                inParts(w.threads, f.size / (w.parts + 1), w.piece);
+            internal::DataFileModel split;
+            ASSERT_TRUE(internal::parseDataFileInParts(f.fd, f.size, &split, limits));
+            ASSERT_EQ(dumpModel(split), expected);
+            internal::DataFileModel pieces;
+            ASSERT_TRUE(internal::parseDataFileInPieces(f.fd, f.size, &pieces, limits));
+            ASSERT_EQ(dumpModel(pieces), expected);
+        }
+    }
+}
+
+// A file the parts cannot read as one pass would is read in one pass, which gives its verdict:
+// the parts' reading is thrown away.
+TEST_F(DataFile, FilesThePartsCannotReadGiveTheVerdictOfOnePass)
+{
+    std::string nodes;
+    for (int i = 1; i <= 30; ++i)
+        nodes +=
+            node(i, i < 30 ? locator("parent", i + 1) : "", "TEXT=\"n" + std::to_string(i) + "\" ");
+    const std::string good = file(nodes);
+    const std::size_t late = good.find("<node\r\n\tID=\"_28\"");
+    const std::size_t last = good.find("<node\r\n\tID=\"_30\"");
+    std::string cdata = good;
+    cdata.insert(cdata.find("</node>", late), "\t<data><![CDATA[x]]></data>\r\n");
+    // Node 10's element holds another on a line of its own, behind a data block that takes most
+    // of the file: a split falls before the inner one.
+    std::string nested = good;
+    nested.insert(nested.find("</node>", good.find("ID=\"_10\"")),
+                  "\t<data>" + std::string(4 * good.size(), 'd') + "</data>\r\n" +
+                      node(99, locator("child", 10)));
+    // Node 14's tool tip takes most of the file: a split falls at node 15, after the end of the
+    // document's element.
+    std::string ended = good;
+    ended.insert(good.find("<node\r\n\tID=\"_15\""), "</data>\r\n");
+    ended.insert(good.find("ID=\"_14\"") + 9,
+                 "TOOLTIPTEXT=\"" + std::string(4 * good.size(), 't') + "\" ");
+    std::string badColour = good;
+    badColour.insert(last + 5, " NODECOLOR=\"#12345g\"");
+    std::string root = good;
+    root.replace(root.find("<data>"), 6, "<tree>");
+    root.replace(root.rfind("</data>"), 7, "</tree>");
+    std::size_t elements = 0; // the good file's start tags
+    for (std::size_t i = 0; i + 1 < good.size(); ++i)
+        elements +=
+            good[i] == '<' && good[i + 1] != '/' && good[i + 1] != '!' && good[i + 1] != '?';
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uintmax_t elements;
+    } cases[] = {
+        {"a comment in a later part", good.substr(0, late) + "<!-- c -->" + good.substr(late),
+         elements},
+        {"CDATA in a later part", cdata, elements},
+        {"a node element inside another across a split", nested, elements},
+        {"a document element ended before a later part", ended, elements},
+        {"a bad colour in the last part", badColour, elements},
+        {"more elements than the bound, in the sum only", good, elements - 1},
+        {"a document element not named data", root, elements},
+        {"the last part cut short", good.substr(0, good.size() - 10), elements},
+    };
+    // Bounds that read the good file in parts.
+    ScratchDir::write(path("in.xml"), good);
+    for (unsigned parts : {2, 5, 16}) {
+        const OpenFile f(path("in.xml"));
+        internal::DataFileModel model;
+        EXPECT_TRUE(internal::parseDataFileInParts(f.fd, f.size, &model,
+                                                   inParts(4, good.size() / (parts + 1))));
+    }
+    ASSERT_EQ(data->put_Text(a, Bstr::fromUtf8("kept")), S_OK);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        internal::DataFileLimits serial = inParts(1);
+        serial.elements = k.elements;
+        ScratchDir::write(path("in.xml"), k.bytes);
+        std::string expected;
+        {
+            const LoweredLimits limits(serial);
+            const HRESULT result = read(path("in.xml"));
+            expected = std::to_string(result) + " " + plat::text::utf16ToUtf8(lastErrorText()) +
+                       "\n" + describe();
+        }
+        for (unsigned parts : {2, 5, 16}) {
+            SCOPED_TRACE(std::to_string(parts) + " parts");
+            internal::DataFileLimits limits = inParts(4, good.size() / (parts + 1));
+            limits.elements = k.elements;
+            {
+                const OpenFile f(path("in.xml"));
+                internal::DataFileModel model;
+                EXPECT_FALSE(internal::parseDataFileInParts(f.fd, f.size, &model, limits));
+                EXPECT_TRUE(model.nodes.empty() && model.locators.empty() && model.texts.empty());
+            }
+            const LoweredLimits lowered(limits);
+            const HRESULT result = read(path("in.xml"));
+            EXPECT_EQ(std::to_string(result) + " " + plat::text::utf16ToUtf8(lastErrorText()) +
+                          "\n" + describe(),
+                      expected);
+        }
+    }
+    // A file grown past the size it had when opened is read in one pass.
+    ScratchDir::write(path("in.xml"), good);
+    const OpenFile f(path("in.xml"));
+    internal::DataFileModel model;
+    EXPECT_FALSE(internal::parseDataFileInParts(f.fd, f.size - 12, &model, inParts(4, f.size / 6)));
 }
 
 TEST_F(DataFile, DataLocatorReadsTheFile)

@@ -330,4 +330,69 @@ TEST(XmlPlainReader, ATagLaidOutAsOneBeforeReadsAsTheStreamReaderDoes)
     }
 }
 
+// The pass over a part of a document handed out `piece` bytes at a time.
+std::string partPass(std::string_view bytes, const plat::xml::PlainPart& part, std::size_t piece)
+{
+    Pieces source(bytes, piece);
+    PlainReader r(source, piece, part);
+    return pass(r);
+}
+
+// A document split before tags directly inside its element reads in parts, one after another,
+// to the whole's steps; a part that does not end as the whole would read on gives way.
+TEST(XmlPlainReader, PartsReadOneAfterAnotherGiveTheStepsOfTheWhole)
+{
+    const std::string document = "<?xml version=\"1.0\"?>"
+                                 "<r a=\"1\">\r\n<e x=\"&amp;\"/>\r\n  <e><t> caf\xC3\xA9 &#233; ]"
+                                 "</t></e>\n&lt;]\t\r\n<f/>\r\n</r>\r\n";
+    const std::string whole = plainPass(decodeDocument(document));
+    ASSERT_TRUE(whole.ends_with("done"));
+    const auto without = [](std::string pass) { return pass.substr(0, pass.size() - 4); };
+    plat::xml::PlainPart head, middle, tail;
+    head.endsInside = middle.endsInside = true;
+    head.openAtEnd = middle.openAtEnd = middle.openAtStart = tail.openAtStart = {"r"};
+    std::vector<std::size_t> splits;
+    for (const char* tag : {"<e x", "<e>", "<f/>", "</r>"})
+        splits.push_back(document.find(tag));
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{1} << 16}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        // Each split alone, and all of them.
+        for (std::size_t s : splits)
+            EXPECT_EQ(without(partPass(std::string_view(document).substr(0, s), head, piece)) +
+                          partPass(std::string_view(document).substr(s), tail, piece),
+                      whole);
+        std::string parts = without(partPass(document.substr(0, splits[0]), head, piece));
+        for (std::size_t i = 1; i < splits.size(); ++i)
+            parts += without(
+                partPass(document.substr(splits[i - 1], splits[i] - splits[i - 1]), middle, piece));
+        EXPECT_EQ(parts + partPass(document.substr(splits.back()), tail, piece), whole);
+    }
+    plat::xml::PlainPart other = middle;
+    other.openAtEnd = {"q"};
+    const struct {
+        std::string bytes;
+        const plat::xml::PlainPart& part;
+        const char* pass;
+    } ends[] = {
+        {"<e/>\r\n \t", middle, "+e@1 -e@1 done"},
+        {"<e/>", middle, "+e@1 -e@1 done"},
+        {"", middle, "done"},
+        {"<e>", middle, "give way"},     // another depth
+        {"<e/>", other, "give way"},     // other elements open
+        {"<e/>]]>", middle, "give way"}, // what character data may not hold
+        {"<e/>&bad;", middle, "give way"},
+        {"<e/>&amp", middle, "give way"},
+        {"<e/>\x01", middle, "give way"},
+        {"<e/>\xC3", middle, "give way"},
+        {"<e/><", middle, "give way"},
+        {"<e/></r>", middle, "give way"}, // the document's element ended
+        {"<e/>", tail, "give way"},       // the document's end is not here
+    };
+    for (const auto& k : ends) {
+        SCOPED_TRACE(k.bytes);
+        for (std::size_t piece : {1u, 3u, 64u})
+            EXPECT_EQ(partPass(k.bytes, k.part, piece), k.pass);
+    }
+}
+
 } // namespace
