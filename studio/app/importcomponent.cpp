@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "arbrix/arx.h"
 #include "arbrix/data.h"
 #include "arbrix/graph.h"
 #include "arbrix/graphbulk.h"
@@ -786,20 +787,32 @@ void CImportComponent::dropBranches(std::int32_t kept)
     // Their uses were never counted (a branch recorded and counted went with its record), and
     // their removal gives up the uses of everything below the link from the target: they are
     // counted first, so the uses of the colours and images they share with the rest of the tree
-    // stay as they were.
-    for (NodeId node : added) {
+    // stay as they were. Each is counted without a redraw of the whole tree (a levels file may
+    // bring thousands); the control draws once, when they are gone.
+    std::vector<bool> counted(added.size(), false);
+    for (std::size_t i = 0; i < added.size(); ++i) {
         try {
-            m_doc->CollectTreeUses(node, m_target);
-            LinkId link = 0;
-            OLE_COLOR color = 0;
-            check(m_graph->GetLinkBetween(m_target, node, &link));
-            check(m_data->get_LinkColor(link, &color));
-            m_doc->ReleaseColor(color);
+            m_doc->countTreeUses(added[i], m_target);
+            counted[i] = true;
         } catch (const plat::appfw::ComError&) {
         }
-        m_graph->RemoveNode(node);
+    }
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (counted[i]) {
+            try {
+                LinkId link = 0;
+                OLE_COLOR color = 0;
+                check(m_graph->GetLinkBetween(m_target, added[i], &link));
+                check(m_data->get_LinkColor(link, &color));
+                m_doc->ReleaseColor(color);
+            } catch (const plat::appfw::ComError&) {
+            }
+        }
+        m_graph->RemoveNode(added[i]);
     }
     m_graph->CommitEdits();
+    if (arbrix::IArX* arx = m_doc->SnapshotControl())
+        arx->Refresh(Variant(true));
     plat::com::ErrorRecord ignored;
     plat::com::takeErrorInfo(ignored);
 }

@@ -850,6 +850,57 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"));
 }
 
+// Regression: the branches of an import whose step fails were each counted with a redraw of the
+// whole tree before they went; five go with the redraws one does, leaving the tree and the uses
+// as before (a child shared by two of them counted once).
+TEST_F(StudioImportTest, BranchesTakenAwayAfterAFailedStepAreDrawnOnce)
+{
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    s.doc->SetCurrentNode(root, 0, true, true);
+    s.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.frame));
+    QApplication::processEvents();
+    auto* view = dynamic_cast<qm::studio::CQuillmapView*>(s.doc->views().front());
+    ASSERT_NE(view, nullptr);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+    const QString before = dump(true);
+    const QString usesBefore = uses();
+    // Every branch's record fails as a refused control call would.
+    s.doc->undoManager().setApplyCheck([&] { qm::check(s.doc->graph()->RemoveNode(987654)); });
+    int paints[2] = {};
+    const char* files[2] = {"A,\nA1,A\n",
+                            "A,\nA1,A\nB,\nB1,B\nC,\nC1,C\nD,\nD1,D\nE,\nE1,E\nB1,D\n"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        write(dir / "tops.csv", files[i]);
+        PaintCounter counter;
+        const QList<QWidget*> widgets = view->findChildren<QWidget*>();
+        for (QWidget* w : widgets)
+            w->installEventFilter(&counter);
+        EXPECT_THROW(import(relationship(dir / "tops.csv")), plat::appfw::UserException);
+        for (QWidget* w : widgets)
+            w->removeEventFilter(&counter);
+        paints[i] = counter.paints;
+        EXPECT_EQ(dump(true), before);
+        EXPECT_EQ(uses(), usesBefore);
+        EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});
+        s.world.presenter.boxes.clear();
+    }
+    s.doc->undoManager().setApplyCheck(nullptr);
+    EXPECT_GT(paints[0], 0); // the counter sees the redraws there are
+    EXPECT_EQ(paints[1], paints[0]);
+}
+
 // An import into a lone root whose top node takes the root's place: the colour and image uses it
 // leaves are those a count of the tree from scratch gives, in the same order, and Undo and Redo
 // bring back each side's. When the step fails (at the branch's record, or at the root's giving
