@@ -430,6 +430,14 @@ CImportComponent::NodeId CImportComponent::KeyTable::find(std::string_view key) 
     return m_slots[slotOf(key, hash, wordOf(key))].node;
 }
 
+void CImportComponent::KeyTable::prefetch(std::string_view key) const
+{
+    if (m_slots.empty())
+        return;
+    const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
+    __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
 void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
 {
     if (node == 0)
@@ -626,6 +634,11 @@ void CImportComponent::handleRelationshipLine(const DelimitedFileReader& r)
     if (id.empty())
         return;
     const std::string_view parentId = column(r, m_c.parentCol);
+    // A large file's keys lie anywhere in the table: the two slots are fetched together, and
+    // the parent's is there once the child is handled.
+    m_nodes.prefetch(id);
+    if (!parentId.empty())
+        m_nodes.prefetch(parentId);
     NodeId child = nodeOf(id);
     if (child == 0) {
         const int textCol = m_c.nodeCol ? m_c.nodeCol : m_c.childCol;

@@ -131,6 +131,9 @@ private:
     public:
         // The node of `key`, 0 when none.
         NodeId find(std::string_view key) const;
+        // Starts bringing the slot where `key` is looked up first into the cache, so that a
+        // lookup made after other work finds it there.
+        void prefetch(std::string_view key) const;
         // Adds `key` for `node` (not 0) unless the key is there already.
         void insert(std::string_view key, NodeId node);
         // Slots for `keys` keys without growing again. The keys' bytes grow as they come: a
