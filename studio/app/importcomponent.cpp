@@ -19,6 +19,7 @@
 
 #include "arbrix/arx.h"
 #include "arbrix/data.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "arbrix/graphbulk.h"
 #include "hostcommon/comcalls.h"
@@ -31,6 +32,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
 #include "platform/shell/launcher.h"
+#include "platform/text/utf.h"
 #include "studio/app/doc.h"
 #include "studio/app/docinternal.h"
 #include "studio/data/settings.h"
@@ -235,6 +237,8 @@ void CImportComponent::Import()
     m_data = m_doc->data();
     if (!m_graph || !m_data)
         throw plat::appfw::ComError(E_POINTER);
+    m_texts.reset();
+    m_data->QueryInterface(arbrix::IArDataText::iid, m_texts.putVoid());
     m_lines = 0;
     m_warnings = 0;
     m_error = false;
@@ -507,12 +511,38 @@ CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
     return node;
 }
 
+void CImportComponent::putText(NodeId node, long property, std::string_view bytes)
+{
+    // Well-formed bytes are what the node data keeps: they go as they are, without a UTF-16
+    // string made of them only to be turned back. Others decode as the file's texts always did,
+    // and so does a text that starts with a byte order mark, which that decoding drops.
+    const bool mark = bytes.substr(0, 3) == std::string_view("\xEF\xBB\xBF");
+    if (m_texts && !mark && plat::text::isValidUtf8(bytes)) {
+        check(m_texts->PutNodeTextUtf8(node, DISPID(property), bytes.data(), LONG(bytes.size())));
+        return;
+    }
+    const plat::com::Bstr value = bstr(text(bytes));
+    switch (property) {
+    case arbrix::dispidDataText:
+        check(m_data->put_Text(node, value));
+        break;
+    case arbrix::dispidDataTag:
+        check(m_data->put_Tag(node, value));
+        break;
+    case arbrix::dispidDataToolTipText:
+        check(m_data->put_ToolTipText(node, value));
+        break;
+    default:
+        throw plat::appfw::ComError(E_INVALIDARG);
+    }
+}
+
 CImportComponent::NodeId CImportComponent::createPlaceholder(std::string_view key,
-                                                             const QString& nodeText)
+                                                             std::string_view nodeText)
 {
     try {
         const NodeId node = createNode(key);
-        check(m_data->put_Text(node, bstr(nodeText)));
+        putText(node, arbrix::dispidDataText, nodeText);
         if (m_c.quantityCol) {
             const double value = m_c.autoQuantity ? kNoValue : 0.0;
             state(node).quantity = std::int32_t(m_quantities.size());
@@ -520,21 +550,21 @@ CImportComponent::NodeId CImportComponent::createPlaceholder(std::string_view ke
         }
         return node;
     } catch (const plat::appfw::ComError& e) {
-        logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+        logLine(kIdsNodeError, {text(key), text(nodeText), describe(e)});
         return nodeOf(key);
     }
 }
 
 CImportComponent::NodeId CImportComponent::setAttributes(std::string_view key, NodeId node,
-                                                         const QString& nodeText,
+                                                         std::string_view nodeText,
                                                          const DelimitedFileReader& r)
 {
     try {
         if (node == 0)
             node = createNode(key);
-        check(m_data->put_Text(node, bstr(nodeText)));
-        check(m_data->put_Tag(node, bstr(text(column(r, m_c.urlCol)))));
-        check(m_data->put_ToolTipText(node, bstr(text(column(r, m_c.tooltipCol)))));
+        putText(node, arbrix::dispidDataText, nodeText);
+        putText(node, arbrix::dispidDataTag, column(r, m_c.urlCol));
+        putText(node, arbrix::dispidDataToolTipText, column(r, m_c.tooltipCol));
         if (m_c.quantityCol) {
             const double value = readQuantity(column(r, m_c.quantityCol));
             std::int32_t& at = state(node).quantity;
@@ -560,7 +590,7 @@ CImportComponent::NodeId CImportComponent::setAttributes(std::string_view key, N
         if (m_c.textClrCol)
             check(m_data->put_TextColor(node, parseColor(column(r, m_c.textClrCol), m_text)));
     } catch (const plat::appfw::ComError& e) {
-        logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+        logLine(kIdsNodeError, {text(key), text(nodeText), describe(e)});
         return nodeOf(key);
     }
     return node;
@@ -642,13 +672,13 @@ void CImportComponent::handleRelationshipLine(const DelimitedFileReader& r)
     NodeId child = nodeOf(id);
     if (child == 0) {
         const int textCol = m_c.nodeCol ? m_c.nodeCol : m_c.childCol;
-        child = setAttributes(id, 0, text(column(r, textCol)), r);
+        child = setAttributes(id, 0, column(r, textCol), r);
     }
     if (parentId.empty())
         return;
     NodeId parent = nodeOf(parentId);
     if (parent == 0)
-        parent = createPlaceholder(parentId, text(parentId));
+        parent = createPlaceholder(parentId, parentId);
     colorLink(linkNodes(parent, child, parentId, id), r);
 }
 
@@ -680,9 +710,9 @@ void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
         NodeId node = nodeOf(key);
         if (level < depth) {
             if (node == 0)
-                node = createPlaceholder(key, levelText);
+                node = createPlaceholder(key, m_levelKey[level - 1]);
         } else {
-            node = setAttributes(key, node, levelText, r);
+            node = setAttributes(key, node, m_levelKey[level - 1], r);
         }
         LinkId link = 0;
         if (any)

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include "hostcommon/logfile.h"
+#include "platform/com/comptr.h"
 #include "studio/dialogs/importwizard.h"
 #include "studio/data/colorpalettes.h"
 
@@ -30,6 +31,7 @@ class QDataStream;
 namespace arbrix {
 struct IArGraph2;
 struct IArDataStandard;
+struct IArDataText;
 } // namespace arbrix
 
 namespace qm::studio {
@@ -81,12 +83,16 @@ private:
     // The node imported under `key`, 0 when none.
     NodeId nodeOf(std::string_view key) const;
     NodeId createNode(std::string_view key);
-    // A node made for a key first met as a parent or an upper level.
-    NodeId createPlaceholder(std::string_view key, const QString& text);
-    // The line's values put on the node of `key` (`node`, or made when 0); answers the key's
-    // node afterwards, 0 when none could be made.
-    NodeId setAttributes(std::string_view key, NodeId node, const QString& text,
+    // A node made for a key first met as a parent or an upper level, with the text of the
+    // UTF-8 bytes `text`.
+    NodeId createPlaceholder(std::string_view key, std::string_view text);
+    // The line's values put on the node of `key` (`node`, or made when 0), its text from the
+    // UTF-8 bytes `text`; answers the key's node afterwards, 0 when none could be made.
+    NodeId setAttributes(std::string_view key, NodeId node, std::string_view text,
                          const DelimitedFileReader& r);
+    // Puts the text property `property` (a dispatch id of the node data) as the text the UTF-8
+    // bytes decode to; a failure throws plat::appfw::ComError.
+    void putText(NodeId node, long property, std::string_view bytes);
     LinkId linkNodes(NodeId parent, NodeId child, std::string_view parentKey,
                      std::string_view childKey);
     // What the import knows of a node it made, by id (ids are small and dense).
@@ -110,6 +116,8 @@ private:
     CQuillmapDoc* m_doc = nullptr;
     arbrix::IArGraph2* m_graph = nullptr;
     arbrix::IArDataStandard* m_data = nullptr;
+    // The node data's UTF-8 texts, where it offers them.
+    plat::com::ComPtr<arbrix::IArDataText> m_texts;
     ImportChoices m_c;
     std::time_t m_lastImport = 0;
 
