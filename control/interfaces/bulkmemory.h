@@ -203,13 +203,14 @@ inline void noteSplit(State& s, std::uintptr_t begin, std::uintptr_t end)
             s.split.insert(huge);
 }
 
-// Makes the split huge pages that the block at `at` touches whole again, each once: a large
-// tree's tables are read in no order, and in small pages every look-up would pay for the
-// translation. Their bytes stay as they are; the pages given back read as zero. Where the system
-// cannot collapse pages (before Linux 6.1) nothing changes.
+// Makes the split huge pages that the block at `at` touches whole again, each once, once the
+// live blocks are a large tree's (as for mapping pages in ahead): its tables are read in no
+// order, and in small pages every look-up would pay for the translation, while a small tree's
+// few look-ups would not pay for the copy. Their bytes stay as they are; the pages given back
+// read as zero. Where the system cannot collapse pages (before Linux 6.1) nothing changes.
 inline void mendSplit(State& s, std::uintptr_t at, std::size_t bytes)
 {
-    if (s.split.empty())
+    if (s.split.empty() || s.bytes < kAheadFrom)
         return;
     const auto first = s.split.lower_bound(at & ~(kHugePage - 1));
     const auto last = s.split.lower_bound(at + bytes);
