@@ -237,8 +237,9 @@ void CImportComponent::Import()
     m_data = m_doc->data();
     if (!m_graph || !m_data)
         throw plat::appfw::ComError(E_POINTER);
-    m_texts.reset();
-    m_data->QueryInterface(arbrix::IArDataText::iid, m_texts.putVoid());
+    plat::com::ComPtr<arbrix::IArDataText> texts;
+    m_data->QueryInterface(arbrix::IArDataText::iid, texts.putVoid());
+    m_texts = texts.get();
     m_lines = 0;
     m_warnings = 0;
     m_error = false;

@@ -22,7 +22,6 @@
 #include <QString>
 
 #include "hostcommon/logfile.h"
-#include "platform/com/comptr.h"
 #include "studio/dialogs/importwizard.h"
 #include "studio/data/colorpalettes.h"
 
@@ -116,8 +115,8 @@ private:
     CQuillmapDoc* m_doc = nullptr;
     arbrix::IArGraph2* m_graph = nullptr;
     arbrix::IArDataStandard* m_data = nullptr;
-    // The node data's UTF-8 texts, where it offers them.
-    plat::com::ComPtr<arbrix::IArDataText> m_texts;
+    // The node data's UTF-8 texts, where it offers them (held by Import while it runs).
+    arbrix::IArDataText* m_texts = nullptr;
     ImportChoices m_c;
     std::time_t m_lastImport = 0;
 
