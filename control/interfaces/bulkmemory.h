@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -180,6 +181,9 @@ struct State {
     // Blocks freed while their region holds others, by size, for the next block of that size:
     // a process that opens and closes trees keeps to the same regions.
     std::multimap<std::size_t, std::uintptr_t> spare;
+    // The huge pages (by first byte) that a freed block's pages given back split into small
+    // ones while their neighbours' stayed: a block taken again there would come in small pages.
+    std::set<std::uintptr_t> split;
 };
 
 // Forgets the spare blocks of the region at [begin, end), which goes or starts again.
@@ -187,6 +191,36 @@ inline void dropSpare(State& s, std::uintptr_t begin, std::uintptr_t end)
 {
     for (auto it = s.spare.begin(); it != s.spare.end();)
         it = it->second >= begin && it->second < end ? s.spare.erase(it) : std::next(it);
+    s.split.erase(s.split.lower_bound(begin), s.split.lower_bound(end));
+}
+
+// Notes the huge pages that giving back the pages of [begin, end) splits: those it covers only
+// in part.
+inline void noteSplit(State& s, std::uintptr_t begin, std::uintptr_t end)
+{
+    for (std::uintptr_t huge = begin & ~(kHugePage - 1); huge < end; huge += kHugePage)
+        if (huge < begin || huge + kHugePage > end)
+            s.split.insert(huge);
+}
+
+// Makes the split huge pages that the block at `at` touches whole again, each once, once the
+// live blocks are a large tree's (as for mapping pages in ahead): its tables are read in no
+// order, and in small pages every look-up would pay for the translation, while a small tree's
+// few look-ups would not pay for the copy. Their bytes stay as they are; the pages given back
+// read as zero. Where the system cannot collapse pages (before Linux 6.1) nothing changes.
+inline void mendSplit(State& s, std::uintptr_t at, std::size_t bytes)
+{
+    if (s.split.empty() || s.bytes < kAheadFrom)
+        return;
+    const auto first = s.split.lower_bound(at & ~(kHugePage - 1));
+    const auto last = s.split.lower_bound(at + bytes);
+    for (auto it = first; it != last; ++it) {
+#if defined(__linux__)
+        constexpr int kCollapse = 25; // MADV_COLLAPSE, which <sys/mman.h> does not name yet
+        ::madvise(reinterpret_cast<void*>(*it), kHugePage, kCollapse);
+#endif
+    }
+    s.split.erase(first, last);
 }
 
 // A spare block of exactly `bytes`, zeroed, or 0 for none. Its whole pages went back to the
@@ -201,6 +235,7 @@ inline std::uintptr_t takeSpare(State& s, std::size_t bytes)
     s.spare.erase(it);
     auto region = std::prev(s.regions.upper_bound(at));
     ++region->second.live;
+    mendSplit(s, at, bytes);
     const std::uintptr_t page = pageSize();
     const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
     const std::uintptr_t end = (at + bytes) & ~(page - 1);
@@ -338,8 +373,14 @@ inline void bulkFree(void* block, std::size_t bytes)
     const std::uintptr_t page = bulk::pageSize();
     const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
     const std::uintptr_t end = (at + bytes) & ~(page - 1);
-    if (end > begin)
+    if (end > begin) {
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        try {
+            noteSplit(s, begin, end);
+        } catch (const std::bad_alloc&) {
+            // The block taken again there comes in small pages.
+        }
+    }
     try {
         s.spare.emplace(bytes, at);
     } catch (const std::bad_alloc&) {

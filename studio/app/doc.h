@@ -146,6 +146,9 @@ public:
     // painter's colours) along main parents, breadth first; an open or import re-keys the nodes
     // whose images were stored under other names. Ends with a refresh of the control.
     void CollectTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
+    // CollectTreeUses without the refresh at its end, for callers that count several branches
+    // and refresh once when all are counted.
+    void countTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
     // ClearColorUses, ResetImageUses, then CollectTreeUses(0, 0).
     void RecountUses();
     // What RecountUses leaves where no node of the tree holds an image, from the tree's colour
@@ -434,9 +437,6 @@ public:
     virtual std::unique_ptr<CDropAction> CreateDropAction(CQuillmapView& view, DropFormat format);
 
 private:
-    // CollectTreeUses without the refresh at its end, for callers that count several branches
-    // and refresh once when all are counted.
-    void countTreeUses(arbrix::NodeId node, arbrix::NodeId parent);
     // The bound control; plat::appfw::ComError (E_POINTER) when there is none.
     CArX& control() const;
     // Routes the edit, selection and navigation commands to their handlers.

@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "arbrix/arx.h"
 #include "arbrix/data.h"
+#include "arbrix/datatext.h"
 #include "arbrix/graph.h"
 #include "arbrix/graphbulk.h"
 #include "hostcommon/comcalls.h"
@@ -30,6 +32,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
 #include "platform/shell/launcher.h"
+#include "platform/text/utf.h"
 #include "studio/app/doc.h"
 #include "studio/app/docinternal.h"
 #include "studio/data/settings.h"
@@ -234,6 +237,9 @@ void CImportComponent::Import()
     m_data = m_doc->data();
     if (!m_graph || !m_data)
         throw plat::appfw::ComError(E_POINTER);
+    plat::com::ComPtr<arbrix::IArDataText> texts;
+    m_data->QueryInterface(arbrix::IArDataText::iid, texts.putVoid());
+    m_texts = texts.get();
     m_lines = 0;
     m_warnings = 0;
     m_error = false;
@@ -429,6 +435,14 @@ CImportComponent::NodeId CImportComponent::KeyTable::find(std::string_view key) 
     return m_slots[slotOf(key, hash, wordOf(key))].node;
 }
 
+void CImportComponent::KeyTable::prefetch(std::string_view key) const
+{
+    if (m_slots.empty())
+        return;
+    const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
+    __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
 void CImportComponent::KeyTable::insert(std::string_view key, NodeId node)
 {
     if (node == 0)
@@ -498,12 +512,38 @@ CImportComponent::NodeId CImportComponent::createNode(std::string_view key)
     return node;
 }
 
+void CImportComponent::putText(NodeId node, long property, std::string_view bytes)
+{
+    // Well-formed bytes are what the node data keeps: they go as they are, without a UTF-16
+    // string made of them only to be turned back. Others decode as the file's texts always did,
+    // and so does a text that starts with a byte order mark, which that decoding drops.
+    const bool mark = bytes.substr(0, 3) == std::string_view("\xEF\xBB\xBF");
+    if (m_texts && !mark && plat::text::isValidUtf8(bytes)) {
+        check(m_texts->PutNodeTextUtf8(node, DISPID(property), bytes.data(), LONG(bytes.size())));
+        return;
+    }
+    const plat::com::Bstr value = bstr(text(bytes));
+    switch (property) {
+    case arbrix::dispidDataText:
+        check(m_data->put_Text(node, value));
+        break;
+    case arbrix::dispidDataTag:
+        check(m_data->put_Tag(node, value));
+        break;
+    case arbrix::dispidDataToolTipText:
+        check(m_data->put_ToolTipText(node, value));
+        break;
+    default:
+        throw plat::appfw::ComError(E_INVALIDARG);
+    }
+}
+
 CImportComponent::NodeId CImportComponent::createPlaceholder(std::string_view key,
-                                                             const QString& nodeText)
+                                                             std::string_view nodeText)
 {
     try {
         const NodeId node = createNode(key);
-        check(m_data->put_Text(node, bstr(nodeText)));
+        putText(node, arbrix::dispidDataText, nodeText);
         if (m_c.quantityCol) {
             const double value = m_c.autoQuantity ? kNoValue : 0.0;
             state(node).quantity = std::int32_t(m_quantities.size());
@@ -511,21 +551,21 @@ CImportComponent::NodeId CImportComponent::createPlaceholder(std::string_view ke
         }
         return node;
     } catch (const plat::appfw::ComError& e) {
-        logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+        logLine(kIdsNodeError, {text(key), text(nodeText), describe(e)});
         return nodeOf(key);
     }
 }
 
 CImportComponent::NodeId CImportComponent::setAttributes(std::string_view key, NodeId node,
-                                                         const QString& nodeText,
+                                                         std::string_view nodeText,
                                                          const DelimitedFileReader& r)
 {
     try {
         if (node == 0)
             node = createNode(key);
-        check(m_data->put_Text(node, bstr(nodeText)));
-        check(m_data->put_Tag(node, bstr(text(column(r, m_c.urlCol)))));
-        check(m_data->put_ToolTipText(node, bstr(text(column(r, m_c.tooltipCol)))));
+        putText(node, arbrix::dispidDataText, nodeText);
+        putText(node, arbrix::dispidDataTag, column(r, m_c.urlCol));
+        putText(node, arbrix::dispidDataToolTipText, column(r, m_c.tooltipCol));
         if (m_c.quantityCol) {
             const double value = readQuantity(column(r, m_c.quantityCol));
             std::int32_t& at = state(node).quantity;
@@ -551,7 +591,7 @@ CImportComponent::NodeId CImportComponent::setAttributes(std::string_view key, N
         if (m_c.textClrCol)
             check(m_data->put_TextColor(node, parseColor(column(r, m_c.textClrCol), m_text)));
     } catch (const plat::appfw::ComError& e) {
-        logLine(kIdsNodeError, {text(key), nodeText, describe(e)});
+        logLine(kIdsNodeError, {text(key), text(nodeText), describe(e)});
         return nodeOf(key);
     }
     return node;
@@ -625,16 +665,21 @@ void CImportComponent::handleRelationshipLine(const DelimitedFileReader& r)
     if (id.empty())
         return;
     const std::string_view parentId = column(r, m_c.parentCol);
+    // A large file's keys lie anywhere in the table: the two slots are fetched together, and
+    // the parent's is there once the child is handled.
+    m_nodes.prefetch(id);
+    if (!parentId.empty())
+        m_nodes.prefetch(parentId);
     NodeId child = nodeOf(id);
     if (child == 0) {
         const int textCol = m_c.nodeCol ? m_c.nodeCol : m_c.childCol;
-        child = setAttributes(id, 0, text(column(r, textCol)), r);
+        child = setAttributes(id, 0, column(r, textCol), r);
     }
     if (parentId.empty())
         return;
     NodeId parent = nodeOf(parentId);
     if (parent == 0)
-        parent = createPlaceholder(parentId, text(parentId));
+        parent = createPlaceholder(parentId, parentId);
     colorLink(linkNodes(parent, child, parentId, id), r);
 }
 
@@ -666,9 +711,9 @@ void CImportComponent::handleLevelLine(const DelimitedFileReader& r)
         NodeId node = nodeOf(key);
         if (level < depth) {
             if (node == 0)
-                node = createPlaceholder(key, levelText);
+                node = createPlaceholder(key, m_levelKey[level - 1]);
         } else {
-            node = setAttributes(key, node, levelText, r);
+            node = setAttributes(key, node, m_levelKey[level - 1], r);
         }
         LinkId link = 0;
         if (any)
@@ -786,20 +831,32 @@ void CImportComponent::dropBranches(std::int32_t kept)
     // Their uses were never counted (a branch recorded and counted went with its record), and
     // their removal gives up the uses of everything below the link from the target: they are
     // counted first, so the uses of the colours and images they share with the rest of the tree
-    // stay as they were.
-    for (NodeId node : added) {
+    // stay as they were. Each is counted without a redraw of the whole tree (a levels file may
+    // bring thousands); the control draws once, when they are gone.
+    std::vector<bool> counted(added.size(), false);
+    for (std::size_t i = 0; i < added.size(); ++i) {
         try {
-            m_doc->CollectTreeUses(node, m_target);
-            LinkId link = 0;
-            OLE_COLOR color = 0;
-            check(m_graph->GetLinkBetween(m_target, node, &link));
-            check(m_data->get_LinkColor(link, &color));
-            m_doc->ReleaseColor(color);
+            m_doc->countTreeUses(added[i], m_target);
+            counted[i] = true;
         } catch (const plat::appfw::ComError&) {
         }
-        m_graph->RemoveNode(node);
+    }
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (counted[i]) {
+            try {
+                LinkId link = 0;
+                OLE_COLOR color = 0;
+                check(m_graph->GetLinkBetween(m_target, added[i], &link));
+                check(m_data->get_LinkColor(link, &color));
+                m_doc->ReleaseColor(color);
+            } catch (const plat::appfw::ComError&) {
+            }
+        }
+        m_graph->RemoveNode(added[i]);
     }
     m_graph->CommitEdits();
+    if (arbrix::IArX* arx = m_doc->SnapshotControl())
+        arx->Refresh(Variant(true));
     plat::com::ErrorRecord ignored;
     plat::com::takeErrorInfo(ignored);
 }

@@ -30,6 +30,7 @@ class QDataStream;
 namespace arbrix {
 struct IArGraph2;
 struct IArDataStandard;
+struct IArDataText;
 } // namespace arbrix
 
 namespace qm::studio {
@@ -81,12 +82,16 @@ private:
     // The node imported under `key`, 0 when none.
     NodeId nodeOf(std::string_view key) const;
     NodeId createNode(std::string_view key);
-    // A node made for a key first met as a parent or an upper level.
-    NodeId createPlaceholder(std::string_view key, const QString& text);
-    // The line's values put on the node of `key` (`node`, or made when 0); answers the key's
-    // node afterwards, 0 when none could be made.
-    NodeId setAttributes(std::string_view key, NodeId node, const QString& text,
+    // A node made for a key first met as a parent or an upper level, with the text of the
+    // UTF-8 bytes `text`.
+    NodeId createPlaceholder(std::string_view key, std::string_view text);
+    // The line's values put on the node of `key` (`node`, or made when 0), its text from the
+    // UTF-8 bytes `text`; answers the key's node afterwards, 0 when none could be made.
+    NodeId setAttributes(std::string_view key, NodeId node, std::string_view text,
                          const DelimitedFileReader& r);
+    // Puts the text property `property` (a dispatch id of the node data) as the text the UTF-8
+    // bytes decode to; a failure throws plat::appfw::ComError.
+    void putText(NodeId node, long property, std::string_view bytes);
     LinkId linkNodes(NodeId parent, NodeId child, std::string_view parentKey,
                      std::string_view childKey);
     // What the import knows of a node it made, by id (ids are small and dense).
@@ -110,6 +115,8 @@ private:
     CQuillmapDoc* m_doc = nullptr;
     arbrix::IArGraph2* m_graph = nullptr;
     arbrix::IArDataStandard* m_data = nullptr;
+    // The node data's UTF-8 texts, where it offers them (held by Import while it runs).
+    arbrix::IArDataText* m_texts = nullptr;
     ImportChoices m_c;
     std::time_t m_lastImport = 0;
 
@@ -131,6 +138,9 @@ private:
     public:
         // The node of `key`, 0 when none.
         NodeId find(std::string_view key) const;
+        // Starts bringing the slot where `key` is looked up first into the cache, so that a
+        // lookup made after other work finds it there.
+        void prefetch(std::string_view key) const;
         // Adds `key` for `node` (not 0) unless the key is there already.
         void insert(std::string_view key, NodeId node);
         // Slots for `keys` keys without growing again. The keys' bytes grow as they come: a

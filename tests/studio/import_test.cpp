@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "studio/app/docinternal.h"
 #include "studio/app/importcomponent.h"
 #include "studio/dialogs/importwizard.h"
+#include "studio/data/delimitedfilereader.h"
 #include "studio/data/imagecollection.h"
 #include "studio/data/settings.h"
 #include "studio/dialogs/progressdlg.h"
@@ -848,6 +850,139 @@ TEST_F(StudioImportTest, AFailureWhileRecordingLeavesTreeAndHistoryAsBefore)
     EXPECT_EQ(uses(), usesBefore);
     EXPECT_EQ(s.item(57643), undo);
     EXPECT_EQ(log(c.file), QStringLiteral("Started importing data from <dir>/catalogue.txt\r\n"));
+}
+
+// The texts of a file's cells reach the nodes as a put of the text each cell decodes to would
+// leave them: random texts of several scripts, control characters, noncharacters and byte order
+// marks (leading, doubled, inside), empty ones, in UTF-8, UTF-16 and Windows-1252 files.
+TEST_F(StudioImportTest, CellTextsReachTheNodesAsAPutOfTheirDecodedTextWould)
+{
+    const char32_t pool[] = {U'a',      U'Z',      U'7',       U'~',       U' ',      U'\x01',
+                             U'\x7F',   U'\xE9',   U'\x3A9',   U'\x4E2D',  U'\xFEFF', U'\xFFFD',
+                             U'\xFFFE', U'\xFFFF', U'\x1F600', U'\x10FFFF'};
+    std::mt19937 random(48);
+    const auto cell = [&](int row, int column) {
+        std::u32string t;
+        if (row < 3 && column == 0)
+            return std::u32string(row == 0 ? U"\xFEFF" : row == 1 ? U"\xFEFF\xFEFFx" : U"");
+        const int length = int(random() % 7);
+        for (int i = 0; i < length; ++i)
+            t.push_back(pool[random() % std::size(pool)]);
+        return t;
+    };
+    for (const char* encoding : {"utf-8", "utf-16", "windows-1252"}) {
+        SCOPED_TRACE(encoding);
+        s.doc->SetCurrentNode(s.root(), 0, true, true);
+        NodeId scratch = 0;
+        checkHr(s.doc->graph()->AddChild(s.root(), Variant(), &scratch));
+        QString text;
+        const int rows = 120;
+        for (int row = 0; row < rows; ++row) {
+            text += QStringLiteral("n%1,").arg(row);
+            for (int column = 0; column < 3; ++column) {
+                const std::u32string t = cell(row, column);
+                text += QLatin1Char(',') + QString::fromUcs4(t.data(), qsizetype(t.size()));
+            }
+            text += QLatin1Char('\n');
+        }
+        QByteArray bytes;
+        if (std::string_view(encoding) == "utf-8") {
+            bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        } else if (std::string_view(encoding) == "utf-16") {
+            bytes = "\xFF\xFE";
+            bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else {
+            // Every byte above 0x7F, whatever Windows-1252 makes of it.
+            for (QChar c : text)
+                bytes.push_back(c.unicode() < 0x80 ? char(c.unicode())
+                                                   : char(0x80 + random() % 0x80));
+        }
+        const fs::path file = dir / (std::string("texts-") + encoding + ".csv");
+        write(file, bytes);
+        ImportChoices c = relationship(file);
+        c.nodeCol = 3;
+        c.tooltipCol = 4;
+        c.urlCol = 5;
+        import(c);
+        arbrix::IArGraph2* g = s.doc->graph();
+        arbrix::IArDataStandard* d = s.doc->data();
+        qm::studio::DelimitedFileReader reader;
+        reader.Open(file.string(), qm::studio::DelimitedFileReader::Comma);
+        NodeId node = scratch;
+        int row = 0;
+        using Get = HRESULT (arbrix::IArDataStandard::*)(NodeId, Bstr*);
+        using Put = HRESULT (arbrix::IArDataStandard::*)(NodeId, const Bstr&);
+        const std::pair<Get, Put> fields[] = {
+            {&arbrix::IArDataStandard::get_Text, &arbrix::IArDataStandard::put_Text},
+            {&arbrix::IArDataStandard::get_ToolTipText, &arbrix::IArDataStandard::put_ToolTipText},
+            {&arbrix::IArDataStandard::get_Tag, &arbrix::IArDataStandard::put_Tag}};
+        for (; reader.ReadLine(); ++row) {
+            checkHr(g->get_NextChild(s.root(), node, &node));
+            ASSERT_NE(node, 0);
+            for (int f = 0; f < 3; ++f) {
+                const std::string_view field = reader.Field(2 + f);
+                const QString decoded = QString::fromUtf8(field.data(), qsizetype(field.size()));
+                checkHr((d->*fields[f].second)(scratch, qm::bstr(decoded)));
+                Bstr expected, imported;
+                checkHr((d->*fields[f].first)(scratch, &expected));
+                checkHr((d->*fields[f].first)(node, &imported));
+                EXPECT_EQ(std::u16string(imported.view()), std::u16string(expected.view()))
+                    << "row " << row << " field " << f;
+            }
+        }
+        EXPECT_EQ(row, rows);
+    }
+}
+
+// Regression: the branches of an import whose step fails were each counted with a redraw of the
+// whole tree before they went; five go with the redraws one does, leaving the tree and the uses
+// as before (a child shared by two of them counted once).
+TEST_F(StudioImportTest, BranchesTakenAwayAfterAFailedStepAreDrawnOnce)
+{
+    const NodeId root = s.root();
+    NodeId old = 0;
+    s.doc->graph()->AddChild(root, Variant(), &old);
+    s.doc->SetCurrentNode(root, 0, true, true);
+    s.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.frame));
+    QApplication::processEvents();
+    auto* view = dynamic_cast<qm::studio::CQuillmapView*>(s.doc->views().front());
+    ASSERT_NE(view, nullptr);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+    const QString before = dump(true);
+    const QString usesBefore = uses();
+    // Every branch's record fails as a refused control call would.
+    s.doc->undoManager().setApplyCheck([&] { qm::check(s.doc->graph()->RemoveNode(987654)); });
+    int paints[2] = {};
+    const char* files[2] = {"A,\nA1,A\n",
+                            "A,\nA1,A\nB,\nB1,B\nC,\nC1,C\nD,\nD1,D\nE,\nE1,E\nB1,D\n"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        write(dir / "tops.csv", files[i]);
+        PaintCounter counter;
+        const QList<QWidget*> widgets = view->findChildren<QWidget*>();
+        for (QWidget* w : widgets)
+            w->installEventFilter(&counter);
+        EXPECT_THROW(import(relationship(dir / "tops.csv")), plat::appfw::UserException);
+        for (QWidget* w : widgets)
+            w->removeEventFilter(&counter);
+        paints[i] = counter.paints;
+        EXPECT_EQ(dump(true), before);
+        EXPECT_EQ(uses(), usesBefore);
+        EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});
+        s.world.presenter.boxes.clear();
+    }
+    s.doc->undoManager().setApplyCheck(nullptr);
+    EXPECT_GT(paints[0], 0); // the counter sees the redraws there are
+    EXPECT_EQ(paints[1], paints[0]);
 }
 
 // An import into a lone root whose top node takes the root's place: the colour and image uses it
