@@ -948,15 +948,6 @@ TEST_F(StudioImportTest, BranchesTakenAwayAfterAFailedStepAreDrawnOnce)
     QApplication::processEvents();
     auto* view = dynamic_cast<qm::studio::CQuillmapView*>(s.doc->views().front());
     ASSERT_NE(view, nullptr);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    };
     const QString before = dump(true);
     const QString usesBefore = uses();
     // Every branch's record fails as a refused control call would.
@@ -967,14 +958,11 @@ TEST_F(StudioImportTest, BranchesTakenAwayAfterAFailedStepAreDrawnOnce)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(files[i]);
         write(dir / "tops.csv", files[i]);
-        PaintCounter counter;
-        const QList<QWidget*> widgets = view->findChildren<QWidget*>();
-        for (QWidget* w : widgets)
-            w->installEventFilter(&counter);
-        EXPECT_THROW(import(relationship(dir / "tops.csv")), plat::appfw::UserException);
-        for (QWidget* w : widgets)
-            w->removeEventFilter(&counter);
-        paints[i] = counter.paints;
+        {
+            qmtest::PaintCounter counter(view);
+            EXPECT_THROW(import(relationship(dir / "tops.csv")), plat::appfw::UserException);
+            paints[i] = counter.paints;
+        }
         EXPECT_EQ(dump(true), before);
         EXPECT_EQ(uses(), usesBefore);
         EXPECT_EQ(boxes(), QStringList{plat::appfw::loadString(20084)});

@@ -644,18 +644,7 @@ TEST_F(Props, BaseUrlRepaintsNothing)
     s.frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s.frame));
     QApplication::processEvents();
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
-    const QList<QWidget*> widgets = view->findChildren<QWidget*>();
-    for (QWidget* w : widgets)
-        w->installEventFilter(&counter);
+    qmtest::PaintCounter counter(view);
     doc->SetBaseContentUrl(QStringLiteral("http://h/"), 0);
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 0);

@@ -7,8 +7,13 @@
 
 #include <filesystem>
 
+#include <QEvent>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "platform/appfw/messagebox.h"
 #include "platform/shell/launcher.h"
@@ -49,6 +54,39 @@ public:
     explicit Args(const QStringList& args)
         : ProgramArgs("quillmap-studio", args)
     {}
+};
+
+// Counts the paint events of a widget's children (those it has when made) while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* parent)
+    {
+        for (QWidget* w : parent->findChildren<QWidget*>()) {
+            w->installEventFilter(this);
+            m_widgets.push_back(w);
+        }
+    }
+    ~PaintCounter() override
+    {
+        for (const QPointer<QWidget>& w : m_widgets)
+            if (w)
+                w->removeEventFilter(this);
+    }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
 };
 
 } // namespace qmtest
