@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "platform/appfw/dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QShortcutEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,6 +58,46 @@ bool hasMnemonic(const QString& text)
     }
     return false;
 }
+
+// A static text's mnemonic is a shortcut of its whole window. A dialog that lies inside a main
+// window (a pane docked beside the documents) would so take the key from the window's menu bar
+// ("&Quantity" against "&Quillmap"), wherever the focus is. There the mnemonic acts only while
+// the focus is inside the dialog; elsewhere the key opens the menu bar's item with the same
+// mnemonic, as it does without the pane.
+class DockedMnemonics final : public QObject {
+public:
+    static DockedMnemonics& instance()
+    {
+        static DockedMnemonics filter;
+        return filter;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        auto* label = qobject_cast<QLabel*>(watched);
+        QWidget* face = label ? label->parentWidget() : nullptr;
+        if (!face || face->isWindow())
+            return false;
+        auto* main = qobject_cast<QMainWindow*>(face->window());
+        if (!main)
+            return false;
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && face->isAncestorOf(focus))
+            return false;
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        if (auto* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
+            for (QAction* action : bar->actions())
+                if (action->isVisible() && action->isEnabled() &&
+                    QKeySequence::mnemonic(action->text()) == key) {
+                    bar->setActiveAction(action);
+                    break;
+                }
+        return true;
+    }
+};
 
 // Loads the layout's property stream into a new control, or starts it fresh when there is none.
 HRESULT loadInitialProperties(IUnknown* object, const std::vector<std::uint8_t>& data)
@@ -127,9 +172,10 @@ HRESULT DialogFace::build(const DialogTemplate& layout, const ResourceTable* res
             for (std::size_t j = i + 1; j < controls.size() && !buddy; ++j)
                 if (takesFocus(m_widgets[j]))
                     buddy = m_widgets[j];
-        if (buddy)
+        if (buddy) {
             label->setBuddy(buddy);
-        else
+            label->installEventFilter(&DockedMnemonics::instance());
+        } else
             label->setText(withoutMnemonic(label->text()));
     }
     return result;

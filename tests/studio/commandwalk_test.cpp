@@ -16,6 +16,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include "platform/appfw/commands.h"
@@ -24,6 +26,7 @@
 #include "studio/app/app.h"
 #include "studio/app/childframe.h"
 #include "studio/app/mainframe.h"
+#include "studio/app/propertypanes.h"
 #include "studio/panes/sizingbar.h"
 #include "studio/res/resources.h"
 #include "studio/app/undomanager.h"
@@ -365,6 +368,44 @@ TEST_F(CommandWalk, AddChildThenTypingNamesTheNewChild)
     EXPECT_EQ(text, plat::com::Bstr(u"Frost"));
     ASSERT_EQ(s.doc->data()->get_Text(children[0], &text), S_OK);
     EXPECT_EQ(text, plat::com::Bstr(u"A"));
+}
+
+// Alt+Q opens the Quillmap menu from the tree, each time, although the Node Properties pane
+// docked beside it has a "&Quantity" label; inside the pane its labels' keys still move the focus.
+TEST_F(CommandWalk, AMenuMnemonicIsTheMenusWhileTheFocusIsOutsideThePane)
+{
+    auto* frame = dynamic_cast<qm::studio::CMainFrame*>(s.frame);
+    ASSERT_NE(frame, nullptr);
+    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    ASSERT_NE(control, nullptr);
+    auto* pane = frame->nodePropertiesPane();
+    ASSERT_NE(pane, nullptr);
+    auto* quantity = qobject_cast<QLineEdit*>(pane->item(qm::studio::kNodeQuantityField));
+    auto* text = qobject_cast<QLineEdit*>(pane->item(qm::studio::kNodeTextField));
+    ASSERT_TRUE(quantity && text);
+    QApplication::setActiveWindow(s.frame);
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        control->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        QTest::keyClick(control, Qt::Key_Q, Qt::AltModifier);
+        QApplication::processEvents();
+        QAction* open = frame->menuBar()->activeAction();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), QStringLiteral("&Quillmap"));
+        EXPECT_NE(QApplication::focusWidget(), quantity);
+        if (QMenu* menu = open->menu())
+            menu->close();
+        frame->menuBar()->setActiveAction(nullptr);
+        QApplication::processEvents();
+    }
+
+    quantity->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(quantity, Qt::Key_X, Qt::AltModifier); // "Te&xt"
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), text);
 }
 
 } // namespace
