@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,8 +63,8 @@ bool hasMnemonic(const QString& text)
 // A static text's mnemonic is a shortcut of its whole window. A dialog that lies inside a main
 // window (a pane docked beside the documents) would so take the key from the window's menu bar
 // ("&Quantity" against "&Quillmap"), wherever the focus is. There the mnemonic acts only while
-// the focus is inside the dialog; elsewhere the key opens the menu bar's item with the same
-// mnemonic, as it does without the pane.
+// the focus is inside the dialog, and then before the menu bar's; elsewhere the key opens the
+// menu bar's item with the same mnemonic, as it does without the pane.
 class DockedMnemonics final : public QObject {
 public:
     static DockedMnemonics& instance()
@@ -72,16 +73,22 @@ public:
         return filter;
     }
 
+    // The main window a dialog on `face` lies in, or null when it is a window of its own.
+    static QMainWindow* dockedIn(const QWidget* face)
+    {
+        return face && !face->isWindow() ? qobject_cast<QMainWindow*>(face->window()) : nullptr;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+            return keyInside(watched, static_cast<QKeyEvent*>(event));
         if (event->type() != QEvent::Shortcut)
             return false;
         auto* label = qobject_cast<QLabel*>(watched);
         QWidget* face = label ? label->parentWidget() : nullptr;
-        if (!face || face->isWindow())
-            return false;
-        auto* main = qobject_cast<QMainWindow*>(face->window());
+        QMainWindow* main = dockedIn(face);
         if (!main)
             return false;
         const QWidget* focus = QApplication::focusWidget();
@@ -96,6 +103,30 @@ protected:
                     break;
                 }
         return true;
+    }
+
+private:
+    // A key pressed with the focus inside the docked dialog `watched` (it reaches the dialog as
+    // the focus widget passes it on): when it is one of the dialog's own mnemonics, it is taken
+    // here as the window asks whether anyone overrides its shortcuts, and moves the focus to the
+    // label's buddy; the key press that follows is swallowed.
+    static bool keyInside(QObject* watched, QKeyEvent* key)
+    {
+        auto* face = qobject_cast<QWidget*>(watched);
+        if (!dockedIn(face) || !(key->modifiers() & Qt::AltModifier))
+            return false;
+        const QKeySequence pressed(key->keyCombination());
+        for (QLabel* label : face->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            QWidget* buddy = label->buddy();
+            if (!buddy || !buddy->isEnabled() || !buddy->isVisible() ||
+                QKeySequence::mnemonic(label->text()) != pressed)
+                continue;
+            key->accept();
+            if (key->type() == QEvent::ShortcutOverride)
+                buddy->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+        return false;
     }
 };
 
@@ -178,6 +209,8 @@ HRESULT DialogFace::build(const DialogTemplate& layout, const ResourceTable* res
         } else
             label->setText(withoutMnemonic(label->text()));
     }
+    // The keys pressed inside the dialog reach it as its widgets pass them on.
+    m_parent->installEventFilter(&DockedMnemonics::instance());
     return result;
 }
 

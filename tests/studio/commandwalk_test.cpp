@@ -371,7 +371,8 @@ TEST_F(CommandWalk, AddChildThenTypingNamesTheNewChild)
 }
 
 // Alt+Q opens the Quillmap menu from the tree, each time, although the Node Properties pane
-// docked beside it has a "&Quantity" label; inside the pane its labels' keys still move the focus.
+// docked beside it has a "&Quantity" label; inside the pane the label's key moves the focus to
+// its field, each time, and opens no menu.
 TEST_F(CommandWalk, AMenuMnemonicIsTheMenusWhileTheFocusIsOutsideThePane)
 {
     auto* frame = dynamic_cast<qm::studio::CMainFrame*>(s.frame);
@@ -401,9 +402,19 @@ TEST_F(CommandWalk, AMenuMnemonicIsTheMenusWhileTheFocusIsOutsideThePane)
         QApplication::processEvents();
     }
 
-    quantity->setFocus();
-    QApplication::processEvents();
-    QTest::keyClick(quantity, Qt::Key_X, Qt::AltModifier); // "Te&xt"
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        text->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), text);
+        // Through the window, as the keyboard sends it: the press goes where the focus is by
+        // then.
+        QTest::keyClick(s.frame->windowHandle(), Qt::Key_Q, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), quantity);
+        EXPECT_EQ(frame->menuBar()->activeAction(), nullptr);
+    }
+    QTest::keyClick(s.frame->windowHandle(), Qt::Key_X, Qt::AltModifier); // "Te&xt"
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), text);
 }
