@@ -47,7 +47,7 @@ class CmdUI;
 
 namespace plat::com {
 class EventSink;
-class Variant;
+struct Variant;
 class DispatchTable;
 } // namespace plat::com
 

@@ -982,9 +982,9 @@ void CArvReader::Apply::link(std::size_t index)
     if (FAILED(hr))
         fail(SnapshotFault::UnknownKeptLinkEnd);
     if (!expandedUnder.empty())
-        m_undo.emplace_back([arx, child, expandedUnder] {
+        m_undo.emplace_back([arx, node = child, expandedUnder] {
             for (NodeId p : expandedUnder)
-                arx->put_Expanded(child, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
+                arx->put_Expanded(node, Variant(static_cast<LONG>(p)), VARIANT_TRUE);
         });
     m_undo.linkMade(index);
     // A link that closes a cycle cannot be shown expanded: it stays folded.
