@@ -156,6 +156,17 @@ protected:
         }
         return "none";
     }
+    // The tree's control, given the keyboard focus in the active frame; null when there is none.
+    QWidget* focusedControl()
+    {
+        QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+        if (!control)
+            return nullptr;
+        QApplication::setActiveWindow(s.frame);
+        control->setFocus();
+        QApplication::processEvents();
+        return control;
+    }
     bool enabled(unsigned id)
     {
         plat::appfw::CmdUI ui(id);
@@ -246,11 +257,8 @@ TEST_F(CommandWalk, EveryCommandHasItsTextsKeysTargetAndStateAsWritten)
 TEST_F(CommandWalk, EveryKeyOfEachTableReachesTheRouterWithItsCommand)
 {
     Executed executed;
-    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    QWidget* control = focusedControl();
     ASSERT_NE(control, nullptr);
-    QApplication::setActiveWindow(s.frame);
-    control->setFocus();
-    QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), control);
     for (const auto& a : table(qm::studio::kDocType)) {
         SCOPED_TRACE(keyName(a));
@@ -329,10 +337,8 @@ TEST_F(CommandWalk, TheStatusPaneShowsALongCountWhole)
     for (int i = 0; i < 99997; ++i)
         ASSERT_EQ(graph->AddChild(children[1], Variant(), &node), S_OK);
     graph->CommitEdits();
-    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    QWidget* control = focusedControl();
     ASSERT_NE(control, nullptr);
-    QApplication::setActiveWindow(s.frame);
-    control->setFocus();
     QTest::keyClick(control, Qt::Key_F8); // the next sibling
     QApplication::processEvents();
     ASSERT_EQ(pane->text(), QStringLiteral("100000 nodes, 1 selected"));
@@ -349,11 +355,8 @@ TEST_F(CommandWalk, TheStatusPaneShowsALongCountWhole)
 // names the new child.
 TEST_F(CommandWalk, AddChildThenTypingNamesTheNewChild)
 {
-    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    QWidget* control = focusedControl();
     ASSERT_NE(control, nullptr);
-    QApplication::setActiveWindow(s.frame);
-    control->setFocus();
-    QApplication::processEvents();
     QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
     QApplication::processEvents();
     NodeId current = 0, parent = 0;
@@ -377,18 +380,16 @@ TEST_F(CommandWalk, AMenuMnemonicIsTheMenusWhileTheFocusIsOutsideThePane)
 {
     auto* frame = dynamic_cast<qm::studio::CMainFrame*>(s.frame);
     ASSERT_NE(frame, nullptr);
-    QWidget* control = view->item(qm::studio::kControlId)->findChild<QWidget*>();
+    QWidget* control = focusedControl();
     ASSERT_NE(control, nullptr);
     auto* pane = frame->nodePropertiesPane();
     ASSERT_NE(pane, nullptr);
     auto* quantity = qobject_cast<QLineEdit*>(pane->item(qm::studio::kNodeQuantityField));
     auto* text = qobject_cast<QLineEdit*>(pane->item(qm::studio::kNodeTextField));
     ASSERT_TRUE(quantity && text);
-    QApplication::setActiveWindow(s.frame);
     for (int press = 0; press < 3; ++press) {
         SCOPED_TRACE(press);
-        control->setFocus();
-        QApplication::processEvents();
+        focusedControl();
         ASSERT_EQ(QApplication::focusWidget(), control);
         QTest::keyClick(control, Qt::Key_Q, Qt::AltModifier);
         QApplication::processEvents();
